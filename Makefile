@@ -1,0 +1,32 @@
+# The whole set-up on a Debian 12 machine: `make run` opens the workbench, `make test` runs every
+# test. Both first install the missing Debian packages listed in packages.txt.
+BUILD_DIR := build
+JOBS ?= $(shell nproc)
+
+.PHONY: all setup build run test test-fast bench clean
+
+all: build
+
+setup:
+	@scripts/install-packages.sh packages.txt
+
+build: setup
+	@cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release
+	@cmake --build $(BUILD_DIR) -j $(JOBS)
+
+run: build
+	@./$(BUILD_DIR)/roundbench
+
+test: build
+	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+
+# Everything but the tests labelled slow.
+test-fast: build
+	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) -LE slow
+
+bench: build
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target benchmarks
+	@scripts/run-benchmarks.sh $(BUILD_DIR)
+
+clean:
+	rm -rf $(BUILD_DIR)
