@@ -1,0 +1,23 @@
+// Text conversions of the workbench: decimal text to Extended for the probe, Extended to the
+// general 15-digit text, Int64 to text. Free of Qt so the command-line companion shares them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// The decimal separator of the user's locale (as LC_ALL, LC_NUMERIC and LANG name it), read
+// explicitly: the process's own LC_NUMERIC may have been changed by a library.
+std::string UserDecimalSeparator();
+
+// Reads `text` as an Extended: leading and trailing spaces, an optional sign, digits holding at
+// most one `decimalSeparator`, an optional exponent. Converts with a 64-bit significand and
+// rounding to nearest whatever the loaded control word says, and leaves that word as found.
+// Rejected text throws TWorkbenchError("'<text>' is not a valid floating point value").
+long double TextToExtended(std::string_view text, std::string_view decimalSeparator);
+
+// General format with 15 significant digits under the loaded control word, e.g. 65541.7142857143.
+std::string ExtendedToGeneralText(long double value, std::string_view decimalSeparator);
+
+// Decimal text of an Int64: a minus sign for negative values, no grouping.
+std::string Int64ToText(std::int64_t value);
