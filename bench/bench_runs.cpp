@@ -37,9 +37,13 @@ void RunAgainstBaseline(benchmark::State& state, TRun run, TBaseline baseline) {
   double bestRun = std::numeric_limits<double>::infinity();
   double bestBaseline = bestRun;
   std::int64_t steps = 0;
+  bool baselineFirst = false;
   for (auto _ : state) {
+    // Alternate the order so that neither side always runs on a cache or clock warmed by the other.
+    double baselineSeconds = baselineFirst ? SecondsOf(baseline) : 0.0;
     const double runSeconds = SecondsOf([&] { steps = run(ReadClock).steps; });
-    const double baselineSeconds = SecondsOf(baseline);
+    if (!baselineFirst) baselineSeconds = SecondsOf(baseline);
+    baselineFirst = !baselineFirst;
     bestRun = std::min(bestRun, runSeconds);
     bestBaseline = std::min(bestBaseline, baselineSeconds);
     state.SetIterationTime(runSeconds);
