@@ -53,9 +53,14 @@ Control* Place(Control* control, const char* name, int left, int top, int width,
   return control;
 }
 
+// A label keeps its place and grows to its text, as the classic label sized itself to its text:
+// the sizes given are those of the classic font, and the fallback font may be wider.
 QLabel* MakeLabel(QWidget* parent, const char* name, const char* text, int left, int top, int width,
                   int height) {
-  return Place(new QLabel(QLatin1String(text), parent), name, left, top, width, height);
+  auto* label = Place(new QLabel(QLatin1String(text), parent), name, left, top, width, height);
+  label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  label->resize(label->sizeHint().expandedTo(QSize(width, height)));
+  return label;
 }
 
 QPushButton* MakeButton(QWidget* parent, const char* name, const char* text, int left, int top,

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <QButtonGroup>
+#include <QFocusEvent>
 #include <QRadioButton>
 #include <QStyle>
 #include <QStyleOptionGroupBox>
@@ -14,6 +15,7 @@ TRadioGroup::TRadioGroup(const QString& caption, const QStringList& items, QWidg
   for (int index = 0; index < items.size(); ++index) {
     auto* button = new QRadioButton(items[index], this);
     buttons_->addButton(button, index);
+    button->installEventFilter(this);  // Tab enters the list at its selected item
   }
   // idClicked comes from the user only (mouse, Space, arrow keys), never from setChecked.
   connect(buttons_, &QButtonGroup::idClicked, this, &TRadioGroup::UserSelected);
@@ -58,6 +60,16 @@ void TRadioGroup::ShowSelection() {
     checked->setChecked(false);
     buttons_->setExclusive(true);
   }
+}
+
+// Qt's Tab enters an exclusive group at its first button in the focus chain; the focus moves on
+// to the selected item (the first one stays when nothing is selected).
+bool TRadioGroup::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::FocusIn && itemIndex_ >= 0 && watched != Button(itemIndex_)) {
+    const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+    if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason) Button(itemIndex_)->setFocus(reason);
+  }
+  return QGroupBox::eventFilter(watched, event);
 }
 
 void TRadioGroup::resizeEvent(QResizeEvent* event) {

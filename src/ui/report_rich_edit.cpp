@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QTextBlock>
+#include <QTextBlockFormat>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextOption>
@@ -33,10 +34,30 @@ void TReportRichEdit::AppendLine(const QString& line) {
   cursor.insertText(insertion, QTextCharFormat());
 }
 
+// The document layout takes a paragraph's tab stops from its block format only (the default text
+// option's tabs are overridden by it), so the stop goes on the paragraphs themselves.
 void TReportRichEdit::SetTabStop(qreal points) {
-  QTextOption option = document()->defaultTextOption();
-  option.setTabs({QTextOption::Tab(points * logicalDpiX() / 72.0, QTextOption::LeftTab)});
-  document()->setDefaultTextOption(option);
+  tabStops_ = {QTextOption::Tab(points * logicalDpiX() / 72.0, QTextOption::LeftTab)};
+  ApplyTabStop();
+}
+
+void TReportRichEdit::clear() {
+  QTextEdit::clear();
+  ApplyTabStop();
+}
+
+void TReportRichEdit::ApplyTabStop() {
+  if (tabStops_.isEmpty()) return;
+  const bool undo = document()->isUndoRedoEnabled();
+  // Both callers follow an emptying, which has cleared the undo history anyway; without undo the
+  // user's Ctrl+Z cannot take the stop away.
+  document()->setUndoRedoEnabled(false);
+  QTextCursor cursor(document());
+  cursor.select(QTextCursor::Document);
+  QTextBlockFormat format;
+  format.setTabPositions(tabStops_);
+  cursor.mergeBlockFormat(format);
+  document()->setUndoRedoEnabled(undo);
 }
 
 int TReportRichEdit::Room() const {

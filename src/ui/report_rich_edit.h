@@ -7,7 +7,9 @@
 // would go past it is refused with a beep, pasted or dropped text is cut to the room left.
 #pragma once
 
+#include <QList>
 #include <QTextEdit>
+#include <QTextOption>
 
 class TReportRichEdit : public QTextEdit {
   Q_OBJECT
@@ -25,8 +27,13 @@ class TReportRichEdit : public QTextEdit {
   // follow it. Throws TWorkbenchError("RichEdit line insertion error") when it does not fit.
   void AppendLine(const QString& line);
 
-  // Makes `points` (from the left edge) the pane's one tab stop.
+  // Makes `points` (from the left edge) the one tab stop of every paragraph of the pane. New
+  // paragraphs take it from the one they are split from, and emptying the pane keeps it, as the
+  // classic control keeps the format of its final paragraph mark.
   void SetTabStop(qreal points);
+
+  // Empties the pane; the one paragraph left keeps the pane's tab stop. No other formatting.
+  void clear();
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
@@ -36,4 +43,7 @@ class TReportRichEdit : public QTextEdit {
  private:
   // Characters that may replace the current selection without passing the capacity.
   int Room() const;
+  void ApplyTabStop();
+
+  QList<QTextOption::Tab> tabStops_;
 };

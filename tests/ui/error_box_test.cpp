@@ -14,11 +14,12 @@ namespace {
 
 TEST(ApplicationTitle, IsTheProgramNameCutAtItsFirstPeriodWithTheRestInLowerCase) {
   const std::pair<const char*, const char*> cases[] = {
-      {"/work/build/roundbench", "Roundbench"},
-      {"roundbench", "Roundbench"},
+      {"/work/build/roundbench", "roundbench"},  // the first character as is
+      {"roundbench", "roundbench"},
+      {"/opt/Roundbench", "Roundbench"},
       {"/opt/ROUNDBENCH", "Roundbench"},
       {"/opt/RoundBench.Old.exe", "Roundbench"},
-      {"/a.b/x.y", "X"},
+      {"/a.b/x.y", "x"},
       {"/usr/bin/.hidden", ""},
   };
   for (const auto& [path, title] : cases) EXPECT_EQ(ApplicationTitleOf(path), title) << path;
@@ -32,7 +33,8 @@ TEST(ErrorBoxText, GetsAPeriodWhenTheLastCharacterComesAfterThePeriod) {
       {"ends in a period.", "ends in a period."},
       {"ends in a bracket)", "ends in a bracket)"},
       {"ends in a comma,", "ends in a comma,"},
-      {"ends in a slash/", "ends in a slash/"},  // '/' is the code after '.'
+      {"ends in a slash/", "ends in a slash/."},  // '/' is the code after '.'
+      {"ends in a hyphen-", "ends in a hyphen-"},  // '-' the code before it
       {"ends in a blank ", "ends in a blank "},
       {"", ""},
   };
@@ -53,7 +55,7 @@ TEST_F(HandleEventTest, ShowsTheRealBoxAndReturns) {
   EXPECT_EQ(boxes[0].text, "Invalid function selected.");
   EXPECT_EQ(boxes[0].icon, QMessageBox::Critical);
   EXPECT_TRUE(boxes[0].applicationModal);
-  EXPECT_EQ(boxes[0].buttons, QStringList{"&OK"});
+  EXPECT_EQ(boxes[0].buttons, QStringList{"OK"});
 }
 
 TEST_F(HandleEventTest, ShowsAnyStandardExceptionAndNothingWhenAllGoesWell) {

@@ -29,6 +29,10 @@ namespace {
 
 QWidget* Control(TMainForm& form, const char* name) { return form.findChild<QWidget*>(name); }
 
+// The start-up word as the unit reads it back (reserved bit 6 reads as 1); the apply operations
+// carry it over as read, so it is also what FormCreate leaves in DefaultControlWord.
+constexpr std::uint16_t StartupWordAsRead = 0x1372;
+
 struct TPlace {
   const char* name;
   int left, top, width, height;
@@ -189,8 +193,8 @@ TEST_F(MainFormTest, StartUpStateAfterFormCreate) {
   EXPECT_EQ(form->ErrorEdit->text(), "");
   EXPECT_EQ(form->BenchEdit->text(), "");
   EXPECT_EQ(form->ReportRichEdit->toPlainText(), "");
-  EXPECT_EQ(ReadControlWord(), 0x1332);
-  EXPECT_EQ(DefaultControlWord, 0x1332);
+  EXPECT_EQ(ReadControlWord(), StartupWordAsRead);
+  EXPECT_EQ(DefaultControlWord, StartupWordAsRead);
   EXPECT_EQ(RoundExtendedFunction, RoundExtendedTern2);
   EXPECT_EQ(RoundDoubleFunction, RoundDoubleTern2);
   EXPECT_EQ(RoundSingleFunction, RoundSingleTern2);
@@ -202,7 +206,7 @@ TEST_F(MainFormTest, FormCreateAppliesTheShownSettingsAndInstallsTheFirstEntries
   form->FunctionDoubleSelectionRadioGroup->SetItemIndex(1);
   // A window created under other settings loads those its lists show.
   auto second = std::make_unique<TMainForm>();
-  EXPECT_EQ(ReadControlWord(), 0x1332);
+  EXPECT_EQ(ReadControlWord(), StartupWordAsRead);
   EXPECT_EQ(RoundDoubleFunction, RoundDoubleTern2);
 }
 
@@ -288,7 +292,8 @@ TEST_F(MainFormTest, CloseButtonAndItsMnemonicCloseTheWindow) {
   QApplication::setActiveWindow(form.get());
   ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
   QTest::keyClick(form.get(), Qt::Key_C, Qt::AltModifier);
-  EXPECT_FALSE(form->isVisible());
+  // A mnemonic presses the button visibly: the click follows a moment later.
+  EXPECT_TRUE(QTest::qWaitFor([this] { return !form->isVisible(); }, 2000));
 }
 
 TEST_F(MainFormTest, ToolbarPicturesHaveADisabledLook) {

@@ -148,9 +148,10 @@ qreal ValueColumn(const QTextBlock& block) {
 
 TEST_F(ReportPaneTest, ValuesStartAtTheOneTabStopAt130Points) {
   const qreal stop = 130.0 * Pane()->logicalDpiX() / 72.0;
-  const QList<QTextOption::Tab> tabs = Pane()->document()->defaultTextOption().tabs();
+  const QList<QTextOption::Tab> tabs = Pane()->document()->begin().blockFormat().tabPositions();
   ASSERT_EQ(tabs.size(), 1);
   EXPECT_DOUBLE_EQ(tabs[0].position, stop);
+  EXPECT_EQ(tabs[0].type, QTextOption::LeftTab);
 
   form->AddReportLine("RoundExtendedTern2", "Passed");
   form->AddReportLine("RoundDoubleRTL", "1234");
@@ -161,6 +162,14 @@ TEST_F(ReportPaneTest, ValuesStartAtTheOneTabStopAt130Points) {
   const QTextBlock first = Pane()->document()->begin();
   EXPECT_NEAR(ValueColumn(first), stop, 1.0);
   EXPECT_NEAR(ValueColumn(first.next()), stop, 1.0);
+  // Paragraphs the user typed, and lines appended after them, have the stop too.
+  TypeAtEnd("typed");
+  QTest::keyClick(Pane(), Qt::Key_Return);
+  TypeAtEnd("more");
+  form->AddReportLine("RoundSingleRTL", "1");
+  QApplication::processEvents();
+  ASSERT_TRUE(Pane()->document()->lastBlock().text().startsWith("RoundSingleRTL"));
+  EXPECT_NEAR(ValueColumn(Pane()->document()->lastBlock()), stop, 1.0);
 }
 
 }  // namespace

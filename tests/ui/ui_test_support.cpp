@@ -18,7 +18,7 @@ std::vector<TErrorBoxSeen> DismissErrorBoxes(const std::function<void()>& action
     auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
     if (box == nullptr || !box->isVisible()) return;
     QStringList buttons;
-    for (QAbstractButton* button : box->buttons()) buttons << button->text();
+    for (QAbstractButton* button : box->buttons()) buttons << button->text().remove(QLatin1Char('&'));  // the style's mnemonic aside
     seen.push_back({box->windowTitle(), box->text(), box->icon(),
                     box->windowModality() == Qt::ApplicationModal, box->textFormat(), buttons});
     box->button(QMessageBox::Ok)->click();

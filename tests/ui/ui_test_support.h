@@ -22,7 +22,7 @@ struct TErrorBoxSeen {
   QMessageBox::Icon icon;
   bool applicationModal;
   Qt::TextFormat textFormat;
-  QStringList buttons;
+  QStringList buttons;  // their texts without mnemonic markers
 };
 
 // Runs `action`; every modal message box that opens meanwhile is recorded and closed with its OK
