@@ -96,6 +96,13 @@ class TMainForm : public QWidget {
   // Validation commands (main_form_validation.cpp).
 
   // Benchmark commands (main_form_benchmark.cpp).
+  void BenchmarkExtendedButtonClick();
+  void BenchmarkDoubleButtonClick();
+  void BenchmarkSingleButtonClick();
+  void BenchExtendedRTLButtonClick();
+  void BenchDoubleRTLButtonClick();
+  void BenchSingleRTLButtonClick();
+  void BenchmarkAllButtonClick();
 
   // Report export (report_export.cpp).
 
