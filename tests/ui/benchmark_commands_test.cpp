@@ -60,7 +60,7 @@ struct TCommandCase {
   const char* name;
   QPushButton* TMainForm::*button;
   TRadioGroup* TMainForm::*list;  // null for a reference command
-  const char* referenceLabel;
+  const char* labels[2];          // with the first entry selected, then the last
   const char* quotient;
 };
 
@@ -68,14 +68,15 @@ std::ostream& operator<<(std::ostream& out, const TCommandCase& c) { return out 
 
 const TCommandCase CommandCases[] = {
     {"Extended", &TMainForm::BenchmarkExtendedButton, &TMainForm::FunctionExtendedSelectionRadioGroup,
-     nullptr, "1"},
+     {"RoundExtendedTern2", "RoundExtendedIbis"}, "1"},
     {"Double", &TMainForm::BenchmarkDoubleButton, &TMainForm::FunctionDoubleSelectionRadioGroup,
-     nullptr, "-1"},
+     {"RoundDoubleTern2", "RoundDoubleIbis"}, "-1"},
     {"Single", &TMainForm::BenchmarkSingleButton, &TMainForm::FunctionSingleSelectionRadioGroup,
-     nullptr, "-1"},
-    {"ExtendedRTL", &TMainForm::BenchExtendedRTLButton, nullptr, "RoundExtendedRTL", "1"},
-    {"DoubleRTL", &TMainForm::BenchDoubleRTLButton, nullptr, "RoundDoubleRTL", "-1"},
-    {"SingleRTL", &TMainForm::BenchSingleRTLButton, nullptr, "RoundSingleRTL", "-1"},
+     {"RoundSingleTern2", "RoundSingleIbis"}, "-1"},
+    {"ExtendedRTL", &TMainForm::BenchExtendedRTLButton, nullptr,
+     {"RoundExtendedRTL", "RoundExtendedRTL"}, "1"},
+    {"DoubleRTL", &TMainForm::BenchDoubleRTLButton, nullptr, {"RoundDoubleRTL", "RoundDoubleRTL"}, "-1"},
+    {"SingleRTL", &TMainForm::BenchSingleRTLButton, nullptr, {"RoundSingleRTL", "RoundSingleRTL"}, "-1"},
 };
 
 class SingleBenchmarkCommandTest : public BenchmarkCommandTest,
@@ -94,8 +95,11 @@ TEST_P(SingleBenchmarkCommandTest, WritesOneLineWithTheFieldsText) {
       ClickItem(form->SetRoundModeRadioGroup, 1);
       if (c.list) ClickItem(form.get()->*c.list, (form.get()->*c.list)->Count() - 1);
     }
-    const QString label = c.list ? (form.get()->*c.list)->SelectedItemText() : c.referenceLabel;
+    const QString label = QString::fromLatin1(c.labels[setting]);
     const std::uint16_t controlWord = ReadControlWord();
+    if (setting == 1) {
+      ASSERT_EQ(controlWord & (PrecisionControlMask | RoundingControlMask), (pcSingle << 8) | (rmDown << 10));
+    }
     const qsizetype linesBefore = Lines().size();
     form->IEdit->setText(QStringLiteral("unchanged"));
 
@@ -108,8 +112,6 @@ TEST_P(SingleBenchmarkCommandTest, WritesOneLineWithTheFieldsText) {
     EXPECT_EQ(form->IEdit->text(), QString::fromLatin1(c.quotient)) << "setting " << setting;
     EXPECT_EQ(ReadControlWord(), controlWord);
   }
-  EXPECT_EQ(Lines().front().section(QLatin1Char('\t'), 0, 0),
-            c.list ? (form.get()->*c.list)->ItemText(0) : QString::fromLatin1(c.referenceLabel));
 }
 
 INSTANTIATE_TEST_SUITE_P(Buttons, SingleBenchmarkCommandTest, ::testing::ValuesIn(CommandCases),
