@@ -19,9 +19,9 @@ using TRun = TBenchmarkResult (*)(TClockFunction);
 TRun RunOf(const TBenchTarget& target) {
   const bool reference = !target.candidate;
   switch (target.width) {
-    case TWidth::Extended: return reference ? BenchmarkExtendedRTL : BenchmarkExtended;
-    case TWidth::Double: return reference ? BenchmarkDoubleRTL : BenchmarkDouble;
-    case TWidth::Single: break;
+    case TSweepWidth::Extended: return reference ? BenchmarkExtendedRTL : BenchmarkExtended;
+    case TSweepWidth::Double: return reference ? BenchmarkDoubleRTL : BenchmarkDouble;
+    case TSweepWidth::Single: break;
   }
   return reference ? BenchmarkSingleRTL : BenchmarkSingle;
 }
@@ -56,7 +56,7 @@ std::string SpreadText(const TSpread& spread) {
 int RunBenchmark(const TBenchmarkRequest& request) {
   ApplyControlChoice(request.control);
   TProgress progress;
-  nlohmann::json results = nlohmann::json::array();
+  nlohmann::ordered_json results = nlohmann::ordered_json::array();
   std::size_t index = 0;
   for (const TBenchTarget& target : request.targets) {
     ++index;
@@ -85,7 +85,7 @@ int RunBenchmark(const TBenchmarkRequest& request) {
     const std::string reportLine = ReportLine(target.label, figureText);
     const TSpread spread = SpreadOf(runs);
     if (request.json) {
-      nlohmann::json runList = nlohmann::json::array();
+      nlohmann::ordered_json runList = nlohmann::ordered_json::array();
       for (const auto& r : runs)
         runList.push_back({{"figure", r.result.figure}, {"nsPerConversion", r.nanosecondsPerConversion}});
       results.push_back({{"label", target.label},
@@ -106,7 +106,7 @@ int RunBenchmark(const TBenchmarkRequest& request) {
     }
   }
   if (request.json)
-    std::cout << nlohmann::json{{"command", "benchmark"},
+    std::cout << nlohmann::ordered_json{{"command", "benchmark"},
                                 {"precision", request.control.precision},
                                 {"rounding", request.control.rounding},
                                 {"repeat", request.repeat},

@@ -43,12 +43,12 @@ void AddControlOptions(CLI::App& command, TControlChoice& control, CLI::Option**
   auto* p = command
                 .add_option("--precision", control.precision,
                             "x87 precision control (default: extended, the start-up setting)")
-                ->check(CLI::IsMember(SettingNames(PrecisionSettings)))
+                ->check(CLI::IsMember(SettingNames(PrecisionSettings)).description(""))
                 ->type_name("single|double|extended");
   auto* r = command
                 .add_option("--rounding", control.rounding,
                             "x87 rounding control (default: nearest, the start-up setting)")
-                ->check(CLI::IsMember(SettingNames(RoundingSettings)))
+                ->check(CLI::IsMember(SettingNames(RoundingSettings)).description(""))
                 ->type_name("nearest|down|up|truncate");
   if (precision) *precision = p;
   if (rounding) *rounding = r;
@@ -88,8 +88,8 @@ int RunRoundbenchCli(int argc, char** argv, const std::vector<TCliCandidate>& ex
   InstallX87FaultHandler();
   StartupInitialise();
 
-  CLI::App app{"roundbench-cli: validate and benchmark the x87 rounding candidates of the "
-               "workbench, and convert a value with them, from a terminal.",
+  CLI::App app{"roundbench-cli: validate and benchmark the workbench's x87 rounding candidates,\n"
+               "and convert a value with them, from a terminal.",
                "roundbench-cli"};
   app.footer(Footer);
   app.set_help_all_flag("--help-all", "Print the help of every command and exit");
@@ -102,36 +102,38 @@ int RunRoundbenchCli(int argc, char** argv, const std::vector<TCliCandidate>& ex
   bool matrix = false, verbose = false;
   auto& validate = *app.add_subcommand(
       "validate",
-      "Validate candidates against the reference rounding: the geometric sweep, then the integer "
-      "sweep of each one's width, under one control word, as the window's validation commands do. "
-      "Default LABELs: the seven candidates in list order (what \"Validate All\" runs).");
+      "Validate candidates against the reference rounding as the window's validation commands\n"
+      "do: the geometric sweep, then the integer sweep of the candidate's width, under one\n"
+      "control word. Default LABELs: the seven candidates in list order, as \"Validate All\".");
   CLI::Option *precisionOption = nullptr, *roundingOption = nullptr;
   AddControlOptions(validate, validateControl, &precisionOption, &roundingOption);
-  validate.add_flag("--matrix", matrix, "Run under all twelve precision and rounding combinations, one line each")
+  validate.add_flag("--matrix", matrix, "Run under all twelve precision and rounding combinations,\none line each")
       ->excludes(precisionOption)
       ->excludes(roundingOption);
   validate.add_flag("--verbose", verbose,
-                    "Add the values tested by each sweep and, on a failure, the first disagreeing value "
-                    "(decimal and bit pattern, whether it was the negation) with both results");
-  validate.add_flag("--json", json, "Print one JSON document with the same content instead of lines");
+                    "Add the values tested by each sweep and, on a failure, the first\n"
+                    "disagreeing value (decimal and bit pattern, whether it was the\n"
+                    "negation) with the reference's and the candidate's results");
+  validate.add_flag("--json", json, "Print one JSON document with the same content instead of\nthe lines");
   validate.add_option("LABEL", labels, "Candidate labels, e.g. RoundExtendedTern2");
 
   TControlChoice benchmarkControl = startup;
   int repeat = 1;
   auto& benchmark = *app.add_subcommand(
       "benchmark",
-      "Time the runs of the window's benchmark commands and print the same figures. Default LABELs: "
-      "what \"Benchmark All\" runs, RoundExtendedRTL, RoundDoubleRTL, RoundSingleRTL, then the "
-      "seven candidates in list order.");
+      "Time the runs of the window's benchmark commands and print the same figures. Default\n"
+      "LABELs: what \"Benchmark All\" runs, RoundExtendedRTL, RoundDoubleRTL, RoundSingleRTL,\n"
+      "then the seven candidates in list order.");
   AddControlOptions(benchmark, benchmarkControl);
   auto* repeatOption =
       benchmark
           .add_option("--repeat", repeat,
-                      "Run each N times; the line then also gives the minimum, median and maximum "
-                      "nanoseconds per conversion (steady clock), and the figure is that of the last run")
+                      "Run each N times; the line then also gives the minimum, median\n"
+                      "and maximum nanoseconds per conversion (steady clock); the figure\n"
+                      "is the last run's")
           ->check(CLI::Range(1, 1000000))
           ->type_name("N");
-  benchmark.add_flag("--json", json, "Print one JSON document with the same content instead of lines");
+  benchmark.add_flag("--json", json, "Print one JSON document with the same content instead of\nthe lines");
   benchmark.add_option("LABEL", labels,
                        "Candidate labels or RoundExtendedRTL, RoundDoubleRTL, RoundSingleRTL");
 
@@ -139,11 +141,12 @@ int RunRoundbenchCli(int argc, char** argv, const std::vector<TCliCandidate>& ex
   std::string value;
   auto& convert = *app.add_subcommand(
       "convert",
-      "The probe: read VALUE as the window reads its X field, convert it with every Extended "
-      "candidate and with the reference rounding (RoundExtendedRTL), one line each. A VALUE "
+      "The probe: read VALUE as the window reads its X field, convert it with every Extended\n"
+      "candidate and with the reference rounding (RoundExtendedRTL), one line each. A VALUE\n"
       "outside the 64-bit integer range is an error \"Invalid floating point operation\".");
   AddControlOptions(convert, convertControl);
-  convert.add_option("VALUE", value, "Decimal text, e.g. 2.5, -1e18 or \" 7 \" (the locale's decimal separator)")
+  convert.add_option("VALUE", value, "Decimal text, e.g. 2.5, -1e18 or \" 7 \", with the locale's decimal\n"
+                                        "separator; put -- before a VALUE that starts with '-' and a letter")
       ->required();
 
   try {

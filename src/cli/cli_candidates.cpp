@@ -2,11 +2,11 @@
 
 #include "core/candidates.h"
 
-std::string_view WidthName(TWidth width) {
+std::string_view WidthName(TSweepWidth width) {
   switch (width) {
-    case TWidth::Extended: return "extended";
-    case TWidth::Double: return "double";
-    case TWidth::Single: return "single";
+    case TSweepWidth::Extended: return "extended";
+    case TSweepWidth::Double: return "double";
+    case TSweepWidth::Single: return "single";
   }
   return "";
 }
@@ -32,9 +32,9 @@ std::vector<TCliCandidate> ListCandidates() {
 void InstallCandidate(const TCliCandidate& candidate) {
   if (candidate.listIndex) {
     switch (candidate.Width()) {
-      case TWidth::Extended: InstallExtendedFunction(*candidate.listIndex); return;
-      case TWidth::Double: InstallDoubleFunction(*candidate.listIndex); return;
-      case TWidth::Single: InstallSingleFunction(*candidate.listIndex); return;
+      case TSweepWidth::Extended: InstallExtendedFunction(*candidate.listIndex); return;
+      case TSweepWidth::Double: InstallDoubleFunction(*candidate.listIndex); return;
+      case TSweepWidth::Single: InstallSingleFunction(*candidate.listIndex); return;
     }
   }
   std::visit(
@@ -49,12 +49,12 @@ void InstallCandidate(const TCliCandidate& candidate) {
 
 std::vector<TBenchTarget> AllBenchTargets() {
   std::vector<TBenchTarget> all{
-      {std::string(ReferenceExtendedLabel), TWidth::Extended, std::nullopt},
-      {std::string(ReferenceDoubleLabel), TWidth::Double, std::nullopt},
-      {std::string(ReferenceSingleLabel), TWidth::Single, std::nullopt},
+      {std::string(ReferenceExtendedLabel), TSweepWidth::Extended, std::nullopt},
+      {std::string(ReferenceDoubleLabel), TSweepWidth::Double, std::nullopt},
+      {std::string(ReferenceSingleLabel), TSweepWidth::Single, std::nullopt},
   };
   for (auto& candidate : ListCandidates()) {
-    const TWidth width = candidate.Width();
+    const TSweepWidth width = candidate.Width();
     all.push_back({candidate.label, width, std::move(candidate)});
   }
   return all;

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "core/round_unit.h"
+#include "harness/validation.h"
 
-enum class TWidth { Extended, Double, Single };
-
-std::string_view WidthName(TWidth width);
+// "extended", "double" or "single".
+std::string_view WidthName(TSweepWidth width);
 
 struct TCliCandidate {
   std::string label;
@@ -21,7 +21,8 @@ struct TCliCandidate {
   // routine outside the lists, which is written into the slot directly.
   std::optional<int> listIndex;
 
-  TWidth Width() const { return static_cast<TWidth>(routine.index()); }
+  // The alternatives are in the order of TSweepWidth.
+  TSweepWidth Width() const { return static_cast<TSweepWidth>(routine.index()); }
 };
 
 // The seven, in list order: Extended, Double, Single.
@@ -33,7 +34,7 @@ void InstallCandidate(const TCliCandidate& candidate);
 // A benchmark run: a candidate's run through its slot, or a reference run.
 struct TBenchTarget {
   std::string label;
-  TWidth width;
+  TSweepWidth width;
   std::optional<TCliCandidate> candidate;  // none for a reference run
 };
 

@@ -13,15 +13,6 @@
 
 namespace {
 
-TSweepWidth SweepWidthOf(TWidth width) {
-  switch (width) {
-    case TWidth::Extended: return TSweepWidth::Extended;
-    case TWidth::Double: return TSweepWidth::Double;
-    case TWidth::Single: break;
-  }
-  return TSweepWidth::Single;
-}
-
 // Enough significant digits to tell every value of the width apart.
 std::string DecimalText(TSweepWidth width, const TSweepValue& v) {
   char text[64];
@@ -71,16 +62,16 @@ void PrintLines(const TValidateRequest& request, const TValidation& v) {
   if (request.matrix) std::cout << ControlColumn(*v.control) << '\t';
   std::cout << v.reportLine << '\n';
   if (request.verbose) {
-    const TSweepWidth width = SweepWidthOf(v.candidate->Width());
+    const TSweepWidth width = v.candidate->Width();
     std::cout << SweepDetail("geometric", width, v.report.geometric) << '\n'
               << SweepDetail("integer", width, v.report.integers) << '\n';
   }
   std::cout.flush();
 }
 
-nlohmann::json SweepJson(TSweepWidth width, const std::optional<TSweepReport>& sweep) {
+nlohmann::ordered_json SweepJson(TSweepWidth width, const std::optional<TSweepReport>& sweep) {
   if (!sweep) return nullptr;
-  nlohmann::json json{{"valuesTested", sweep->valuesTested}, {"passed", sweep->Passed()}, {"disagreement", nullptr}};
+  nlohmann::ordered_json json{{"valuesTested", sweep->valuesTested}, {"passed", sweep->Passed()}, {"disagreement", nullptr}};
   if (const auto& d = sweep->disagreement) {
     json["disagreement"] = {{"value", DecimalText(width, d->argument)},
                             {"bits", BitsText(width, d->argument)},
@@ -91,8 +82,8 @@ nlohmann::json SweepJson(TSweepWidth width, const std::optional<TSweepReport>& s
   return json;
 }
 
-nlohmann::json ValidationJson(const TValidation& v) {
-  const TSweepWidth width = SweepWidthOf(v.candidate->Width());
+nlohmann::ordered_json ValidationJson(const TValidation& v) {
+  const TSweepWidth width = v.candidate->Width();
   return {{"label", v.candidate->label},
           {"width", WidthName(v.candidate->Width())},
           {"precision", v.control->precision},
@@ -107,7 +98,7 @@ nlohmann::json ValidationJson(const TValidation& v) {
 
 int RunValidate(const TValidateRequest& request) {
   TProgress progress;
-  nlohmann::json results = nlohmann::json::array();
+  nlohmann::ordered_json results = nlohmann::ordered_json::array();
   bool allPassed = true;
   const std::size_t total = request.controls.size() * request.candidates.size();
   std::size_t done = 0;
@@ -117,7 +108,7 @@ int RunValidate(const TValidateRequest& request) {
       progress.Show("validate " + std::to_string(++done) + "/" + std::to_string(total) + ": " +
                     candidate.label + " under " + ControlColumn(control));
       InstallCandidate(candidate);
-      TValidation v{&control, &candidate, ValidateWidth(SweepWidthOf(candidate.Width())), {}};
+      TValidation v{&control, &candidate, ValidateWidth(candidate.Width()), {}};
       v.reportLine = ReportLine(candidate.label, VerdictText(v.report.Passed()));
       allPassed &= v.report.Passed();
       progress.Clear();
@@ -127,6 +118,6 @@ int RunValidate(const TValidateRequest& request) {
   }
   progress.Clear();
   if (request.json)
-    std::cout << nlohmann::json{{"command", "validate"}, {"passed", allPassed}, {"results", results}}.dump(2) << '\n';
+    std::cout << nlohmann::ordered_json{{"command", "validate"}, {"passed", allPassed}, {"results", results}}.dump(2) << '\n';
   return allPassed ? ExitPassed : ExitValidationFailed;
 }
