@@ -20,23 +20,53 @@ class TUsageError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-constexpr const char* Footer = R"(Output:
-  Every run prints the report line the workbench window appends for it: the label, a tab, then
-  "Passed"/"Failed" or the benchmark figure (elapsed hundredths of a second). --matrix puts a
-  column "precision/rounding" before the report line. --json prints one JSON document instead.
-  While a run goes on, a progress line is shown on stderr when stderr is a terminal.
-
-Exit status:
+// The top-level help ends with all of these; each command's help with its own part.
+constexpr const char* ExitStatusHelp = R"(Exit status:
   0  everything passed
   1  a validation failed
-  2  unusable arguments, or a conversion error (the message goes to stderr)
+  2  unusable arguments, or a conversion error (the message goes to stderr))";
 
-Examples:
+constexpr const char* ProgressHelp =
+    "\n  While a run goes on, a progress line is shown on stderr when stderr is a terminal.";
+
+constexpr const char* ValidateOutputHelp = R"(Output of validate:
+  One report line per candidate, as the workbench window appends it: the label, a tab, then
+  "Passed" or "Failed". --matrix puts a column "precision/rounding" and a tab before it.
+  --verbose adds two indented lines, one per sweep: the values tested and, on a failure, the
+  first disagreeing value (shortest decimal text that reads back to it, its bit pattern at the
+  candidate's width, whether it was the negation) with the reference's and the candidate's
+  results. --json prints one JSON document with the same content instead.)";
+
+constexpr const char* BenchmarkOutputHelp = R"(Output of benchmark:
+  One report line per run, as the workbench window appends it: the label, a tab, then the
+  figure (elapsed hundredths of a second, from the local time of day). With --repeat, a tab
+  and "ns per conversion: min A median B max C" follow. --json prints one JSON document with
+  the same content (and the steps, conversions and I1 div I2 of each run) instead.)";
+
+constexpr const char* ConvertOutputHelp = R"(Output of convert:
+  One line per converter: the label, a tab, the 64-bit integer. A converter whose integer
+  store faults reports "<label>: Invalid floating point operation" on stderr instead; a text
+  that the conversion rejects reports "'<text>' is not a valid floating point value".)";
+
+constexpr const char* ValidateExamples = R"(
   roundbench-cli validate
   roundbench-cli validate --precision single --rounding up --verbose RoundDoubleIbis
-  roundbench-cli validate --matrix --json
-  roundbench-cli benchmark --repeat 5 RoundExtendedRTL RoundExtendedTern2
-  roundbench-cli convert --rounding up 2.1)";
+  roundbench-cli validate --matrix --json)";
+
+constexpr const char* BenchmarkExamples = R"(
+  roundbench-cli benchmark
+  roundbench-cli benchmark --repeat 5 RoundExtendedRTL RoundExtendedTern2)";
+
+constexpr const char* ConvertExamples = R"(
+  roundbench-cli convert 65541.7142857143
+  roundbench-cli convert --rounding up 2.1
+  roundbench-cli convert -- -1e18)";
+
+std::string Help(std::initializer_list<std::string_view> parts) {
+  std::string text;
+  for (std::string_view part : parts) text.append(part);
+  return text;
+}
 
 void AddControlOptions(CLI::App& command, TControlChoice& control, CLI::Option** precision = nullptr,
                        CLI::Option** rounding = nullptr) {
@@ -91,7 +121,6 @@ int RunRoundbenchCli(int argc, char** argv, const std::vector<TCliCandidate>& ex
   CLI::App app{"roundbench-cli: validate and benchmark the workbench's x87 rounding candidates,\n"
                "and convert a value with them, from a terminal.",
                "roundbench-cli"};
-  app.footer(Footer);
   app.set_help_all_flag("--help-all", "Print the help of every command and exit");
 
   const TControlChoice startup{std::string(DefaultPrecisionName), std::string(DefaultRoundingName)};
@@ -148,6 +177,14 @@ int RunRoundbenchCli(int argc, char** argv, const std::vector<TCliCandidate>& ex
   convert.add_option("VALUE", value, "Decimal text, e.g. 2.5, -1e18 or \" 7 \", with the locale's decimal\n"
                                         "separator; put -- before a VALUE that starts with '-' and a letter")
       ->required();
+
+  // Set once the commands exist: a command copies its parent's footer when it is created.
+  validate.footer(Help({ValidateOutputHelp, ProgressHelp, "\n\n", ExitStatusHelp, "\n\nExamples:", ValidateExamples}));
+  benchmark.footer(Help({BenchmarkOutputHelp, ProgressHelp, "\n\n", ExitStatusHelp, "\n\nExamples:", BenchmarkExamples}));
+  convert.footer(Help({ConvertOutputHelp, "\n\n", ExitStatusHelp, "\n\nExamples:", ConvertExamples}));
+  app.footer(Help({ValidateOutputHelp, "\n\n", BenchmarkOutputHelp, "\n\n", ConvertOutputHelp, "\n\nProgress:",
+                   ProgressHelp, "\n\n", ExitStatusHelp, "\n\nExamples:", ValidateExamples, BenchmarkExamples,
+                   ConvertExamples}));
 
   try {
     app.parse(argc, argv);

@@ -1,5 +1,6 @@
 // validate: each candidate's width verdict (geometric sweep, then integer sweep) under one or all
 // twelve control words, reported as the window reports it.
+#include <charconv>
 #include <cinttypes>
 #include <cstdio>
 #include <iostream>
@@ -13,15 +14,16 @@
 
 namespace {
 
-// Enough significant digits to tell every value of the width apart.
+// The shortest decimal text that reads back to exactly this value at its width.
 std::string DecimalText(TSweepWidth width, const TSweepValue& v) {
   char text[64];
+  std::to_chars_result end{text, std::errc{}};
   switch (width) {
-    case TSweepWidth::Extended: std::snprintf(text, sizeof text, "%.21Lg", v.value); break;
-    case TSweepWidth::Double: std::snprintf(text, sizeof text, "%.17g", static_cast<double>(v.value)); break;
-    case TSweepWidth::Single: std::snprintf(text, sizeof text, "%.9g", static_cast<double>(v.value)); break;
+    case TSweepWidth::Extended: end = std::to_chars(text, text + sizeof text, v.value); break;
+    case TSweepWidth::Double: end = std::to_chars(text, text + sizeof text, static_cast<double>(v.value)); break;
+    case TSweepWidth::Single: end = std::to_chars(text, text + sizeof text, static_cast<float>(v.value)); break;
   }
-  return text;
+  return std::string(text, end.ptr);
 }
 
 // The value's bit pattern at its width: Extended sign and exponent, then significand.
