@@ -1,16 +1,17 @@
 // benchmark: the window's timed runs with the same report lines and figure text, optionally
 // repeated and timed per conversion with a steady clock.
+#include <CLI/CLI.hpp>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <CLI/CLI.hpp>
-
 #include <iostream>
 #include <nlohmann/json.hpp>
 
 #include "cli/command.h"
 #include "cli/command_options.h"
 #include "cli/commands.h"
+#include "cli/json_output.h"
 #include "cli/progress.h"
 #include "core/candidates.h"
 #include "core/figure_text.h"
@@ -111,13 +112,11 @@ int RunBenchmark(const TBenchmarkRequest& request) {
     }
   }
   if (request.json)
-    std::cout << nlohmann::ordered_json{{"command", "benchmark"},
-                                {"precision", request.control.precision},
-                                {"rounding", request.control.rounding},
-                                {"repeat", request.repeat},
-                                {"results", results}}
-                     .dump(2)
-              << '\n';
+    PrintJson({{"command", "benchmark"},
+               {"precision", request.control.precision},
+               {"rounding", request.control.rounding},
+               {"repeat", request.repeat},
+               {"results", results}});
   return ExitPassed;
 }
 

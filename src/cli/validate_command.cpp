@@ -1,16 +1,17 @@
 // validate: each candidate's width verdict (geometric sweep, then integer sweep) under one or all
 // twelve control words, reported as the window reports it.
+#include <CLI/CLI.hpp>
+
 #include <charconv>
 #include <cinttypes>
 #include <cstdio>
-#include <CLI/CLI.hpp>
-
 #include <iostream>
 #include <nlohmann/json.hpp>
 
 #include "cli/command.h"
 #include "cli/command_options.h"
 #include "cli/commands.h"
+#include "cli/json_output.h"
 #include "cli/progress.h"
 #include "core/report_line.h"
 #include "core/text_conversion.h"
@@ -124,7 +125,7 @@ int RunValidate(const TValidateRequest& request) {
   }
   progress.Clear();
   if (request.json)
-    std::cout << nlohmann::ordered_json{{"command", "validate"}, {"passed", allPassed}, {"results", results}}.dump(2) << '\n';
+    PrintJson({{"command", "validate"}, {"passed", allPassed}, {"results", results}});
   return allPassed ? ExitPassed : ExitValidationFailed;
 }
 

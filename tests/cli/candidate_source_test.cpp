@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <CLI/CLI.hpp>
+#include <nlohmann/json.hpp>
 
 #include <string>
 #include <vector>
@@ -99,6 +100,16 @@ TEST_F(CandidateSourceRun, ASourcesOptionAndCandidatesReachValidateAndBenchmark)
   TOptionalTruncating convert;
   EXPECT_EQ(Run({"convert", "--truncating", "1"}, convert), 2);
   EXPECT_NE(err.find("--truncating"), std::string::npos) << err;
+}
+
+// A label from the command line need not be UTF-8; the JSON document is still printed whole.
+TEST_F(CandidateSourceRun, JsonWithALabelThatIsNotUtf8) {
+  TFixedCandidates source({{"Odd\xff", NearestSingle, std::nullopt}});
+  EXPECT_EQ(Run({"validate", "--json", "Odd\xff"}, source), 0) << err;
+  nlohmann::json document;
+  ASSERT_NO_THROW(document = nlohmann::json::parse(out)) << out;
+  EXPECT_EQ(document["results"][0]["label"], "Odd\xEF\xBF\xBD");  // U+FFFD in place of the byte
+  EXPECT_EQ(document["results"][0]["verdict"], "Passed");
 }
 
 }  // namespace
