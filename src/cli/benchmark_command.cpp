@@ -7,10 +7,12 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/commands.h"
+#include "cli/conversion_timing.h"
 #include "cli/progress.h"
 #include "core/figure_text.h"
 #include "core/report_line.h"
 #include "harness/benchmark.h"
+#include "harness/cpu_affinity.h"
 
 namespace {
 
@@ -54,6 +56,18 @@ std::string SpreadText(const TSpread& spread) {
 }  // namespace
 
 int RunBenchmark(const TBenchmarkRequest& request) {
+  if (request.cpu) {
+    if (auto refused = PinToCpu(*request.cpu)) {
+      ReportError("--cpu: " + *refused);
+      return ExitUnusable;
+    }
+  }
+  nlohmann::ordered_json warnings = nlohmann::ordered_json::array();
+  const auto warn = [&warnings](const std::string& warning) {
+    ReportWarning(warning);
+    warnings.push_back(warning);
+  };
+  for (const std::string& warning : MachineWarnings(request.cpu)) warn(warning);
   ApplyControlChoice(request.control);
   TProgress progress;
   nlohmann::ordered_json results = nlohmann::ordered_json::array();
@@ -63,6 +77,7 @@ int RunBenchmark(const TBenchmarkRequest& request) {
     if (target.candidate) InstallCandidate(*target.candidate);
     const TRun run = RunOf(target);
     std::vector<TTimedRun> runs;
+    TConversionTimings timings;
     for (int repetition = 1; repetition <= request.repeat; ++repetition) {
       progress.Show("benchmark " + std::to_string(index) + "/" + std::to_string(request.targets.size()) +
                     ": " + target.label + (request.repeat > 1 ? " run " + std::to_string(repetition) + "/" +
@@ -75,6 +90,7 @@ int RunBenchmark(const TBenchmarkRequest& request) {
       const double conversions = 2.0 * static_cast<double>(result.steps);
       const double ns = static_cast<double>(std::chrono::nanoseconds(end - start).count());
       runs.push_back({result, ns / conversions});
+      if (request.timed) timings.Add(MeasureConversionCost(target.width, !target.candidate), ns / conversions);
     }
     progress.Clear();
 
@@ -99,18 +115,25 @@ int RunBenchmark(const TBenchmarkRequest& request) {
                          {"conversions", 2 * last.steps},
                          {"runs", runList},
                          {"nsPerConversion", {{"min", spread.min}, {"median", spread.median}, {"max", spread.max}}}});
+      if (request.timed) results.back()["conversionTiming"] = timings.Json();
     } else {
       std::cout << reportLine;
       if (request.timed) std::cout << '\t' << SpreadText(spread);
-      std::cout << '\n' << std::flush;
+      std::cout << '\n';
+      if (request.timed)
+        for (const std::string& line : timings.Lines()) std::cout << line << '\n';
+      std::cout << std::flush;
     }
+    if (auto spreadWarning = timings.SpreadWarning(target.label)) warn(*spreadWarning);
   }
   if (request.json)
     std::cout << nlohmann::ordered_json{{"command", "benchmark"},
                                 {"precision", request.control.precision},
                                 {"rounding", request.control.rounding},
                                 {"repeat", request.repeat},
-                                {"results", results}}
+                                {"cpu", request.cpu ? nlohmann::ordered_json(*request.cpu) : nullptr},
+                                {"results", results},
+                                {"warnings", warnings}}
                      .dump(2)
               << '\n';
   return ExitPassed;

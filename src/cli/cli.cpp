@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <iostream>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -40,8 +41,18 @@ constexpr const char* ValidateOutputHelp = R"(Output of validate:
 constexpr const char* BenchmarkOutputHelp = R"(Output of benchmark:
   One report line per run, as the workbench window appends it: the label, a tab, then the
   figure (elapsed hundredths of a second, from the local time of day). With --repeat, a tab
-  and "ns per conversion: min A median B max C" follow. --json prints one JSON document with
-  the same content (and the steps, conversions and I1 div I2 of each run) instead.)";
+  and "ns per conversion: min A median B max C" follow, and two indented lines:
+    per conversion less the loop: ... ns, ... TSC ticks (the loop alone: ...)
+      every repetition also times the same sweep with fenced TSC readings and a baseline
+      loop with the same chain of X values and no conversion, right after it; the
+      difference per conversion is what the conversions cost inside the sweep
+    fixed argument 1234.5677: ... ns, ... TSC ticks per conversion
+      the same two conversions per step on one fixed value with no chain through X: the
+      throughput of the converter
+  A warning goes to stderr when the frequency governor of the CPUs used is not
+  "performance" (or cannot be read), and when the repetitions of a loop differ by more than
+  5% (max/min). --json prints one JSON document with the same content (and the steps,
+  conversions and I1 div I2 of each run, and the warnings) instead.)";
 
 constexpr const char* ConvertOutputHelp = R"(Output of convert:
   One line per converter: the label, a tab, the 64-bit integer. A converter whose integer
@@ -55,7 +66,8 @@ constexpr const char* ValidateExamples = R"(
 
 constexpr const char* BenchmarkExamples = R"(
   roundbench-cli benchmark
-  roundbench-cli benchmark --repeat 5 RoundExtendedRTL RoundExtendedTern2)";
+  roundbench-cli benchmark --repeat 5 RoundExtendedRTL RoundExtendedTern2
+  roundbench-cli benchmark --repeat 10 --cpu 2)";
 
 constexpr const char* ConvertExamples = R"(
   roundbench-cli convert 65541.7142857143
@@ -158,10 +170,14 @@ int RunRoundbenchCli(int argc, char** argv, const std::vector<TCliCandidate>& ex
       benchmark
           .add_option("--repeat", repeat,
                       "Run each N times; the line then also gives the minimum, median\n"
-                      "and maximum nanoseconds per conversion (steady clock); the figure\n"
-                      "is the last run's")
+                      "and maximum nanoseconds per conversion (steady clock), followed by\n"
+                      "the cost per conversion less the loop and the fixed-argument\n"
+                      "throughput in ns and TSC ticks; the figure is the last run's")
           ->check(CLI::Range(1, 1000000))
           ->type_name("N");
+  std::optional<int> cpu;
+  benchmark.add_option("--cpu", cpu, "Pin the process to CPU N before the runs (refused when it may\nnot run there)")
+      ->type_name("N");
   benchmark.add_flag("--json", json, "Print one JSON document with the same content instead of\nthe lines");
   benchmark.add_option("LABEL", labels,
                        "Candidate labels or RoundExtendedRTL, RoundDoubleRTL, RoundSingleRTL");
@@ -220,6 +236,7 @@ int RunRoundbenchCli(int argc, char** argv, const std::vector<TCliCandidate>& ex
       request.control = benchmarkControl;
       request.repeat = repeat;
       request.timed = repeatOption->count() > 0;
+      request.cpu = cpu;
       request.json = json;
       return RunBenchmark(request);
     }

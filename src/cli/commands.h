@@ -3,6 +3,7 @@
 // message on stderr).
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,7 @@ struct TBenchmarkRequest {
   int repeat = 1;  // 1 without --repeat
   bool timed = false;  // --repeat given: add the steady-clock nanoseconds per conversion
   bool json = false;
+  std::optional<int> cpu;  // --cpu: pin the process to this CPU first
 };
 int RunBenchmark(const TBenchmarkRequest& request);
 
