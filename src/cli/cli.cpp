@@ -2,120 +2,29 @@
 
 #include <CLI/CLI.hpp>
 
-#include <algorithm>
 #include <iostream>
-#include <optional>
-#include <stdexcept>
+#include <memory>
 #include <string>
 
+#include "cli/command.h"
+#include "cli/command_options.h"
 #include "cli/commands.h"
-#include "cli/control_settings.h"
+#include "cli/usage_error.h"
 #include "core/control_word.h"
 #include "core/errors.h"
 #include "core/x87_fault.h"
 
 namespace {
 
-class TUsageError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
+constexpr const char* MoreInformation = "Run 'roundbench-cli --help' for more information.\n";
 
-// The top-level help ends with all of these; each command's help with its own part.
-constexpr const char* ExitStatusHelp = R"(Exit status:
-  0  everything passed
-  1  a validation failed
-  2  unusable arguments, or a conversion error (the message goes to stderr))";
-
-constexpr const char* ProgressHelp =
-    "\n  While a run goes on, a progress line is shown on stderr when stderr is a terminal.";
-
-constexpr const char* ValidateOutputHelp = R"(Output of validate:
-  One report line per candidate, as the workbench window appends it: the label, a tab, then
-  "Passed" or "Failed". --matrix puts a column "precision/rounding" and a tab before it.
-  --verbose adds two indented lines, one per sweep: the values tested and, on a failure, the
-  first disagreeing value (shortest decimal text that reads back to it, its bit pattern at the
-  candidate's width, whether it was the negation) with the reference's and the candidate's
-  results. --json prints one JSON document with the same content instead.)";
-
-constexpr const char* BenchmarkOutputHelp = R"(Output of benchmark:
-  One report line per run, as the workbench window appends it: the label, a tab, then the
-  figure (elapsed hundredths of a second, from the local time of day). With --repeat, a tab
-  and "ns per conversion: min A median B max C" follow, and two indented lines:
-    per conversion less the loop: ... ns, ... TSC ticks (the loop alone: ...)
-      every repetition also times the same sweep with fenced TSC readings and a baseline
-      loop with the same chain of X values and no conversion, right after it; the
-      difference per conversion is what the conversions cost inside the sweep
-    fixed argument 1234.5677: ... ns, ... TSC ticks per conversion
-      the same two conversions per step on one fixed value with no chain through X: the
-      throughput of the converter
-  A warning goes to stderr when the frequency governor of the CPUs used is not
-  "performance" (or cannot be read), and when the repetitions of a loop differ by more than
-  5% (max/min). --json prints one JSON document with the same content (and the steps,
-  conversions and I1 div I2 of each run, and the warnings) instead.)";
-
-constexpr const char* ConvertOutputHelp = R"(Output of convert:
-  One line per converter: the label, a tab, the 64-bit integer. A converter whose integer
-  store faults reports "<label>: Invalid floating point operation" on stderr instead; a text
-  that the conversion rejects reports "'<text>' is not a valid floating point value".)";
-
-constexpr const char* ValidateExamples = R"(
-  roundbench-cli validate
-  roundbench-cli validate --precision single --rounding up --verbose RoundDoubleIbis
-  roundbench-cli validate --matrix --json)";
-
-constexpr const char* BenchmarkExamples = R"(
-  roundbench-cli benchmark
-  roundbench-cli benchmark --repeat 5 RoundExtendedRTL RoundExtendedTern2
-  roundbench-cli benchmark --repeat 10 --cpu 2)";
-
-constexpr const char* ConvertExamples = R"(
-  roundbench-cli convert 65541.7142857143
-  roundbench-cli convert --rounding up 2.1
-  roundbench-cli convert -- -1e18)";
-
-std::string Help(std::initializer_list<std::string_view> parts) {
-  std::string text;
-  for (std::string_view part : parts) text.append(part);
-  return text;
-}
-
-void AddControlOptions(CLI::App& command, TControlChoice& control, CLI::Option** precision = nullptr,
-                       CLI::Option** rounding = nullptr) {
-  auto* p = command
-                .add_option("--precision", control.precision,
-                            "x87 precision control (default: extended, the start-up setting)")
-                ->check(CLI::IsMember(SettingNames(PrecisionSettings)).description(""))
-                ->type_name("single|double|extended");
-  auto* r = command
-                .add_option("--rounding", control.rounding,
-                            "x87 rounding control (default: nearest, the start-up setting)")
-                ->check(CLI::IsMember(SettingNames(RoundingSettings)).description(""))
-                ->type_name("nearest|down|up|truncate");
-  if (precision) *precision = p;
-  if (rounding) *rounding = r;
-}
-
-std::string JoinLabels(const auto& items) {
-  std::string joined;
-  for (const auto& item : items) joined.append(joined.empty() ? "" : ", ").append(item.label);
-  return joined;
-}
-
-// The named entries of `available` in the order given (a label may repeat), or `defaults` when
-// none is named.
-template <typename T>
-std::vector<T> Resolve(const std::vector<std::string>& labels, const std::vector<T>& available,
-                       std::vector<T> defaults) {
-  if (labels.empty()) return defaults;
-  std::vector<T> chosen;
-  for (const auto& label : labels) {
-    const auto found = std::ranges::find(available, label, &T::label);
-    if (found == available.end())
-      throw TUsageError("unknown label '" + label + "': choose from " + JoinLabels(available));
-    chosen.push_back(*found);
-  }
-  return chosen;
+// Every command's output, the progress line, the exit statuses, then every command's examples.
+std::string TopLevelFooter(const std::vector<std::unique_ptr<TCommand>>& commands) {
+  std::string footer;
+  for (const auto& command : commands) footer.append(command->OutputHelp()).append("\n\n");
+  footer.append("Progress:\n  ").append(ProgressHelp).append("\n\n").append(ExitStatusHelp);
+  for (const auto& command : commands) footer.append("\n\n").append(command->ExamplesHelp());
+  return footer;
 }
 
 }  // namespace
@@ -125,7 +34,7 @@ void ReportError(std::string_view message) {
   std::cerr << "roundbench-cli: " << message << '\n';
 }
 
-int RunRoundbenchCli(int argc, char** argv, const std::vector<TCliCandidate>& extraCandidates) {
+int RunRoundbenchCli(int argc, char** argv, const std::vector<TCandidateSource*>& sources) {
   // The process starts as the workbench does: fault handler first, then the start-up word.
   InstallX87FaultHandler();
   StartupInitialise();
@@ -135,72 +44,15 @@ int RunRoundbenchCli(int argc, char** argv, const std::vector<TCliCandidate>& ex
                "roundbench-cli"};
   app.set_help_all_flag("--help-all", "Print the help of every command and exit");
 
-  const TControlChoice startup{std::string(DefaultPrecisionName), std::string(DefaultRoundingName)};
-  std::vector<std::string> labels;
-  bool json = false;
-
-  TControlChoice validateControl = startup;
-  bool matrix = false, verbose = false;
-  auto& validate = *app.add_subcommand(
-      "validate",
-      "Validate candidates against the reference rounding as the window's validation commands\n"
-      "do: the geometric sweep, then the integer sweep of the candidate's width, under one\n"
-      "control word. Default LABELs: the seven candidates in list order, as \"Validate All\".");
-  CLI::Option *precisionOption = nullptr, *roundingOption = nullptr;
-  AddControlOptions(validate, validateControl, &precisionOption, &roundingOption);
-  validate.add_flag("--matrix", matrix, "Run under all twelve precision and rounding combinations,\none line each")
-      ->excludes(precisionOption)
-      ->excludes(roundingOption);
-  validate.add_flag("--verbose", verbose,
-                    "Add the values tested by each sweep and, on a failure, the first\n"
-                    "disagreeing value (decimal and bit pattern, whether it was the\n"
-                    "negation) with the reference's and the candidate's results");
-  validate.add_flag("--json", json, "Print one JSON document with the same content instead of\nthe lines");
-  validate.add_option("LABEL", labels, "Candidate labels, e.g. RoundExtendedTern2");
-
-  TControlChoice benchmarkControl = startup;
-  int repeat = 1;
-  auto& benchmark = *app.add_subcommand(
-      "benchmark",
-      "Time the runs of the window's benchmark commands and print the same figures. Default\n"
-      "LABELs: what \"Benchmark All\" runs, RoundExtendedRTL, RoundDoubleRTL, RoundSingleRTL,\n"
-      "then the seven candidates in list order.");
-  AddControlOptions(benchmark, benchmarkControl);
-  auto* repeatOption =
-      benchmark
-          .add_option("--repeat", repeat,
-                      "Run each N times; the line then also gives the minimum, median\n"
-                      "and maximum nanoseconds per conversion (steady clock), followed by\n"
-                      "the cost per conversion less the loop and the fixed-argument\n"
-                      "throughput in ns and TSC ticks; the figure is the last run's")
-          ->check(CLI::Range(1, 1000000))
-          ->type_name("N");
-  std::optional<int> cpu;
-  benchmark.add_option("--cpu", cpu, "Pin the process to CPU N before the runs (refused when it may\nnot run there)")
-      ->type_name("N");
-  benchmark.add_flag("--json", json, "Print one JSON document with the same content instead of\nthe lines");
-  benchmark.add_option("LABEL", labels,
-                       "Candidate labels or RoundExtendedRTL, RoundDoubleRTL, RoundSingleRTL");
-
-  TControlChoice convertControl = startup;
-  std::string value;
-  auto& convert = *app.add_subcommand(
-      "convert",
-      "The probe: read VALUE as the window reads its X field, convert it with every Extended\n"
-      "candidate and with the reference rounding (RoundExtendedRTL), one line each. A VALUE\n"
-      "outside the 64-bit integer range is an error \"Invalid floating point operation\".");
-  AddControlOptions(convert, convertControl);
-  convert.add_option("VALUE", value, "Decimal text, e.g. 2.5, -1e18 or \" 7 \", with the locale's decimal\n"
-                                        "separator; put -- before a VALUE that starts with '-' and a letter")
-      ->required();
-
+  std::vector<std::unique_ptr<TCommand>> commands;
+  commands.push_back(MakeValidateCommand(app));
+  commands.push_back(MakeBenchmarkCommand(app));
+  commands.push_back(MakeConvertCommand(app));
+  for (const auto& command : commands)
+    if (command->RunsCandidates())
+      for (TCandidateSource* source : sources) source->AddOptions(command->Options());
   // Set once the commands exist: a command copies its parent's footer when it is created.
-  validate.footer(Help({ValidateOutputHelp, ProgressHelp, "\n\n", ExitStatusHelp, "\n\nExamples:", ValidateExamples}));
-  benchmark.footer(Help({BenchmarkOutputHelp, ProgressHelp, "\n\n", ExitStatusHelp, "\n\nExamples:", BenchmarkExamples}));
-  convert.footer(Help({ConvertOutputHelp, "\n\n", ExitStatusHelp, "\n\nExamples:", ConvertExamples}));
-  app.footer(Help({ValidateOutputHelp, "\n\n", BenchmarkOutputHelp, "\n\n", ConvertOutputHelp, "\n\nProgress:",
-                   ProgressHelp, "\n\n", ExitStatusHelp, "\n\nExamples:", ValidateExamples, BenchmarkExamples,
-                   ConvertExamples}));
+  app.footer(TopLevelFooter(commands));
 
   try {
     app.parse(argc, argv);
@@ -211,44 +63,26 @@ int RunRoundbenchCli(int argc, char** argv, const std::vector<TCliCandidate>& ex
   } catch (const CLI::ParseError& error) {
     if (error.get_exit_code() == 0) return app.exit(error);
     ReportError(error.what());
-    std::cerr << "Run 'roundbench-cli --help' for more information.\n";
+    std::cerr << MoreInformation;
     return ExitUnusable;
   }
 
   try {
-    std::vector<TCliCandidate> available = ListCandidates();
-    available.insert(available.end(), extraCandidates.begin(), extraCandidates.end());
-
-    if (validate.parsed()) {
-      TValidateRequest request;
-      request.candidates = Resolve(labels, available, ListCandidates());
-      request.controls = matrix ? AllControlChoices() : std::vector<TControlChoice>{validateControl};
-      request.matrix = matrix;
-      request.verbose = verbose;
-      request.json = json;
-      return RunValidate(request);
+    for (const auto& command : commands) {
+      if (!command->Options().parsed()) continue;
+      TCandidateSet candidates;
+      if (command->RunsCandidates())
+        for (TCandidateSource* source : sources) source->Contribute(candidates);
+      return command->Run(candidates);
     }
-    if (benchmark.parsed()) {
-      std::vector<TBenchTarget> targets = AllBenchTargets();
-      for (const auto& extra : extraCandidates) targets.push_back({extra.label, extra.Width(), extra});
-      TBenchmarkRequest request;
-      request.targets = Resolve(labels, targets, AllBenchTargets());
-      request.control = benchmarkControl;
-      request.repeat = repeat;
-      request.timed = repeatOption->count() > 0;
-      request.cpu = cpu;
-      request.json = json;
-      return RunBenchmark(request);
-    }
-    if (convert.parsed()) return RunConvert({value, convertControl});
-
     ReportError("a command is required: validate, benchmark or convert");
-    std::cerr << "Run 'roundbench-cli --help' for more information.\n";
+    std::cerr << MoreInformation;
     return ExitUnusable;
   } catch (const TUsageError& error) {
     ReportError(error.what());
     return ExitUnusable;
   } catch (const TWorkbenchError& error) {
+    // A text the conversion rejects, or a fault outside the probe's own handling.
     ReportError(error.what());
     return ExitUnusable;
   }

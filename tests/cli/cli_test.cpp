@@ -326,6 +326,23 @@ TEST(CliConvertErrors, RejectedTextGivesTheWindowsMessage) {
   }
 }
 
+TEST(CliConvertLocale, ReadsTheUsersDecimalSeparator) {
+#ifndef ROUNDBENCH_TEST_LOCALE_DIR
+  GTEST_SKIP() << "no de_DE.UTF-8 test locale was generated";
+#else
+  const TProcessOptions german{.environment = {"LOCPATH=" ROUNDBENCH_TEST_LOCALE_DIR, "LC_ALL=de_DE.UTF-8"},
+                               .stderrIsTerminal = false};
+  const TProcessResult comma = Cli({"convert", "1,5"}, german);
+  EXPECT_EQ(comma.exitStatus, 0) << comma.err;
+  for (const std::string& line : Lines(comma.out)) EXPECT_TRUE(line.ends_with("\t2")) << line;
+  EXPECT_EQ(Lines(comma.out).size(), ExtendedCandidates.size() + 1);
+
+  const TProcessResult point = Cli({"convert", "1.5"}, german);
+  EXPECT_EQ(point.exitStatus, 2);
+  EXPECT_EQ(point.err, "roundbench-cli: '1.5' is not a valid floating point value\n");
+#endif
+}
+
 TEST(CliConvertErrors, OutOfRangeValueIsAnInvalidOperationForEveryConverter) {
   for (const std::vector<std::string>& arguments :
        {std::vector<std::string>{"convert", "1e19"}, std::vector<std::string>{"convert", "--", "-1e300"},
