@@ -14,8 +14,8 @@ constexpr std::string_view RequestForm = "PATH:SYMBOL:WIDTH";
 
 std::string Quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
 
-TRoundWidth ParseWidth(std::string_view text) {
-  for (TRoundWidth width : {TRoundWidth::Extended, TRoundWidth::Double, TRoundWidth::Single})
+TSweepWidth ParseWidth(std::string_view text) {
+  for (TSweepWidth width : {TSweepWidth::Extended, TSweepWidth::Double, TSweepWidth::Single})
     if (text == RoundWidthName(width)) return width;
   throw TWorkbenchError(Quoted(text) + " is not a width: use extended, double or single");
 }
@@ -29,11 +29,11 @@ Function RoutineAs(const TLoadedCandidate& candidate) {
 
 }  // namespace
 
-std::string_view RoundWidthName(TRoundWidth width) {
+std::string_view RoundWidthName(TSweepWidth width) {
   switch (width) {
-    case TRoundWidth::Extended: return "extended";
-    case TRoundWidth::Double: return "double";
-    case TRoundWidth::Single: return "single";
+    case TSweepWidth::Extended: return "extended";
+    case TSweepWidth::Double: return "double";
+    case TSweepWidth::Single: return "single";
   }
   return "?";
 }
@@ -65,9 +65,9 @@ TLoadedCandidate LoadCandidate(const TLoadRequest& request) {
 
   TLoadedCandidate candidate{request.symbol, {}};
   switch (request.width) {
-    case TRoundWidth::Extended: candidate.routine = reinterpret_cast<TRoundExtendedFunction>(symbol); break;
-    case TRoundWidth::Double: candidate.routine = reinterpret_cast<TRoundDoubleFunction>(symbol); break;
-    case TRoundWidth::Single: candidate.routine = reinterpret_cast<TRoundSingleFunction>(symbol); break;
+    case TSweepWidth::Extended: candidate.routine = reinterpret_cast<TRoundExtendedFunction>(symbol); break;
+    case TSweepWidth::Double: candidate.routine = reinterpret_cast<TRoundDoubleFunction>(symbol); break;
+    case TSweepWidth::Single: candidate.routine = reinterpret_cast<TRoundSingleFunction>(symbol); break;
   }
   return candidate;
 }
@@ -80,8 +80,8 @@ TRoundSingleFunction TLoadedCandidate::Single() const { return RoutineAs<TRoundS
 
 void InstallLoadedCandidate(const TLoadedCandidate& candidate) {
   switch (candidate.Width()) {
-    case TRoundWidth::Extended: RoundExtendedFunction = candidate.Extended(); break;
-    case TRoundWidth::Double: RoundDoubleFunction = candidate.Double(); break;
-    case TRoundWidth::Single: RoundSingleFunction = candidate.Single(); break;
+    case TSweepWidth::Extended: RoundExtendedFunction = candidate.Extended(); break;
+    case TSweepWidth::Double: RoundDoubleFunction = candidate.Double(); break;
+    case TSweepWidth::Single: RoundSingleFunction = candidate.Single(); break;
   }
 }

@@ -7,16 +7,15 @@
 #include <variant>
 
 #include "core/round_unit.h"
-
-enum class TRoundWidth { Extended, Double, Single };
+#include "harness/validation.h"
 
 // "extended", "double" or "single".
-std::string_view RoundWidthName(TRoundWidth width);
+std::string_view RoundWidthName(TSweepWidth width);
 
 struct TLoadRequest {
   std::string path;
   std::string symbol;
-  TRoundWidth width;
+  TSweepWidth width;
 };
 
 // Splits PATH:SYMBOL:WIDTH from the right, since PATH may itself hold ':'. An empty PATH or
@@ -25,10 +24,10 @@ TLoadRequest ParseLoadRequest(std::string_view text);
 
 struct TLoadedCandidate {
   std::string label;  // the symbol, used as the report label
-  // In the order of TRoundWidth.
+  // In the order of TSweepWidth.
   std::variant<TRoundExtendedFunction, TRoundDoubleFunction, TRoundSingleFunction> routine;
 
-  TRoundWidth Width() const { return static_cast<TRoundWidth>(routine.index()); }
+  TSweepWidth Width() const { return static_cast<TSweepWidth>(routine.index()); }
 
   // The routine at its own type; TWorkbenchError when the width is another one.
   TRoundExtendedFunction Extended() const;

@@ -9,6 +9,7 @@
 #include "core/candidates.h"
 #include "core/control_word.h"
 #include "core/errors.h"
+#include "harness/validation.h"
 #include "x87_fixture.h"
 
 namespace {
@@ -20,15 +21,15 @@ struct TParseCase {
   const char* text;
   const char* path;
   const char* symbol;
-  TRoundWidth width;
+  TSweepWidth width;
 };
 
 TEST(ParseLoadRequestTest, SplitsFromTheRight) {
   const TParseCase cases[] = {
-      {"./round.so:RoundSingleMine:single", "./round.so", "RoundSingleMine", TRoundWidth::Single},
-      {"/opt/x:y/lib.so:Mine:double", "/opt/x:y/lib.so", "Mine", TRoundWidth::Double},
-      {"lib.so:Mine:extended", "lib.so", "Mine", TRoundWidth::Extended},
-      {"a:b:c:Mine:single", "a:b:c", "Mine", TRoundWidth::Single},
+      {"./round.so:RoundSingleMine:single", "./round.so", "RoundSingleMine", TSweepWidth::Single},
+      {"/opt/x:y/lib.so:Mine:double", "/opt/x:y/lib.so", "Mine", TSweepWidth::Double},
+      {"lib.so:Mine:extended", "lib.so", "Mine", TSweepWidth::Extended},
+      {"a:b:c:Mine:single", "a:b:c", "Mine", TSweepWidth::Single},
   };
   for (const auto& c : cases) {
     const TLoadRequest request = ParseLoadRequest(c.text);
@@ -106,9 +107,9 @@ TEST_F(LoadedCandidateTest, LoadsEachWidthAndInstallsItInItsSlot) {
   const TLoadedCandidate dbl = LoadCandidate(ExamplePath + ":RoundDoubleExample:double");
   const TLoadedCandidate single = LoadCandidate(ExamplePath + ":RoundSingleExample:single");
   EXPECT_EQ(extended.label, "RoundExtendedExample");
-  EXPECT_EQ(extended.Width(), TRoundWidth::Extended);
-  EXPECT_EQ(dbl.Width(), TRoundWidth::Double);
-  EXPECT_EQ(single.Width(), TRoundWidth::Single);
+  EXPECT_EQ(extended.Width(), TSweepWidth::Extended);
+  EXPECT_EQ(dbl.Width(), TSweepWidth::Double);
+  EXPECT_EQ(single.Width(), TSweepWidth::Single);
   InstallLoadedCandidate(extended);
   InstallLoadedCandidate(dbl);
   InstallLoadedCandidate(single);
@@ -144,6 +145,35 @@ TEST_F(LoadedCandidateTest, AWrongRoutineLoadsAndRoundsWrongly) {
   EXPECT_EQ(ReferenceRoundDouble(2.7), 3);
   EXPECT_EQ(RoundDoubleFunction(2.7), 2);
   EXPECT_EQ(RoundDoubleFunction(-2.7), -2);
+}
+
+// Installed in its slot, a loaded routine goes through the same sweeps as a built-in one: the
+// example passes both sweeps of its width, the truncating one fails the geometric sweep at the
+// first value above one half under rmNearest.
+TEST_F(LoadedCandidateTest, LoadedRoutinesRunTheValidationSweeps) {
+  const struct {
+    const char* symbol;
+    TSweepWidth width;
+  } widths[] = {{"Extended", TSweepWidth::Extended}, {"Double", TSweepWidth::Double}, {"Single", TSweepWidth::Single}};
+  ApplyRoundingControl(rmNearest);
+  for (const auto& w : widths) {
+    const std::string name = RoundWidthName(w.width).data();
+    InstallLoadedCandidate(LoadCandidate(ExamplePath + ":Round" + w.symbol + "Example:" + name));
+    const TWidthReport good = ValidateWidth(w.width);
+    EXPECT_TRUE(good.Passed()) << w.symbol;
+    ASSERT_TRUE(good.integers.has_value()) << w.symbol;
+    EXPECT_EQ(good.integers->valuesTested, 10000000u) << w.symbol;
+
+    InstallLoadedCandidate(LoadCandidate(WrongPath + ":Round" + w.symbol + "Truncating:" + name));
+    const TWidthReport wrong = ValidateWidth(w.width);
+    EXPECT_FALSE(wrong.Passed()) << w.symbol;
+    EXPECT_FALSE(wrong.integers.has_value()) << w.symbol;
+    ASSERT_TRUE(wrong.geometric.disagreement.has_value()) << w.symbol;
+    EXPECT_EQ(wrong.geometric.disagreement->reference, 1) << w.symbol;
+    EXPECT_EQ(wrong.geometric.disagreement->candidate, 0) << w.symbol;
+    EXPECT_GT(wrong.geometric.disagreement->argument.value, 0.5L) << w.symbol;
+    EXPECT_LT(wrong.geometric.disagreement->argument.value, 0.50006L) << w.symbol;
+  }
 }
 
 }  // namespace
