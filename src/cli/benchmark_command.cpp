@@ -1,0 +1,117 @@
+// benchmark: the window's timed runs with the same report lines and figure text, optionally
+// repeated and timed per conversion with a steady clock.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <iostream>
+#include <nlohmann/json.hpp>
+
+#include "cli/commands.h"
+#include "cli/progress.h"
+#include "core/figure_text.h"
+#include "core/report_line.h"
+#include "harness/benchmark.h"
+
+namespace {
+
+using TRun = TBenchmarkResult (*)(TClockFunction);
+
+TRun RunOf(const TBenchTarget& target) {
+  const bool reference = !target.candidate;
+  switch (target.width) {
+    case TSweepWidth::Extended: return reference ? BenchmarkExtendedRTL : BenchmarkExtended;
+    case TSweepWidth::Double: return reference ? BenchmarkDoubleRTL : BenchmarkDouble;
+    case TSweepWidth::Single: break;
+  }
+  return reference ? BenchmarkSingleRTL : BenchmarkSingle;
+}
+
+struct TTimedRun {
+  TBenchmarkResult result;
+  double nanosecondsPerConversion;
+};
+
+struct TSpread {
+  double min, median, max;
+};
+
+TSpread SpreadOf(const std::vector<TTimedRun>& runs) {
+  std::vector<double> ns;
+  for (const auto& run : runs) ns.push_back(run.nanosecondsPerConversion);
+  std::ranges::sort(ns);
+  const std::size_t mid = ns.size() / 2;
+  const double median = ns.size() % 2 ? ns[mid] : (ns[mid - 1] + ns[mid]) / 2;
+  return {ns.front(), median, ns.back()};
+}
+
+std::string SpreadText(const TSpread& spread) {
+  char text[128];
+  std::snprintf(text, sizeof text, "ns per conversion: min %.3f median %.3f max %.3f", spread.min,
+                spread.median, spread.max);
+  return text;
+}
+
+}  // namespace
+
+int RunBenchmark(const TBenchmarkRequest& request) {
+  ApplyControlChoice(request.control);
+  TProgress progress;
+  nlohmann::ordered_json results = nlohmann::ordered_json::array();
+  std::size_t index = 0;
+  for (const TBenchTarget& target : request.targets) {
+    ++index;
+    if (target.candidate) InstallCandidate(*target.candidate);
+    const TRun run = RunOf(target);
+    std::vector<TTimedRun> runs;
+    for (int repetition = 1; repetition <= request.repeat; ++repetition) {
+      progress.Show("benchmark " + std::to_string(index) + "/" + std::to_string(request.targets.size()) +
+                    ": " + target.label + (request.repeat > 1 ? " run " + std::to_string(repetition) + "/" +
+                                                                    std::to_string(request.repeat)
+                                                              : ""));
+      const auto start = std::chrono::steady_clock::now();
+      const TBenchmarkResult result = run(ReadClock);
+      const auto end = std::chrono::steady_clock::now();
+      // Two conversions per step in every run: X twice (Extended) or X and -X.
+      const double conversions = 2.0 * static_cast<double>(result.steps);
+      const double ns = static_cast<double>(std::chrono::nanoseconds(end - start).count());
+      runs.push_back({result, ns / conversions});
+    }
+    progress.Clear();
+
+    // The last run's figure, as the window shows the last press of a button; its text is made
+    // under the loaded control word, as the window makes it.
+    const TBenchmarkResult& last = runs.back().result;
+    const std::string figureText = FigureText(last.figure);
+    const std::string reportLine = ReportLine(target.label, figureText);
+    const TSpread spread = SpreadOf(runs);
+    if (request.json) {
+      nlohmann::ordered_json runList = nlohmann::ordered_json::array();
+      for (const auto& r : runs)
+        runList.push_back({{"figure", r.result.figure}, {"nsPerConversion", r.nanosecondsPerConversion}});
+      results.push_back({{"label", target.label},
+                         {"width", WidthName(target.width)},
+                         {"reference", !target.candidate},
+                         {"figure", last.figure},
+                         {"figureText", figureText},
+                         {"reportLine", reportLine},
+                         {"quotient", last.quotient},
+                         {"steps", last.steps},
+                         {"conversions", 2 * last.steps},
+                         {"runs", runList},
+                         {"nsPerConversion", {{"min", spread.min}, {"median", spread.median}, {"max", spread.max}}}});
+    } else {
+      std::cout << reportLine;
+      if (request.timed) std::cout << '\t' << SpreadText(spread);
+      std::cout << '\n' << std::flush;
+    }
+  }
+  if (request.json)
+    std::cout << nlohmann::ordered_json{{"command", "benchmark"},
+                                {"precision", request.control.precision},
+                                {"rounding", request.control.rounding},
+                                {"repeat", request.repeat},
+                                {"results", results}}
+                     .dump(2)
+              << '\n';
+  return ExitPassed;
+}
