@@ -61,7 +61,7 @@ void CheckIndices(TRoundSingleFunction candidate, const TExhaustiveSingleOptions
 
 TExhaustiveModeResult CheckMode(TRoundSingleFunction candidate, const TExhaustiveSingleOptions& options,
                                 unsigned rounding, unsigned threads) {
-  const std::uint64_t count = (options.end - options.begin + options.stride - 1) / options.stride;
+  const std::uint64_t count = ExhaustivePatternsPerMode(options);
   const std::uint64_t chunks = (count + ChunkPatterns - 1) / ChunkPatterns;
   const std::uint16_t controlWord = ExhaustiveControlWord(rounding);
   std::atomic<std::uint64_t> nextChunk{0};
@@ -106,8 +106,12 @@ std::uint64_t TExhaustiveSingleResult::Checked() const {
   return checked;
 }
 
-TExhaustiveSingleResult ValidateSingleExhaustive(TRoundSingleFunction candidate,
-                                                 const TExhaustiveSingleOptions& options) {
+std::uint64_t ExhaustivePatternsPerMode(const TExhaustiveSingleOptions& options) {
+  return (options.end - options.begin + options.stride - 1) / options.stride;
+}
+
+TExhaustiveSingleResult ValidateSingleExhaustive(TRoundSingleFunction candidate, const TExhaustiveSingleOptions& options,
+                                                 const std::function<void(unsigned rounding)>& beforeMode) {
   if (options.stride == 0) throw TWorkbenchError("The stride must be at least 1");
   if (options.begin >= options.end || options.end > SinglePatternCount)
     throw TWorkbenchError("The pattern range must be a non-empty part of 0 to 2^32");
@@ -115,6 +119,7 @@ TExhaustiveSingleResult ValidateSingleExhaustive(TRoundSingleFunction candidate,
   TExhaustiveSingleResult result;
   result.threads = options.threads != 0 ? options.threads : std::max(1u, std::thread::hardware_concurrency());
   for (unsigned rounding : {rmNearest, rmDown, rmUp, rmTruncate}) {
+    if (beforeMode) beforeMode(rounding);
     result.modes[rounding] = CheckMode(candidate, options, rounding, result.threads);
     result.seconds += result.modes[rounding].seconds;
   }

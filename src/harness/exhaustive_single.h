@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 #include "core/round_unit.h"
@@ -52,10 +53,15 @@ struct TExhaustiveSingleResult {
   double ValuesPerSecond() const { return seconds > 0 ? static_cast<double>(Checked()) / seconds : 0; }
 };
 
-// Runs the four modes one after the other, each over all threads. Throws TWorkbenchError for a
-// stride of 0 or a range that is empty or reaches past 2^32.
+// Runs the four modes one after the other, each over all threads; `beforeMode`, when given, is
+// called with each mode's rounding code before it starts (a caller's progress display). Throws
+// TWorkbenchError for a stride of 0 or a range that is empty or reaches past 2^32.
 TExhaustiveSingleResult ValidateSingleExhaustive(TRoundSingleFunction candidate,
-                                                 const TExhaustiveSingleOptions& options = {});
+                                                 const TExhaustiveSingleOptions& options = {},
+                                                 const std::function<void(unsigned rounding)>& beforeMode = {});
+
+// The patterns checked per mode: begin, begin + stride, ... below end.
+std::uint64_t ExhaustivePatternsPerMode(const TExhaustiveSingleOptions& options);
 
 // The control word of a check under `rounding`: the start-up word with that rounding control and
 // the invalid-operation exception masked.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "core/candidates.h"
 #include "core/control_word.h"
@@ -174,6 +175,21 @@ TEST_F(ExhaustiveSingleTest, TheCallersX87StateIsLeftAlone) {
   EXPECT_EQ(ReadControlWord(), applied);
   EXPECT_EQ(DefaultControlWord, applied);
   EXPECT_EQ(RoundSingleFunction, RoundSingleTern2);
+}
+
+// Each mode is announced before it runs, in rounding-code order, and the count of a range with a
+// stride is rounded up.
+TEST_F(ExhaustiveSingleTest, AnnouncesEachModeBeforeItRuns) {
+  TExhaustiveSingleOptions options;
+  options.begin = 10;
+  options.end = 31;
+  options.stride = 5;  // 10, 15, 20, 25, 30
+  std::vector<unsigned> announced;
+  const TExhaustiveSingleResult result =
+      ValidateSingleExhaustive(RoundSingleIbis, options, [&](unsigned rounding) { announced.push_back(rounding); });
+  EXPECT_EQ(announced, (std::vector<unsigned>{rmNearest, rmDown, rmUp, rmTruncate}));
+  EXPECT_EQ(ExhaustivePatternsPerMode(options), 5u);
+  EXPECT_EQ(result.Checked(), 20u);
 }
 
 TEST_F(ExhaustiveSingleTest, RefusesAZeroStrideAndEmptyOrOversizedRanges) {
