@@ -9,6 +9,8 @@
 
 #include "cli/commands.h"
 #include "cli/control_settings.h"
+#include "cli/exhaustive_command.h"
+#include "cli/loaded_routines.h"
 #include "core/control_word.h"
 #include "core/errors.h"
 #include "core/x87_fault.h"
@@ -36,7 +38,9 @@ Examples:
   roundbench-cli validate --precision single --rounding up --verbose RoundDoubleIbis
   roundbench-cli validate --matrix --json
   roundbench-cli benchmark --repeat 5 RoundExtendedRTL RoundExtendedTern2
-  roundbench-cli convert --rounding up 2.1)";
+  roundbench-cli convert --rounding up 2.1
+  roundbench-cli validate --load ./round_example.so:RoundSingleExample:single
+  roundbench-cli validate --exhaustive RoundSingleTern2)";
 
 void AddControlOptions(CLI::App& command, TControlChoice& control, CLI::Option** precision = nullptr,
                        CLI::Option** rounding = nullptr) {
@@ -52,6 +56,18 @@ void AddControlOptions(CLI::App& command, TControlChoice& control, CLI::Option**
                 ->type_name("nearest|down|up|truncate");
   if (precision) *precision = p;
   if (rounding) *rounding = r;
+}
+
+CLI::Option* AddLoadOption(CLI::App& command, std::vector<std::string>& loads) {
+  return command
+      .add_option("--load", loads,
+                  "Load a routine of WIDTH (extended, double or single; System V\n"
+                  "calling convention) named SYMBOL from the shared object PATH, and\n"
+                  "run it as a candidate labelled SYMBOL; repeatable. Without LABELs\n"
+                  "only the loaded routines run. A PATH without '/' is a file in the\n"
+                  "current directory")
+      ->type_name("PATH:SYMBOL:WIDTH")
+      ->allow_extra_args(false);
 }
 
 std::string JoinLabels(const auto& items) {
@@ -96,6 +112,7 @@ int RunRoundbenchCli(int argc, char** argv, const std::vector<TCliCandidate>& ex
 
   const TControlChoice startup{std::string(DefaultPrecisionName), std::string(DefaultRoundingName)};
   std::vector<std::string> labels;
+  std::vector<std::string> loads;
   bool json = false;
 
   TControlChoice validateControl = startup;
@@ -115,6 +132,27 @@ int RunRoundbenchCli(int argc, char** argv, const std::vector<TCliCandidate>& ex
                     "disagreeing value (decimal and bit pattern, whether it was the\n"
                     "negation) with the reference's and the candidate's results");
   validate.add_flag("--json", json, "Print one JSON document with the same content instead of\nthe lines");
+  AddLoadOption(validate, loads);
+  bool exhaustive = false;
+  std::uint64_t stride = 1;
+  auto* exhaustiveOption =
+      validate
+          .add_flag("--exhaustive", exhaustive,
+                    "Check Single candidates on every one of the 2^32 bit patterns\n"
+                    "under each of the four rounding modes, over all cores, with the\n"
+                    "invalid-operation exception masked (out-of-range values,\n"
+                    "infinities and NaNs must give the integer indefinite and raise\n"
+                    "the invalid flag, as the reference does). Prints the values\n"
+                    "checked, the first disagreement and the throughput of each mode.\n"
+                    "Default LABELs: the Single candidates")
+          ->excludes("--matrix")
+          ->excludes(precisionOption)
+          ->excludes(roundingOption)
+          ->excludes("--verbose");
+  validate.add_option("--stride", stride, "With --exhaustive: check every N-th pattern only, from 0")
+      ->check(CLI::Range(std::uint64_t{1}, std::uint64_t{1} << 32))
+      ->type_name("N")
+      ->needs(exhaustiveOption);
   validate.add_option("LABEL", labels, "Candidate labels, e.g. RoundExtendedTern2");
 
   TControlChoice benchmarkControl = startup;
@@ -134,6 +172,7 @@ int RunRoundbenchCli(int argc, char** argv, const std::vector<TCliCandidate>& ex
           ->check(CLI::Range(1, 1000000))
           ->type_name("N");
   benchmark.add_flag("--json", json, "Print one JSON document with the same content instead of\nthe lines");
+  AddLoadOption(benchmark, loads);
   benchmark.add_option("LABEL", labels,
                        "Candidate labels or RoundExtendedRTL, RoundDoubleRTL, RoundSingleRTL");
 
@@ -165,10 +204,29 @@ int RunRoundbenchCli(int argc, char** argv, const std::vector<TCliCandidate>& ex
   try {
     std::vector<TCliCandidate> available = ListCandidates();
     available.insert(available.end(), extraCandidates.begin(), extraCandidates.end());
+    // Loaded routines join the labels and, when no label is named, are what runs.
+    const std::vector<TCliCandidate> loaded = LoadCliCandidates(loads, available);
+    available.insert(available.end(), loaded.begin(), loaded.end());
 
+    if (validate.parsed() && exhaustive) {
+      // Default: the loaded Single routines, or without --load the Single list's candidates.
+      std::vector<TCliCandidate> singles;
+      for (const auto& candidate : loaded.empty() ? ListCandidates() : loaded)
+        if (candidate.Width() == TSweepWidth::Single) singles.push_back(candidate);
+      TExhaustiveRequest request;
+      request.candidates = Resolve(labels, available, singles);
+      for (const auto& candidate : request.candidates)
+        if (candidate.Width() != TSweepWidth::Single)
+          throw TUsageError("--exhaustive checks Single candidates; " + candidate.label + " is " +
+                            std::string(WidthName(candidate.Width())));
+      if (request.candidates.empty()) throw TUsageError("--exhaustive: no Single candidate to check");
+      request.stride = stride;
+      request.json = json;
+      return RunExhaustive(request);
+    }
     if (validate.parsed()) {
       TValidateRequest request;
-      request.candidates = Resolve(labels, available, ListCandidates());
+      request.candidates = Resolve(labels, available, loaded.empty() ? ListCandidates() : loaded);
       request.controls = matrix ? AllControlChoices() : std::vector<TControlChoice>{validateControl};
       request.matrix = matrix;
       request.verbose = verbose;
@@ -178,8 +236,11 @@ int RunRoundbenchCli(int argc, char** argv, const std::vector<TCliCandidate>& ex
     if (benchmark.parsed()) {
       std::vector<TBenchTarget> targets = AllBenchTargets();
       for (const auto& extra : extraCandidates) targets.push_back({extra.label, extra.Width(), extra});
+      std::vector<TBenchTarget> loadedTargets;
+      for (const auto& routine : loaded) loadedTargets.push_back({routine.label, routine.Width(), routine});
+      targets.insert(targets.end(), loadedTargets.begin(), loadedTargets.end());
       TBenchmarkRequest request;
-      request.targets = Resolve(labels, targets, AllBenchTargets());
+      request.targets = Resolve(labels, targets, loadedTargets.empty() ? AllBenchTargets() : loadedTargets);
       request.control = benchmarkControl;
       request.repeat = repeat;
       request.timed = repeatOption->count() > 0;
