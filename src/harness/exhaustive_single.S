@@ -121,4 +121,105 @@ ScanSinglePatterns:
         .cfi_endproc
         .size   ScanSinglePatterns, . - ScanSinglePatterns
 
+# bool QuickScanSinglePatterns(TRoundSingleFunction candidate,  rdi
+#                              uint64_t first,                  rsi
+#                              uint64_t count,                  rdx
+#                              uint64_t stride,                 rcx
+#                              uint16_t controlWord)            r8w
+#
+# The same comparison without reading the status word at every pattern, for the long stretches
+# where nothing is invalid: the flags are cleared once, and the invalid flag, which stays set once
+# raised, is read once at the end. Returns 1 when every result agreed, no reference result was the
+# integer indefinite (a masked invalid FISTP always stores it, so the reference raised the flag on
+# none) and the flag is clear at the end (so the candidate raised it on none either). Returns 0 at
+# the first pattern that breaks this, without going on: the caller then checks the same patterns
+# with ScanSinglePatterns, which attributes every flag. The thread's control word is restored.
+#
+# Registers kept across the calls: r12 candidate, rbx pattern, r13 patterns left, r14 stride,
+# rbp the reference's result. Frame: 0(%rsp) the Single, 4(%rsp) caller's control word,
+# 6(%rsp) scan control word, 8(%rsp) status word.
+
+        .globl  QuickScanSinglePatterns
+        .type   QuickScanSinglePatterns, @function
+        .p2align 4
+QuickScanSinglePatterns:
+        .cfi_startproc
+        pushq   %rbp
+        .cfi_adjust_cfa_offset 8
+        .cfi_rel_offset %rbp, 0
+        pushq   %rbx
+        .cfi_adjust_cfa_offset 8
+        .cfi_rel_offset %rbx, 0
+        pushq   %r12
+        .cfi_adjust_cfa_offset 8
+        .cfi_rel_offset %r12, 0
+        pushq   %r13
+        .cfi_adjust_cfa_offset 8
+        .cfi_rel_offset %r13, 0
+        pushq   %r14
+        .cfi_adjust_cfa_offset 8
+        .cfi_rel_offset %r14, 0
+        subq    $16, %rsp
+        .cfi_adjust_cfa_offset 16
+
+        movq    %rdi, %r12
+        movq    %rsi, %rbx
+        movq    %rdx, %r13
+        movq    %rcx, %r14
+        fnstcw  4(%rsp)
+        movw    %r8w, 6(%rsp)
+        fnclex
+        fldcw   6(%rsp)
+        xorl    %eax, %eax
+        testq   %r13, %r13
+        jz      .Lquick_flags
+
+.Lquick_next:
+        movl    %ebx, (%rsp)
+        flds    (%rsp)
+        call    ReferenceRound
+        movq    %rax, %rbp
+        movabsq $0x8000000000000000, %rcx
+        cmpq    %rcx, %rax              # the integer indefinite
+        je      .Lquick_broken
+        movd    %ebx, %xmm0
+        call    *%r12
+        cmpq    %rax, %rbp
+        jne     .Lquick_broken
+        addq    %r14, %rbx
+        decq    %r13
+        jnz     .Lquick_next
+
+.Lquick_flags:
+        fnstsw  8(%rsp)
+        movzwl  8(%rsp), %eax
+        notl    %eax
+        andl    $1, %eax                # 1 when the invalid flag is clear
+        jmp     .Lquick_end
+.Lquick_broken:
+        xorl    %eax, %eax
+.Lquick_end:
+        fnclex
+        fldcw   4(%rsp)
+        addq    $16, %rsp
+        .cfi_adjust_cfa_offset -16
+        popq    %r14
+        .cfi_adjust_cfa_offset -8
+        .cfi_restore %r14
+        popq    %r13
+        .cfi_adjust_cfa_offset -8
+        .cfi_restore %r13
+        popq    %r12
+        .cfi_adjust_cfa_offset -8
+        .cfi_restore %r12
+        popq    %rbx
+        .cfi_adjust_cfa_offset -8
+        .cfi_restore %rbx
+        popq    %rbp
+        .cfi_adjust_cfa_offset -8
+        .cfi_restore %rbp
+        ret
+        .cfi_endproc
+        .size   QuickScanSinglePatterns, . - QuickScanSinglePatterns
+
         .section .note.GNU-stack, "", @progbits

@@ -25,6 +25,8 @@ static_assert(offsetof(TSingleScanStop, reference) == 8 && offsetof(TSingleScanS
 
 extern "C" std::uint64_t ScanSinglePatterns(TRoundSingleFunction candidate, std::uint64_t first, std::uint64_t count,
                                             std::uint64_t stride, std::uint16_t controlWord, TSingleScanStop* stop);
+extern "C" bool QuickScanSinglePatterns(TRoundSingleFunction candidate, std::uint64_t first, std::uint64_t count,
+                                        std::uint64_t stride, std::uint16_t controlWord);
 
 constexpr std::uint16_t InvalidFlag = 0x0001;
 constexpr std::uint16_t InvalidMask = 0x0001;
@@ -39,9 +41,9 @@ struct TThreadTally {
   std::optional<TSingleDisagreement> first;
 };
 
-// Checks indices [from, to) of the pattern sequence, every disagreement counted, the first kept.
-void CheckIndices(TRoundSingleFunction candidate, const TExhaustiveSingleOptions& options, std::uint16_t controlWord,
-                  std::uint64_t from, std::uint64_t to, TThreadTally& tally) {
+// Checks indices [from, to) with the status word read after every conversion.
+void ScanCarefully(TRoundSingleFunction candidate, const TExhaustiveSingleOptions& options, std::uint16_t controlWord,
+                   std::uint64_t from, std::uint64_t to, TThreadTally& tally) {
   while (from < to) {
     TSingleScanStop stop{};
     const std::uint64_t agreed =
@@ -56,6 +58,25 @@ void CheckIndices(TRoundSingleFunction candidate, const TExhaustiveSingleOptions
       tally.first = TSingleDisagreement{static_cast<std::uint32_t>(stop.pattern), stop.reference, stop.candidate,
                                         (stop.referenceStatus & InvalidFlag) != 0,
                                         (stop.candidateStatus & InvalidFlag) != 0};
+  }
+}
+
+// Patterns a quick scan covers: a few microseconds of work, so that the careful rescan of a
+// stretch where a quick scan gave up costs little.
+constexpr std::uint64_t QuickPatterns = 256;
+
+// Checks indices [from, to) of the pattern sequence, every disagreement counted, the first kept.
+// Each stretch goes through the quick scan first; only where it gives up (a disagreement, an
+// invalid conversion) is it scanned again with the status word read at every pattern.
+void CheckIndices(TRoundSingleFunction candidate, const TExhaustiveSingleOptions& options, std::uint16_t controlWord,
+                  std::uint64_t from, std::uint64_t to, TThreadTally& tally) {
+  for (std::uint64_t stretchEnd; from < to; from = stretchEnd) {
+    stretchEnd = std::min(to, from + QuickPatterns);
+    const std::uint64_t first = options.begin + from * options.stride;
+    if (QuickScanSinglePatterns(candidate, first, stretchEnd - from, options.stride, controlWord))
+      tally.checked += stretchEnd - from;
+    else
+      ScanCarefully(candidate, options, controlWord, from, stretchEnd, tally);
   }
 }
 
