@@ -131,7 +131,8 @@ ScanSinglePatterns:
 # where nothing is invalid: the flags are cleared once, and the invalid flag, which stays set once
 # raised, is read once at the end. Returns 1 when every result agreed, no reference result was the
 # integer indefinite (a masked invalid FISTP always stores it, so the reference raised the flag on
-# none) and the flag is clear at the end (so the candidate raised it on none either). Returns 0 at
+# none, even should the candidate clear the flags itself) and the flag is clear at the end (so the
+# candidate raised it on none either). Returns 0 at
 # the first pattern that breaks this, without going on: the caller then checks the same patterns
 # with ScanSinglePatterns, which attributes every flag. The thread's control word is restored.
 #

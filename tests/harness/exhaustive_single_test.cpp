@@ -131,6 +131,20 @@ TEST_F(ExhaustiveSingleTest, ARangeWithoutStrideChecksEachPatternOfIt) {
   EXPECT_EQ(result.modes[rmTruncate].disagreements, 0u);
 }
 
+// Only the invalid flag is wrong, on a value that converts without one: the stretch it lies in
+// must be rescanned with the flag read at every pattern.
+TEST_F(ExhaustiveSingleTest, AnInvalidFlagWhereTheReferenceRaisesNoneIsADisagreement) {
+  TExhaustiveSingleOptions options;
+  options.begin = 0x3F7FF000;
+  options.end = 0x3F801000;
+  const TExhaustiveSingleResult result = ValidateSingleExhaustive(Wrong("RoundSingleInvalidAtOne"), options);
+  for (unsigned rounding : AllRoundings) {
+    EXPECT_EQ(result.modes[rounding].checked, 0x2000u);
+    EXPECT_EQ(result.modes[rounding].disagreements, 1u);
+    ExpectDisagreement(result.modes[rounding], Expected(0x3F800000, 1, 1, false, true));
+  }
+}
+
 // Out-of-range values: from 2^63 (0x5F000000) up every positive finite Single gives the indefinite
 // with the invalid flag, on both sides, so a correct routine agrees there too.
 TEST_F(ExhaustiveSingleTest, OutOfRangeValuesAndInfinitiesAgreeWithTheInvalidFlag) {

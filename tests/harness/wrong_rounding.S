@@ -6,6 +6,8 @@
 #   RoundSingleZeroForNan                    0 for a NaN, without touching the x87 (no invalid flag).
 #   RoundSingleQuietIndefinite               the integer indefinite for a NaN, but without the
 #                                            invalid flag: only the flag tells it from the reference.
+#   RoundSingleInvalidAtOne                  the right result everywhere, but at 1.0 it also raises
+#                                            the invalid flag (0/0 on the x87, exception masked).
 # Every other value goes through FLD + FISTP as in a correct routine.
 
         .text
@@ -69,5 +71,19 @@ FUNCTION RoundSingleQuietIndefinite
 1:      movabsq $0x8000000000000000, %rax
         ret
         .size   RoundSingleQuietIndefinite, . - RoundSingleQuietIndefinite
+
+FUNCTION RoundSingleInvalidAtOne
+        movss   %xmm0, -4(%rsp)
+        flds    -4(%rsp)
+        fistpll -16(%rsp)
+        movq    -16(%rsp), %rax
+        cmpl    $0x3F800000, -4(%rsp)
+        jne     1f
+        fldz
+        fldz
+        fdivrp
+        fstp    %st(0)
+1:      ret
+        .size   RoundSingleInvalidAtOne, . - RoundSingleInvalidAtOne
 
         .section .note.GNU-stack, "", @progbits
