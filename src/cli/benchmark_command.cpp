@@ -1,13 +1,19 @@
 // benchmark: the window's timed runs with the same report lines and figure text, optionally
 // repeated and timed per conversion with a steady clock.
+#include <CLI/CLI.hpp>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <iostream>
 #include <nlohmann/json.hpp>
 
+#include "cli/command.h"
+#include "cli/command_options.h"
 #include "cli/commands.h"
+#include "cli/json_output.h"
 #include "cli/progress.h"
+#include "core/candidates.h"
 #include "core/figure_text.h"
 #include "core/report_line.h"
 #include "harness/benchmark.h"
@@ -106,12 +112,89 @@ int RunBenchmark(const TBenchmarkRequest& request) {
     }
   }
   if (request.json)
-    std::cout << nlohmann::ordered_json{{"command", "benchmark"},
-                                {"precision", request.control.precision},
-                                {"rounding", request.control.rounding},
-                                {"repeat", request.repeat},
-                                {"results", results}}
-                     .dump(2)
-              << '\n';
+    PrintJson({{"command", "benchmark"},
+               {"precision", request.control.precision},
+               {"rounding", request.control.rounding},
+               {"repeat", request.repeat},
+               {"results", results}});
   return ExitPassed;
+}
+
+namespace {
+
+// The reference runs, in the order "Benchmark All" starts with.
+std::vector<TBenchTarget> ReferenceTargets() {
+  return {{std::string(ReferenceExtendedLabel), TSweepWidth::Extended, std::nullopt},
+          {std::string(ReferenceDoubleLabel), TSweepWidth::Double, std::nullopt},
+          {std::string(ReferenceSingleLabel), TSweepWidth::Single, std::nullopt}};
+}
+
+// The reference runs, then the candidates' runs.
+std::vector<TBenchTarget> TargetsOf(const std::vector<TCliCandidate>& candidates) {
+  std::vector<TBenchTarget> targets = ReferenceTargets();
+  for (const auto& candidate : candidates) targets.push_back({candidate.label, candidate.Width(), candidate});
+  return targets;
+}
+
+class TBenchmarkCommand : public TCommand {
+ public:
+  explicit TBenchmarkCommand(CLI::App& parent)
+      : command_(*parent.add_subcommand(
+            "benchmark",
+            "Time the runs of the window's benchmark commands and print the same figures. Default\n"
+            "LABELs: what \"Benchmark All\" runs, RoundExtendedRTL, RoundDoubleRTL, RoundSingleRTL,\n"
+            "then the seven candidates in list order.")) {
+    AddControlOptions(command_, control_);
+    repeatOption_ = command_
+                        .add_option("--repeat", repeat_,
+                                    "Run each N times; the line then also gives the minimum, median\n"
+                                    "and maximum nanoseconds per conversion (steady clock); the figure\n"
+                                    "is the last run's")
+                        ->check(CLI::Range(1, 1000000))
+                        ->type_name("N");
+    AddJsonFlag(command_, json_);
+    command_.add_option("LABEL", labels_, "Candidate labels or RoundExtendedRTL, RoundDoubleRTL, RoundSingleRTL");
+  }
+
+  CLI::App& Options() override { return command_; }
+  bool RunsCandidates() const override { return true; }
+
+  std::string OutputHelp() const override {
+    return R"(Output of benchmark:
+  One report line per run, as the workbench window appends it: the label, a tab, then the
+  figure (elapsed hundredths of a second, from the local time of day). With --repeat, a tab
+  and "ns per conversion: min A median B max C" follow. --json prints one JSON document with
+  the same content (and the steps, conversions and I1 div I2 of each run) instead.)";
+  }
+  std::string ExamplesHelp() const override {
+    return R"(Examples of benchmark:
+  roundbench-cli benchmark
+  roundbench-cli benchmark --repeat 5 RoundExtendedRTL RoundExtendedTern2)";
+  }
+
+  int Run(const TCandidateSet& candidates) override {
+    TBenchmarkRequest request;
+    request.targets = ResolveLabels(labels_, TargetsOf(candidates.All()), TargetsOf(candidates.defaults));
+    request.control = control_;
+    request.repeat = repeat_;
+    request.timed = repeatOption_->count() > 0;
+    request.json = json_;
+    return RunBenchmark(request);
+  }
+
+ private:
+  CLI::App& command_;
+  TControlChoice control_ = StartupControlChoice();
+  int repeat_ = 1;
+  CLI::Option* repeatOption_ = nullptr;
+  bool json_ = false;
+  std::vector<std::string> labels_;
+};
+
+}  // namespace
+
+std::unique_ptr<TCommand> MakeBenchmarkCommand(CLI::App& parent) {
+  auto command = std::make_unique<TBenchmarkCommand>(parent);
+  SetCommandFooter(command->Options(), command->OutputHelp(), command->ExamplesHelp(), true);
+  return command;
 }

@@ -5,7 +5,8 @@
 
 #include "cli/cli_candidates.h"
 
-// Runs the command line `argv` and returns the exit status. `extraCandidates` are routines
-// outside the window's lists that may be named as labels besides the seven (a test build passes
-// deliberately wrong ones); they never run unless named.
-int RunRoundbenchCli(int argc, char** argv, const std::vector<TCliCandidate>& extraCandidates = {});
+// Runs the command line `argv` and returns the exit status. `sources` contribute routines
+// from outside the window's lists that validate and benchmark can name besides the seven (a
+// test build passes deliberately wrong ones); they may add options of their own to those two
+// commands.
+int RunRoundbenchCli(int argc, char** argv, const std::vector<TCandidateSource*>& sources = {});

@@ -47,15 +47,13 @@ void InstallCandidate(const TCliCandidate& candidate) {
       candidate.routine);
 }
 
-std::vector<TBenchTarget> AllBenchTargets() {
-  std::vector<TBenchTarget> all{
-      {std::string(ReferenceExtendedLabel), TSweepWidth::Extended, std::nullopt},
-      {std::string(ReferenceDoubleLabel), TSweepWidth::Double, std::nullopt},
-      {std::string(ReferenceSingleLabel), TSweepWidth::Single, std::nullopt},
-  };
-  for (auto& candidate : ListCandidates()) {
-    const TSweepWidth width = candidate.Width();
-    all.push_back({candidate.label, width, std::move(candidate)});
-  }
-  return all;
+TCandidateSet::TCandidateSet() : defaults(ListCandidates()), all_(defaults) {}
+
+void TCandidateSet::Add(TCliCandidate candidate) {
+  // The reference labels are taken too: the benchmark names its runs by them.
+  const bool taken = std::ranges::find(all_, candidate.label, &TCliCandidate::label) != all_.end() ||
+                     candidate.label == ReferenceExtendedLabel || candidate.label == ReferenceDoubleLabel ||
+                     candidate.label == ReferenceSingleLabel;
+  if (taken) throw TUsageError("the label '" + candidate.label + "' is taken already");
+  all_.push_back(std::move(candidate));
 }

@@ -1,8 +1,9 @@
-// The three commands of roundbench-cli. Each prints its lines on stdout and returns the exit
-// status: 0 when everything passed, 1 when a validation failed, 2 for a conversion error (its
-// message on stderr).
+// The runs of the three commands of roundbench-cli, once their options have been read. Each
+// prints its lines on stdout and returns the exit status: 0 when everything passed, 1 when a
+// validation failed, 2 for a conversion error (its message on stderr).
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,13 @@ struct TValidateRequest {
   bool json = false;
 };
 int RunValidate(const TValidateRequest& request);
+
+// A benchmark run: a candidate's run through its slot, or a reference run.
+struct TBenchTarget {
+  std::string label;
+  TSweepWidth width;
+  std::optional<TCliCandidate> candidate;  // none for a reference run
+};
 
 struct TBenchmarkRequest {
   std::vector<TBenchTarget> targets;

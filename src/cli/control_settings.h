@@ -36,6 +36,10 @@ struct TControlChoice {
   std::string rounding;
 };
 
+inline TControlChoice StartupControlChoice() {
+  return {std::string(DefaultPrecisionName), std::string(DefaultRoundingName)};
+}
+
 std::vector<std::string> SettingNames(const auto& settings) {
   std::vector<std::string> names;
   for (const auto& setting : settings) names.emplace_back(setting.name);

@@ -1,5 +1,7 @@
 #include "cli/exhaustive_command.h"
 
+#include <CLI/CLI.hpp>
+
 #include <bit>
 #include <cinttypes>
 #include <cstdio>
@@ -9,6 +11,7 @@
 
 #include "cli/commands.h"
 #include "cli/control_settings.h"
+#include "cli/json_output.h"
 #include "cli/progress.h"
 #include "core/report_line.h"
 #include "core/text_conversion.h"
@@ -116,14 +119,44 @@ int RunExhaustive(const TExhaustiveRequest& request) {
     }
   }
   if (request.json)
-    std::cout << nlohmann::ordered_json{{"command", "validate"},
-                                        {"exhaustive", true},
-                                        {"stride", request.stride},
-                                        {"patternsPerMode", ExhaustivePatternsPerMode(options)},
-                                        {"threads", threads},
-                                        {"passed", allPassed},
-                                        {"results", results}}
-                     .dump(2)
-              << '\n';
+    PrintJson({{"command", "validate"},
+               {"exhaustive", true},
+               {"stride", request.stride},
+               {"patternsPerMode", ExhaustivePatternsPerMode(options)},
+               {"threads", threads},
+               {"passed", allPassed},
+               {"results", results}});
   return allPassed ? ExitPassed : ExitValidationFailed;
+}
+
+void AddExhaustiveOptions(CLI::App& validate, TExhaustiveOptions& options, const std::vector<CLI::Option*>& excluded) {
+  auto* exhaustive = validate.add_flag("--exhaustive", options.exhaustive,
+                                       "Check Single candidates on every one of the 2^32 bit patterns\n"
+                                       "under each of the four rounding modes, over all cores, with the\n"
+                                       "invalid-operation exception masked: out-of-range values,\n"
+                                       "infinities and NaNs must give the integer indefinite and raise\n"
+                                       "the invalid flag, as the reference does. Default LABELs: the\n"
+                                       "Single ones of the default run");
+  for (CLI::Option* option : excluded) exhaustive->excludes(option);
+  validate.add_option("--stride", options.stride, "With --exhaustive: check every N-th pattern only, from 0")
+      ->check(CLI::Range(std::uint64_t{1}, SinglePatternCount))
+      ->type_name("N")
+      ->needs(exhaustive);
+}
+
+int RunExhaustiveValidation(const std::vector<std::string>& labels, const TCandidateSet& candidates,
+                            const TExhaustiveOptions& options, bool json) {
+  std::vector<TCliCandidate> singles;
+  for (const auto& candidate : candidates.defaults)
+    if (candidate.Width() == TSweepWidth::Single) singles.push_back(candidate);
+  TExhaustiveRequest request;
+  request.candidates = ResolveLabels(labels, candidates.All(), singles);
+  for (const auto& candidate : request.candidates)
+    if (candidate.Width() != TSweepWidth::Single)
+      throw TUsageError("--exhaustive checks Single candidates; " + candidate.label + " is " +
+                        std::string(WidthName(candidate.Width())));
+  if (request.candidates.empty()) throw TUsageError("--exhaustive: no Single candidate to check");
+  request.stride = options.stride;
+  request.json = json;
+  return RunExhaustive(request);
 }

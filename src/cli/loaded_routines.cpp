@@ -1,23 +1,32 @@
 #include "cli/loaded_routines.h"
 
-#include <algorithm>
+#include <CLI/CLI.hpp>
 
-#include "core/candidates.h"
-#include "core/errors.h"
 #include "harness/loaded_candidate.h"
 
-std::vector<TCliCandidate> LoadCliCandidates(const std::vector<std::string>& requests,
-                                             const std::vector<TCliCandidate>& taken) {
+void TLoadedRoutines::AddOptions(CLI::App& command) {
+  command
+      .add_option("--load", requests_,
+                  "Load the routine SYMBOL of WIDTH (extended, double or single;\n"
+                  "System V calling convention) from the shared object PATH and run it\n"
+                  "as a candidate labelled SYMBOL; repeatable. Without LABELs the\n"
+                  "loaded routines run instead of the seven (benchmark: after the\n"
+                  "three reference runs). A PATH without '/' is a file in the current\n"
+                  "directory")
+      ->type_name("PATH:SYMBOL:WIDTH")
+      ->allow_extra_args(false);
+}
+
+void TLoadedRoutines::Contribute(TCandidateSet& set) {
   std::vector<TCliCandidate> loaded;
-  for (const std::string& request : requests) {
-    TLoadedCandidate candidate = LoadCandidate(request);
-    // A label names one routine: a second one under the same name could never be chosen.
-    const auto sameLabel = [&](const TCliCandidate& other) { return other.label == candidate.label; };
-    const bool referenceLabel = candidate.label == ReferenceExtendedLabel || candidate.label == ReferenceDoubleLabel ||
-                                candidate.label == ReferenceSingleLabel;
-    if (referenceLabel || std::ranges::any_of(taken, sameLabel) || std::ranges::any_of(loaded, sameLabel))
-      throw TWorkbenchError("--load " + request + ": the label '" + candidate.label + "' is already taken");
-    loaded.push_back({candidate.label, candidate.routine, std::nullopt});
+  for (const std::string& request : requests_) {
+    const TLoadedCandidate routine = LoadCandidate(request);
+    loaded.push_back({routine.label, routine.routine, std::nullopt});
+    try {
+      set.Add(loaded.back());
+    } catch (const TUsageError& error) {
+      throw TUsageError("--load " + request + ": " + error.what());
+    }
   }
-  return loaded;
+  if (!loaded.empty()) set.defaults = loaded;
 }

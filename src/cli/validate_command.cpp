@@ -1,11 +1,19 @@
 // validate: each candidate's width verdict (geometric sweep, then integer sweep) under one or all
 // twelve control words, reported as the window reports it.
+#include <CLI/CLI.hpp>
+
+#include <charconv>
 #include <cinttypes>
 #include <cstdio>
 #include <iostream>
 #include <nlohmann/json.hpp>
 
+#include "cli/command.h"
+#include "cli/command_options.h"
 #include "cli/commands.h"
+#include "cli/exhaustive_command.h"
+#include "cli/json_output.h"
+#include "cli/loaded_routines.h"
 #include "cli/progress.h"
 #include "core/report_line.h"
 #include "core/text_conversion.h"
@@ -13,15 +21,16 @@
 
 namespace {
 
-// Enough significant digits to tell every value of the width apart.
+// The shortest decimal text that reads back to exactly this value at its width.
 std::string DecimalText(TSweepWidth width, const TSweepValue& v) {
   char text[64];
+  std::to_chars_result end{text, std::errc{}};
   switch (width) {
-    case TSweepWidth::Extended: std::snprintf(text, sizeof text, "%.21Lg", v.value); break;
-    case TSweepWidth::Double: std::snprintf(text, sizeof text, "%.17g", static_cast<double>(v.value)); break;
-    case TSweepWidth::Single: std::snprintf(text, sizeof text, "%.9g", static_cast<double>(v.value)); break;
+    case TSweepWidth::Extended: end = std::to_chars(text, text + sizeof text, v.value); break;
+    case TSweepWidth::Double: end = std::to_chars(text, text + sizeof text, static_cast<double>(v.value)); break;
+    case TSweepWidth::Single: end = std::to_chars(text, text + sizeof text, static_cast<float>(v.value)); break;
   }
-  return text;
+  return std::string(text, end.ptr);
 }
 
 // The value's bit pattern at its width: Extended sign and exponent, then significand.
@@ -118,6 +127,79 @@ int RunValidate(const TValidateRequest& request) {
   }
   progress.Clear();
   if (request.json)
-    std::cout << nlohmann::ordered_json{{"command", "validate"}, {"passed", allPassed}, {"results", results}}.dump(2) << '\n';
+    PrintJson({{"command", "validate"}, {"passed", allPassed}, {"results", results}});
   return allPassed ? ExitPassed : ExitValidationFailed;
+}
+
+namespace {
+
+class TValidateCommand : public TCommand {
+ public:
+  explicit TValidateCommand(CLI::App& parent)
+      : command_(*parent.add_subcommand(
+            "validate",
+            "Validate candidates against the reference rounding as the window's validation commands\n"
+            "do: the geometric sweep, then the integer sweep of the candidate's width, under one\n"
+            "control word. Default LABELs: the seven candidates in list order, as \"Validate All\".")) {
+    const TControlOptions control = AddControlOptions(command_, control_);
+    auto* matrix =
+        command_
+            .add_flag("--matrix", matrix_, "Run under all twelve precision and rounding combinations,\none line each")
+            ->excludes(control.precision)
+            ->excludes(control.rounding);
+    auto* verbose = command_.add_flag("--verbose", verbose_,
+                      "Add the values tested by each sweep and, on a failure, the first\n"
+                      "disagreeing value (decimal and bit pattern, whether it was the\n"
+                      "negation) with the reference's and the candidate's results");
+    AddJsonFlag(command_, json_);
+    AddExhaustiveOptions(command_, exhaustive_, {matrix, verbose, control.precision, control.rounding});
+    command_.add_option("LABEL", labels_, "Candidate labels, e.g. RoundExtendedTern2");
+  }
+
+  CLI::App& Options() override { return command_; }
+  bool RunsCandidates() const override { return true; }
+
+  std::string OutputHelp() const override {
+    return R"(Output of validate:
+  One report line per candidate, as the workbench window appends it: the label, a tab, then
+  "Passed" or "Failed". --matrix puts a column "precision/rounding" and a tab before it.
+  --verbose adds two indented lines, one per sweep: the values tested and, on a failure, the
+  first disagreeing value (the shortest decimal text that reads back to it, its bit pattern at
+  the candidate's width, whether it was the negation) with the reference's and the
+  candidate's results. --json prints one JSON document with the same content instead.
+)" + std::string(ExhaustiveOutputHelp);
+  }
+  std::string ExamplesHelp() const override {
+    return R"(Examples of validate:
+  roundbench-cli validate
+  roundbench-cli validate --precision single --rounding up --verbose RoundDoubleIbis
+  roundbench-cli validate --matrix --json
+)" + std::string(LoadExample) + "\n" + std::string(ExhaustiveExample);
+  }
+
+  int Run(const TCandidateSet& candidates) override {
+    if (exhaustive_.exhaustive) return RunExhaustiveValidation(labels_, candidates, exhaustive_, json_);
+    TValidateRequest request;
+    request.candidates = ResolveLabels(labels_, candidates.All(), candidates.defaults);
+    request.controls = matrix_ ? AllControlChoices() : std::vector<TControlChoice>{control_};
+    request.matrix = matrix_;
+    request.verbose = verbose_;
+    request.json = json_;
+    return RunValidate(request);
+  }
+
+ private:
+  CLI::App& command_;
+  TControlChoice control_ = StartupControlChoice();
+  bool matrix_ = false, verbose_ = false, json_ = false;
+  TExhaustiveOptions exhaustive_;
+  std::vector<std::string> labels_;
+};
+
+}  // namespace
+
+std::unique_ptr<TCommand> MakeValidateCommand(CLI::App& parent) {
+  auto command = std::make_unique<TValidateCommand>(parent);
+  SetCommandFooter(command->Options(), command->OutputHelp(), command->ExamplesHelp(), true);
+  return command;
 }

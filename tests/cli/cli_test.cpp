@@ -2,6 +2,7 @@
 // exit status.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <regex>
 #include <string>
 #include <vector>
@@ -15,6 +16,17 @@
 #include "x87_fixture.h"
 
 namespace {
+
+// A test name from a case's arguments: its index, then the arguments with every character that
+// is not a letter or digit replaced by '_'.
+std::string ArgumentsName(std::size_t index, const std::vector<std::string>& arguments) {
+  std::string name = std::to_string(index);
+  for (const auto& argument : arguments) {
+    name += '_';
+    for (const char ch : argument) name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+  }
+  return name;
+}
 
 // ---- validate --------------------------------------------------------------------------------
 
@@ -85,6 +97,7 @@ TEST_F(CliValidate, ControlOptionsReachTheSweeps) {
 // exponent 0x3F2A, Double 0x32A50FFD44F4A73D.
 struct FailureCase {
   const char* label;
+  const char* precision;
   const char* rounding;
   const char* detail;  // the geometric sweep's line, as a regular expression
 };
@@ -93,7 +106,7 @@ class CliValidateFailure : public X87Test, public ::testing::WithParamInterface<
 
 TEST_P(CliValidateFailure, ReportsTheFirstDisagreement) {
   const FailureCase& c = GetParam();
-  const TProcessResult run = TestCli({"validate", "--verbose", "--rounding", c.rounding, c.label});
+  const TProcessResult run = TestCli({"validate", "--verbose", "--precision", c.precision, "--rounding", c.rounding, c.label});
   EXPECT_EQ(run.exitStatus, 1) << run.err;
   const auto lines = Lines(run.out);
   ASSERT_EQ(lines.size(), 3u) << run.out;
@@ -106,21 +119,34 @@ INSTANTIATE_TEST_SUITE_P(
     TestOnlyCandidates, CliValidateFailure,
     ::testing::Values(
         // About 0.50003: the first value above one half, where the reference rounds up.
-        FailureCase{"TruncatingExtended", "nearest",
+        FailureCase{"TruncatingExtended", "extended", "nearest",
                     R"(  geometric sweep: 1466798 values tested; first disagreement at value 1466798: )"
-                    R"(0\.5000\d+ \(bits 0x3FFE8000[0-9A-F]{12}\), reference 1, candidate 0)"},
-        FailureCase{"TruncatingDouble", "nearest",
+                    R"(0\.50003\d+ \(bits 0x3FFE8002[0-9A-F]{12}\), reference 1, candidate 0)"},
+        FailureCase{"TruncatingDouble", "extended", "nearest",
                     R"(  geometric sweep: 1466798 values tested; first disagreement at value 1466798: )"
-                    R"(0\.5000\d+ \(bits 0x3FE0000[0-9A-F]{9}\), reference 1, candidate 0)"},
-        FailureCase{"TruncatingExtended", "down",
+                    R"(0\.50003\d+ \(bits 0x3FE00047[0-9A-F]{8}\), reference 1, candidate 0)"},
+        // The same value number at every precision control, though not the same value.
+        FailureCase{"TruncatingExtended", "single", "nearest",
+                    R"(  geometric sweep: 1466798 values tested; first disagreement at value 1466798: )"
+                    R"(0\.50003\d+ \(bits 0x3FFE800[0-9A-F]{13}\), reference 1, candidate 0)"},
+        FailureCase{"TruncatingDouble", "double", "nearest",
+                    R"(  geometric sweep: 1466798 values tested; first disagreement at value 1466798: )"
+                    R"(0\.50003\d+ \(bits 0x3FE000[0-9A-F]{10}\), reference 1, candidate 0)"},
+        FailureCase{"TruncatingExtended", "extended", "down",
                     R"(  geometric sweep: 1 values tested; first disagreement at the negation of value 1: )"
-                    R"(-1\.0+\d*e-64 \(bits 0xBF2AA87FEA27A539E9A5\), reference -1, candidate 0)"},
-        FailureCase{"TruncatingDouble", "up",
+                    R"(-1e-64 \(bits 0xBF2AA87FEA27A539E9A5\), reference -1, candidate 0)"},
+        FailureCase{"TruncatingDouble", "extended", "up",
                     R"(  geometric sweep: 1 values tested; first disagreement at value 1: )"
-                    R"(1\.0+\d*e-64 \(bits 0x32A50FFD44F4A73D\), reference 1, candidate 0)"},
-        FailureCase{"NearestExtended", "down",
+                    R"(1e-64 \(bits 0x32A50FFD44F4A73D\), reference 1, candidate 0)"},
+        FailureCase{"TruncatingSingle", "extended", "up",
+                    R"(  geometric sweep: 1 values tested; first disagreement at value 1: )"
+                    R"(1\.1754944e-38 \(bits 0x00800000\), reference 1, candidate 0)"},
+        FailureCase{"NearestExtended", "extended", "down",
                     R"(  geometric sweep: 1 values tested; first disagreement at the negation of value 1: )"
-                    R"(-1\.0+\d*e-64 \(bits 0xBF2AA87FEA27A539E9A5\), reference -1, candidate 0)"}));
+                    R"(-1e-64 \(bits 0xBF2AA87FEA27A539E9A5\), reference -1, candidate 0)"}),
+    [](const auto& info) {
+      return std::string(info.param.label) + "_" + info.param.precision + "_" + info.param.rounding;
+    });
 
 TEST_F(CliValidate, TestOnlyCandidatesPassWhereTheyAgree) {
   // Whole numbers convert alike in every mode, and the nearest-only routine is right under
@@ -278,7 +304,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ConvertCase{{"--rounding", "up", "2.1"}, "3"}, ConvertCase{{"--rounding", "down", "-2.1"}, "-3"},
                       ConvertCase{{"--rounding", "truncate", "-2.9"}, "-2"},
                       ConvertCase{{"--precision", "single", "65541.7142857143"}, "65542"},
-                      ConvertCase{{" 7 "}, "7"}, ConvertCase{{"--", "-9223372036854775808"}, "-9223372036854775808"}));
+                      ConvertCase{{" 7 "}, "7"}, ConvertCase{{"--", "-9223372036854775808"}, "-9223372036854775808"}),
+    [](const auto& info) { return ArgumentsName(info.index, info.param.arguments); });
 
 TEST(CliConvertErrors, RejectedTextGivesTheWindowsMessage) {
   struct Case {
@@ -297,6 +324,23 @@ TEST(CliConvertErrors, RejectedTextGivesTheWindowsMessage) {
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, std::string("roundbench-cli: '") + c.text + "' is not a valid floating point value\n");
   }
+}
+
+TEST(CliConvertLocale, ReadsTheUsersDecimalSeparator) {
+#ifndef ROUNDBENCH_TEST_LOCALE_DIR
+  GTEST_SKIP() << "no de_DE.UTF-8 test locale was generated";
+#else
+  const TProcessOptions german{.environment = {"LOCPATH=" ROUNDBENCH_TEST_LOCALE_DIR, "LC_ALL=de_DE.UTF-8"},
+                               .stderrIsTerminal = false};
+  const TProcessResult comma = Cli({"convert", "1,5"}, german);
+  EXPECT_EQ(comma.exitStatus, 0) << comma.err;
+  for (const std::string& line : Lines(comma.out)) EXPECT_TRUE(line.ends_with("\t2")) << line;
+  EXPECT_EQ(Lines(comma.out).size(), ExtendedCandidates.size() + 1);
+
+  const TProcessResult point = Cli({"convert", "1.5"}, german);
+  EXPECT_EQ(point.exitStatus, 2);
+  EXPECT_EQ(point.err, "roundbench-cli: '1.5' is not a valid floating point value\n");
+#endif
 }
 
 TEST(CliConvertErrors, OutOfRangeValueIsAnInvalidOperationForEveryConverter) {
@@ -344,8 +388,8 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{{"benchmark", "RoundDoubleTern2", "roundsingleibis"}, "unknown label 'roundsingleibis'"},
         // Test-only candidates exist only in the test build.
         RefusalCase{{"validate", "TruncatingExtended"}, "unknown label 'TruncatingExtended'"},
-        RefusalCase{{"validate", "--matrix", "--precision", "single"}, "--matrix excludes --precision"},
-        RefusalCase{{"validate", "--matrix", "--rounding", "up"}, "--matrix excludes --rounding"},
+        RefusalCase{{"validate", "--matrix", "--precision", "single"}, "--precision excludes --matrix"},
+        RefusalCase{{"validate", "--matrix", "--rounding", "up"}, "--rounding excludes --matrix"},
         RefusalCase{{"validate", "--bogus"}, "--bogus"},
         RefusalCase{{"validate", "--repeat", "2"}, "--repeat"},
         RefusalCase{{"benchmark", "--repeat", "0"}, "--repeat: Value 0 not in range 1"},
@@ -353,7 +397,8 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{{"benchmark", "--matrix"}, "--matrix"},
         RefusalCase{{"convert"}, "VALUE is required"},
         RefusalCase{{"convert", "1", "2"}, "not expected: 2"},
-        RefusalCase{{"convert", "--json", "1"}, "--json"}));
+        RefusalCase{{"convert", "--json", "1"}, "--json"}),
+    [](const auto& info) { return ArgumentsName(info.index, info.param.arguments); });
 
 TEST(CliHelp, DescribesEveryCommandAndOption) {
   const TProcessResult run = Cli({"--help"});
@@ -370,7 +415,7 @@ TEST(CliHelp, DescribesEveryCommandAndOption) {
 }
 
 TEST(CliProgress, ShownOnATerminalOnly) {
-  const TProcessResult onTerminal = Cli({"validate", "RoundSingleTern2"}, {.stderrIsTerminal = true});
+  const TProcessResult onTerminal = Cli({"validate", "RoundSingleTern2"}, {.environment = {}, .stderrIsTerminal = true});
   EXPECT_EQ(onTerminal.exitStatus, 0);
   EXPECT_EQ(onTerminal.out, "RoundSingleTern2\tPassed\n");
   EXPECT_NE(onTerminal.err.find("validate 1/1: RoundSingleTern2 under extended/nearest"), std::string::npos)
@@ -378,7 +423,7 @@ TEST(CliProgress, ShownOnATerminalOnly) {
   // The line is erased before the program ends.
   EXPECT_TRUE(onTerminal.err.ends_with("\r\033[K")) << onTerminal.err;
 
-  const TProcessResult benchmark = Cli({"benchmark", "--repeat", "2", "RoundSingleRTL"}, {.stderrIsTerminal = true});
+  const TProcessResult benchmark = Cli({"benchmark", "--repeat", "2", "RoundSingleRTL"}, {.environment = {}, .stderrIsTerminal = true});
   EXPECT_NE(benchmark.err.find("benchmark 1/1: RoundSingleRTL run 2/2"), std::string::npos) << benchmark.err;
 
   const TProcessResult piped = Cli({"validate", "RoundSingleTern2"});

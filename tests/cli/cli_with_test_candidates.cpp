@@ -4,13 +4,13 @@
 #include "harness/test_candidates.h"
 
 int main(int argc, char** argv) {
-  const std::vector<TCliCandidate> testCandidates{
+  TFixedCandidates testCandidates({
       {"TruncatingExtended", TruncatingExtended, std::nullopt},
       {"TruncatingDouble", TruncatingDouble, std::nullopt},
       {"TruncatingSingle", TruncatingSingle, std::nullopt},
       {"NearestExtended", NearestExtended, std::nullopt},
       {"NearestDouble", NearestDouble, std::nullopt},
       {"NearestSingle", NearestSingle, std::nullopt},
-  };
-  return RunRoundbenchCli(argc, argv, testCandidates);
+  });
+  return RunRoundbenchCli(argc, argv, {&testCandidates});
 }

@@ -63,12 +63,16 @@ TEST(CliLoad, AWrongRoutineFailsWithItsFirstDisagreement) {
   EXPECT_EQ(lines[2], "  integer sweep: not run (the geometric sweep failed)");
 }
 
-TEST(CliLoad, BenchmarkRunsALoadedRoutineThroughItsSlot) {
+// Without LABELs the three reference runs, then the loaded routine's run through its slot.
+TEST(CliLoad, BenchmarkRunsALoadedRoutineAfterTheReferenceRuns) {
   const TProcessResult run = Cli({"benchmark", "--json", "--load", Load(Example, "RoundSingleExample", "single")});
   EXPECT_EQ(run.exitStatus, 0) << run.err;
   const json document = ParseJson(run);
-  ASSERT_EQ(document["results"].size(), 1u) << run.out;
-  const json& result = document["results"][0];
+  ASSERT_EQ(document["results"].size(), 4u) << run.out;
+  EXPECT_EQ(document["results"][0]["label"], "RoundExtendedRTL");
+  EXPECT_EQ(document["results"][1]["label"], "RoundDoubleRTL");
+  EXPECT_EQ(document["results"][2]["label"], "RoundSingleRTL");
+  const json& result = document["results"][3];
   EXPECT_EQ(result["label"], "RoundSingleExample");
   EXPECT_EQ(result["width"], "single");
   EXPECT_EQ(result["reference"], false);
@@ -92,7 +96,7 @@ TEST(CliLoad, UnusableLoadsAreRefusedWithExitStatusTwo) {
        "'" + Example + ":RoundSingleExample' is not of the form PATH:SYMBOL:WIDTH"},
       {{"validate", "--load", Load(Example, "RoundSingleExample", "single"), "--load",
         Load(Example, "RoundSingleExample", "single")},
-       "--load " + Load(Example, "RoundSingleExample", "single") + ": the label 'RoundSingleExample' is already taken"},
+       "--load " + Load(Example, "RoundSingleExample", "single") + ": the label 'RoundSingleExample' is taken already"},
   };
   for (const auto& c : cases) {
     const TProcessResult run = Cli(c.arguments);
