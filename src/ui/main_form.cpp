@@ -232,8 +232,19 @@ void TMainForm::ConnectCommands() {
   connect(CloseBitBtn, &QPushButton::clicked, this, &QWidget::close);
 
   // Validation commands (main_form_validation.cpp).
+  OnClicked(ValidateExtendedButton, &TMainForm::ValidateExtendedButtonClick);
+  OnClicked(ValidateDoubleButton, &TMainForm::ValidateDoubleButtonClick);
+  OnClicked(ValidateSingleButton, &TMainForm::ValidateSingleButtonClick);
+  OnClicked(ValidateAllButton, &TMainForm::ValidateAllButtonClick);
 
   // Benchmark commands (main_form_benchmark.cpp).
+  OnClicked(BenchmarkExtendedButton, &TMainForm::BenchmarkExtendedButtonClick);
+  OnClicked(BenchmarkDoubleButton, &TMainForm::BenchmarkDoubleButtonClick);
+  OnClicked(BenchmarkSingleButton, &TMainForm::BenchmarkSingleButtonClick);
+  OnClicked(BenchExtendedRTLButton, &TMainForm::BenchExtendedRTLButtonClick);
+  OnClicked(BenchDoubleRTLButton, &TMainForm::BenchDoubleRTLButtonClick);
+  OnClicked(BenchSingleRTLButton, &TMainForm::BenchSingleRTLButtonClick);
+  OnClicked(BenchmarkAllButton, &TMainForm::BenchmarkAllButtonClick);
 
   // Report export (report_export.cpp).
 }

@@ -94,8 +94,19 @@ class TMainForm : public QWidget {
   void RepaintNow();
 
   // Validation commands (main_form_validation.cpp).
+  void ValidateExtendedButtonClick();
+  void ValidateDoubleButtonClick();
+  void ValidateSingleButtonClick();
+  void ValidateAllButtonClick();
 
   // Benchmark commands (main_form_benchmark.cpp).
+  void BenchmarkExtendedButtonClick();
+  void BenchmarkDoubleButtonClick();
+  void BenchmarkSingleButtonClick();
+  void BenchExtendedRTLButtonClick();
+  void BenchDoubleRTLButtonClick();
+  void BenchSingleRTLButtonClick();
+  void BenchmarkAllButtonClick();
 
   // Report export (report_export.cpp).
 
