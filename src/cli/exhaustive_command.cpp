@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 
 #include <bit>
+#include <charconv>
 #include <cinttypes>
 #include <cstdio>
 #include <iostream>
@@ -32,11 +33,11 @@ std::string BitsText(std::uint32_t pattern) {
   return text;
 }
 
-// Nine significant digits tell every Single apart; the value is printed, not computed with.
+// The shortest decimal text that reads back to exactly this Single, as validate --verbose prints.
 std::string DecimalText(std::uint32_t pattern) {
   char text[32];
-  std::snprintf(text, sizeof text, "%.9g", static_cast<double>(std::bit_cast<float>(pattern)));
-  return text;
+  const std::to_chars_result end = std::to_chars(text, text + sizeof text, std::bit_cast<float>(pattern));
+  return std::string(text, end.ptr);
 }
 
 std::string FlagText(bool invalid) { return invalid ? "invalid flag raised" : "invalid flag clear"; }

@@ -25,9 +25,10 @@ void AddExhaustiveOptions(CLI::App& validate, TExhaustiveOptions& options, const
 
 // The validate command's help on --exhaustive: its output paragraph and an example line.
 inline constexpr std::string_view ExhaustiveOutputHelp = R"(  --exhaustive prints, per candidate, the report line, one indented line per rounding mode (the
-  values checked, all agreed or the number that disagreed with the first of them: bit pattern,
-  value, and the reference's and the candidate's results with their invalid flags; the time and
-  the values checked per second) and a line for all four modes with the number of threads.)";
+  values checked, all agreed or the number that disagreed with the first of them in pattern
+  order: bit pattern, shortest decimal text, and the reference's and the candidate's results with
+  their invalid flags; the time and the values checked per second) and a line for all four modes
+  with the number of threads. --json prints one JSON document with the same content instead.)";
 inline constexpr std::string_view ExhaustiveExample = "  roundbench-cli validate --exhaustive RoundSingleTern2";
 
 // The labels named (default: the Single candidates of the default run), each of which must be a
