@@ -148,9 +148,9 @@ class TValidateCommand : public TCommand {
             ->excludes(control.precision)
             ->excludes(control.rounding);
     auto* verbose = command_.add_flag("--verbose", verbose_,
-                      "Add the values tested by each sweep and, on a failure, the first\n"
-                      "disagreeing value (decimal and bit pattern, whether it was the\n"
-                      "negation) with the reference's and the candidate's results");
+                                      "Add the values tested by each sweep and, on a failure, the first\n"
+                                      "disagreeing value (decimal and bit pattern, whether it was the\n"
+                                      "negation) with the reference's and the candidate's results");
     AddJsonFlag(command_, json_);
     AddExhaustiveOptions(command_, exhaustive_, {matrix, verbose, control.precision, control.rounding});
     command_.add_option("LABEL", labels_, "Candidate labels, e.g. RoundExtendedTern2");
