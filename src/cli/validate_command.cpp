@@ -11,7 +11,9 @@
 #include "cli/command.h"
 #include "cli/command_options.h"
 #include "cli/commands.h"
+#include "cli/exhaustive_command.h"
 #include "cli/json_output.h"
+#include "cli/loaded_routines.h"
 #include "cli/progress.h"
 #include "core/report_line.h"
 #include "core/text_conversion.h"
@@ -140,15 +142,17 @@ class TValidateCommand : public TCommand {
             "do: the geometric sweep, then the integer sweep of the candidate's width, under one\n"
             "control word. Default LABELs: the seven candidates in list order, as \"Validate All\".")) {
     const TControlOptions control = AddControlOptions(command_, control_);
-    command_
-        .add_flag("--matrix", matrix_, "Run under all twelve precision and rounding combinations,\none line each")
-        ->excludes(control.precision)
-        ->excludes(control.rounding);
-    command_.add_flag("--verbose", verbose_,
-                      "Add the values tested by each sweep and, on a failure, the first\n"
-                      "disagreeing value (decimal and bit pattern, whether it was the\n"
-                      "negation) with the reference's and the candidate's results");
+    auto* matrix =
+        command_
+            .add_flag("--matrix", matrix_, "Run under all twelve precision and rounding combinations,\none line each")
+            ->excludes(control.precision)
+            ->excludes(control.rounding);
+    auto* verbose = command_.add_flag("--verbose", verbose_,
+                                      "Add the values tested by each sweep and, on a failure, the first\n"
+                                      "disagreeing value (decimal and bit pattern, whether it was the\n"
+                                      "negation) with the reference's and the candidate's results");
     AddJsonFlag(command_, json_);
+    AddExhaustiveOptions(command_, exhaustive_, {matrix, verbose, control.precision, control.rounding});
     command_.add_option("LABEL", labels_, "Candidate labels, e.g. RoundExtendedTern2");
   }
 
@@ -162,16 +166,19 @@ class TValidateCommand : public TCommand {
   --verbose adds two indented lines, one per sweep: the values tested and, on a failure, the
   first disagreeing value (the shortest decimal text that reads back to it, its bit pattern at
   the candidate's width, whether it was the negation) with the reference's and the
-  candidate's results. --json prints one JSON document with the same content instead.)";
+  candidate's results. --json prints one JSON document with the same content instead.
+)" + std::string(ExhaustiveOutputHelp);
   }
   std::string ExamplesHelp() const override {
     return R"(Examples of validate:
   roundbench-cli validate
   roundbench-cli validate --precision single --rounding up --verbose RoundDoubleIbis
-  roundbench-cli validate --matrix --json)";
+  roundbench-cli validate --matrix --json
+)" + std::string(LoadExample) + "\n" + std::string(ExhaustiveExample);
   }
 
   int Run(const TCandidateSet& candidates) override {
+    if (exhaustive_.exhaustive) return RunExhaustiveValidation(labels_, candidates, exhaustive_, json_);
     TValidateRequest request;
     request.candidates = ResolveLabels(labels_, candidates.All(), candidates.defaults);
     request.controls = matrix_ ? AllControlChoices() : std::vector<TControlChoice>{control_};
@@ -185,6 +192,7 @@ class TValidateCommand : public TCommand {
   CLI::App& command_;
   TControlChoice control_ = StartupControlChoice();
   bool matrix_ = false, verbose_ = false, json_ = false;
+  TExhaustiveOptions exhaustive_;
   std::vector<std::string> labels_;
 };
 

@@ -1,0 +1,163 @@
+#include "cli/exhaustive_command.h"
+
+#include <CLI/CLI.hpp>
+
+#include <bit>
+#include <charconv>
+#include <cinttypes>
+#include <cstdio>
+#include <iostream>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "cli/commands.h"
+#include "cli/control_settings.h"
+#include "cli/json_output.h"
+#include "cli/progress.h"
+#include "core/report_line.h"
+#include "core/text_conversion.h"
+#include "harness/exhaustive_single.h"
+#include "harness/validation.h"
+
+namespace {
+
+std::string RoundingName(unsigned rounding) {
+  for (const auto& setting : RoundingSettings)
+    if (setting.code == rounding) return std::string(setting.name);
+  return std::to_string(rounding);
+}
+
+std::string BitsText(std::uint32_t pattern) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%08" PRIX32, pattern);
+  return text;
+}
+
+// The shortest decimal text that reads back to exactly this Single, as validate --verbose prints.
+std::string DecimalText(std::uint32_t pattern) {
+  char text[32];
+  const std::to_chars_result end = std::to_chars(text, text + sizeof text, std::bit_cast<float>(pattern));
+  return std::string(text, end.ptr);
+}
+
+std::string FlagText(bool invalid) { return invalid ? "invalid flag raised" : "invalid flag clear"; }
+
+std::string RateText(double seconds, double valuesPerSecond) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.2f s, %.1f million values/s", seconds, valuesPerSecond / 1e6);
+  return text;
+}
+
+std::string ModeLine(const TExhaustiveModeResult& mode) {
+  std::string line = "  " + RoundingName(mode.rounding) + ": " + std::to_string(mode.checked) + " values checked, ";
+  if (const auto& d = mode.first) {
+    line += std::to_string(mode.disagreements) + " disagreed; the first at " + BitsText(d->pattern) + " (" +
+            DecimalText(d->pattern) + "): reference " + Int64ToText(d->reference) + " (" +
+            FlagText(d->referenceInvalid) + "), candidate " + Int64ToText(d->candidate) + " (" +
+            FlagText(d->candidateInvalid) + ")";
+  } else {
+    line += "all agreed";
+  }
+  return line + " (" + RateText(mode.seconds, mode.ValuesPerSecond()) + ")";
+}
+
+std::string TotalLine(const TExhaustiveSingleResult& result) {
+  return "  all four modes: " + std::to_string(result.Checked()) + " values checked on " +
+         std::to_string(result.threads) + " threads (" + RateText(result.seconds, result.ValuesPerSecond()) + ")";
+}
+
+nlohmann::ordered_json ModeJson(const TExhaustiveModeResult& mode) {
+  nlohmann::ordered_json json{{"rounding", RoundingName(mode.rounding)},
+                              {"checked", mode.checked},
+                              {"disagreements", mode.disagreements},
+                              {"seconds", mode.seconds},
+                              {"valuesPerSecond", mode.ValuesPerSecond()},
+                              {"firstDisagreement", nullptr}};
+  if (const auto& d = mode.first)
+    json["firstDisagreement"] = {{"bits", BitsText(d->pattern)},       {"value", DecimalText(d->pattern)},
+                                 {"reference", d->reference},          {"referenceInvalid", d->referenceInvalid},
+                                 {"candidate", d->candidate},          {"candidateInvalid", d->candidateInvalid}};
+  return json;
+}
+
+}  // namespace
+
+int RunExhaustive(const TExhaustiveRequest& request) {
+  TExhaustiveSingleOptions options;
+  options.stride = request.stride;
+  TProgress progress;
+  nlohmann::ordered_json results = nlohmann::ordered_json::array();
+  bool allPassed = true;
+  unsigned threads = 0;
+  std::size_t index = 0;
+  for (const TCliCandidate& candidate : request.candidates) {
+    ++index;
+    const auto routine = std::get<TRoundSingleFunction>(candidate.routine);
+    const TExhaustiveSingleResult result = ValidateSingleExhaustive(routine, options, [&](unsigned rounding) {
+      progress.Show("exhaustive " + std::to_string(index) + "/" + std::to_string(request.candidates.size()) +
+                    ": " + candidate.label + " under " + RoundingName(rounding) + " (" +
+                    std::to_string(rounding + 1) + "/4)");
+    });
+    progress.Clear();
+    threads = result.threads;
+    allPassed &= result.Passed();
+    const std::string reportLine = ReportLine(candidate.label, VerdictText(result.Passed()));
+    if (request.json) {
+      nlohmann::ordered_json modes = nlohmann::ordered_json::array();
+      for (const auto& mode : result.modes) modes.push_back(ModeJson(mode));
+      results.push_back({{"label", candidate.label},
+                         {"width", WidthName(candidate.Width())},
+                         {"verdict", VerdictText(result.Passed())},
+                         {"reportLine", reportLine},
+                         {"checked", result.Checked()},
+                         {"seconds", result.seconds},
+                         {"valuesPerSecond", result.ValuesPerSecond()},
+                         {"modes", modes}});
+    } else {
+      std::cout << reportLine << '\n';
+      for (const auto& mode : result.modes) std::cout << ModeLine(mode) << '\n';
+      std::cout << TotalLine(result) << '\n' << std::flush;
+    }
+  }
+  if (request.json)
+    PrintJson({{"command", "validate"},
+               {"exhaustive", true},
+               {"stride", request.stride},
+               {"patternsPerMode", ExhaustivePatternsPerMode(options)},
+               {"threads", threads},
+               {"passed", allPassed},
+               {"results", results}});
+  return allPassed ? ExitPassed : ExitValidationFailed;
+}
+
+void AddExhaustiveOptions(CLI::App& validate, TExhaustiveOptions& options, const std::vector<CLI::Option*>& excluded) {
+  auto* exhaustive = validate.add_flag("--exhaustive", options.exhaustive,
+                                       "Check Single candidates on every one of the 2^32 bit patterns\n"
+                                       "under each of the four rounding modes, over all cores, with the\n"
+                                       "invalid-operation exception masked: out-of-range values,\n"
+                                       "infinities and NaNs must give the integer indefinite and raise\n"
+                                       "the invalid flag, as the reference does. Default LABELs: the\n"
+                                       "Single ones of the default run");
+  for (CLI::Option* option : excluded) exhaustive->excludes(option);
+  validate.add_option("--stride", options.stride, "With --exhaustive: check every N-th pattern only, from 0")
+      ->check(CLI::Range(std::uint64_t{1}, SinglePatternCount))
+      ->type_name("N")
+      ->needs(exhaustive);
+}
+
+int RunExhaustiveValidation(const std::vector<std::string>& labels, const TCandidateSet& candidates,
+                            const TExhaustiveOptions& options, bool json) {
+  std::vector<TCliCandidate> singles;
+  for (const auto& candidate : candidates.defaults)
+    if (candidate.Width() == TSweepWidth::Single) singles.push_back(candidate);
+  TExhaustiveRequest request;
+  request.candidates = ResolveLabels(labels, candidates.All(), singles);
+  for (const auto& candidate : request.candidates)
+    if (candidate.Width() != TSweepWidth::Single)
+      throw TUsageError("--exhaustive checks Single candidates; " + candidate.label + " is " +
+                        std::string(WidthName(candidate.Width())));
+  if (request.candidates.empty()) throw TUsageError("--exhaustive: no Single candidate to check");
+  request.stride = options.stride;
+  request.json = json;
+  return RunExhaustive(request);
+}

@@ -1,0 +1,48 @@
+// validate --exhaustive: Single candidates checked against the reference on every bit pattern
+// (or every stride-th one) under each of the four rounding modes, over all cores.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cli/cli_candidates.h"
+
+namespace CLI {
+class App;
+class Option;
+}  // namespace CLI
+
+struct TExhaustiveOptions {
+  bool exhaustive = false;
+  std::uint64_t stride = 1;
+};
+
+// --exhaustive and --stride N on the validate command. --exhaustive excludes each of `excluded`
+// (the options of a control word or an output it does not have); --stride needs --exhaustive.
+void AddExhaustiveOptions(CLI::App& validate, TExhaustiveOptions& options, const std::vector<CLI::Option*>& excluded);
+
+// The validate command's help on --exhaustive: its output paragraph and an example line.
+inline constexpr std::string_view ExhaustiveOutputHelp = R"(  --exhaustive prints, per candidate, the report line, one indented line per rounding mode (the
+  values checked, all agreed or the number that disagreed with the first of them in pattern
+  order: bit pattern, shortest decimal text, and the reference's and the candidate's results with
+  their invalid flags; the time and the values checked per second) and a line for all four modes
+  with the number of threads. --json prints one JSON document with the same content instead.)";
+inline constexpr std::string_view ExhaustiveExample = "  roundbench-cli validate --exhaustive RoundSingleTern2";
+
+// The labels named (default: the Single candidates of the default run), each of which must be a
+// Single one (TUsageError otherwise), checked by RunExhaustive.
+int RunExhaustiveValidation(const std::vector<std::string>& labels, const TCandidateSet& candidates,
+                            const TExhaustiveOptions& options, bool json);
+
+struct TExhaustiveRequest {
+  std::vector<TCliCandidate> candidates;  // Single ones only
+  std::uint64_t stride = 1;
+  bool json = false;
+};
+
+// Prints the report line of each candidate with a line per mode (values checked, the first
+// disagreement, time and throughput) and a total line, or one JSON document. Returns 0 when
+// every candidate agreed everywhere, 1 otherwise.
+int RunExhaustive(const TExhaustiveRequest& request);

@@ -1,0 +1,32 @@
+#include "cli/loaded_routines.h"
+
+#include <CLI/CLI.hpp>
+
+#include "harness/loaded_candidate.h"
+
+void TLoadedRoutines::AddOptions(CLI::App& command) {
+  command
+      .add_option("--load", requests_,
+                  "Load the routine SYMBOL of WIDTH (extended, double or single;\n"
+                  "System V calling convention) from the shared object PATH and run it\n"
+                  "as a candidate labelled SYMBOL; repeatable. Without LABELs the\n"
+                  "loaded routines run instead of the seven (benchmark: after the\n"
+                  "three reference runs). A PATH without '/' is a file in the current\n"
+                  "directory")
+      ->type_name("PATH:SYMBOL:WIDTH")
+      ->allow_extra_args(false);
+}
+
+void TLoadedRoutines::Contribute(TCandidateSet& set) {
+  std::vector<TCliCandidate> loaded;
+  for (const std::string& request : requests_) {
+    const TLoadedCandidate routine = LoadCandidate(request);
+    loaded.push_back({routine.label, routine.routine, std::nullopt});
+    try {
+      set.Add(loaded.back());
+    } catch (const TUsageError& error) {
+      throw TUsageError("--load " + request + ": " + error.what());
+    }
+  }
+  if (!loaded.empty()) set.defaults = loaded;
+}

@@ -1,0 +1,25 @@
+// --load PATH:SYMBOL:WIDTH on validate and benchmark: routines from the user's shared objects,
+// each a candidate labelled by its symbol.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cli/cli_candidates.h"
+
+// An example line for a command's help: the routine shipped under examples/.
+inline constexpr std::string_view LoadExample = "  roundbench-cli validate --load examples/round_example.so:RoundSingleExample:single";
+
+class TLoadedRoutines : public TCandidateSource {
+ public:
+  // Adds --load, repeatable, to the command.
+  void AddOptions(CLI::App& command) override;
+  // Loads each routine in the order given and adds it to the set; when any is loaded, the loaded
+  // routines are what runs without LABELs. A malformed request, a missing file, a file the
+  // loader refuses or a missing symbol throws TWorkbenchError; a label already taken, TUsageError.
+  void Contribute(TCandidateSet& set) override;
+
+ private:
+  std::vector<std::string> requests_;
+};

@@ -1,0 +1,68 @@
+// Exhaustive validation of a Single candidate: every one of the 2^32 Single bit patterns under each
+// of the four rounding modes, compared with the reference on the result and on the invalid flag.
+//
+// The invalid-operation exception is masked for the check, so out-of-range values, infinities and
+// NaNs must give the integer indefinite (INT64_MIN) and raise the invalid flag, as the reference
+// does. The precision control is Extended (it does not affect loads and integer stores). The work
+// is split over threads, each loading its own control word: the x87 state is per thread, and
+// neither the slots nor DefaultControlWord are touched, so the candidate is passed directly.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+#include "core/round_unit.h"
+
+inline constexpr std::uint64_t SinglePatternCount = std::uint64_t{1} << 32;
+
+struct TExhaustiveSingleOptions {
+  // Patterns begin, begin + stride, begin + 2 * stride, ... below end.
+  std::uint64_t begin = 0;
+  std::uint64_t end = SinglePatternCount;
+  std::uint64_t stride = 1;
+  unsigned threads = 0;  // 0: std::thread::hardware_concurrency()
+};
+
+struct TSingleDisagreement {
+  std::uint32_t pattern;
+  std::int64_t reference;
+  std::int64_t candidate;
+  bool referenceInvalid;  // the invalid flag (status word bit 0) after the conversion
+  bool candidateInvalid;
+};
+
+struct TExhaustiveModeResult {
+  unsigned rounding;  // rmNearest, rmDown, rmUp or rmTruncate
+  std::uint64_t checked = 0;
+  std::uint64_t disagreements = 0;
+  std::optional<TSingleDisagreement> first;  // the lowest disagreeing pattern
+  double seconds = 0;
+
+  double ValuesPerSecond() const { return seconds > 0 ? static_cast<double>(checked) / seconds : 0; }
+};
+
+struct TExhaustiveSingleResult {
+  std::array<TExhaustiveModeResult, 4> modes;  // in rounding-code order
+  unsigned threads = 0;
+  double seconds = 0;
+
+  bool Passed() const;
+  std::uint64_t Checked() const;
+  double ValuesPerSecond() const { return seconds > 0 ? static_cast<double>(Checked()) / seconds : 0; }
+};
+
+// Runs the four modes one after the other, each over all threads; `beforeMode`, when given, is
+// called with each mode's rounding code before it starts (a caller's progress display). Throws
+// TWorkbenchError for a stride of 0 or a range that is empty or reaches past 2^32.
+TExhaustiveSingleResult ValidateSingleExhaustive(TRoundSingleFunction candidate,
+                                                 const TExhaustiveSingleOptions& options = {},
+                                                 const std::function<void(unsigned rounding)>& beforeMode = {});
+
+// The patterns checked per mode: begin, begin + stride, ... below end.
+std::uint64_t ExhaustivePatternsPerMode(const TExhaustiveSingleOptions& options);
+
+// The control word of a check under `rounding`: the start-up word with that rounding control and
+// the invalid-operation exception masked.
+std::uint16_t ExhaustiveControlWord(unsigned rounding);
