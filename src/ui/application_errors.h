@@ -9,7 +9,8 @@
 #include <QString>
 
 // The application's title: the program file's name without its folder, cut at its first period,
-// every character after the first in lower case ("/usr/bin/roundbench" gives "Roundbench").
+// every character after the first in lower case ("/usr/bin/roundbench" gives "roundbench",
+// "/opt/RoundBench.Old" gives "Roundbench").
 QString ApplicationTitleOf(const QString& programPath);
 QString ApplicationTitle();
 

@@ -90,12 +90,15 @@ void TReportRichEdit::inputMethodEvent(QInputMethodEvent* event) {
   QTextEdit::inputMethodEvent(&cut);
 }
 
-// Only the plain text of what is pasted or dropped is taken, cut to the room left.
+// Only the plain text of what is pasted or dropped is taken, cut to the room left. It is typed in
+// at the cursor rather than inserted as a document fragment: a fragment brings its own paragraph
+// format and would drop the pane's tab stop from the pasted paragraphs and every line after them.
 void TReportRichEdit::insertFromMimeData(const QMimeData* source) {
   if (!source->hasText()) return;
   QString text = source->text();
   text.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
-  QMimeData plain;
-  plain.setText(text.left(Room()));
-  QTextEdit::insertFromMimeData(&plain);
+  QTextCursor cursor = textCursor();
+  cursor.insertText(text.left(Room()));
+  setTextCursor(cursor);
+  ensureCursorVisible();
 }

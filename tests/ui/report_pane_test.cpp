@@ -172,4 +172,27 @@ TEST_F(ReportPaneTest, ValuesStartAtTheOneTabStopAt130Points) {
   EXPECT_NEAR(ValueColumn(Pane()->document()->lastBlock()), stop, 1.0);
 }
 
+// Pasted (or dropped) lines become paragraphs of the pane like typed ones: they and the lines
+// appended after them keep the stop, also when the paste fills the pane from empty.
+TEST_F(ReportPaneTest, PastedLinesAndLinesAppendedAfterThemHaveTheTabStop) {
+  const qreal stop = 130.0 * Pane()->logicalDpiX() / 72.0;
+  for (const char* pasted : {"pasted\tone", "pasted\tone\nand\ttwo\n", "pasted\tone\r\nand\ttwo"}) {
+    SCOPED_TRACE(pasted);
+    Pane()->clear();
+    QApplication::clipboard()->setText(pasted);
+    Pane()->setFocus();
+    Pane()->paste();
+    form->AddReportLine("RoundSingleRTL", "1");
+    QApplication::processEvents();
+    for (QTextBlock block = Pane()->document()->begin(); block.isValid(); block = block.next()) {
+      EXPECT_EQ(block.blockFormat().tabPositions().size(), 1) << block.text().toStdString();
+      if (block.text().contains('\t')) {
+        EXPECT_NEAR(ValueColumn(block), stop, 1.0) << block.text().toStdString();
+      }
+    }
+    EXPECT_TRUE(Text().startsWith("pasted\tone\n")) << Text().toStdString();
+    EXPECT_TRUE(Text().contains("RoundSingleRTL\t1")) << Text().toStdString();
+  }
+}
+
 }  // namespace
