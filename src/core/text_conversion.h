@@ -16,7 +16,9 @@ std::string UserDecimalSeparator();
 // Rejected text throws TWorkbenchError("'<text>' is not a valid floating point value").
 long double TextToExtended(std::string_view text, std::string_view decimalSeparator);
 
-// General format with 15 significant digits under the loaded control word, e.g. 65541.7142857143.
+// General format with 15 significant digits under the loaded control word, e.g. 65541.7142857143:
+// fixed-point unless the decimal exponent is 15 or more or below -4, then "1E20", "1.5E-7" (no
+// plus sign, no leading zeros); trailing zeros dropped; "0" for either zero, "INF", "-INF", "NAN".
 std::string ExtendedToGeneralText(long double value, std::string_view decimalSeparator);
 
 // Decimal text of an Int64: a minus sign for negative values, no grouping.

@@ -1,0 +1,85 @@
+# Candidates that are wrong on purpose, and one that checks how it is called; test use only.
+# System V: an Extended argument at 8(%rsp) on entry, a Double or Single in xmm0, the result in
+# rax. Scratch memory is the red zone below rsp.
+
+        .text
+
+.macro FUNCTION name
+        .globl  \name
+        .type   \name, @function
+        .p2align 4
+\name:
+        .cfi_startproc
+.endm
+
+.macro END name
+        .cfi_endproc
+        .size   \name, . - \name
+.endm
+
+# Onto the x87 stack: the argument at its width.
+.macro LOAD_ARGUMENT width
+  .ifc \width, Extended
+        fldt    8(%rsp)
+  .endif
+  .ifc \width, Double
+        movsd   %xmm0, -48(%rsp)
+        fldl    -48(%rsp)
+  .endif
+  .ifc \width, Single
+        movss   %xmm0, -48(%rsp)
+        flds    -48(%rsp)
+  .endif
+.endm
+
+# Truncates whatever the rounding control says (FISTTP ignores it).
+.irp width, Extended, Double, Single
+FUNCTION Truncating\width
+        LOAD_ARGUMENT \width
+        fisttpll -8(%rsp)
+        movq    -8(%rsp), %rax
+        ret
+END Truncating\width
+.endr
+
+# Rounds to nearest, ties to even, whatever the rounding control says: the rounding-control
+# bits are cleared for the integer store and the caller's control word is loaded again after.
+.irp width, Extended, Double, Single
+FUNCTION Nearest\width
+        fnstcw  -16(%rsp)
+        movzwl  -16(%rsp), %eax
+        andl    $0xF3FF, %eax
+        movw    %ax, -14(%rsp)
+        fldcw   -14(%rsp)
+        LOAD_ARGUMENT \width
+        fistpll -8(%rsp)
+        fldcw   -16(%rsp)
+        movq    -8(%rsp), %rax
+        ret
+END Nearest\width
+.endr
+
+# Converts like the reference when it was called as a C function should be, with the x87
+# register stack empty and rsp 16-byte aligned before the call; otherwise returns INT64_MAX,
+# which no sweep value rounds to.
+.irp width, Extended, Double, Single
+FUNCTION Checking\width
+        # FXAM of st(0) classes it empty (C3 C2 C0 = 1 0 1) exactly when the stack is empty.
+        fxam
+        fnstsw  %ax
+        andw    $0x4500, %ax
+        cmpw    $0x4100, %ax
+        jne     1f
+        leaq    8(%rsp), %rax
+        testb   $15, %al
+        jnz     1f
+        LOAD_ARGUMENT \width
+        fistpll -8(%rsp)
+        movq    -8(%rsp), %rax
+        ret
+1:      movabsq $0x7FFFFFFFFFFFFFFF, %rax
+        ret
+END Checking\width
+.endr
+
+        .section .note.GNU-stack, "", @progbits

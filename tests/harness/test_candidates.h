@@ -1,0 +1,20 @@
+// Test-only candidates (test_candidates.S).
+#pragma once
+
+#include <cstdint>
+
+extern "C" {
+// Always truncate (FISTTP), whatever the rounding control.
+std::int64_t TruncatingExtended(long double value);
+std::int64_t TruncatingDouble(double value);
+std::int64_t TruncatingSingle(float value);
+// Always round to nearest, ties to even, whatever the rounding control.
+std::int64_t NearestExtended(long double value);
+std::int64_t NearestDouble(double value);
+std::int64_t NearestSingle(float value);
+// Round like the reference while called with an empty x87 stack and an aligned rsp; otherwise
+// return INT64_MAX.
+std::int64_t CheckingExtended(long double value);
+std::int64_t CheckingDouble(double value);
+std::int64_t CheckingSingle(float value);
+}
