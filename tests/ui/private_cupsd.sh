@@ -85,9 +85,7 @@ Out $dir/out
 AnonDirName $dir/out
 Spool $dir/pdf-spool
 Log $dir/log
-GSTmp TMPDIR=$dir/pdf-spool
-TitlePref 1
-Label 0
+GSTmp $dir/pdf-spool
 CONF
 
   setsid cupsd -f -c "$dir/conf/cupsd.conf" -s "$dir/conf/cups-files.conf" \
@@ -105,7 +103,9 @@ CONF
     exit 1
   fi
   # lpadmin warns that PPD drivers are deprecated; that warning is all it says on success.
-  lpadmin -p "$queue" -E -v "cups-pdf:/$instance" -P "$ppd" 2> >(grep -v 'drivers are deprecated' >&2)
+  # The queue's own options name each PDF after the job's name alone (the driver's defaults
+  # prefer the PostScript title and add the job number).
+  lpadmin -p "$queue" -E -v "cups-pdf:/$instance" -P "$ppd" -o TitlePref=1 -o Label=0 2> >(grep -v 'drivers are deprecated' >&2)
   [ "$no_default" = --no-default ] || lpadmin -d "$queue"
   echo "$socket"
 }
