@@ -12,6 +12,8 @@
 #include <QTextCursor>
 #include <QTextOption>
 
+#include <cups/cups.h>
+
 #include "core/errors.h"
 
 namespace {
@@ -89,5 +91,12 @@ int PrintReportOn(QPrinter& printer, const QString& paneText, const QFont& font,
     painter.restore();
   }
   painter.end();
+  // A native printer is a CUPS queue. Qt hands it the finished job when the painter ends and
+  // drops CUPS's answer, so a queue that refuses the job (or is gone) would lose it without a
+  // word. That submission is this thread's last CUPS request: its status is the last error.
+  if (printer.outputFormat() == QPrinter::NativeFormat &&
+      cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE) {
+    Fail(QStringLiteral("Printer selected is not valid"));
+  }
   return pages;
 }

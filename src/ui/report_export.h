@@ -25,6 +25,7 @@ int PrintReport(const QString& paneText, const QFont& font, qreal tabStopPoints)
 // one tab stop at `tabStopPoints`, over the whole printable area of each page, with no margins,
 // header or page numbers of its own, a new page whenever one is full. An empty text gives one
 // blank page. Returns the number of pages printed.
-// Throws TWorkbenchError "Printer selected is not valid" when the printer cannot be opened.
+// Throws TWorkbenchError "Printer selected is not valid" when the printer cannot be opened or,
+// for a CUPS queue, when the print server refuses the job.
 int PrintReportOn(QPrinter& printer, const QString& paneText, const QFont& font,
                   qreal tabStopPoints);

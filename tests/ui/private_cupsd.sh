@@ -9,6 +9,9 @@
 #                                --no-default); prints the socket path
 #   private_cupsd.sh stop DIR    stops that cupsd by its PID and removes what start added
 #
+# start also leaves a watcher behind that runs stop once the process that called start is gone,
+# so that a test killed before its own stop (a timeout, a crash) leaves no cupsd running.
+#
 # Needs root: the cups-pdf backend only runs for a cupsd started as root. cups-pdf reads its
 # settings only from /etc/cups, so the queue gets a settings file of its own there, named after
 # DIR, that sends the PDFs to DIR/out; stop removes it.
@@ -31,6 +34,13 @@ stop() {
     rm -f "$dir/cupsd.pid"
   fi
   rm -f "$pdf_conf"
+}
+
+# Polls until the owner process has ended or stop has already run, then stops.
+watch() {
+  local owner=$1
+  while [ -f "$dir/cupsd.pid" ] && kill -0 "$owner" 2>/dev/null; do sleep 1; done
+  stop
 }
 
 start() {
@@ -91,6 +101,7 @@ CONF
   setsid cupsd -f -c "$dir/conf/cupsd.conf" -s "$dir/conf/cups-files.conf" \
     >"$dir/log/cupsd.out" 2>&1 </dev/null &
   echo $! >"$dir/cupsd.pid"
+  setsid "$0" watch "$dir" "$PPID" >/dev/null 2>&1 </dev/null &
   export CUPS_SERVER=$socket
   for _ in $(seq 100); do
     [ -S "$socket" ] && lpstat -r >/dev/null 2>&1 && break
@@ -113,5 +124,6 @@ CONF
 case $command in
   start) start ;;
   stop) stop ;;
+  watch) watch "${3:?usage: private_cupsd.sh watch DIR OWNER-PID}" ;;
   *) echo "usage: private_cupsd.sh start|stop DIR" >&2; exit 2 ;;
 esac

@@ -405,4 +405,27 @@ TEST_F(PrintOnCupsTest, OneJobTitledRoundReportArrivesWithAllItsPages) {
   EXPECT_EQ(lines, PrintedLines(1, lineCount));
 }
 
+TEST_F(PrintOnCupsTest, AQueueThatRefusesJobsIsReportedAndNothingIsPrinted) {
+  StartCupsd();
+  if (IsSkipped() || HasFatalFailure()) return;
+  ASSERT_EQ(QPrinterInfo::defaultPrinterName(), Queue)
+      << "this process reached another print server before; run the test in a process of its own";
+  ASSERT_EQ(QProcess::execute(QStringLiteral("cupsreject"), {Queue}), 0);
+  EXPECT_EQ(ErrorOf([] { PrintReport(ReportText(2), ReportFont(), ReportTabStop); }),
+            "Printer selected is not valid");
+  EXPECT_EQ(AllJobs(), QStringList{});
+}
+
+TEST_F(PrintOnCupsTest, AQueueGoneBeforeThePrintIsNotValid) {
+  StartCupsd();
+  if (IsSkipped() || HasFatalFailure()) return;
+  QPrinter printer(QPrinterInfo::defaultPrinter(), QPrinter::HighResolution);
+  ASSERT_EQ(printer.printerName(), Queue)
+      << "this process reached another print server before; run the test in a process of its own";
+  ASSERT_EQ(QProcess::execute(QStringLiteral("lpadmin"), {QStringLiteral("-x"), Queue}), 0);
+  EXPECT_EQ(ErrorOf([&] { PrintReportOn(printer, ReportText(2), ReportFont(), ReportTabStop); }),
+            "Printer selected is not valid");
+  EXPECT_TRUE(LoggedJobs().isEmpty());
+}
+
 }  // namespace
