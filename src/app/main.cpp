@@ -1,12 +1,45 @@
-// Entry point. The window is not built yet: this only initialises the x87 unit and says so.
+// Entry point: the x87 unit is set up before anything else, then MainForm runs until it is
+// closed.
 #include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include <QApplication>
+#include <QString>
 
 #include "core/control_word.h"
 #include "core/x87_fault.h"
+#include "ui/main_form.h"
 
-int main() {
+namespace {
+
+// Qt reports a missing or unreachable display with a few warnings and then aborts. While the
+// application starts, its messages are held back; if it cannot start, one line says why.
+std::vector<QString> heldMessages;
+
+void HoldStartupMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  if (type == QtFatalMsg) {
+    std::fputs("roundbench: cannot open the window: no usable display "
+               "(set DISPLAY or WAYLAND_DISPLAY to a running display, or QT_QPA_PLATFORM)\n",
+               stderr);
+    std::_Exit(EXIT_FAILURE);
+  }
+  heldMessages.push_back(qFormatLogMessage(type, context, message));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
   InstallX87FaultHandler();
   StartupInitialise();
-  std::puts("roundbench: the workbench window is not built yet; `make test` checks the core.");
-  return 0;
+
+  qInstallMessageHandler(HoldStartupMessage);
+  QApplication application(argc, argv);
+  qInstallMessageHandler(nullptr);
+  for (const QString& message : heldMessages) std::fprintf(stderr, "%s\n", qPrintable(message));
+  heldMessages.clear();
+
+  TMainForm MainForm;
+  MainForm.show();
+  return application.exec();
 }

@@ -1,0 +1,416 @@
+// MainForm as the user meets it: caption, controls, places, texts, fonts, colours, focus, the
+// state after creation and the settings and selection handlers.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QFontDatabase>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <QToolTip>
+
+#include "core/candidates.h"
+#include "core/control_word.h"
+#include "ui/application_errors.h"
+#include "ui/radio_group.h"
+#include "ui/report_rich_edit.h"
+#include "ui/toolbar_pictures.h"
+#include "ui_test_support.h"
+
+namespace {
+
+QWidget* Control(TMainForm& form, const char* name) { return form.findChild<QWidget*>(name); }
+
+// The start-up word as the unit reads it back (reserved bit 6 reads as 1); the apply operations
+// carry it over as read, so it is also what FormCreate leaves in DefaultControlWord.
+constexpr std::uint16_t StartupWordAsRead = 0x1372;
+
+struct TPlace {
+  const char* name;
+  int left, top, width, height;
+};
+
+// Client pixels; the two picture buttons within Panel1.
+constexpr TPlace Places[] = {
+    {"Label1", 24, 56, 7, 13},
+    {"XEdit", 24, 72, 121, 21},
+    {"Label2", 24, 96, 3, 13},
+    {"IEdit", 24, 112, 121, 21},
+    {"DevelopButton", 48, 144, 75, 25},
+    {"Set8087PrecisionRadioGroup", 24, 176, 145, 105},
+    {"SetRoundModeRadioGroup", 24, 288, 145, 105},
+    {"FunctionExtendedSelectionRadioGroup", 184, 64, 185, 105},
+    {"FunctionDoubleSelectionRadioGroup", 184, 176, 185, 105},
+    {"FunctionSingleSelectionRadioGroup", 184, 288, 185, 105},
+    {"Label3", 384, 48, 32, 13},
+    {"ReportRichEdit", 384, 64, 281, 329},
+    {"Label5", 32, 408, 22, 13},
+    {"ErrorEdit", 32, 424, 121, 21},
+    {"Label4", 176, 408, 54, 13},
+    {"BenchEdit", 176, 424, 121, 21},
+    {"ClearButton", 488, 408, 75, 25},
+    {"ValidateExtendedButton", 32, 464, 121, 25},
+    {"ValidateDoubleButton", 32, 496, 121, 25},
+    {"ValidateSingleButton", 32, 528, 121, 25},
+    {"BenchmarkExtendedButton", 176, 464, 121, 25},
+    {"BenchmarkDoubleButton", 176, 496, 121, 25},
+    {"BenchmarkSingleButton", 176, 528, 121, 25},
+    {"BenchExtendedRTLButton", 320, 464, 113, 25},
+    {"BenchDoubleRTLButton", 320, 496, 113, 25},
+    {"BenchSingleRTLButton", 320, 528, 113, 25},
+    {"BenchmarkAllButton", 480, 464, 89, 33},
+    {"ValidateAllButton", 480, 504, 89, 33},
+    {"CloseBitBtn", 592, 528, 75, 25},
+    {"Panel1", 0, 0, 684, 41},
+    {"SaveReportSpeedButton", 16, 8, 23, 22},
+    {"PrintSpeedButton", 48, 8, 23, 22},
+};
+
+TEST_F(MainFormTest, CaptionAndClientArea) {
+  EXPECT_EQ(form->objectName(), "MainForm");
+  EXPECT_EQ(form->windowTitle(), "Round Benchmark & Validation for Corvala Version 1.1 ");
+  EXPECT_EQ(form->size(), QSize(684, 572));
+  auto* scrollArea = form->findChild<QScrollArea*>();
+  ASSERT_NE(scrollArea, nullptr);
+  EXPECT_EQ(scrollArea->viewport()->size(), QSize(684, 572));
+  EXPECT_FALSE(scrollArea->horizontalScrollBar()->isVisible());
+  EXPECT_FALSE(scrollArea->verticalScrollBar()->isVisible());
+}
+
+TEST_F(MainFormTest, EveryControlIsInItsPlace) {
+  for (const TPlace& place : Places) {
+    QWidget* control = Control(*form, place.name);
+    ASSERT_NE(control, nullptr) << place.name;
+    ASSERT_TRUE(control->isVisible()) << place.name;
+    const QRect expected(place.left, place.top, place.width, place.height);
+    if (qobject_cast<QLabel*>(control)) {
+      // A label grows to its text, as the classic label sized itself to its text and font.
+      EXPECT_EQ(control->pos(), expected.topLeft()) << place.name;
+      EXPECT_GE(control->width(), place.width) << place.name;
+      EXPECT_GE(control->height(), place.height) << place.name;
+      EXPECT_GE(control->width(), control->sizeHint().width()) << place.name;
+    } else {
+      EXPECT_EQ(control->geometry(), expected) << place.name;
+    }
+  }
+  EXPECT_EQ(form->SaveReportSpeedButton->parentWidget(), form->Panel1);
+  EXPECT_EQ(form->PrintSpeedButton->parentWidget(), form->Panel1);
+  EXPECT_FALSE(form->SaveDialog1->isVisible());
+  EXPECT_EQ(form->SaveDialog1->objectName(), "SaveDialog1");
+}
+
+TEST_F(MainFormTest, MembersAreTheControlsOfTheirNames) {
+  const std::pair<QWidget*, const char*> members[] = {
+      {form->XEdit, "XEdit"}, {form->IEdit, "IEdit"}, {form->ReportRichEdit, "ReportRichEdit"},
+      {form->FunctionDoubleSelectionRadioGroup, "FunctionDoubleSelectionRadioGroup"},
+      {form->BenchmarkAllButton, "BenchmarkAllButton"}, {form->CloseBitBtn, "CloseBitBtn"},
+      {form->PrintSpeedButton, "PrintSpeedButton"}, {form->Panel1, "Panel1"}};
+  for (const auto& [member, name] : members) EXPECT_EQ(member, Control(*form, name)) << name;
+}
+
+TEST_F(MainFormTest, OnlyPanel1FollowsTheWidthAndASmallWindowScrolls) {
+  form->resize(900, 700);
+  QApplication::processEvents();
+  EXPECT_EQ(form->Panel1->geometry(), QRect(0, 0, 900, 41));
+  EXPECT_EQ(form->ReportRichEdit->geometry(), QRect(384, 64, 281, 329));
+  EXPECT_EQ(form->CloseBitBtn->geometry(), QRect(592, 528, 75, 25));
+
+  form->resize(400, 300);
+  QApplication::processEvents();
+  auto* scrollArea = form->findChild<QScrollArea*>();
+  EXPECT_TRUE(scrollArea->horizontalScrollBar()->isVisible());
+  EXPECT_TRUE(scrollArea->verticalScrollBar()->isVisible());
+  EXPECT_EQ(form->Panel1->width(), 684);
+  EXPECT_EQ(form->CloseBitBtn->geometry(), QRect(592, 528, 75, 25));
+}
+
+TEST_F(MainFormTest, TextsOfLabelsAndButtons) {
+  const std::pair<const char*, const char*> texts[] = {
+      {"Label1", "X"}, {"Label2", "I"}, {"Label3", "Report"}, {"Label4", "Benchmark"}, {"Label5", "Error"},
+      {"DevelopButton", "Develop"}, {"ClearButton", "Clear"},
+      {"ValidateExtendedButton", "Validate Extended"}, {"ValidateDoubleButton", "Validate Double"},
+      {"ValidateSingleButton", "Validate Single"}, {"BenchmarkExtendedButton", "Benchmark Extended"},
+      {"BenchmarkDoubleButton", "Benchmark Double"}, {"BenchmarkSingleButton", "Benchmark Single"},
+      {"BenchExtendedRTLButton", "Bench Extended RTL"}, {"BenchDoubleRTLButton", "Bench Double RTL"},
+      {"BenchSingleRTLButton", "Bench Single RTL"}, {"BenchmarkAllButton", "Benchmark All"},
+      {"ValidateAllButton", "Validate All"}, {"CloseBitBtn", "&Close"},
+  };
+  for (const auto& [name, text] : texts) {
+    QWidget* control = Control(*form, name);
+    if (auto* label = qobject_cast<QLabel*>(control))
+      EXPECT_EQ(label->text(), text) << name;
+    else if (auto* button = qobject_cast<QPushButton*>(control))
+      EXPECT_EQ(button->text(), text) << name;
+    else
+      ADD_FAILURE() << name << " is neither a label nor a button";
+  }
+  EXPECT_FALSE(form->CloseBitBtn->icon().isNull());
+}
+
+struct TListState {
+  TRadioGroup* TMainForm::*member;
+  const char* caption;
+  QStringList items;
+  int selected;
+};
+
+TEST_F(MainFormTest, ListsShowTheirCaptionsItemsAndStartUpSelections) {
+  const TListState lists[] = {
+      {&TMainForm::Set8087PrecisionRadioGroup, "Set 8087 CW - Precision", {"Single", "Double", "Extended"}, 2},
+      {&TMainForm::SetRoundModeRadioGroup, "Set Round Mode", {"rmNearest", "rmDown", "rmUp", "rmTruncate"}, 0},
+      {&TMainForm::FunctionExtendedSelectionRadioGroup, "Function Extended Selection",
+       {"RoundExtendedTern2", "RoundExtendedTern4", "RoundExtendedIbis"}, 0},
+      {&TMainForm::FunctionDoubleSelectionRadioGroup, "Function Double Selection",
+       {"RoundDoubleTern2", "RoundDoubleIbis"}, 0},
+      {&TMainForm::FunctionSingleSelectionRadioGroup, "Function Single Selection",
+       {"RoundSingleTern2", "RoundSingleIbis"}, 0},
+  };
+  for (const TListState& list : lists) {
+    TRadioGroup* group = (*form).*list.member;
+    EXPECT_EQ(group->title(), list.caption);
+    QStringList items;
+    for (int index = 0; index < group->Count(); ++index) {
+      items << group->ItemText(index);
+      EXPECT_TRUE(group->Button(index)->isVisible()) << list.caption;
+    }
+    EXPECT_EQ(items, list.items);
+    EXPECT_EQ(group->ItemIndex(), list.selected) << list.caption;
+    EXPECT_TRUE(group->Button(list.selected)->isChecked()) << list.caption;
+  }
+}
+
+TEST_F(MainFormTest, StartUpStateAfterFormCreate) {
+  EXPECT_EQ(form->XEdit->text(), "65541.7142857143");
+  EXPECT_EQ(form->IEdit->text(), "");
+  EXPECT_EQ(form->ErrorEdit->text(), "");
+  EXPECT_EQ(form->BenchEdit->text(), "");
+  EXPECT_EQ(form->ReportRichEdit->toPlainText(), "");
+  EXPECT_EQ(ReadControlWord(), StartupWordAsRead);
+  EXPECT_EQ(DefaultControlWord, StartupWordAsRead);
+  EXPECT_EQ(RoundExtendedFunction, RoundExtendedTern2);
+  EXPECT_EQ(RoundDoubleFunction, RoundDoubleTern2);
+  EXPECT_EQ(RoundSingleFunction, RoundSingleTern2);
+}
+
+TEST_F(MainFormTest, FormCreateAppliesTheShownSettingsAndInstallsTheFirstEntries) {
+  form->Set8087PrecisionRadioGroup->SetItemIndex(0);
+  form->SetRoundModeRadioGroup->SetItemIndex(3);
+  form->FunctionDoubleSelectionRadioGroup->SetItemIndex(1);
+  // A window created under other settings loads those its lists show.
+  auto second = std::make_unique<TMainForm>();
+  EXPECT_EQ(ReadControlWord(), StartupWordAsRead);
+  EXPECT_EQ(RoundDoubleFunction, RoundDoubleTern2);
+}
+
+TEST_F(MainFormTest, FontIsMsSansSerifOrTheDesktopSansAtEightPoints) {
+  const QString expected = QFontDatabase::families().contains("MS Sans Serif", Qt::CaseInsensitive)
+                               ? QString("MS Sans Serif")
+                               : QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
+  for (QWidget* control : {static_cast<QWidget*>(form.get()), static_cast<QWidget*>(form->XEdit),
+                           static_cast<QWidget*>(form->ReportRichEdit), static_cast<QWidget*>(form->DevelopButton)}) {
+    EXPECT_EQ(control->font().family(), expected) << control->objectName().toStdString();
+    EXPECT_EQ(control->font().pointSize(), 8) << control->objectName().toStdString();
+  }
+}
+
+TEST_F(MainFormTest, FieldsAndReportPaneUseTooltipColoursAndOnlyTakeFocusByClick) {
+  const QPalette tip = QToolTip::palette();
+  for (QWidget* field : {static_cast<QWidget*>(form->XEdit), static_cast<QWidget*>(form->IEdit),
+                         static_cast<QWidget*>(form->ErrorEdit), static_cast<QWidget*>(form->BenchEdit),
+                         static_cast<QWidget*>(form->ReportRichEdit)}) {
+    const std::string name = field->objectName().toStdString();
+    EXPECT_EQ(field->palette().color(QPalette::Base), tip.color(QPalette::Inactive, QPalette::ToolTipBase)) << name;
+    EXPECT_EQ(field->palette().color(QPalette::Text), tip.color(QPalette::Inactive, QPalette::ToolTipText)) << name;
+    EXPECT_EQ(field->focusPolicy(), Qt::ClickFocus) << name;
+  }
+  for (auto* edit : {form->XEdit, form->IEdit, form->ErrorEdit, form->BenchEdit}) EXPECT_FALSE(edit->isReadOnly());
+  EXPECT_FALSE(form->ReportRichEdit->isReadOnly());
+  for (QWidget* never : {static_cast<QWidget*>(form->Label1), static_cast<QWidget*>(form->Panel1),
+                         static_cast<QWidget*>(form->SaveReportSpeedButton), static_cast<QWidget*>(form->PrintSpeedButton)})
+    EXPECT_EQ(never->focusPolicy(), Qt::NoFocus) << never->objectName().toStdString();
+}
+
+// The control that has the focus; a radio button stands for its list.
+QString FocusedControl() {
+  QWidget* focus = QApplication::focusWidget();
+  if (focus == nullptr) return "(none)";
+  if (qobject_cast<QRadioButton*>(focus)) return focus->parentWidget()->objectName();
+  return focus->objectName();
+}
+
+TEST_F(MainFormTest, TabVisitsTheControlsInOrderStartingAtBenchmarkAll) {
+  QApplication::setActiveWindow(form.get());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+  const QStringList order = {
+      "BenchmarkAllButton", "DevelopButton", "FunctionExtendedSelectionRadioGroup",
+      "Set8087PrecisionRadioGroup", "SetRoundModeRadioGroup", "ValidateExtendedButton",
+      "BenchmarkExtendedButton", "CloseBitBtn", "FunctionDoubleSelectionRadioGroup",
+      "FunctionSingleSelectionRadioGroup", "ValidateAllButton", "BenchmarkDoubleButton",
+      "BenchmarkSingleButton", "ValidateDoubleButton", "ValidateSingleButton",
+      "BenchExtendedRTLButton", "BenchDoubleRTLButton", "BenchSingleRTLButton", "ClearButton",
+      "BenchmarkAllButton"};
+  QStringList visited = {FocusedControl()};
+  for (qsizetype step = 1; step < order.size(); ++step) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    visited << FocusedControl();
+  }
+  EXPECT_EQ(visited, order);
+}
+
+TEST_F(MainFormTest, TabEntersAListAtItsSelectedItem) {
+  QApplication::setActiveWindow(form.get());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+  form->FunctionExtendedSelectionRadioGroup->SetItemIndex(2);
+  form->DevelopButton->setFocus();
+  QTest::keyClick(form->DevelopButton, Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), form->FunctionExtendedSelectionRadioGroup->Button(2));
+}
+
+TEST_F(MainFormTest, TabLeavesTheReportPane) {
+  QApplication::setActiveWindow(form.get());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+  QTest::mouseClick(form->ReportRichEdit->viewport(), Qt::LeftButton);
+  ASSERT_EQ(QApplication::focusWidget(), form->ReportRichEdit);
+  QTest::keyClick(form->ReportRichEdit, Qt::Key_Tab);
+  EXPECT_NE(QApplication::focusWidget(), form->ReportRichEdit);
+  EXPECT_EQ(form->ReportRichEdit->toPlainText(), "");
+}
+
+TEST_F(MainFormTest, CloseButtonAndItsMnemonicCloseTheWindow) {
+  QTest::mouseClick(form->CloseBitBtn, Qt::LeftButton);
+  EXPECT_FALSE(form->isVisible());
+
+  form->show();
+  QApplication::setActiveWindow(form.get());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+  QTest::keyClick(form.get(), Qt::Key_C, Qt::AltModifier);
+  // A mnemonic presses the button visibly: the click follows a moment later.
+  EXPECT_TRUE(QTest::qWaitFor([this] { return !form->isVisible(); }, 2000));
+}
+
+TEST_F(MainFormTest, ToolbarPicturesHaveADisabledLook) {
+  for (QToolButton* button : {form->SaveReportSpeedButton, form->PrintSpeedButton}) {
+    const QIcon icon = button->icon();
+    ASSERT_FALSE(icon.isNull()) << button->objectName().toStdString();
+    const QImage normal = icon.pixmap(16, QIcon::Normal).toImage();
+    const QImage disabled = icon.pixmap(16, QIcon::Disabled).toImage();
+    EXPECT_FALSE(disabled.isNull());
+    EXPECT_NE(normal, disabled) << button->objectName().toStdString();
+  }
+  // The drawn pictures stand on their own where the theme has none.
+  for (const QIcon& drawn : {DrawnSaveReportPicture(), DrawnPrintPicture()}) {
+    const QImage picture = drawn.pixmap(16).toImage();
+    EXPECT_NE(picture, drawn.pixmap(16, QIcon::Disabled).toImage());
+    EXPECT_NE(picture.pixelColor(8, 8).alpha(), 0);
+  }
+}
+
+struct TSettingCase {
+  int index;
+  unsigned code;
+};
+
+TEST_F(MainFormTest, PrecisionListAppliesItsCodeByCodeAndByMouse) {
+  const TSettingCase cases[] = {{0, pcSingle}, {1, pcDouble}, {2, pcExtended}, {0, pcSingle}};
+  for (const TSettingCase& c : cases) {
+    form->Set8087PrecisionRadioGroup->SetItemIndex(c.index);
+    EXPECT_EQ((ReadControlWord() & PrecisionControlMask) >> 8, c.code) << c.index;
+    EXPECT_EQ(ReadControlWord() & RoundingControlMask, 0u);
+  }
+  for (const TSettingCase& c : cases) {
+    ClickItem(form->Set8087PrecisionRadioGroup, c.index);
+    EXPECT_EQ((ReadControlWord() & PrecisionControlMask) >> 8, c.code) << c.index;
+  }
+  EXPECT_EQ(DefaultControlWord, ReadControlWord());
+}
+
+TEST_F(MainFormTest, RoundModeListAppliesItsCode) {
+  const TSettingCase cases[] = {{1, rmDown}, {2, rmUp}, {3, rmTruncate}, {0, rmNearest}, {2, rmUp}};
+  for (const TSettingCase& c : cases) {
+    ClickItem(form->SetRoundModeRadioGroup, c.index);
+    EXPECT_EQ((ReadControlWord() & RoundingControlMask) >> 10, c.code) << c.index;
+    EXPECT_EQ((ReadControlWord() & PrecisionControlMask) >> 8, pcExtended);
+  }
+  EXPECT_EQ(DefaultControlWord, ReadControlWord());
+}
+
+TEST_F(MainFormTest, SettingsHandlersWithNothingSelected) {
+  ApplyPrecisionControl(pcDouble);
+  ApplyRoundingControl(rmTruncate);
+  form->Set8087PrecisionRadioGroup->SetItemIndex(-1);
+  form->SetRoundModeRadioGroup->SetItemIndex(-1);
+  form->Set8087PrecisionRadioGroupClick();  // changes nothing
+  EXPECT_EQ((ReadControlWord() & PrecisionControlMask) >> 8, pcDouble);
+  form->SetRoundModeRadioGroupClick();  // falls back to rmNearest
+  EXPECT_EQ((ReadControlWord() & RoundingControlMask) >> 10, rmNearest);
+}
+
+TEST_F(MainFormTest, SelectionListsInstallTheirEntryByCodeAndByMouse) {
+  form->FunctionDoubleSelectionRadioGroup->SetItemIndex(1);
+  EXPECT_EQ(RoundDoubleFunction, RoundDoubleIbis);
+  form->FunctionDoubleSelectionRadioGroup->SetItemIndex(0);
+  EXPECT_EQ(RoundDoubleFunction, RoundDoubleTern2);
+  for (int index : {2, 1, 0}) {
+    ClickItem(form->FunctionExtendedSelectionRadioGroup, index);
+    EXPECT_EQ(RoundExtendedFunction, ExtendedCandidates[index].routine) << index;
+  }
+  form->FunctionSingleSelectionRadioGroup->SetItemIndex(7);  // past the last: the last
+  EXPECT_EQ(RoundSingleFunction, RoundSingleIbis);
+  ClickItem(form->FunctionSingleSelectionRadioGroup, 0);
+  EXPECT_EQ(RoundSingleFunction, RoundSingleTern2);
+}
+
+TEST_F(MainFormTest, ClickingTheSelectedEntryRunsNoHandler) {
+  // The slot is changed behind the list's back; re-selecting the shown entry must not mend it.
+  RoundDoubleFunction = RoundDoubleIbis;
+  ClickItem(form->FunctionDoubleSelectionRadioGroup, 0);
+  EXPECT_EQ(RoundDoubleFunction, RoundDoubleIbis);
+  form->FunctionDoubleSelectionRadioGroup->SetItemIndex(0);
+  EXPECT_EQ(RoundDoubleFunction, RoundDoubleIbis);
+}
+
+TEST_F(MainFormTest, ASelectionHandlerWithNothingSelectedReportsAnInvalidSelection) {
+  form->FunctionDoubleSelectionRadioGroup->SetItemIndex(1);
+  form->FunctionDoubleSelectionRadioGroup->SetItemIndex(-1);
+  EXPECT_EQ(RoundDoubleFunction, RoundDoubleIbis);  // clearing runs nothing
+  const std::vector<TErrorBoxSeen> boxes =
+      DismissErrorBoxes([this] { HandleEvent([this] { form->FunctionDoubleSelectionRadioGroupClick(); }); });
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "Invalid function selected.");
+  EXPECT_EQ(boxes[0].title, ApplicationTitle());
+  EXPECT_EQ(RoundDoubleFunction, RoundDoubleIbis);
+}
+
+// Repainting at once paints the pending changes and handles no other event.
+TEST_F(MainFormTest, RepaintNowPaintsPendingChangesWithoutHandlingEvents) {
+  QApplication::processEvents();
+  struct TPaintCounter : QObject {
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+      if (event->type() == QEvent::Paint) ++paints;
+      return false;
+    }
+  } counter;
+  form->ReportRichEdit->viewport()->installEventFilter(&counter);
+  form->BenchEdit->installEventFilter(&counter);
+  bool timerRan = false;
+  QTimer::singleShot(0, [&timerRan] { timerRan = true; });
+  form->AddReportLine("RoundSingleRTL", "1234");
+  form->BenchEdit->setText("1234");
+  EXPECT_EQ(counter.paints, 0);
+  form->RepaintNow();
+  EXPECT_GE(counter.paints, 2);
+  EXPECT_FALSE(timerRan);
+  QApplication::processEvents();
+  EXPECT_TRUE(timerRan);
+}
+
+}  // namespace

@@ -1,0 +1,175 @@
+// The report pane: AddReportLine's two cases, the capacity, plain text only, the tab stop.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextLayout>
+
+#include "core/errors.h"
+#include "ui/application_errors.h"
+#include "ui/report_rich_edit.h"
+#include "ui_test_support.h"
+
+namespace {
+
+class ReportPaneTest : public MainFormTest {
+ protected:
+  TReportRichEdit* Pane() const { return form->ReportRichEdit; }
+  QString Text() const { return Pane()->toPlainText(); }
+
+  // Types `keys` at the end of the pane, as the user would.
+  void TypeAtEnd(const QString& keys) {
+    Pane()->setFocus();
+    Pane()->moveCursor(QTextCursor::End);
+    QTest::keyClicks(Pane(), keys);
+  }
+
+  // Fills the pane with report lines until `room` characters are left.
+  void FillLeaving(int room) {
+    const int lineLength = 1000;  // label, tab, value, line break
+    while (TReportRichEdit::Capacity - Pane()->TextLength() - room >= 2 * lineLength)
+      form->AddReportLine(std::string(lineLength - 3, 'x'), "v");
+    const int last = TReportRichEdit::Capacity - Pane()->TextLength() - room;
+    ASSERT_GE(last, 3);
+    form->AddReportLine(std::string(static_cast<std::size_t>(last - 3), 'y'), "v");
+    ASSERT_EQ(Pane()->TextLength(), TReportRichEdit::Capacity - room);
+  }
+};
+
+TEST_F(ReportPaneTest, EveryAppendedLineEndsWithALineBreak) {
+  form->AddReportLine("RoundExtendedTern2", "Passed");
+  EXPECT_EQ(Text(), "RoundExtendedTern2\tPassed\n");
+  form->AddReportLine("RoundDoubleTern2", "1234");
+  EXPECT_EQ(Text(), "RoundExtendedTern2\tPassed\nRoundDoubleTern2\t1234\n");
+  EXPECT_EQ(Pane()->document()->blockCount(), 3);  // two lines and the empty last one
+}
+
+TEST_F(ReportPaneTest, AfterTypedTextWithoutALineBreakTheLineIsPrecededByOne) {
+  TypeAtEnd("note");
+  form->AddReportLine("RoundSingleRTL", "7");
+  EXPECT_EQ(Text(), "note\nRoundSingleRTL\t7");
+  form->AddReportLine("RoundSingleIbis", "8");
+  EXPECT_EQ(Text(), "note\nRoundSingleRTL\t7\nRoundSingleIbis\t8");
+}
+
+TEST_F(ReportPaneTest, AfterTypedTextEndingInALineBreakTheLineGoesOnTheEmptyLastLine) {
+  form->AddReportLine("RoundDoubleIbis", "Failed");
+  TypeAtEnd("seen by me");
+  QTest::keyClick(Pane(), Qt::Key_Return);
+  form->AddReportLine("RoundDoubleTern2", "Passed");
+  EXPECT_EQ(Text(), "RoundDoubleIbis\tFailed\nseen by me\nRoundDoubleTern2\tPassed\n");
+}
+
+TEST_F(ReportPaneTest, ClearEmptiesThePaneAndTheNextLineStartsIt) {
+  form->AddReportLine("RoundExtendedIbis", "Passed");
+  TypeAtEnd("typed");
+  QTest::mouseClick(form->ClearButton, Qt::LeftButton);
+  EXPECT_EQ(Text(), "");
+  form->AddReportLine("RoundExtendedIbis", "Passed");
+  EXPECT_EQ(Text(), "RoundExtendedIbis\tPassed\n");
+}
+
+TEST_F(ReportPaneTest, ALineThatFillsThePaneExactlyFitsOneCharacterMoreDoesNot) {
+  FillLeaving(10);
+  const QString full = Text();
+  try {
+    form->AddReportLine("abcdefgh", "ij");  // 8 + 1 + 2 + 1 = 12 characters
+    FAIL() << "a line longer than the room left was appended";
+  } catch (const TWorkbenchError& error) {
+    EXPECT_STREQ(error.what(), "RichEdit line insertion error");
+  }
+  EXPECT_EQ(Text(), full);  // nothing of the line went in
+  form->AddReportLine("abcdef", "ij");  // exactly 10
+  EXPECT_EQ(Pane()->TextLength(), TReportRichEdit::Capacity);
+  EXPECT_TRUE(Text().endsWith("abcdef\tij\n"));
+}
+
+TEST_F(ReportPaneTest, AFullPaneIsReportedInTheErrorBox) {
+  FillLeaving(0);
+  const QString full = Text();
+  EXPECT_EQ(ErrorBoxTextOf([this] { HandleEvent([this] { form->AddReportLine("RoundDoubleRTL", "1"); }); }),
+            "RichEdit line insertion error.");
+  EXPECT_EQ(Text(), full);
+}
+
+TEST_F(ReportPaneTest, TypingAndPastingStopAtTheCapacity) {
+  FillLeaving(3);
+  TypeAtEnd("abcdef");
+  EXPECT_EQ(Pane()->TextLength(), TReportRichEdit::Capacity);
+  EXPECT_TRUE(Text().endsWith("\nabc"));
+  QTest::keyClick(Pane(), Qt::Key_Return);
+  EXPECT_TRUE(Text().endsWith("\nabc"));
+  // Deleting makes room again.
+  QTest::keyClick(Pane(), Qt::Key_Backspace);
+  QApplication::clipboard()->setText("XYZ");
+  Pane()->paste();
+  EXPECT_EQ(Pane()->TextLength(), TReportRichEdit::Capacity);
+  EXPECT_TRUE(Text().endsWith("\nabX"));
+}
+
+TEST_F(ReportPaneTest, PastingTakesPlainTextOnly) {
+  auto* data = new QMimeData;
+  data->setHtml("<b>bold</b> <span style=\"color:red\">red</span>");
+  data->setText("bold red");
+  QApplication::clipboard()->setMimeData(data);
+  Pane()->setFocus();
+  Pane()->paste();
+  EXPECT_EQ(Text(), "bold red");
+  for (QTextBlock block = Pane()->document()->begin(); block.isValid(); block = block.next())
+    for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment) {
+      EXPECT_EQ(fragment.fragment().charFormat().fontWeight(), Pane()->document()->defaultFont().weight());
+      EXPECT_FALSE(fragment.fragment().charFormat().hasProperty(QTextFormat::ForegroundBrush));
+    }
+}
+
+TEST_F(ReportPaneTest, IsAWrappingEditablePaneWithoutScrollBars) {
+  EXPECT_FALSE(Pane()->acceptRichText());
+  EXPECT_FALSE(Pane()->isReadOnly());
+  EXPECT_EQ(Pane()->lineWrapMode(), QTextEdit::WidgetWidth);
+  EXPECT_EQ(Pane()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+  EXPECT_EQ(Pane()->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+  form->AddReportLine(std::string(200, 'w'), "wide");
+  QApplication::processEvents();
+  EXPECT_GT(Pane()->document()->begin().layout()->lineCount(), 1);
+}
+
+// Where the value after the tab starts, in pixels from the start of its line.
+qreal ValueColumn(const QTextBlock& block) {
+  const int tab = block.text().indexOf('\t');
+  const QTextLine line = block.layout()->lineForTextPosition(tab + 1);
+  return line.cursorToX(tab + 1) - line.x();
+}
+
+TEST_F(ReportPaneTest, ValuesStartAtTheOneTabStopAt130Points) {
+  const qreal stop = 130.0 * Pane()->logicalDpiX() / 72.0;
+  const QList<QTextOption::Tab> tabs = Pane()->document()->begin().blockFormat().tabPositions();
+  ASSERT_EQ(tabs.size(), 1);
+  EXPECT_DOUBLE_EQ(tabs[0].position, stop);
+  EXPECT_EQ(tabs[0].type, QTextOption::LeftTab);
+
+  form->AddReportLine("RoundExtendedTern2", "Passed");
+  form->AddReportLine("RoundDoubleRTL", "1234");
+  QTest::mouseClick(form->ClearButton, Qt::LeftButton);  // the stop outlives emptying the pane
+  form->AddReportLine("RoundExtendedTern2", "Passed");
+  form->AddReportLine("RoundDoubleRTL", "1234");
+  QApplication::processEvents();
+  const QTextBlock first = Pane()->document()->begin();
+  EXPECT_NEAR(ValueColumn(first), stop, 1.0);
+  EXPECT_NEAR(ValueColumn(first.next()), stop, 1.0);
+  // Paragraphs the user typed, and lines appended after them, have the stop too.
+  TypeAtEnd("typed");
+  QTest::keyClick(Pane(), Qt::Key_Return);
+  TypeAtEnd("more");
+  form->AddReportLine("RoundSingleRTL", "1");
+  QApplication::processEvents();
+  ASSERT_TRUE(Pane()->document()->lastBlock().text().startsWith("RoundSingleRTL"));
+  EXPECT_NEAR(ValueColumn(Pane()->document()->lastBlock()), stop, 1.0);
+}
+
+}  // namespace

@@ -1,0 +1,70 @@
+#include "ui_test_support.h"
+
+#include <cstdlib>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QRadioButton>
+#include <QTest>
+#include <QTimer>
+
+#include "ui/radio_group.h"
+
+std::vector<TErrorBoxSeen> DismissErrorBoxes(const std::function<void()>& action) {
+  std::vector<TErrorBoxSeen> seen;
+  QTimer watcher;
+  watcher.setInterval(5);
+  QObject::connect(&watcher, &QTimer::timeout, [&seen] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (box == nullptr || !box->isVisible()) return;
+    QStringList buttons;
+    for (QAbstractButton* button : box->buttons()) buttons << button->text().remove(QLatin1Char('&'));  // the style's mnemonic aside
+    seen.push_back({box->windowTitle(), box->text(), box->icon(),
+                    box->windowModality() == Qt::ApplicationModal, box->textFormat(), buttons});
+    box->button(QMessageBox::Ok)->click();
+  });
+  watcher.start();
+  action();
+  watcher.stop();
+  return seen;
+}
+
+QString ErrorBoxTextOf(const std::function<void()>& action) {
+  const std::vector<TErrorBoxSeen> seen = DismissErrorBoxes(action);
+  return seen.size() == 1 ? seen.front().text : QString();
+}
+
+void ClickItem(TRadioGroup* group, int index) {
+  QRadioButton* button = group->Button(index);
+  QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, QPoint(6, button->height() / 2));
+}
+
+void MainFormTest::SetUp() {
+  X87Test::SetUp();
+  form = std::make_unique<TMainForm>();
+  form->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+}
+
+void MainFormTest::TearDown() {
+  form.reset();
+  X87Test::TearDown();
+}
+
+TScopedLocale::TScopedLocale(const char* localeName, const char* localePath) {
+  for (const char* name : {"LC_ALL", "LOCPATH"}) {
+    const char* value = std::getenv(name);
+    saved_.emplace_back(name, value ? std::make_unique<std::string>(value) : nullptr);
+  }
+  setenv("LC_ALL", localeName, 1);
+  if (localePath) setenv("LOCPATH", localePath, 1);
+}
+
+TScopedLocale::~TScopedLocale() {
+  for (const auto& [name, value] : saved_) {
+    if (value)
+      setenv(name.c_str(), value->c_str(), 1);
+    else
+      unsetenv(name.c_str());
+  }
+}

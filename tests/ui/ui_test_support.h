@@ -1,0 +1,56 @@
+// Shared pieces of the GUI tests: seeing and dismissing the real error box, a fresh MainForm in
+// the start-up x87 state, clicks on list items.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QMessageBox>
+#include <QString>
+
+#include "x87_fixture.h"
+#include "ui/main_form.h"
+
+class TRadioGroup;
+
+// What one error box showed.
+struct TErrorBoxSeen {
+  QString title;
+  QString text;
+  QMessageBox::Icon icon;
+  bool applicationModal;
+  Qt::TextFormat textFormat;
+  QStringList buttons;  // their texts without mnemonic markers
+};
+
+// Runs `action`; every modal message box that opens meanwhile is recorded and closed with its OK
+// button, so the action goes on as it would after the user pressed OK.
+std::vector<TErrorBoxSeen> DismissErrorBoxes(const std::function<void()>& action);
+
+// The text of the one error box `action` showed ("" when none or several opened).
+QString ErrorBoxTextOf(const std::function<void()>& action);
+
+// Clicks item `index` of a list with the mouse, on its radio indicator.
+void ClickItem(TRadioGroup* group, int index);
+
+// A fresh MainForm, shown, in the start-up x87 state with no fault recorded.
+class MainFormTest : public X87Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  std::unique_ptr<TMainForm> form;
+};
+
+// Sets the locale variables for the life of the object (LC_ALL, LOCPATH), as a user's session
+// would; the old values come back afterwards.
+class TScopedLocale {
+ public:
+  TScopedLocale(const char* localeName, const char* localePath);
+  ~TScopedLocale();
+
+ private:
+  std::vector<std::pair<std::string, std::unique_ptr<std::string>>> saved_;
+};
