@@ -98,6 +98,8 @@ class TMainForm : public QWidget {
   // Benchmark commands (main_form_benchmark.cpp).
 
   // Report export (report_export.cpp).
+  void SaveReportSpeedButtonClick();
+  void PrintSpeedButtonClick();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
