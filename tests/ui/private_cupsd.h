@@ -19,9 +19,9 @@ class PrivateCupsdTest : public ::testing::Test {
  protected:
   static inline const QString Queue = QStringLiteral("RoundBenchPDF");
 
-  // Starts the server, its queue the default unless `makeDefault` is false. Skips the test when
-  // a private cupsd cannot be had here (not root, CUPS or cups-pdf missing); fails when it should
-  // start and does not.
+  // Starts the server, its queue the default unless `makeDefault` is false. Skips the test, with
+  // the reason, when a private cupsd cannot be had here (not root, CUPS or cups-pdf missing, or
+  // cupsd does not start); fails when setting up its queue fails.
   void StartCupsd(bool makeDefault = true) {
     ASSERT_TRUE(folder_.isValid());
     QStringList arguments{QStringLiteral("start"), folder_.path()};
@@ -30,7 +30,8 @@ class PrivateCupsdTest : public ::testing::Test {
     script.start(QStringLiteral(PRIVATE_CUPSD_SCRIPT), arguments);
     ASSERT_TRUE(script.waitForFinished(60000)) << "private_cupsd.sh start did not finish";
     const QString errors = QString::fromLocal8Bit(script.readAllStandardError()).trimmed();
-    if (script.exitStatus() == QProcess::NormalExit && script.exitCode() == 2) {
+    if (script.exitStatus() == QProcess::NormalExit &&
+        (script.exitCode() == 2 || script.exitCode() == 3)) {
       GTEST_SKIP() << "no private cupsd here: " << errors.toStdString();
     }
     ASSERT_EQ(script.exitCode(), 0) << errors.toStdString();

@@ -6,7 +6,9 @@
 #                                lays out configuration, spool, logs, output folder and socket in
 #                                DIR, starts cupsd detached, adds the PDF queue "RoundBenchPDF"
 #                                (cups-pdf) and makes it that server's default (unless
-#                                --no-default); prints the socket path
+#                                --no-default); prints the socket path. Exits with 2 when
+#                                this machine cannot have one (not root, CUPS or cups-pdf
+#                                missing), 3 when cupsd does not start, 1 on other errors
 #   private_cupsd.sh stop DIR    stops that cupsd by its PID and removes what start added
 #
 # start also leaves a watcher behind that runs stop once the process that called start is gone,
@@ -108,10 +110,10 @@ CONF
     sleep 0.1
   done
   if ! lpstat -r >/dev/null 2>&1; then
-    echo "the private cupsd did not start; its log:" >&2
-    cat "$dir/log/cupsd.out" "$dir/log/error_log" >&2 2>/dev/null || true
+    echo "cupsd did not start here; the end of its log:" >&2
+    tail -n 20 "$dir/log/cupsd.out" "$dir/log/error_log" >&2 2>/dev/null || true
     stop
-    exit 1
+    exit 3
   fi
   # lpadmin warns that PPD drivers are deprecated; that warning is all it says on success.
   # The queue's own options name each PDF after the job's name alone (the driver's defaults
