@@ -3,7 +3,7 @@
 BUILD_DIR := build
 JOBS ?= $(shell nproc)
 
-.PHONY: all setup build run test test-fast bench clean
+.PHONY: all setup build run screenshot test test-fast bench clean
 
 all: build
 
@@ -16,6 +16,10 @@ build: setup
 
 run: build
 	@./$(BUILD_DIR)/roundbench
+
+# The window as it opens, drawn on a private Xvfb display at 96 dpi, saved as docs/screenshot.png.
+screenshot: build
+	@scripts/screenshot.sh ./$(BUILD_DIR)/roundbench docs/screenshot.png
 
 test: build
 	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)

@@ -30,145 +30,48 @@
         .balign 16
 # The value nearest 10^-64, at each width; Single starts at its smallest positive normal value,
 # 2^-126, since a step from a subnormal Single can round back to the same value.
-GeometricStartExtended:
+        .globl  SweepGeometricStartExtended
+        .hidden SweepGeometricStartExtended
+SweepGeometricStartExtended:
         .quad   0xA87FEA27A539E9A5
         .short  0x3F2A
         .balign 16
-GeometricStartDouble:
+        .globl  SweepGeometricStartDouble
+        .hidden SweepGeometricStartDouble
+SweepGeometricStartDouble:
         .quad   0x32A50FFD44F4A73D
-GeometricStartSingle:
+        .globl  SweepGeometricStartSingle
+        .hidden SweepGeometricStartSingle
+SweepGeometricStartSingle:
         .long   0x00800000
         .balign 16
 # The Extended nearest 1.0001.
-GeometricFactor:
+        .globl  SweepGeometricFactor
+        .hidden SweepGeometricFactor
+SweepGeometricFactor:
         .quad   0x800346DC5D638866
         .short  0x3FFF
         .balign 16
 # 10^17 exactly, as an Extended.
-GeometricLimit:
+        .globl  SweepGeometricLimit
+        .hidden SweepGeometricLimit
+SweepGeometricLimit:
         .quad   0xB1A2BC2EC5000000
         .short  0x4037
         .balign 4
 # The integer step 1 and the integer limit 10000000, both Singles.
-IntegerStep:
+        .globl  SweepIntegerStep
+        .hidden SweepIntegerStep
+SweepIntegerStep:
         .long   0x3F800000
-IntegerLimit:
+        .globl  SweepIntegerLimit
+        .hidden SweepIntegerLimit
+SweepIntegerLimit:
         .long   0x4B189680
 
         .text
 
-# ---- width-specific pieces ------------------------------------------------------------------
-
-.macro LOAD_X width
-  .ifc \width, Extended
-        fldt    (%rbx)
-  .endif
-  .ifc \width, Double
-        fldl    (%rbx)
-  .endif
-  .ifc \width, Single
-        flds    (%rbx)
-  .endif
-.endm
-
-# Pops st(0) into X, rounding it to X's width with the rounding control.
-.macro STORE_X width
-  .ifc \width, Extended
-        fstpt   (%rbx)
-  .endif
-  .ifc \width, Double
-        fstpl   (%rbx)
-  .endif
-  .ifc \width, Single
-        fstps   (%rbx)
-  .endif
-.endm
-
-# X := the geometric start value (bit copy).
-.macro START_GEOMETRIC width
-  .ifc \width, Extended
-        movq    GeometricStartExtended(%rip), %rax
-        movq    %rax, (%rbx)
-        movzwl  GeometricStartExtended+8(%rip), %eax
-        movw    %ax, 8(%rbx)
-  .endif
-  .ifc \width, Double
-        movq    GeometricStartDouble(%rip), %rax
-        movq    %rax, (%rbx)
-  .endif
-  .ifc \width, Single
-        movl    GeometricStartSingle(%rip), %eax
-        movl    %eax, (%rbx)
-  .endif
-.endm
-
-# X := +0 at its width.
-.macro START_INTEGERS width
-        movq    $0, (%rbx)
-        movw    $0, 8(%rbx)
-.endm
-
-# The candidate's argument: a copy of X at its width.
-.macro ARGUMENT_X width
-  .ifc \width, Extended
-        movq    (%rbx), %rax
-        movq    %rax, (%rsp)
-        movzwl  8(%rbx), %eax
-        movw    %ax, 8(%rsp)
-  .endif
-  .ifc \width, Double
-        movsd   (%rbx), %xmm0
-  .endif
-  .ifc \width, Single
-        movss   (%rbx), %xmm0
-  .endif
-.endm
-
-# With -X in st(0): store a copy at X's width to (%rsp), leaving -X in st(0) for ReferenceRound.
-.macro STORE_NEGATION width
-  .ifc \width, Extended
-        fld     %st(0)
-        fstpt   (%rsp)
-  .endif
-  .ifc \width, Double
-        fstl    (%rsp)
-  .endif
-  .ifc \width, Single
-        fsts    (%rsp)
-  .endif
-.endm
-
-# The candidate's argument -X, from the copy STORE_NEGATION made (Extended: already in place).
-.macro ARGUMENT_NEGATION width
-  .ifc \width, Double
-        movsd   (%rsp), %xmm0
-  .endif
-  .ifc \width, Single
-        movss   (%rsp), %xmm0
-  .endif
-.endm
-
-.macro LOAD_LIMIT kind
-  .ifc \kind, Geometric
-        fldt    GeometricLimit(%rip)
-  .endif
-  .ifc \kind, Integers
-        flds    IntegerLimit(%rip)
-  .endif
-.endm
-
-# Advance X: multiply by the factor or add the step, then store at X's width.
-.macro STEP width, kind
-        LOAD_X  \width
-  .ifc \kind, Geometric
-        fldt    GeometricFactor(%rip)
-        fmulp   %st, %st(1)
-  .endif
-  .ifc \kind, Integers
-        fadds   IntegerStep(%rip)
-  .endif
-        STORE_X \width
-.endm
+#include "harness/sweep_pieces.inc"
 
 # ---- the sweep loop -------------------------------------------------------------------------
 

@@ -240,6 +240,10 @@ void TMainForm::ConnectCommands() {
   connect(CloseBitBtn, &QPushButton::clicked, this, &QWidget::close);
 
   // Validation commands (main_form_validation.cpp).
+  OnClicked(ValidateExtendedButton, &TMainForm::ValidateExtendedButtonClick);
+  OnClicked(ValidateDoubleButton, &TMainForm::ValidateDoubleButtonClick);
+  OnClicked(ValidateSingleButton, &TMainForm::ValidateSingleButtonClick);
+  OnClicked(ValidateAllButton, &TMainForm::ValidateAllButtonClick);
 
   // Benchmark commands (main_form_benchmark.cpp).
 

@@ -94,6 +94,10 @@ class TMainForm : public QWidget {
   void RepaintNow();
 
   // Validation commands (main_form_validation.cpp).
+  void ValidateExtendedButtonClick();
+  void ValidateDoubleButtonClick();
+  void ValidateSingleButtonClick();
+  void ValidateAllButtonClick();
 
   // Benchmark commands (main_form_benchmark.cpp).
 

@@ -272,6 +272,13 @@ TEST_F(MainFormTest, TabEntersAListAtItsSelectedItem) {
   form->DevelopButton->setFocus();
   QTest::keyClick(form->DevelopButton, Qt::Key_Tab);
   EXPECT_EQ(QApplication::focusWidget(), form->FunctionExtendedSelectionRadioGroup->Button(2));
+  // Backwards too, and with the focus the selection stays as it was.
+  form->SetRoundModeRadioGroup->SetItemIndex(1);
+  form->ValidateExtendedButton->setFocus();
+  QTest::keyClick(form->ValidateExtendedButton, Qt::Key_Backtab, Qt::ShiftModifier);
+  EXPECT_EQ(QApplication::focusWidget(), form->SetRoundModeRadioGroup->Button(1));
+  EXPECT_EQ(form->SetRoundModeRadioGroup->ItemIndex(), 1);
+  EXPECT_EQ((ReadControlWord() & RoundingControlMask) >> 10, rmDown);
 }
 
 TEST_F(MainFormTest, TabLeavesTheReportPane) {

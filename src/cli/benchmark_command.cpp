@@ -1,0 +1,200 @@
+// benchmark: the window's timed runs with the same report lines and figure text, optionally
+// repeated and timed per conversion with a steady clock.
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <iostream>
+#include <nlohmann/json.hpp>
+
+#include "cli/command.h"
+#include "cli/command_options.h"
+#include "cli/commands.h"
+#include "cli/json_output.h"
+#include "cli/progress.h"
+#include "core/candidates.h"
+#include "core/figure_text.h"
+#include "core/report_line.h"
+#include "harness/benchmark.h"
+
+namespace {
+
+using TRun = TBenchmarkResult (*)(TClockFunction);
+
+TRun RunOf(const TBenchTarget& target) {
+  const bool reference = !target.candidate;
+  switch (target.width) {
+    case TSweepWidth::Extended: return reference ? BenchmarkExtendedRTL : BenchmarkExtended;
+    case TSweepWidth::Double: return reference ? BenchmarkDoubleRTL : BenchmarkDouble;
+    case TSweepWidth::Single: break;
+  }
+  return reference ? BenchmarkSingleRTL : BenchmarkSingle;
+}
+
+struct TTimedRun {
+  TBenchmarkResult result;
+  double nanosecondsPerConversion;
+};
+
+struct TSpread {
+  double min, median, max;
+};
+
+TSpread SpreadOf(const std::vector<TTimedRun>& runs) {
+  std::vector<double> ns;
+  for (const auto& run : runs) ns.push_back(run.nanosecondsPerConversion);
+  std::ranges::sort(ns);
+  const std::size_t mid = ns.size() / 2;
+  const double median = ns.size() % 2 ? ns[mid] : (ns[mid - 1] + ns[mid]) / 2;
+  return {ns.front(), median, ns.back()};
+}
+
+std::string SpreadText(const TSpread& spread) {
+  char text[128];
+  std::snprintf(text, sizeof text, "ns per conversion: min %.3f median %.3f max %.3f", spread.min,
+                spread.median, spread.max);
+  return text;
+}
+
+}  // namespace
+
+int RunBenchmark(const TBenchmarkRequest& request) {
+  ApplyControlChoice(request.control);
+  TProgress progress;
+  nlohmann::ordered_json results = nlohmann::ordered_json::array();
+  std::size_t index = 0;
+  for (const TBenchTarget& target : request.targets) {
+    ++index;
+    if (target.candidate) InstallCandidate(*target.candidate);
+    const TRun run = RunOf(target);
+    std::vector<TTimedRun> runs;
+    for (int repetition = 1; repetition <= request.repeat; ++repetition) {
+      progress.Show("benchmark " + std::to_string(index) + "/" + std::to_string(request.targets.size()) +
+                    ": " + target.label + (request.repeat > 1 ? " run " + std::to_string(repetition) + "/" +
+                                                                    std::to_string(request.repeat)
+                                                              : ""));
+      const auto start = std::chrono::steady_clock::now();
+      const TBenchmarkResult result = run(ReadClock);
+      const auto end = std::chrono::steady_clock::now();
+      // Two conversions per step in every run: X twice (Extended) or X and -X.
+      const double conversions = 2.0 * static_cast<double>(result.steps);
+      const double ns = static_cast<double>(std::chrono::nanoseconds(end - start).count());
+      runs.push_back({result, ns / conversions});
+    }
+    progress.Clear();
+
+    // The last run's figure, as the window shows the last press of a button; its text is made
+    // under the loaded control word, as the window makes it.
+    const TBenchmarkResult& last = runs.back().result;
+    const std::string figureText = FigureText(last.figure);
+    const std::string reportLine = ReportLine(target.label, figureText);
+    const TSpread spread = SpreadOf(runs);
+    if (request.json) {
+      nlohmann::ordered_json runList = nlohmann::ordered_json::array();
+      for (const auto& r : runs)
+        runList.push_back({{"figure", r.result.figure}, {"nsPerConversion", r.nanosecondsPerConversion}});
+      results.push_back({{"label", target.label},
+                         {"width", WidthName(target.width)},
+                         {"reference", !target.candidate},
+                         {"figure", last.figure},
+                         {"figureText", figureText},
+                         {"reportLine", reportLine},
+                         {"quotient", last.quotient},
+                         {"steps", last.steps},
+                         {"conversions", 2 * last.steps},
+                         {"runs", runList},
+                         {"nsPerConversion", {{"min", spread.min}, {"median", spread.median}, {"max", spread.max}}}});
+    } else {
+      std::cout << reportLine;
+      if (request.timed) std::cout << '\t' << SpreadText(spread);
+      std::cout << '\n' << std::flush;
+    }
+  }
+  if (request.json)
+    PrintJson({{"command", "benchmark"},
+               {"precision", request.control.precision},
+               {"rounding", request.control.rounding},
+               {"repeat", request.repeat},
+               {"results", results}});
+  return ExitPassed;
+}
+
+namespace {
+
+// The reference runs, in the order "Benchmark All" starts with.
+std::vector<TBenchTarget> ReferenceTargets() {
+  return {{std::string(ReferenceExtendedLabel), TSweepWidth::Extended, std::nullopt},
+          {std::string(ReferenceDoubleLabel), TSweepWidth::Double, std::nullopt},
+          {std::string(ReferenceSingleLabel), TSweepWidth::Single, std::nullopt}};
+}
+
+// The reference runs, then the candidates' runs.
+std::vector<TBenchTarget> TargetsOf(const std::vector<TCliCandidate>& candidates) {
+  std::vector<TBenchTarget> targets = ReferenceTargets();
+  for (const auto& candidate : candidates) targets.push_back({candidate.label, candidate.Width(), candidate});
+  return targets;
+}
+
+class TBenchmarkCommand : public TCommand {
+ public:
+  explicit TBenchmarkCommand(CLI::App& parent)
+      : command_(*parent.add_subcommand(
+            "benchmark",
+            "Time the runs of the window's benchmark commands and print the same figures. Default\n"
+            "LABELs: what \"Benchmark All\" runs, RoundExtendedRTL, RoundDoubleRTL, RoundSingleRTL,\n"
+            "then the seven candidates in list order.")) {
+    AddControlOptions(command_, control_);
+    repeatOption_ = command_
+                        .add_option("--repeat", repeat_,
+                                    "Run each N times; the line then also gives the minimum, median\n"
+                                    "and maximum nanoseconds per conversion (steady clock); the figure\n"
+                                    "is the last run's")
+                        ->check(CLI::Range(1, 1000000))
+                        ->type_name("N");
+    AddJsonFlag(command_, json_);
+    command_.add_option("LABEL", labels_, "Candidate labels or RoundExtendedRTL, RoundDoubleRTL, RoundSingleRTL");
+  }
+
+  CLI::App& Options() override { return command_; }
+  bool RunsCandidates() const override { return true; }
+
+  std::string OutputHelp() const override {
+    return R"(Output of benchmark:
+  One report line per run, as the workbench window appends it: the label, a tab, then the
+  figure (elapsed hundredths of a second, from the local time of day). With --repeat, a tab
+  and "ns per conversion: min A median B max C" follow. --json prints one JSON document with
+  the same content (and the steps, conversions and I1 div I2 of each run) instead.)";
+  }
+  std::string ExamplesHelp() const override {
+    return R"(Examples of benchmark:
+  roundbench-cli benchmark
+  roundbench-cli benchmark --repeat 5 RoundExtendedRTL RoundExtendedTern2)";
+  }
+
+  int Run(const TCandidateSet& candidates) override {
+    TBenchmarkRequest request;
+    request.targets = ResolveLabels(labels_, TargetsOf(candidates.All()), TargetsOf(candidates.defaults));
+    request.control = control_;
+    request.repeat = repeat_;
+    request.timed = repeatOption_->count() > 0;
+    request.json = json_;
+    return RunBenchmark(request);
+  }
+
+ private:
+  CLI::App& command_;
+  TControlChoice control_ = StartupControlChoice();
+  int repeat_ = 1;
+  CLI::Option* repeatOption_ = nullptr;
+  bool json_ = false;
+  std::vector<std::string> labels_;
+};
+
+}  // namespace
+
+std::unique_ptr<TCommand> MakeBenchmarkCommand(CLI::App& parent) {
+  auto command = std::make_unique<TBenchmarkCommand>(parent);
+  SetCommandFooter(command->Options(), command->OutputHelp(), command->ExamplesHelp(), true);
+  return command;
+}

@@ -1,0 +1,89 @@
+#include "cli/cli.h"
+
+#include <CLI/CLI.hpp>
+
+#include <iostream>
+#include <memory>
+#include <string>
+
+#include "cli/command.h"
+#include "cli/command_options.h"
+#include "cli/commands.h"
+#include "cli/usage_error.h"
+#include "core/control_word.h"
+#include "core/errors.h"
+#include "core/x87_fault.h"
+
+namespace {
+
+constexpr const char* MoreInformation = "Run 'roundbench-cli --help' for more information.\n";
+
+// Every command's output, the progress line, the exit statuses, then every command's examples.
+std::string TopLevelFooter(const std::vector<std::unique_ptr<TCommand>>& commands) {
+  std::string footer;
+  for (const auto& command : commands) footer.append(command->OutputHelp()).append("\n\n");
+  footer.append("Progress:\n  ").append(ProgressHelp).append("\n\n").append(ExitStatusHelp);
+  for (const auto& command : commands) footer.append("\n\n").append(command->ExamplesHelp());
+  return footer;
+}
+
+}  // namespace
+
+void ReportError(std::string_view message) {
+  std::cout.flush();
+  std::cerr << "roundbench-cli: " << message << '\n';
+}
+
+int RunRoundbenchCli(int argc, char** argv, const std::vector<TCandidateSource*>& sources) {
+  // The process starts as the workbench does: fault handler first, then the start-up word.
+  InstallX87FaultHandler();
+  StartupInitialise();
+
+  CLI::App app{"roundbench-cli: validate and benchmark the workbench's x87 rounding candidates,\n"
+               "and convert a value with them, from a terminal.",
+               "roundbench-cli"};
+  app.set_help_all_flag("--help-all", "Print the help of every command and exit");
+
+  std::vector<std::unique_ptr<TCommand>> commands;
+  commands.push_back(MakeValidateCommand(app));
+  commands.push_back(MakeBenchmarkCommand(app));
+  commands.push_back(MakeConvertCommand(app));
+  for (const auto& command : commands)
+    if (command->RunsCandidates())
+      for (TCandidateSource* source : sources) source->AddOptions(command->Options());
+  // Set once the commands exist: a command copies its parent's footer when it is created.
+  app.footer(TopLevelFooter(commands));
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp&) {
+    // Without a command, --help describes every command.
+    std::cout << (app.get_subcommands().empty() ? app.help("", CLI::AppFormatMode::All) : app.help());
+    return ExitPassed;
+  } catch (const CLI::ParseError& error) {
+    if (error.get_exit_code() == 0) return app.exit(error);
+    ReportError(error.what());
+    std::cerr << MoreInformation;
+    return ExitUnusable;
+  }
+
+  try {
+    for (const auto& command : commands) {
+      if (!command->Options().parsed()) continue;
+      TCandidateSet candidates;
+      if (command->RunsCandidates())
+        for (TCandidateSource* source : sources) source->Contribute(candidates);
+      return command->Run(candidates);
+    }
+    ReportError("a command is required: validate, benchmark or convert");
+    std::cerr << MoreInformation;
+    return ExitUnusable;
+  } catch (const TUsageError& error) {
+    ReportError(error.what());
+    return ExitUnusable;
+  } catch (const TWorkbenchError& error) {
+    // A text the conversion rejects, or a fault outside the probe's own handling.
+    ReportError(error.what());
+    return ExitUnusable;
+  }
+}

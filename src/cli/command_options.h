@@ -1,0 +1,35 @@
+// Options and help text that several commands share.
+#pragma once
+
+#include <string_view>
+
+#include "cli/control_settings.h"
+
+namespace CLI {
+class App;
+class Option;
+}
+
+struct TControlOptions {
+  CLI::Option* precision;
+  CLI::Option* rounding;
+};
+
+// --precision and --rounding, checked against the names of the settings lists, into `control`
+// (which holds the start-up settings until they are given).
+TControlOptions AddControlOptions(CLI::App& command, TControlChoice& control);
+
+// --json: one JSON document on stdout instead of the lines.
+void AddJsonFlag(CLI::App& command, bool& json);
+
+inline constexpr std::string_view ExitStatusHelp = R"(Exit status:
+  0  everything passed
+  1  a validation failed
+  2  unusable arguments, or a conversion error (the message goes to stderr))";
+
+inline constexpr std::string_view ProgressHelp =
+    "While a run goes on, a progress line is shown on stderr when stderr is a terminal.";
+
+// The command's own help footer: its output, the progress line when it has one, the exit
+// statuses and its examples.
+void SetCommandFooter(CLI::App& command, std::string_view output, std::string_view examples, bool showsProgress);

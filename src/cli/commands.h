@@ -1,0 +1,49 @@
+// The runs of the three commands of roundbench-cli, once their options have been read. Each
+// prints its lines on stdout and returns the exit status: 0 when everything passed, 1 when a
+// validation failed, 2 for a conversion error (its message on stderr).
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli/cli_candidates.h"
+#include "cli/control_settings.h"
+
+inline constexpr int ExitPassed = 0;
+inline constexpr int ExitValidationFailed = 1;
+inline constexpr int ExitUnusable = 2;
+
+struct TValidateRequest {
+  std::vector<TCliCandidate> candidates;
+  std::vector<TControlChoice> controls;  // one, or all twelve for --matrix
+  bool matrix = false;
+  bool verbose = false;
+  bool json = false;
+};
+int RunValidate(const TValidateRequest& request);
+
+// A benchmark run: a candidate's run through its slot, or a reference run.
+struct TBenchTarget {
+  std::string label;
+  TSweepWidth width;
+  std::optional<TCliCandidate> candidate;  // none for a reference run
+};
+
+struct TBenchmarkRequest {
+  std::vector<TBenchTarget> targets;
+  TControlChoice control;
+  int repeat = 1;  // 1 without --repeat
+  bool timed = false;  // --repeat given: add the steady-clock nanoseconds per conversion
+  bool json = false;
+};
+int RunBenchmark(const TBenchmarkRequest& request);
+
+struct TConvertRequest {
+  std::string value;
+  TControlChoice control;
+};
+int RunConvert(const TConvertRequest& request);
+
+// Prints "roundbench-cli: <message>" on stderr.
+void ReportError(std::string_view message);

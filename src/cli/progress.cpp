@@ -1,0 +1,24 @@
+#include "cli/progress.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <iostream>
+
+TProgress::TProgress() : enabled_(isatty(STDERR_FILENO) == 1) {}
+
+void TProgress::Show(std::string_view text) {
+  if (!enabled_) return;
+  std::cout.flush();
+  // Carriage return, the text, then erase what a longer earlier line left behind.
+  std::fprintf(stderr, "\r%.*s\033[K", static_cast<int>(text.size()), text.data());
+  std::fflush(stderr);
+  shown_ = true;
+}
+
+void TProgress::Clear() {
+  if (!shown_) return;
+  std::fputs("\r\033[K", stderr);
+  std::fflush(stderr);
+  shown_ = false;
+}

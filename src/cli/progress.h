@@ -1,0 +1,22 @@
+// A one-line progress display on stderr, shown only when stderr is a terminal, so that pipes,
+// files and scripts never see it.
+#pragma once
+
+#include <string_view>
+
+class TProgress {
+ public:
+  TProgress();  // enabled when stderr is a terminal
+  ~TProgress() { Clear(); }
+  TProgress(const TProgress&) = delete;
+  TProgress& operator=(const TProgress&) = delete;
+
+  // Replaces the line with `text`. Called before a run starts, never inside one.
+  void Show(std::string_view text);
+  // Erases the line, so that a result written to the same terminal starts on a clean line.
+  void Clear();
+
+ private:
+  bool enabled_;
+  bool shown_ = false;
+};

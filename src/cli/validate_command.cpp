@@ -1,0 +1,197 @@
+// validate: each candidate's width verdict (geometric sweep, then integer sweep) under one or all
+// twelve control words, reported as the window reports it.
+#include <CLI/CLI.hpp>
+
+#include <charconv>
+#include <cinttypes>
+#include <cstdio>
+#include <iostream>
+#include <nlohmann/json.hpp>
+
+#include "cli/command.h"
+#include "cli/command_options.h"
+#include "cli/commands.h"
+#include "cli/json_output.h"
+#include "cli/progress.h"
+#include "core/report_line.h"
+#include "core/text_conversion.h"
+#include "harness/validation.h"
+
+namespace {
+
+// The shortest decimal text that reads back to exactly this value at its width.
+std::string DecimalText(TSweepWidth width, const TSweepValue& v) {
+  char text[64];
+  std::to_chars_result end{text, std::errc{}};
+  switch (width) {
+    case TSweepWidth::Extended: end = std::to_chars(text, text + sizeof text, v.value); break;
+    case TSweepWidth::Double: end = std::to_chars(text, text + sizeof text, static_cast<double>(v.value)); break;
+    case TSweepWidth::Single: end = std::to_chars(text, text + sizeof text, static_cast<float>(v.value)); break;
+  }
+  return std::string(text, end.ptr);
+}
+
+// The value's bit pattern at its width: Extended sign and exponent, then significand.
+std::string BitsText(TSweepWidth width, const TSweepValue& v) {
+  char text[32];
+  switch (width) {
+    case TSweepWidth::Extended:
+      std::snprintf(text, sizeof text, "0x%04X%016" PRIX64, static_cast<unsigned>(v.signExponent), v.bits);
+      break;
+    case TSweepWidth::Double: std::snprintf(text, sizeof text, "0x%016" PRIX64, v.bits); break;
+    case TSweepWidth::Single: std::snprintf(text, sizeof text, "0x%08" PRIX64, v.bits); break;
+  }
+  return text;
+}
+
+struct TValidation {
+  const TControlChoice* control;
+  const TCliCandidate* candidate;
+  TWidthReport report;
+  std::string reportLine;
+};
+
+std::string ControlColumn(const TControlChoice& control) { return control.precision + "/" + control.rounding; }
+
+std::string SweepDetail(std::string_view name, TSweepWidth width, const std::optional<TSweepReport>& sweep) {
+  std::string text = "  " + std::string(name) + " sweep: ";
+  if (!sweep) return text + "not run (the geometric sweep failed)";
+  text += std::to_string(sweep->valuesTested) + " values tested";
+  if (!sweep->disagreement) return text + ", all agreed";
+  const TDisagreement& d = *sweep->disagreement;
+  return text + "; first disagreement at " + (d.negation ? "the negation of value " : "value ") +
+         std::to_string(sweep->valuesTested) + ": " + DecimalText(width, d.argument) + " (bits " +
+         BitsText(width, d.argument) + "), reference " + Int64ToText(d.reference) + ", candidate " +
+         Int64ToText(d.candidate);
+}
+
+void PrintLines(const TValidateRequest& request, const TValidation& v) {
+  if (request.matrix) std::cout << ControlColumn(*v.control) << '\t';
+  std::cout << v.reportLine << '\n';
+  if (request.verbose) {
+    const TSweepWidth width = v.candidate->Width();
+    std::cout << SweepDetail("geometric", width, v.report.geometric) << '\n'
+              << SweepDetail("integer", width, v.report.integers) << '\n';
+  }
+  std::cout.flush();
+}
+
+nlohmann::ordered_json SweepJson(TSweepWidth width, const std::optional<TSweepReport>& sweep) {
+  if (!sweep) return nullptr;
+  nlohmann::ordered_json json{{"valuesTested", sweep->valuesTested}, {"passed", sweep->Passed()}, {"disagreement", nullptr}};
+  if (const auto& d = sweep->disagreement) {
+    json["disagreement"] = {{"value", DecimalText(width, d->argument)},
+                            {"bits", BitsText(width, d->argument)},
+                            {"negation", d->negation},
+                            {"reference", d->reference},
+                            {"candidate", d->candidate}};
+  }
+  return json;
+}
+
+nlohmann::ordered_json ValidationJson(const TValidation& v) {
+  const TSweepWidth width = v.candidate->Width();
+  return {{"label", v.candidate->label},
+          {"width", WidthName(v.candidate->Width())},
+          {"precision", v.control->precision},
+          {"rounding", v.control->rounding},
+          {"verdict", VerdictText(v.report.Passed())},
+          {"reportLine", v.reportLine},
+          {"geometric", SweepJson(width, v.report.geometric)},
+          {"integers", SweepJson(width, v.report.integers)}};
+}
+
+}  // namespace
+
+int RunValidate(const TValidateRequest& request) {
+  TProgress progress;
+  nlohmann::ordered_json results = nlohmann::ordered_json::array();
+  bool allPassed = true;
+  const std::size_t total = request.controls.size() * request.candidates.size();
+  std::size_t done = 0;
+  for (const TControlChoice& control : request.controls) {
+    ApplyControlChoice(control);
+    for (const TCliCandidate& candidate : request.candidates) {
+      progress.Show("validate " + std::to_string(++done) + "/" + std::to_string(total) + ": " +
+                    candidate.label + " under " + ControlColumn(control));
+      InstallCandidate(candidate);
+      TValidation v{&control, &candidate, ValidateWidth(candidate.Width()), {}};
+      v.reportLine = ReportLine(candidate.label, VerdictText(v.report.Passed()));
+      allPassed &= v.report.Passed();
+      progress.Clear();
+      if (request.json) results.push_back(ValidationJson(v));
+      else PrintLines(request, v);
+    }
+  }
+  progress.Clear();
+  if (request.json)
+    PrintJson({{"command", "validate"}, {"passed", allPassed}, {"results", results}});
+  return allPassed ? ExitPassed : ExitValidationFailed;
+}
+
+namespace {
+
+class TValidateCommand : public TCommand {
+ public:
+  explicit TValidateCommand(CLI::App& parent)
+      : command_(*parent.add_subcommand(
+            "validate",
+            "Validate candidates against the reference rounding as the window's validation commands\n"
+            "do: the geometric sweep, then the integer sweep of the candidate's width, under one\n"
+            "control word. Default LABELs: the seven candidates in list order, as \"Validate All\".")) {
+    const TControlOptions control = AddControlOptions(command_, control_);
+    command_
+        .add_flag("--matrix", matrix_, "Run under all twelve precision and rounding combinations,\none line each")
+        ->excludes(control.precision)
+        ->excludes(control.rounding);
+    command_.add_flag("--verbose", verbose_,
+                      "Add the values tested by each sweep and, on a failure, the first\n"
+                      "disagreeing value (decimal and bit pattern, whether it was the\n"
+                      "negation) with the reference's and the candidate's results");
+    AddJsonFlag(command_, json_);
+    command_.add_option("LABEL", labels_, "Candidate labels, e.g. RoundExtendedTern2");
+  }
+
+  CLI::App& Options() override { return command_; }
+  bool RunsCandidates() const override { return true; }
+
+  std::string OutputHelp() const override {
+    return R"(Output of validate:
+  One report line per candidate, as the workbench window appends it: the label, a tab, then
+  "Passed" or "Failed". --matrix puts a column "precision/rounding" and a tab before it.
+  --verbose adds two indented lines, one per sweep: the values tested and, on a failure, the
+  first disagreeing value (the shortest decimal text that reads back to it, its bit pattern at
+  the candidate's width, whether it was the negation) with the reference's and the
+  candidate's results. --json prints one JSON document with the same content instead.)";
+  }
+  std::string ExamplesHelp() const override {
+    return R"(Examples of validate:
+  roundbench-cli validate
+  roundbench-cli validate --precision single --rounding up --verbose RoundDoubleIbis
+  roundbench-cli validate --matrix --json)";
+  }
+
+  int Run(const TCandidateSet& candidates) override {
+    TValidateRequest request;
+    request.candidates = ResolveLabels(labels_, candidates.All(), candidates.defaults);
+    request.controls = matrix_ ? AllControlChoices() : std::vector<TControlChoice>{control_};
+    request.matrix = matrix_;
+    request.verbose = verbose_;
+    request.json = json_;
+    return RunValidate(request);
+  }
+
+ private:
+  CLI::App& command_;
+  TControlChoice control_ = StartupControlChoice();
+  bool matrix_ = false, verbose_ = false, json_ = false;
+  std::vector<std::string> labels_;
+};
+
+}  // namespace
+
+std::unique_ptr<TCommand> MakeValidateCommand(CLI::App& parent) {
+  auto command = std::make_unique<TValidateCommand>(parent);
+  SetCommandFooter(command->Options(), command->OutputHelp(), command->ExamplesHelp(), true);
+  return command;
+}

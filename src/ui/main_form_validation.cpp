@@ -1,0 +1,72 @@
+// The validation commands: a width's two sweeps on its installed candidate, one report line per
+// candidate, and for the single-width commands the Error field's colour.
+#include <QColor>
+#include <QLineEdit>
+#include <QPalette>
+
+#include "harness/validation.h"
+#include "ui/main_form.h"
+#include "ui/radio_group.h"
+
+namespace {
+
+const QColor PassedColour(0, 128, 0);
+const QColor FailedColour(255, 0, 0);
+
+// The geometric sweep first; the integer sweep only when that one passed.
+bool ExtendedVerdict() { return ValidateExtendedGeometric() && ValidateExtendedIntegers(); }
+bool DoubleVerdict() { return ValidateDoubleGeometric() && ValidateDoubleIntegers(); }
+bool SingleVerdict() { return ValidateSingleGeometric() && ValidateSingleIntegers(); }
+
+// The field's background only; its text stays.
+void ColourErrorEdit(QLineEdit* errorEdit, bool passed) {
+  QPalette palette = errorEdit->palette();
+  palette.setColor(QPalette::Base, passed ? PassedColour : FailedColour);
+  errorEdit->setPalette(palette);
+}
+
+void AddVerdictLine(TMainForm& form, const TRadioGroup* list, bool passed) {
+  form.AddReportLine(list->SelectedItemText().toStdString(), VerdictText(passed));
+}
+
+// Selects every entry of `list` in turn, which installs its candidate through the list's
+// selection event, and reports its verdict; the window is painted after every line because the
+// command holds the event loop until all lists are done. A line that does not fit ends the
+// command with that entry still selected.
+void ValidateEveryEntry(TMainForm& form, TRadioGroup* list, bool (*verdict)()) {
+  for (int index = 0; index < list->Count(); ++index) {
+    list->SetItemIndex(index);
+    const bool passed = verdict();
+    AddVerdictLine(form, list, passed);
+    form.RepaintNow();
+  }
+}
+
+}  // namespace
+
+// Extended colours the field before it writes the line, Double and Single after it, so a full
+// report pane leaves only Extended's colour changed.
+void TMainForm::ValidateExtendedButtonClick() {
+  const bool passed = ExtendedVerdict();
+  ColourErrorEdit(ErrorEdit, passed);
+  AddVerdictLine(*this, FunctionExtendedSelectionRadioGroup, passed);
+}
+
+void TMainForm::ValidateDoubleButtonClick() {
+  const bool passed = DoubleVerdict();
+  AddVerdictLine(*this, FunctionDoubleSelectionRadioGroup, passed);
+  ColourErrorEdit(ErrorEdit, passed);
+}
+
+void TMainForm::ValidateSingleButtonClick() {
+  const bool passed = SingleVerdict();
+  AddVerdictLine(*this, FunctionSingleSelectionRadioGroup, passed);
+  ColourErrorEdit(ErrorEdit, passed);
+}
+
+// Leaves the Error field as it is and the last entry of every list selected and installed.
+void TMainForm::ValidateAllButtonClick() {
+  ValidateEveryEntry(*this, FunctionExtendedSelectionRadioGroup, ExtendedVerdict);
+  ValidateEveryEntry(*this, FunctionDoubleSelectionRadioGroup, DoubleVerdict);
+  ValidateEveryEntry(*this, FunctionSingleSelectionRadioGroup, SingleVerdict);
+}

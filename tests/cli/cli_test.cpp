@@ -1,0 +1,433 @@
+// End-to-end tests of roundbench-cli: each runs the executable and reads its stdout, stderr and
+// exit status.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "core/candidates.h"
+#include "core/control_word.h"
+#include "core/figure_text.h"
+#include "core/report_line.h"
+#include "harness/validation.h"
+#include "cli_test_support.h"
+#include "x87_fixture.h"
+
+namespace {
+
+// A test name from a case's arguments: its index, then the arguments with every character that
+// is not a letter or digit replaced by '_'.
+std::string ArgumentsName(std::size_t index, const std::vector<std::string>& arguments) {
+  std::string name = std::to_string(index);
+  for (const auto& argument : arguments) {
+    name += '_';
+    for (const char ch : argument) name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+  }
+  return name;
+}
+
+// ---- validate --------------------------------------------------------------------------------
+
+class CliValidate : public X87Test {};
+
+// The default run is "Validate All": seven lines in list order, each the report line the window
+// builds from the same harness verdict.
+TEST_F(CliValidate, DefaultRunsTheSevenInListOrderWithTheWindowsReportLines) {
+  const TProcessResult run = Cli({"validate"});
+  EXPECT_EQ(run.exitStatus, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+
+  std::vector<std::string> expected;
+  for (std::size_t i = 0; i < ExtendedCandidates.size(); ++i) {
+    InstallExtendedFunction(static_cast<int>(i));
+    expected.push_back(ReportLine(ExtendedCandidates[i].label, VerdictText(ValidateWidth(TSweepWidth::Extended).Passed())));
+  }
+  for (std::size_t i = 0; i < DoubleCandidates.size(); ++i) {
+    InstallDoubleFunction(static_cast<int>(i));
+    expected.push_back(ReportLine(DoubleCandidates[i].label, VerdictText(ValidateWidth(TSweepWidth::Double).Passed())));
+  }
+  for (std::size_t i = 0; i < SingleCandidates.size(); ++i) {
+    InstallSingleFunction(static_cast<int>(i));
+    expected.push_back(ReportLine(SingleCandidates[i].label, VerdictText(ValidateWidth(TSweepWidth::Single).Passed())));
+  }
+  EXPECT_EQ(Lines(run.out), expected);
+  EXPECT_EQ(Lines(run.out).front(), "RoundExtendedTern2\tPassed");
+}
+
+TEST_F(CliValidate, NamedLabelsRunInTheOrderGivenRepeatsIncluded) {
+  const TProcessResult run = Cli({"validate", "RoundSingleIbis", "RoundDoubleTern2", "RoundSingleIbis"});
+  EXPECT_EQ(run.exitStatus, 0) << run.err;
+  EXPECT_EQ(Lines(run.out), (std::vector<std::string>{"RoundSingleIbis\tPassed", "RoundDoubleTern2\tPassed",
+                                                      "RoundSingleIbis\tPassed"}));
+}
+
+TEST_F(CliValidate, VerboseGivesTheValuesTestedByEachSweep) {
+  const TProcessResult run = Cli({"validate", "--verbose", "RoundExtendedTern2", "RoundDoubleIbis"});
+  EXPECT_EQ(run.exitStatus, 0) << run.err;
+  EXPECT_EQ(Lines(run.out), (std::vector<std::string>{
+                                "RoundExtendedTern2\tPassed",
+                                "  geometric sweep: 1865188 values tested, all agreed",
+                                "  integer sweep: 10000000 values tested, all agreed",
+                                "RoundDoubleIbis\tPassed",
+                                "  geometric sweep: 1865188 values tested, all agreed",
+                                "  integer sweep: 10000000 values tested, all agreed",
+                            }));
+}
+
+// Under precision Single the geometric count depends on the rounding mode.
+TEST_F(CliValidate, ControlOptionsReachTheSweeps) {
+  struct Case {
+    const char* rounding;
+    const char* geometricCount;
+  };
+  for (const Case& c : {Case{"nearest", "1865188"}, Case{"down", "1865990"}, Case{"up", "1864386"},
+                        Case{"truncate", "1865990"}}) {
+    const TProcessResult run = Cli({"validate", "--precision", "single", "--rounding", c.rounding, "--verbose",
+                                    "RoundExtendedIbis"});
+    EXPECT_EQ(run.exitStatus, 0) << c.rounding << run.err;
+    EXPECT_EQ(Lines(run.out).at(1), std::string("  geometric sweep: ") + c.geometricCount +
+                                        " values tested, all agreed")
+        << c.rounding;
+  }
+}
+
+// The geometric start values as stored: Extended significand 0xA87FEA27A539E9A5 with biased
+// exponent 0x3F2A, Double 0x32A50FFD44F4A73D.
+struct FailureCase {
+  const char* label;
+  const char* precision;
+  const char* rounding;
+  const char* detail;  // the geometric sweep's line, as a regular expression
+};
+
+class CliValidateFailure : public X87Test, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(CliValidateFailure, ReportsTheFirstDisagreement) {
+  const FailureCase& c = GetParam();
+  const TProcessResult run = TestCli({"validate", "--verbose", "--precision", c.precision, "--rounding", c.rounding, c.label});
+  EXPECT_EQ(run.exitStatus, 1) << run.err;
+  const auto lines = Lines(run.out);
+  ASSERT_EQ(lines.size(), 3u) << run.out;
+  EXPECT_EQ(lines[0], ReportLine(c.label, "Failed"));
+  EXPECT_TRUE(std::regex_match(lines[1], std::regex(c.detail))) << lines[1];
+  EXPECT_EQ(lines[2], "  integer sweep: not run (the geometric sweep failed)");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TestOnlyCandidates, CliValidateFailure,
+    ::testing::Values(
+        // About 0.50003: the first value above one half, where the reference rounds up.
+        FailureCase{"TruncatingExtended", "extended", "nearest",
+                    R"(  geometric sweep: 1466798 values tested; first disagreement at value 1466798: )"
+                    R"(0\.50003\d+ \(bits 0x3FFE8002[0-9A-F]{12}\), reference 1, candidate 0)"},
+        FailureCase{"TruncatingDouble", "extended", "nearest",
+                    R"(  geometric sweep: 1466798 values tested; first disagreement at value 1466798: )"
+                    R"(0\.50003\d+ \(bits 0x3FE00047[0-9A-F]{8}\), reference 1, candidate 0)"},
+        // The same value number at every precision control, though not the same value.
+        FailureCase{"TruncatingExtended", "single", "nearest",
+                    R"(  geometric sweep: 1466798 values tested; first disagreement at value 1466798: )"
+                    R"(0\.50003\d+ \(bits 0x3FFE800[0-9A-F]{13}\), reference 1, candidate 0)"},
+        FailureCase{"TruncatingDouble", "double", "nearest",
+                    R"(  geometric sweep: 1466798 values tested; first disagreement at value 1466798: )"
+                    R"(0\.50003\d+ \(bits 0x3FE000[0-9A-F]{10}\), reference 1, candidate 0)"},
+        FailureCase{"TruncatingExtended", "extended", "down",
+                    R"(  geometric sweep: 1 values tested; first disagreement at the negation of value 1: )"
+                    R"(-1e-64 \(bits 0xBF2AA87FEA27A539E9A5\), reference -1, candidate 0)"},
+        FailureCase{"TruncatingDouble", "extended", "up",
+                    R"(  geometric sweep: 1 values tested; first disagreement at value 1: )"
+                    R"(1e-64 \(bits 0x32A50FFD44F4A73D\), reference 1, candidate 0)"},
+        FailureCase{"TruncatingSingle", "extended", "up",
+                    R"(  geometric sweep: 1 values tested; first disagreement at value 1: )"
+                    R"(1\.1754944e-38 \(bits 0x00800000\), reference 1, candidate 0)"},
+        FailureCase{"NearestExtended", "extended", "down",
+                    R"(  geometric sweep: 1 values tested; first disagreement at the negation of value 1: )"
+                    R"(-1e-64 \(bits 0xBF2AA87FEA27A539E9A5\), reference -1, candidate 0)"}),
+    [](const auto& info) {
+      return std::string(info.param.label) + "_" + info.param.precision + "_" + info.param.rounding;
+    });
+
+TEST_F(CliValidate, TestOnlyCandidatesPassWhereTheyAgree) {
+  // Whole numbers convert alike in every mode, and the nearest-only routine is right under
+  // rmNearest: no failure, exit 0.
+  const TProcessResult run = TestCli({"validate", "NearestExtended", "NearestDouble", "NearestSingle"});
+  EXPECT_EQ(run.exitStatus, 0) << run.err;
+  EXPECT_EQ(Lines(run.out), (std::vector<std::string>{"NearestExtended\tPassed", "NearestDouble\tPassed",
+                                                      "NearestSingle\tPassed"}));
+}
+
+TEST_F(CliValidate, OneFailureAmongPassesGivesExitOneAndEveryLine) {
+  const TProcessResult run = TestCli({"validate", "--json", "RoundDoubleTern2", "TruncatingDouble", "RoundSingleTern2"});
+  EXPECT_EQ(run.exitStatus, 1) << run.err;
+  const json document = ParseJson(run);
+  EXPECT_EQ(document["command"], "validate");
+  EXPECT_EQ(document["passed"], false);
+  ASSERT_EQ(document["results"].size(), 3u);
+  EXPECT_EQ(document["results"][0]["reportLine"], "RoundDoubleTern2\tPassed");
+  EXPECT_EQ(document["results"][0]["integers"]["valuesTested"], 10000000);
+  const json& failed = document["results"][1];
+  EXPECT_EQ(failed["reportLine"], "TruncatingDouble\tFailed");
+  EXPECT_EQ(failed["verdict"], "Failed");
+  EXPECT_EQ(failed["width"], "double");
+  EXPECT_EQ(failed["geometric"]["valuesTested"], 1466798);
+  EXPECT_EQ(failed["geometric"]["disagreement"]["negation"], false);
+  EXPECT_EQ(failed["geometric"]["disagreement"]["reference"], 1);
+  EXPECT_EQ(failed["geometric"]["disagreement"]["candidate"], 0);
+  EXPECT_TRUE(failed["integers"].is_null());
+  EXPECT_EQ(document["results"][2]["verdict"], "Passed");
+}
+
+// ---- benchmark -------------------------------------------------------------------------------
+
+class CliBenchmark : public X87Test {};
+
+TEST_F(CliBenchmark, DefaultIsBenchmarkAllWithTenLinesInOrder) {
+  const TProcessResult run = Cli({"benchmark"});
+  EXPECT_EQ(run.exitStatus, 0) << run.err;
+  const auto lines = Lines(run.out);
+  std::vector<std::string> labels{"RoundExtendedRTL", "RoundDoubleRTL", "RoundSingleRTL"};
+  for (const auto& label : SevenLabels()) labels.push_back(label);
+  ASSERT_EQ(lines.size(), labels.size()) << run.out;
+  for (std::size_t i = 0; i < lines.size(); ++i)
+    EXPECT_TRUE(std::regex_match(lines[i], std::regex(labels[i] + "\t\\d{1,7}"))) << lines[i];
+}
+
+// The JSON carries the run's own counts, and its figure text is the window's text of the figure
+// under the same control word.
+TEST_F(CliBenchmark, JsonGivesStepsQuotientAndTheWindowsFigureText) {
+  struct Case {
+    const char* precision;
+    const char* rounding;
+    unsigned pc, rc;
+    std::int64_t doubleSteps, singleSteps;
+  };
+  for (const Case& c : {Case{"extended", "nearest", pcExtended, rmNearest, 23914469, 23915694},
+                        Case{"single", "up", pcSingle, rmUp, 23710300, 23710300}}) {
+    SCOPED_TRACE(std::string(c.precision) + "/" + c.rounding);
+    const TProcessResult run = Cli({"benchmark", "--json", "--precision", c.precision, "--rounding", c.rounding,
+                                    "RoundDoubleTern2", "RoundSingleRTL"});
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    const json document = ParseJson(run);
+    EXPECT_EQ(document["command"], "benchmark");
+    EXPECT_EQ(document["precision"], c.precision);
+    EXPECT_EQ(document["rounding"], c.rounding);
+    ASSERT_EQ(document["results"].size(), 2u);
+    const json& dbl = document["results"][0];
+    const json& single = document["results"][1];
+    EXPECT_EQ(dbl["label"], "RoundDoubleTern2");
+    EXPECT_EQ(dbl["reference"], false);
+    EXPECT_EQ(dbl["steps"], c.doubleSteps);
+    EXPECT_EQ(dbl["conversions"], 2 * c.doubleSteps);
+    EXPECT_EQ(dbl["quotient"], -1);
+    EXPECT_EQ(single["label"], "RoundSingleRTL");
+    EXPECT_EQ(single["reference"], true);
+    EXPECT_EQ(single["steps"], c.singleSteps);
+    EXPECT_EQ(single["quotient"], -1);
+    Apply(c.pc, c.rc);
+    for (const json& r : document["results"]) {
+      const std::string text = FigureText(r["figure"].get<double>());
+      EXPECT_EQ(r["figureText"], text);
+      EXPECT_EQ(r["reportLine"], r["label"].get<std::string>() + "\t" + text);
+    }
+  }
+}
+
+TEST_F(CliBenchmark, ExtendedRunsGiveQuotientOne) {
+  const TProcessResult run = Cli({"benchmark", "--json", "RoundExtendedTern4"});
+  EXPECT_EQ(run.exitStatus, 0) << run.err;
+  const json document = ParseJson(run);
+  EXPECT_EQ(document["results"][0]["steps"], 7 * 23914469);
+  EXPECT_EQ(document["results"][0]["quotient"], 1);
+}
+
+TEST_F(CliBenchmark, RepeatGivesMinMedianMaxNanosecondsPerConversion) {
+  const TProcessResult text = Cli({"benchmark", "--repeat", "3", "RoundSingleTern2"});
+  EXPECT_EQ(text.exitStatus, 0) << text.err;
+  std::smatch m;
+  const std::string line = Lines(text.out).at(0);
+  ASSERT_TRUE(std::regex_match(line, m, std::regex(R"(RoundSingleTern2\t\d+\tns per conversion: )"
+                                                   R"(min (\d+\.\d{3}) median (\d+\.\d{3}) max (\d+\.\d{3}))")))
+      << line;
+  const double min = std::stod(m[1]), median = std::stod(m[2]), max = std::stod(m[3]);
+  EXPECT_GT(min, 0);
+  EXPECT_LE(min, median);
+  EXPECT_LE(median, max);
+
+  const TProcessResult run = Cli({"benchmark", "--repeat", "2", "--json", "RoundDoubleRTL"});
+  EXPECT_EQ(run.exitStatus, 0) << run.err;
+  const json document = ParseJson(run);
+  EXPECT_EQ(document["repeat"], 2);
+  const json& r = document["results"][0];
+  ASSERT_EQ(r["runs"].size(), 2u);
+  const double a = r["runs"][0]["nsPerConversion"], b = r["runs"][1]["nsPerConversion"];
+  EXPECT_DOUBLE_EQ(r["nsPerConversion"]["min"].get<double>(), std::min(a, b));
+  EXPECT_DOUBLE_EQ(r["nsPerConversion"]["max"].get<double>(), std::max(a, b));
+  EXPECT_DOUBLE_EQ(r["nsPerConversion"]["median"].get<double>(), (a + b) / 2);
+  EXPECT_EQ(r["figure"], r["runs"][1]["figure"]);  // the last run's figure
+}
+
+TEST_F(CliBenchmark, TestOnlyCandidateRunsThroughItsSlot) {
+  const TProcessResult run = TestCli({"benchmark", "--json", "TruncatingSingle"});
+  EXPECT_EQ(run.exitStatus, 0) << run.err;
+  const json document = ParseJson(run);
+  EXPECT_EQ(document["results"][0]["label"], "TruncatingSingle");
+  EXPECT_EQ(document["results"][0]["steps"], 23915694);
+  EXPECT_EQ(document["results"][0]["quotient"], -1);
+}
+
+// ---- convert ---------------------------------------------------------------------------------
+
+struct ConvertCase {
+  std::vector<std::string> arguments;
+  const char* result;  // every candidate and the reference agree
+};
+
+class CliConvert : public X87Test, public ::testing::WithParamInterface<ConvertCase> {};
+
+TEST_P(CliConvert, EveryExtendedCandidateAndTheReference) {
+  std::vector<std::string> arguments{"convert"};
+  arguments.insert(arguments.end(), GetParam().arguments.begin(), GetParam().arguments.end());
+  const TProcessResult run = Cli(arguments);
+  EXPECT_EQ(run.exitStatus, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  std::vector<std::string> expected;
+  for (const auto& c : ExtendedCandidates) expected.push_back(ReportLine(c.label, GetParam().result));
+  expected.push_back(ReportLine("RoundExtendedRTL", GetParam().result));
+  EXPECT_EQ(Lines(run.out), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Probe, CliConvert,
+    ::testing::Values(ConvertCase{{"65541.7142857143"}, "65542"}, ConvertCase{{"2.5"}, "2"},
+                      ConvertCase{{"-2.5"}, "-2"}, ConvertCase{{"--", "-2.5"}, "-2"},
+                      ConvertCase{{"--rounding", "up", "2.1"}, "3"}, ConvertCase{{"--rounding", "down", "-2.1"}, "-3"},
+                      ConvertCase{{"--rounding", "truncate", "-2.9"}, "-2"},
+                      ConvertCase{{"--precision", "single", "65541.7142857143"}, "65542"},
+                      ConvertCase{{" 7 "}, "7"}, ConvertCase{{"--", "-9223372036854775808"}, "-9223372036854775808"}),
+    [](const auto& info) { return ArgumentsName(info.index, info.param.arguments); });
+
+TEST(CliConvertErrors, RejectedTextGivesTheWindowsMessage) {
+  struct Case {
+    const char* text;
+    bool accepted;
+  };
+  // "1e" is accepted (exponent digits are optional); "1,5" is not with a point as separator.
+  for (const Case& c : {Case{"abc", false}, Case{"1,5", false}, Case{"", false}, Case{"1e", true}}) {
+    const TProcessResult run = Cli({"convert", c.text});
+    SCOPED_TRACE(c.text);
+    if (c.accepted) {
+      EXPECT_EQ(run.exitStatus, 0) << run.err;
+      continue;
+    }
+    EXPECT_EQ(run.exitStatus, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, std::string("roundbench-cli: '") + c.text + "' is not a valid floating point value\n");
+  }
+}
+
+TEST(CliConvertLocale, ReadsTheUsersDecimalSeparator) {
+#ifndef ROUNDBENCH_TEST_LOCALE_DIR
+  GTEST_SKIP() << "no de_DE.UTF-8 test locale was generated";
+#else
+  const TProcessOptions german{.environment = {"LOCPATH=" ROUNDBENCH_TEST_LOCALE_DIR, "LC_ALL=de_DE.UTF-8"},
+                               .stderrIsTerminal = false};
+  const TProcessResult comma = Cli({"convert", "1,5"}, german);
+  EXPECT_EQ(comma.exitStatus, 0) << comma.err;
+  for (const std::string& line : Lines(comma.out)) EXPECT_TRUE(line.ends_with("\t2")) << line;
+  EXPECT_EQ(Lines(comma.out).size(), ExtendedCandidates.size() + 1);
+
+  const TProcessResult point = Cli({"convert", "1.5"}, german);
+  EXPECT_EQ(point.exitStatus, 2);
+  EXPECT_EQ(point.err, "roundbench-cli: '1.5' is not a valid floating point value\n");
+#endif
+}
+
+TEST(CliConvertErrors, OutOfRangeValueIsAnInvalidOperationForEveryConverter) {
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"convert", "1e19"}, std::vector<std::string>{"convert", "--", "-1e300"},
+        std::vector<std::string>{"convert", "--rounding", "up", "9223372036854775807.5"}}) {
+    const TProcessResult run = Cli(arguments);
+    SCOPED_TRACE(arguments.back());
+    EXPECT_EQ(run.exitStatus, 2);
+    EXPECT_EQ(run.out, "");
+    std::string expected;
+    for (const auto& c : ExtendedCandidates) expected += "roundbench-cli: " + std::string(c.label) + ": Invalid floating point operation\n";
+    expected += "roundbench-cli: RoundExtendedRTL: Invalid floating point operation\n";
+    EXPECT_EQ(run.err, expected);
+  }
+}
+
+// ---- arguments, help, progress ---------------------------------------------------------------
+
+struct RefusalCase {
+  std::vector<std::string> arguments;
+  const char* message;  // part of the message on stderr
+};
+
+class CliRefusal : public ::testing::TestWithParam<RefusalCase> {};
+
+TEST_P(CliRefusal, ExitsTwoWithAMessageAndNoOutput) {
+  const TProcessResult run = Cli(GetParam().arguments);
+  EXPECT_EQ(run.exitStatus, 2);
+  EXPECT_EQ(run.out, "");
+  EXPECT_NE(run.err.find(GetParam().message), std::string::npos) << run.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BadArguments, CliRefusal,
+    ::testing::Values(
+        RefusalCase{{}, "a command is required: validate, benchmark or convert"},
+        RefusalCase{{"frobnicate"}, "frobnicate"},
+        RefusalCase{{"validate", "--precision", "quad"}, "--precision: quad not in {single,double,extended}"},
+        RefusalCase{{"benchmark", "--rounding", "sideways"}, "--rounding: sideways not in {nearest,down,up,truncate}"},
+        RefusalCase{{"validate", "--precision"}, "--precision"},
+        RefusalCase{{"validate", "RoundExtendedTern3"}, "unknown label 'RoundExtendedTern3': choose from RoundExtendedTern2, "},
+        // The reference runs are benchmark labels only.
+        RefusalCase{{"validate", "RoundDoubleRTL"}, "unknown label 'RoundDoubleRTL'"},
+        RefusalCase{{"benchmark", "RoundDoubleTern2", "roundsingleibis"}, "unknown label 'roundsingleibis'"},
+        // Test-only candidates exist only in the test build.
+        RefusalCase{{"validate", "TruncatingExtended"}, "unknown label 'TruncatingExtended'"},
+        RefusalCase{{"validate", "--matrix", "--precision", "single"}, "--precision excludes --matrix"},
+        RefusalCase{{"validate", "--matrix", "--rounding", "up"}, "--rounding excludes --matrix"},
+        RefusalCase{{"validate", "--bogus"}, "--bogus"},
+        RefusalCase{{"validate", "--repeat", "2"}, "--repeat"},
+        RefusalCase{{"benchmark", "--repeat", "0"}, "--repeat: Value 0 not in range 1"},
+        RefusalCase{{"benchmark", "--repeat", "many"}, "--repeat"},
+        RefusalCase{{"benchmark", "--matrix"}, "--matrix"},
+        RefusalCase{{"convert"}, "VALUE is required"},
+        RefusalCase{{"convert", "1", "2"}, "not expected: 2"},
+        RefusalCase{{"convert", "--json", "1"}, "--json"}),
+    [](const auto& info) { return ArgumentsName(info.index, info.param.arguments); });
+
+TEST(CliHelp, DescribesEveryCommandAndOption) {
+  const TProcessResult run = Cli({"--help"});
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(run.err, "");
+  for (const char* word : {"validate", "benchmark", "convert", "--precision", "--rounding", "--matrix",
+                           "--verbose", "--json", "--repeat", "LABEL", "VALUE", "RoundExtendedRTL", "Exit status"})
+    EXPECT_NE(run.out.find(word), std::string::npos) << word;
+
+  const TProcessResult validateHelp = Cli({"validate", "--help"});
+  EXPECT_EQ(validateHelp.exitStatus, 0);
+  EXPECT_NE(validateHelp.out.find("--matrix"), std::string::npos);
+  EXPECT_EQ(validateHelp.out.find("--repeat"), std::string::npos);
+}
+
+TEST(CliProgress, ShownOnATerminalOnly) {
+  const TProcessResult onTerminal = Cli({"validate", "RoundSingleTern2"}, {.environment = {}, .stderrIsTerminal = true});
+  EXPECT_EQ(onTerminal.exitStatus, 0);
+  EXPECT_EQ(onTerminal.out, "RoundSingleTern2\tPassed\n");
+  EXPECT_NE(onTerminal.err.find("validate 1/1: RoundSingleTern2 under extended/nearest"), std::string::npos)
+      << onTerminal.err;
+  // The line is erased before the program ends.
+  EXPECT_TRUE(onTerminal.err.ends_with("\r\033[K")) << onTerminal.err;
+
+  const TProcessResult benchmark = Cli({"benchmark", "--repeat", "2", "RoundSingleRTL"}, {.environment = {}, .stderrIsTerminal = true});
+  EXPECT_NE(benchmark.err.find("benchmark 1/1: RoundSingleRTL run 2/2"), std::string::npos) << benchmark.err;
+
+  const TProcessResult piped = Cli({"validate", "RoundSingleTern2"});
+  EXPECT_EQ(piped.err, "");
+}
+
+}  // namespace
