@@ -142,8 +142,10 @@ class ReportExportTest : public MainFormTest {
 };
 
 TEST_F(ReportExportTest, TheExampleReportIsSavedByteForByte) {
-  // The report after "Validate Extended" and "Benchmark Double" right after start.
-  form->AddReportLine("RoundExtendedTern2", "Passed");
+  // The report after "Validate Extended" and "Benchmark Double" right after start. The
+  // benchmark's line is appended as that command appends it, with a figure of its kind.
+  ASSERT_EQ(ErrorBoxTextOf([this] { form->ValidateExtendedButton->click(); }), QString());
+  ASSERT_EQ(form->ReportRichEdit->toPlainText(), "RoundExtendedTern2\tPassed\n");
   form->AddReportLine("RoundDoubleTern2", "1234");
   PressSave({SaveAs(QStringLiteral("example.txt"))});
   EXPECT_EQ(ReadFile(Path("example.txt")), "RoundExtendedTern2\tPassed\r\nRoundDoubleTern2\t1234\r\n");
