@@ -11,12 +11,14 @@
 #include "cli/command.h"
 #include "cli/command_options.h"
 #include "cli/commands.h"
+#include "cli/conversion_timing.h"
 #include "cli/json_output.h"
 #include "cli/progress.h"
 #include "core/candidates.h"
 #include "core/figure_text.h"
 #include "core/report_line.h"
 #include "harness/benchmark.h"
+#include "harness/cpu_affinity.h"
 
 namespace {
 
@@ -60,6 +62,18 @@ std::string SpreadText(const TSpread& spread) {
 }  // namespace
 
 int RunBenchmark(const TBenchmarkRequest& request) {
+  if (request.cpu) {
+    if (auto refused = PinToCpu(*request.cpu)) {
+      ReportError("--cpu: " + *refused);
+      return ExitUnusable;
+    }
+  }
+  nlohmann::ordered_json warnings = nlohmann::ordered_json::array();
+  const auto warn = [&warnings](const std::string& warning) {
+    ReportWarning(warning);
+    warnings.push_back(warning);
+  };
+  for (const std::string& warning : MachineWarnings(request.cpu)) warn(warning);
   ApplyControlChoice(request.control);
   TProgress progress;
   nlohmann::ordered_json results = nlohmann::ordered_json::array();
@@ -69,6 +83,7 @@ int RunBenchmark(const TBenchmarkRequest& request) {
     if (target.candidate) InstallCandidate(*target.candidate);
     const TRun run = RunOf(target);
     std::vector<TTimedRun> runs;
+    TConversionTimings timings;
     for (int repetition = 1; repetition <= request.repeat; ++repetition) {
       progress.Show("benchmark " + std::to_string(index) + "/" + std::to_string(request.targets.size()) +
                     ": " + target.label + (request.repeat > 1 ? " run " + std::to_string(repetition) + "/" +
@@ -81,6 +96,7 @@ int RunBenchmark(const TBenchmarkRequest& request) {
       const double conversions = 2.0 * static_cast<double>(result.steps);
       const double ns = static_cast<double>(std::chrono::nanoseconds(end - start).count());
       runs.push_back({result, ns / conversions});
+      if (request.timed) timings.Add(MeasureConversionCost(target.width, !target.candidate), ns / conversions);
     }
     progress.Clear();
 
@@ -105,18 +121,25 @@ int RunBenchmark(const TBenchmarkRequest& request) {
                          {"conversions", 2 * last.steps},
                          {"runs", runList},
                          {"nsPerConversion", {{"min", spread.min}, {"median", spread.median}, {"max", spread.max}}}});
+      if (request.timed) results.back()["conversionTiming"] = timings.Json();
     } else {
       std::cout << reportLine;
       if (request.timed) std::cout << '\t' << SpreadText(spread);
-      std::cout << '\n' << std::flush;
+      std::cout << '\n';
+      if (request.timed)
+        for (const std::string& line : timings.Lines()) std::cout << line << '\n';
+      std::cout << std::flush;
     }
+    if (auto spreadWarning = timings.SpreadWarning(target.label)) warn(*spreadWarning);
   }
   if (request.json)
     PrintJson({{"command", "benchmark"},
                {"precision", request.control.precision},
                {"rounding", request.control.rounding},
                {"repeat", request.repeat},
-               {"results", results}});
+               {"cpu", request.cpu ? nlohmann::ordered_json(*request.cpu) : nullptr},
+               {"results", results},
+               {"warnings", warnings}});
   return ExitPassed;
 }
 
@@ -148,10 +171,13 @@ class TBenchmarkCommand : public TCommand {
     repeatOption_ = command_
                         .add_option("--repeat", repeat_,
                                     "Run each N times; the line then also gives the minimum, median\n"
-                                    "and maximum nanoseconds per conversion (steady clock); the figure\n"
-                                    "is the last run's")
+                                    "and maximum nanoseconds per conversion (steady clock), followed by\n"
+                                    "the cost per conversion less the loop and the fixed-argument\n"
+                                    "throughput in ns and TSC ticks; the figure is the last run's")
                         ->check(CLI::Range(1, 1000000))
                         ->type_name("N");
+    command_.add_option("--cpu", cpu_, "Pin the process to CPU N before the runs (refused when it may\nnot run there)")
+        ->type_name("N");
     AddJsonFlag(command_, json_);
     command_.add_option("LABEL", labels_, "Candidate labels or RoundExtendedRTL, RoundDoubleRTL, RoundSingleRTL");
   }
@@ -163,13 +189,24 @@ class TBenchmarkCommand : public TCommand {
     return R"(Output of benchmark:
   One report line per run, as the workbench window appends it: the label, a tab, then the
   figure (elapsed hundredths of a second, from the local time of day). With --repeat, a tab
-  and "ns per conversion: min A median B max C" follow. --json prints one JSON document with
-  the same content (and the steps, conversions and I1 div I2 of each run) instead.)";
+  and "ns per conversion: min A median B max C" follow, and two indented lines:
+    per conversion less the loop: ... ns, ... TSC ticks (the loop alone: ...)
+      every repetition also times the same sweep with fenced TSC readings and a baseline
+      loop with the same chain of X values and no conversion, right after it; the
+      difference per conversion is what the conversions cost inside the sweep
+    fixed argument 1234.5677: ... ns, ... TSC ticks per conversion
+      the same two conversions per step on one fixed value with no chain through X: the
+      throughput of the converter
+  A warning goes to stderr when the frequency governor of the CPUs used is not
+  "performance" (or cannot be read), and when the repetitions of a loop differ by more than
+  5% (max/min). --json prints one JSON document with the same content (and the steps,
+  conversions and I1 div I2 of each run, and the warnings) instead.)";
   }
   std::string ExamplesHelp() const override {
     return R"(Examples of benchmark:
   roundbench-cli benchmark
-  roundbench-cli benchmark --repeat 5 RoundExtendedRTL RoundExtendedTern2)";
+  roundbench-cli benchmark --repeat 5 RoundExtendedRTL RoundExtendedTern2
+  roundbench-cli benchmark --repeat 10 --cpu 2)";
   }
 
   int Run(const TCandidateSet& candidates) override {
@@ -179,6 +216,7 @@ class TBenchmarkCommand : public TCommand {
     request.repeat = repeat_;
     request.timed = repeatOption_->count() > 0;
     request.json = json_;
+    request.cpu = cpu_;
     return RunBenchmark(request);
   }
 
@@ -188,6 +226,7 @@ class TBenchmarkCommand : public TCommand {
   int repeat_ = 1;
   CLI::Option* repeatOption_ = nullptr;
   bool json_ = false;
+  std::optional<int> cpu_;
   std::vector<std::string> labels_;
 };
 

@@ -36,6 +36,7 @@ struct TBenchmarkRequest {
   int repeat = 1;  // 1 without --repeat
   bool timed = false;  // --repeat given: add the steady-clock nanoseconds per conversion
   bool json = false;
+  std::optional<int> cpu;  // --cpu: pin the process to this CPU first
 };
 int RunBenchmark(const TBenchmarkRequest& request);
 

@@ -246,6 +246,13 @@ void TMainForm::ConnectCommands() {
   OnClicked(ValidateAllButton, &TMainForm::ValidateAllButtonClick);
 
   // Benchmark commands (main_form_benchmark.cpp).
+  OnClicked(BenchmarkExtendedButton, &TMainForm::BenchmarkExtendedButtonClick);
+  OnClicked(BenchmarkDoubleButton, &TMainForm::BenchmarkDoubleButtonClick);
+  OnClicked(BenchmarkSingleButton, &TMainForm::BenchmarkSingleButtonClick);
+  OnClicked(BenchExtendedRTLButton, &TMainForm::BenchExtendedRTLButtonClick);
+  OnClicked(BenchDoubleRTLButton, &TMainForm::BenchDoubleRTLButtonClick);
+  OnClicked(BenchSingleRTLButton, &TMainForm::BenchSingleRTLButtonClick);
+  OnClicked(BenchmarkAllButton, &TMainForm::BenchmarkAllButtonClick);
 
   // Report export (report_export.cpp).
   OnClicked(SaveReportSpeedButton, &TMainForm::SaveReportSpeedButtonClick);

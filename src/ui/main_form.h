@@ -100,6 +100,13 @@ class TMainForm : public QWidget {
   void ValidateAllButtonClick();
 
   // Benchmark commands (main_form_benchmark.cpp).
+  void BenchmarkExtendedButtonClick();
+  void BenchmarkDoubleButtonClick();
+  void BenchmarkSingleButtonClick();
+  void BenchExtendedRTLButtonClick();
+  void BenchDoubleRTLButtonClick();
+  void BenchSingleRTLButtonClick();
+  void BenchmarkAllButtonClick();
 
   // Report export (report_export.cpp).
   void SaveReportSpeedButtonClick();

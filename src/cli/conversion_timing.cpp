@@ -1,0 +1,132 @@
+#include "cli/conversion_timing.h"
+
+#include <charconv>
+#include <cstdio>
+#include <functional>
+
+#include "cli/commands.h"
+#include "harness/cpu_affinity.h"
+#include "harness/cpu_governor.h"
+#include "harness/timing_statistics.h"
+
+namespace {
+
+using TCostFigure = std::function<double(const TConversionCost&)>;
+
+double PerStep(const TLoopSpan& span, std::int64_t amount) {
+  return span.steps > 0 ? static_cast<double>(amount) / static_cast<double>(span.steps) : 0.0;
+}
+
+std::string Format(const char* format, auto... values) {
+  char text[256];
+  std::snprintf(text, sizeof text, format, values...);
+  return text;
+}
+
+// The shortest decimal text that reads back to `value` as a Single.
+std::string ShortestText(float value) {
+  char text[32];
+  const auto end = std::to_chars(text, text + sizeof text, value).ptr;
+  return std::string(text, end);
+}
+
+std::string SpreadText(const TSpread& spread) {
+  return Format("min %.3f median %.3f max %.3f", spread.min, spread.median, spread.max);
+}
+
+nlohmann::ordered_json SpreadJson(const TSpread& spread) {
+  return {{"min", spread.min}, {"median", spread.median}, {"max", spread.max}};
+}
+
+nlohmann::ordered_json SpanJson(const TLoopSpan& span) {
+  return {{"nanoseconds", span.nanoseconds}, {"ticks", span.ticks}, {"steps", span.steps},
+          {"conversions", span.conversions}};
+}
+
+}  // namespace
+
+void TConversionTimings::Add(const TConversionCost& cost, double windowRunNanosecondsPerConversion) {
+  costs_.push_back(cost);
+  windowRuns_.push_back(windowRunNanosecondsPerConversion);
+}
+
+namespace {
+
+TSpread SpreadOver(const std::vector<TConversionCost>& costs, const TCostFigure& figure) {
+  std::vector<double> values;
+  for (const TConversionCost& cost : costs) values.push_back(figure(cost));
+  return SpreadOf(values);
+}
+
+const TCostFigure LessLoopNanoseconds = &TConversionCost::Nanoseconds;
+const TCostFigure LessLoopTicks = &TConversionCost::Ticks;
+const TCostFigure FixedNanoseconds = &TConversionCost::FixedNanoseconds;
+const TCostFigure FixedTicks = &TConversionCost::FixedTicks;
+const TCostFigure LoopNanosecondsPerStep = [](const TConversionCost& c) {
+  return PerStep(c.baseline, c.baseline.nanoseconds);
+};
+const TCostFigure LoopTicksPerStep = [](const TConversionCost& c) { return PerStep(c.baseline, c.baseline.ticks); };
+
+}  // namespace
+
+std::vector<std::string> TConversionTimings::Lines() const {
+  if (costs_.empty()) return {};
+  return {
+      "  per conversion less the loop: " + SpreadText(SpreadOver(costs_, LessLoopNanoseconds)) + " ns, " +
+          SpreadText(SpreadOver(costs_, LessLoopTicks)) + " TSC ticks" +
+          Format(" (the loop alone: median %.3f ns, %.3f ticks per step)",
+                 SpreadOver(costs_, LoopNanosecondsPerStep).median, SpreadOver(costs_, LoopTicksPerStep).median),
+      "  fixed argument " + ShortestText(FixedArgument) + ": " + SpreadText(SpreadOver(costs_, FixedNanoseconds)) +
+          " ns, " + SpreadText(SpreadOver(costs_, FixedTicks)) + " TSC ticks per conversion",
+  };
+}
+
+nlohmann::ordered_json TConversionTimings::Json() const {
+  nlohmann::ordered_json runs = nlohmann::ordered_json::array();
+  for (const TConversionCost& cost : costs_)
+    runs.push_back({{"sweep", SpanJson(cost.sweep)},
+                    {"baseline", SpanJson(cost.baseline)},
+                    {"fixedArgument", SpanJson(cost.fixed)},
+                    {"nsPerConversion", cost.Nanoseconds()},
+                    {"ticksPerConversion", cost.Ticks()},
+                    {"fixedNsPerConversion", cost.FixedNanoseconds()},
+                    {"fixedTicksPerConversion", cost.FixedTicks()}});
+  nlohmann::ordered_json document = {{"runs", runs}};
+  if (!costs_.empty()) {
+    document["lessTheLoop"] = {{"nsPerConversion", SpreadJson(SpreadOver(costs_, LessLoopNanoseconds))},
+                               {"ticksPerConversion", SpreadJson(SpreadOver(costs_, LessLoopTicks))},
+                               {"loopNsPerStep", SpreadJson(SpreadOver(costs_, LoopNanosecondsPerStep))},
+                               {"loopTicksPerStep", SpreadJson(SpreadOver(costs_, LoopTicksPerStep))}};
+    document["fixedArgument"] = {{"value", FixedArgument},
+                                 {"nsPerConversion", SpreadJson(SpreadOver(costs_, FixedNanoseconds))},
+                                 {"ticksPerConversion", SpreadJson(SpreadOver(costs_, FixedTicks))}};
+  }
+  return document;
+}
+
+std::optional<std::string> TConversionTimings::SpreadWarning(std::string_view label) const {
+  if (costs_.size() < 2) return std::nullopt;
+  const std::pair<const char*, TSpread> loops[] = {
+      {"window run", SpreadOf(windowRuns_)},
+      {"sweep", SpreadOver(costs_, [](const TConversionCost& c) { return double(c.sweep.nanoseconds); })},
+      {"baseline", SpreadOver(costs_, [](const TConversionCost& c) { return double(c.baseline.nanoseconds); })},
+      {"fixed argument", SpreadOver(costs_, [](const TConversionCost& c) { return double(c.fixed.nanoseconds); })},
+  };
+  std::string wide;
+  for (const auto& [name, spread] : loops)
+    if (SpreadTooWide(spread))
+      wide += (wide.empty() ? "" : ", ") + std::string(name) + Format(" %.1f%%", (spread.Ratio() - 1) * 100);
+  if (wide.empty()) return std::nullopt;
+  return std::string(label) + Format(": repeated runs differ by more than %.0f%% (max/min): ",
+                                     (SpreadWarningRatio - 1) * 100) + wide;
+}
+
+std::vector<std::string> MachineWarnings(std::optional<int> cpu) {
+  std::vector<std::string> warnings;
+  const std::vector<int> cpus = cpu ? std::vector<int>{*cpu} : AllowedCpus();
+  if (auto governor = GovernorWarning(ReadGovernors(cpus))) warnings.push_back(*governor);
+  if (!HasInvariantTsc()) warnings.push_back("the TSC is not invariant: its ticks need not follow the time");
+  return warnings;
+}
+
+void ReportWarning(std::string_view warning) { ReportError("warning: " + std::string(warning)); }

@@ -1,0 +1,160 @@
+// End-to-end: what `benchmark --repeat` and `--cpu` add to the output, and the warnings.
+#include <sched.h>
+
+#include <regex>
+
+#include "cli_test_support.h"
+#include "harness/cpu_affinity.h"
+#include "harness/cpu_governor.h"
+#include "harness/loop_timing.h"
+
+namespace {
+
+constexpr const char* Number = R"((-?\d+\.\d{3}))";
+
+std::string Spread(const char* unit) {
+  return std::string("min ") + Number + " median " + Number + " max " + Number + " " + unit;
+}
+
+// min <= median <= max for the spreads matched from m[first] on.
+void ExpectOrdered(const std::smatch& m, int first, int spreads) {
+  for (int i = first; i < first + 3 * spreads; i += 3) {
+    EXPECT_LE(std::stod(m[i]), std::stod(m[i + 1])) << m[0];
+    EXPECT_LE(std::stod(m[i + 1]), std::stod(m[i + 2])) << m[0];
+  }
+}
+
+// The machine warnings the program must give for benchmarks on `cpus`.
+std::vector<std::string> ExpectedMachineWarnings(const std::vector<int>& cpus) {
+  std::vector<std::string> warnings;
+  if (auto governor = GovernorWarning(ReadGovernors(cpus))) warnings.push_back(*governor);
+  if (!HasInvariantTsc()) warnings.push_back("the TSC is not invariant: its ticks need not follow the time");
+  return warnings;
+}
+
+void ExpectWarnings(const TProcessResult& run, const std::vector<std::string>& warnings) {
+  for (const auto& warning : warnings)
+    EXPECT_NE(run.err.find("roundbench-cli: warning: " + warning + "\n"), std::string::npos) << run.err;
+  if (warnings.empty()) {
+    EXPECT_EQ(run.err.find("governor"), std::string::npos) << run.err;
+  }
+}
+
+TEST(CliTiming, RepeatAddsTheCostLessTheLoopAndTheFixedArgumentLines) {
+  const TProcessResult run = Cli({"benchmark", "--repeat", "2", "RoundSingleTern2", "RoundDoubleRTL"});
+  EXPECT_EQ(run.exitStatus, 0) << run.err;
+  const auto lines = Lines(run.out);
+  ASSERT_EQ(lines.size(), 6u) << run.out;
+  const std::regex lessTheLoop("  per conversion less the loop: " + Spread("ns, ") + Spread("TSC ticks") +
+                               R"( \(the loop alone: median )" + Number + " ns, " + Number + R"( ticks per step\))");
+  const std::regex fixed("  fixed argument 1234.5677: " + Spread("ns, ") + Spread("TSC ticks per conversion"));
+  for (std::size_t i = 0; i < lines.size(); i += 3) {
+    EXPECT_TRUE(std::regex_match(lines[i], std::regex(R"(Round\w+\t\d+\tns per conversion: .*)"))) << lines[i];
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(lines[i + 1], m, lessTheLoop)) << lines[i + 1];
+    ExpectOrdered(m, 1, 2);
+    EXPECT_GT(std::stod(m[7]), 0);  // the loop alone takes time
+    ASSERT_TRUE(std::regex_match(lines[i + 2], m, fixed)) << lines[i + 2];
+    ExpectOrdered(m, 1, 2);
+    EXPECT_GT(std::stod(m[1]), 0);
+  }
+  ExpectWarnings(run, ExpectedMachineWarnings(AllowedCpus()));
+
+  // Without --repeat the lines are the window's alone.
+  const TProcessResult plain = Cli({"benchmark", "RoundSingleTern2"});
+  EXPECT_EQ(plain.exitStatus, 0) << plain.err;
+  EXPECT_TRUE(std::regex_match(plain.out, std::regex("RoundSingleTern2\t\\d+\n"))) << plain.out;
+}
+
+// The loops follow the control word: the baseline and the fixed-argument loop make the sweep's
+// steps, and the cost less the loop is the difference of the spans shown.
+TEST(CliTiming, JsonGivesEveryLoopOfEveryRepetition) {
+  const TProcessResult run =
+      Cli({"benchmark", "--repeat", "2", "--json", "--precision", "single", "--rounding", "up", "RoundDoubleIbis"});
+  EXPECT_EQ(run.exitStatus, 0) << run.err;
+  const json document = ParseJson(run);
+  EXPECT_TRUE(document["cpu"].is_null());
+  std::vector<std::string> warnings = ExpectedMachineWarnings(AllowedCpus());
+  for (const auto& warning : document["warnings"])
+    if (warning.get<std::string>().find("repeated runs differ") != std::string::npos) warnings.push_back(warning);
+  EXPECT_EQ(document["warnings"], json(warnings));
+  ExpectWarnings(run, warnings);
+
+  const json& timing = document["results"][0]["conversionTiming"];
+  ASSERT_EQ(timing["runs"].size(), 2u);
+  for (const json& r : timing["runs"]) {
+    EXPECT_EQ(r["sweep"]["steps"], 23710300);
+    EXPECT_EQ(r["sweep"]["conversions"], 2 * 23710300);
+    EXPECT_EQ(r["baseline"]["steps"], 23710300);
+    EXPECT_EQ(r["baseline"]["conversions"], 0);
+    EXPECT_EQ(r["fixedArgument"]["steps"], 23710300);
+    EXPECT_EQ(r["fixedArgument"]["conversions"], 2 * 23710300);
+    const double conversions = 2 * 23710300.0;
+    EXPECT_DOUBLE_EQ(r["nsPerConversion"].get<double>(),
+                     (r["sweep"]["nanoseconds"].get<double>() - r["baseline"]["nanoseconds"].get<double>()) /
+                         conversions);
+    EXPECT_DOUBLE_EQ(r["ticksPerConversion"].get<double>(),
+                     (r["sweep"]["ticks"].get<double>() - r["baseline"]["ticks"].get<double>()) / conversions);
+    EXPECT_DOUBLE_EQ(r["fixedTicksPerConversion"].get<double>(), r["fixedArgument"]["ticks"].get<double>() / conversions);
+  }
+  const double a = timing["runs"][0]["nsPerConversion"], b = timing["runs"][1]["nsPerConversion"];
+  EXPECT_DOUBLE_EQ(timing["lessTheLoop"]["nsPerConversion"]["median"].get<double>(), (a + b) / 2);
+  EXPECT_EQ(timing["fixedArgument"]["value"].get<float>(), FixedArgument);
+
+  const TProcessResult plain = Cli({"benchmark", "--json", "RoundDoubleIbis"});
+  EXPECT_FALSE(ParseJson(plain)["results"][0].contains("conversionTiming"));
+}
+
+// Restores the test process's affinity, which the child inherits.
+class CliCpu : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_EQ(sched_getaffinity(0, sizeof saved_, &saved_), 0); }
+  void TearDown() override { sched_setaffinity(0, sizeof saved_, &saved_); }
+  cpu_set_t saved_;
+};
+
+TEST_F(CliCpu, PinsToAnAllowedCpu) {
+  const int cpu = AllowedCpus().back();
+  const TProcessResult run = Cli({"benchmark", "--cpu", std::to_string(cpu), "--json", "RoundSingleRTL"});
+  EXPECT_EQ(run.exitStatus, 0) << run.err;
+  const json document = ParseJson(run);
+  EXPECT_EQ(document["cpu"], cpu);
+  // The governor that matters is the one of the CPU pinned to.
+  EXPECT_EQ(document["warnings"], json(ExpectedMachineWarnings({cpu})));
+  ExpectWarnings(run, ExpectedMachineWarnings({cpu}));
+}
+
+TEST_F(CliCpu, RefusesACpuItMayNotRunOn) {
+  const std::vector<int> allowed = AllowedCpus();
+  for (int cpu : {-1, allowed.back() + 1, 99999}) {
+    const TProcessResult run = Cli({"benchmark", "--cpu", std::to_string(cpu), "RoundSingleRTL"});
+    EXPECT_EQ(run.exitStatus, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "roundbench-cli: --cpu: CPU " + std::to_string(cpu) + " is not available (CPUs " +
+                           CpuListText(allowed) + ")\n");
+  }
+  const TProcessResult word = Cli({"benchmark", "--cpu", "two", "RoundSingleRTL"});
+  EXPECT_EQ(word.exitStatus, 2);
+  EXPECT_NE(word.err.find("--cpu"), std::string::npos) << word.err;
+
+  // A CPU that exists but lies outside the set the program was started with.
+  if (allowed.size() < 2) GTEST_SKIP() << "one CPU only";
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(allowed.front(), &one);
+  ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+  const TProcessResult outside = Cli({"benchmark", "--cpu", std::to_string(allowed.back()), "RoundSingleRTL"});
+  EXPECT_EQ(outside.exitStatus, 2);
+  EXPECT_EQ(outside.err, "roundbench-cli: --cpu: CPU " + std::to_string(allowed.back()) + " is not available (CPUs " +
+                             std::to_string(allowed.front()) + ")\n");
+}
+
+TEST(CliTiming, HelpDescribesTheOptions) {
+  const TProcessResult help = Cli({"benchmark", "--help"});
+  EXPECT_EQ(help.exitStatus, 0);
+  for (const char* text : {"--cpu", "--repeat", "per conversion less the loop", "fixed argument 1234.5677",
+                           "\"performance\"", "5% (max/min)"})
+    EXPECT_NE(help.out.find(text), std::string::npos) << text;
+}
+
+}  // namespace

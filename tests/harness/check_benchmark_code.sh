@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# Checks the object code of the six timed runs, the clock division and the figure: the sweep
+# step (FMUL), the sign change (FCHS) and the loop test (FCOMI) are x87 instructions, X is loaded
+# and stored at the run's width, the candidate is called twice through its width's slot or
+# ReferenceRound twice directly, everything of the sweep lies between the two clock calls, and no
+# SSE arithmetic or conversion appears.
+set -euo pipefail
+object=${1:?usage: check_benchmark_code.sh LIBRARY-OR-BINARY}
+dump=$(objdump -dr --no-show-raw-insn "$object")
+status=0
+count() { grep -cE "$1" <<<"$body" || true; }
+lines() { grep -nE "$1" <<<"$body" | cut -d: -f1; }
+sse='\s(add|sub|mul|div|sqrt|min|max)[sp][sd]\s|\scvt|\sround[sp][sd]\s'
+function_body() {
+  awk -v pattern="$1" '$0 ~ pattern {on = 1; next} on && /^$/ {exit} on && !/\snop/ {print}' <<<"$dump"
+}
+report() {
+  if [ -n "$2" ]; then echo "$1:$2"; echo "$body"; status=1; else echo "$1: ok"; fi
+}
+
+for width in Extended Double Single; do
+  case $width in Extended) suffix=t signs=0 ;; Double) suffix=l signs=1 ;; Single) suffix=s signs=1 ;; esac
+  for kind in "" RTL; do
+    name=Timed$width${kind}Run
+    body=$(function_body "<$name>:\$")
+    if [ -z "$body" ]; then echo "$name: not found in $object"; status=1; continue; fi
+    problems=""
+    [ "$(count '\sfmuls\s')" = 1 ] || problems+=" step"
+    [ "$(count '\sfchs$')" = "$signs" ] || problems+=" fchs"
+    [ "$(count '\sfcomip\s')" = 1 ] || problems+=" fcomip"
+    # X loaded by the loop test and the step, plus by the sign change or the reference calls.
+    if [ -n "$kind" ]; then loads=4; else loads=$((2 + signs)); fi
+    [ "$(count "\sfld$suffix\s+\(%r14\)")" = $loads ] || problems+=" loads-of-X"
+    [ "$(count "\sfstp$suffix\s+\(%r14\)")" = 2 ] || problems+=" stores-of-X"
+    if [ -n "$kind" ]; then
+      [ "$(count 'R_X86_64_PLT32\s+ReferenceRound-')" = 2 ] || problems+=" reference-calls"
+      [ "$(count '\scall\s+\*0x0\(%rip\)')" = 0 ] || problems+=" slot-calls"
+    else
+      [ "$(count '\scall\s+\*0x0\(%rip\)')" = 2 ] || problems+=" slot-calls"
+      [ "$(count "R_X86_64_PC32\s+Round${width}Function-")" = 2 ] || problems+=" slot-reads"
+    fi
+    [ "$(count '\scall\s')" = 4 ] || problems+=" calls"
+    [ "$(count "$sse")" = 0 ] || problems+=" sse-arithmetic"
+    # The timed span: first clock call before every conversion and step, second after them.
+    clocks=($(lines '\scall\s+\*%r12$'))
+    inside=($(lines '\sfmuls\s|\sfcomip\s|\scall\s+(\*0x0\(%rip\)|[0-9a-f]+ <)'))
+    if [ ${#clocks[@]} != 2 ] || [ ${#inside[@]} = 0 ] ||
+      [ "${inside[0]}" -lt "${clocks[0]}" ] || [ "${inside[-1]}" -gt "${clocks[1]}" ]; then
+      problems+=" timed-span"
+    fi
+    report "$name" "$problems"
+  done
+done
+
+# The clock reading: milliseconds / 86400000 on the x87, stored as a Double.
+body=$(function_body '<_Z13FractionOfDayi>:$')
+sequence=$(grep -oE '\s(fild|fidiv|fdiv|fst)[a-z]*\s' <<<"$body" | tr -d ' \t' | paste -sd' ')
+problems=""
+[ "$sequence" = "fildl fidivl fstpl" ] || problems+=" sequence:'$sequence'"
+[ "$(count "$sse")" = 0 ] || problems+=" sse-arithmetic"
+report FractionOfDay "$problems"
+
+# The figure: the difference stored as a Double, then scale x difference x 24 x 60 x 60.
+body=$(function_body '<_Z15BenchmarkFiguredd>:$')
+sequence=$(grep -oE '\s(fsub|fmul|fst)[a-z]*\s' <<<"$body" | tr -d ' \t' | paste -sd' ')
+problems=""
+[ "$sequence" = "fsubl fstpl fmull fmuls fmuls fmuls fstpl" ] || problems+=" sequence:'$sequence'"
+[ "$(count "$sse")" = 0 ] || problems+=" sse-arithmetic"
+report BenchmarkFigure "$problems"
+exit $status
