@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -142,14 +143,18 @@ class ReportExportTest : public MainFormTest {
 };
 
 TEST_F(ReportExportTest, TheExampleReportIsSavedByteForByte) {
-  // The report after "Validate Extended" and "Benchmark Double" right after start. The
-  // benchmark's line is appended as that command appends it, with a figure of its kind.
+  // The report after "Validate Extended" and "Benchmark Double" right after start.
   ASSERT_EQ(ErrorBoxTextOf([this] { form->ValidateExtendedButton->click(); }), QString());
-  ASSERT_EQ(form->ReportRichEdit->toPlainText(), "RoundExtendedTern2\tPassed\n");
-  form->AddReportLine("RoundDoubleTern2", "1234");
+  ASSERT_EQ(ErrorBoxTextOf([this] { form->BenchmarkDoubleButton->click(); }), QString());
+  const QString figure = form->BenchEdit->text();
+  ASSERT_TRUE(QRegularExpression(QStringLiteral("^\\d+$")).match(figure).hasMatch()) << figure.toStdString();
+  const QString pane = "RoundExtendedTern2\tPassed\nRoundDoubleTern2\t" + figure + "\n";
+  ASSERT_EQ(form->ReportRichEdit->toPlainText(), pane);
+
   PressSave({SaveAs(QStringLiteral("example.txt"))});
-  EXPECT_EQ(ReadFile(Path("example.txt")), "RoundExtendedTern2\tPassed\r\nRoundDoubleTern2\t1234\r\n");
-  EXPECT_EQ(form->ReportRichEdit->toPlainText(), "RoundExtendedTern2\tPassed\nRoundDoubleTern2\t1234\n");
+  EXPECT_EQ(ReadFile(Path("example.txt")),
+            "RoundExtendedTern2\tPassed\r\nRoundDoubleTern2\t" + figure.toLatin1() + "\r\n");
+  EXPECT_EQ(form->ReportRichEdit->toPlainText(), pane);
 }
 
 TEST_F(ReportExportTest, AnEmptyReportGivesAnEmptyFile) {
