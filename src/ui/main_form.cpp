@@ -186,8 +186,16 @@ void TMainForm::CreateControls() {
   SaveReportSpeedButton = MakeSpeedButton(Panel1, "SaveReportSpeedButton", SaveReportPicture(), 16);
   PrintSpeedButton = MakeSpeedButton(Panel1, "PrintSpeedButton", PrintPicture(), 48);
 
+  // Qt's own dialog, the same everywhere: a save dialog that asks before replacing a file, adds
+  // no extension and can be resized; no title or folder of its own, so it opens in the working
+  // folder under the default title. The save command sets its filter and proposed name.
   SaveDialog1 = new QFileDialog(this);
   SaveDialog1->setObjectName(QStringLiteral("SaveDialog1"));
+  SaveDialog1->setOption(QFileDialog::DontUseNativeDialog);
+  SaveDialog1->setOption(QFileDialog::HideNameFilterDetails);
+  SaveDialog1->setAcceptMode(QFileDialog::AcceptSave);
+  SaveDialog1->setFileMode(QFileDialog::AnyFile);
+  SaveDialog1->setSizeGripEnabled(true);
 
   scrollArea_->setWidget(client_);
 }
@@ -247,6 +255,8 @@ void TMainForm::ConnectCommands() {
   OnClicked(BenchmarkAllButton, &TMainForm::BenchmarkAllButtonClick);
 
   // Report export (report_export.cpp).
+  OnClicked(SaveReportSpeedButton, &TMainForm::SaveReportSpeedButtonClick);
+  OnClicked(PrintSpeedButton, &TMainForm::PrintSpeedButtonClick);
 }
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event) {

@@ -109,6 +109,8 @@ class TMainForm : public QWidget {
   void BenchmarkAllButtonClick();
 
   // Report export (report_export.cpp).
+  void SaveReportSpeedButtonClick();
+  void PrintSpeedButtonClick();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
