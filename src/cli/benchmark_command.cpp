@@ -78,6 +78,7 @@ int RunBenchmark(const TBenchmarkRequest& request) {
   TProgress progress;
   nlohmann::ordered_json results = nlohmann::ordered_json::array();
   std::size_t index = 0;
+  bool faulted = false;
   for (const TBenchTarget& target : request.targets) {
     ++index;
     if (target.candidate) InstallCandidate(*target.candidate);
@@ -99,6 +100,7 @@ int RunBenchmark(const TBenchmarkRequest& request) {
       if (request.timed) timings.Add(MeasureConversionCost(target.width, !target.candidate), ns / conversions);
     }
     progress.Clear();
+    const std::optional<std::string> fault = TakeX87Fault();
 
     // The last run's figure, as the window shows the last press of a button; its text is made
     // under the loaded control word, as the window makes it.
@@ -120,7 +122,8 @@ int RunBenchmark(const TBenchmarkRequest& request) {
                          {"steps", last.steps},
                          {"conversions", 2 * last.steps},
                          {"runs", runList},
-                         {"nsPerConversion", {{"min", spread.min}, {"median", spread.median}, {"max", spread.max}}}});
+                         {"nsPerConversion", {{"min", spread.min}, {"median", spread.median}, {"max", spread.max}}},
+                         {"error", fault ? nlohmann::ordered_json(*fault) : nullptr}});
       if (request.timed) results.back()["conversionTiming"] = timings.Json();
     } else {
       std::cout << reportLine;
@@ -129,6 +132,11 @@ int RunBenchmark(const TBenchmarkRequest& request) {
       if (request.timed)
         for (const std::string& line : timings.Lines()) std::cout << line << '\n';
       std::cout << std::flush;
+    }
+    // After the line, as the window shows the error after the command has appended it.
+    if (fault) {
+      ReportError(target.label + ": " + *fault);
+      faulted = true;
     }
     if (auto spreadWarning = timings.SpreadWarning(target.label)) warn(*spreadWarning);
   }
@@ -140,7 +148,7 @@ int RunBenchmark(const TBenchmarkRequest& request) {
                {"cpu", request.cpu ? nlohmann::ordered_json(*request.cpu) : nullptr},
                {"results", results},
                {"warnings", warnings}});
-  return ExitPassed;
+  return faulted ? ExitUnusable : ExitPassed;
 }
 
 namespace {

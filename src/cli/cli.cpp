@@ -34,6 +34,12 @@ void ReportError(std::string_view message) {
   std::cerr << "roundbench-cli: " << message << '\n';
 }
 
+std::optional<std::string> TakeX87Fault() {
+  if (!TakeRecordedX87Fault()) return std::nullopt;
+  StartupInitialise();
+  return TX87FaultError().what();
+}
+
 int RunRoundbenchCli(int argc, char** argv, const std::vector<TCandidateSource*>& sources) {
   // The process starts as the workbench does: fault handler first, then the start-up word.
   InstallX87FaultHandler();

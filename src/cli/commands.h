@@ -1,10 +1,11 @@
 // The runs of the three commands of roundbench-cli, once their options have been read. Each
 // prints its lines on stdout and returns the exit status: 0 when everything passed, 1 when a
-// validation failed, 2 for a conversion error (its message on stderr).
+// validation failed, 2 for a conversion error or an x87 fault in a run (its message on stderr).
 #pragma once
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cli/cli_candidates.h"
@@ -48,3 +49,9 @@ int RunConvert(const TConvertRequest& request);
 
 // Prints "roundbench-cli: <message>" on stderr.
 void ReportError(std::string_view message);
+
+// A fault that the SIGFPE handler recorded since the last call, as the window's top-level handler
+// takes it after a command: a routine left an unmasked exception pending and the handler masked
+// every exception to let the run finish. The unit is reinitialised with the control word last
+// applied, so the next run works under the chosen settings again. Returns the fault's message.
+std::optional<std::string> TakeX87Fault();

@@ -51,6 +51,7 @@ struct TValidation {
   const TCliCandidate* candidate;
   TWidthReport report;
   std::string reportLine;
+  std::optional<std::string> fault;  // an x87 fault during the sweeps
 };
 
 std::string ControlColumn(const TControlChoice& control) { return control.precision + "/" + control.rounding; }
@@ -100,7 +101,8 @@ nlohmann::ordered_json ValidationJson(const TValidation& v) {
           {"verdict", VerdictText(v.report.Passed())},
           {"reportLine", v.reportLine},
           {"geometric", SweepJson(width, v.report.geometric)},
-          {"integers", SweepJson(width, v.report.integers)}};
+          {"integers", SweepJson(width, v.report.integers)},
+          {"error", v.fault ? nlohmann::ordered_json(*v.fault) : nullptr}};
 }
 
 }  // namespace
@@ -108,7 +110,7 @@ nlohmann::ordered_json ValidationJson(const TValidation& v) {
 int RunValidate(const TValidateRequest& request) {
   TProgress progress;
   nlohmann::ordered_json results = nlohmann::ordered_json::array();
-  bool allPassed = true;
+  bool allPassed = true, faulted = false;
   const std::size_t total = request.controls.size() * request.candidates.size();
   std::size_t done = 0;
   for (const TControlChoice& control : request.controls) {
@@ -117,17 +119,23 @@ int RunValidate(const TValidateRequest& request) {
       progress.Show("validate " + std::to_string(++done) + "/" + std::to_string(total) + ": " +
                     candidate.label + " under " + ControlColumn(control));
       InstallCandidate(candidate);
-      TValidation v{&control, &candidate, ValidateWidth(candidate.Width()), {}};
+      TValidation v{&control, &candidate, ValidateWidth(candidate.Width()), {}, TakeX87Fault()};
       v.reportLine = ReportLine(candidate.label, VerdictText(v.report.Passed()));
       allPassed &= v.report.Passed();
       progress.Clear();
       if (request.json) results.push_back(ValidationJson(v));
       else PrintLines(request, v);
+      // After the line, as the window shows the error after the command has appended it.
+      if (v.fault) {
+        ReportError(candidate.label + ": " + *v.fault);
+        faulted = true;
+      }
     }
   }
   progress.Clear();
   if (request.json)
-    PrintJson({{"command", "validate"}, {"passed", allPassed}, {"results", results}});
+    PrintJson({{"command", "validate"}, {"passed", allPassed && !faulted}, {"results", results}});
+  if (faulted) return ExitUnusable;
   return allPassed ? ExitPassed : ExitValidationFailed;
 }
 

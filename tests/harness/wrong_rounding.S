@@ -8,6 +8,8 @@
 #                                            invalid flag: only the flag tells it from the reference.
 #   RoundSingleInvalidAtOne                  the right result everywhere, but at 1.0 it also raises
 #                                            the invalid flag (0/0 on the x87, exception masked).
+#   RoundDoubleInvalidAlways                 the right result, but every call also computes 0/0 on
+#                                            the x87: a fault whenever the exception is unmasked.
 # Every other value goes through FLD + FISTP as in a correct routine.
 
         .text
@@ -85,5 +87,17 @@ FUNCTION RoundSingleInvalidAtOne
         fstp    %st(0)
 1:      ret
         .size   RoundSingleInvalidAtOne, . - RoundSingleInvalidAtOne
+
+FUNCTION RoundDoubleInvalidAlways
+        movsd   %xmm0, -8(%rsp)
+        fldl    -8(%rsp)
+        fistpll -16(%rsp)
+        movq    -16(%rsp), %rax
+        fldz
+        fldz
+        fdivrp
+        fstp    %st(0)
+        ret
+        .size   RoundDoubleInvalidAlways, . - RoundDoubleInvalidAlways
 
         .section .note.GNU-stack, "", @progbits
