@@ -79,7 +79,13 @@ int RunRoundbenchCli(int argc, char** argv, const std::vector<TCandidateSource*>
       TCandidateSet candidates;
       if (command->RunsCandidates())
         for (TCandidateSource* source : sources) source->Contribute(candidates);
-      return command->Run(candidates);
+      const int status = command->Run(candidates);
+      // Lines a script was to read that never arrived (a full disk) are not a success.
+      if (!std::cout.flush()) {
+        ReportError("cannot write the output to stdout");
+        return ExitUnusable;
+      }
+      return status;
     }
     ReportError("a command is required: validate, benchmark or convert");
     std::cerr << MoreInformation;

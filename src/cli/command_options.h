@@ -25,8 +25,8 @@ void AddJsonFlag(CLI::App& command, bool& json);
 inline constexpr std::string_view ExitStatusHelp = R"(Exit status:
   0  everything passed
   1  a validation failed
-  2  unusable arguments, or a conversion error: a text the conversion rejects, or an
-     x87 fault in a routine (the message goes to stderr))";
+  2  unusable arguments, a conversion error (a text the conversion rejects, or an x87
+     fault in a routine) or output that cannot be written; the message goes to stderr)";
 
 inline constexpr std::string_view ProgressHelp =
     "While a run goes on, a progress line is shown on stderr when stderr is a terminal.";

@@ -400,6 +400,20 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{{"convert", "--json", "1"}, "--json"}),
     [](const auto& info) { return ArgumentsName(info.index, info.param.arguments); });
 
+// Output that cannot be written (a full disk) is a failure, never exit status 0.
+TEST(CliOutput, AnUnwritableStdoutIsAnError) {
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"validate", "RoundSingleTern2"}, std::vector<std::string>{"validate", "--json", "RoundSingleTern2"},
+        std::vector<std::string>{"convert", "2.5"}}) {
+    std::vector<std::string> shell{"-c", "exec \"$0\" \"$@\" >/dev/full", ROUNDBENCH_CLI};
+    shell.insert(shell.end(), arguments.begin(), arguments.end());
+    const TProcessResult run = RunProcess("/bin/sh", shell, {{"LC_ALL=C"}});
+    SCOPED_TRACE(arguments.at(1));
+    EXPECT_EQ(run.exitStatus, 2);
+    EXPECT_NE(run.err.find("roundbench-cli: cannot write the output"), std::string::npos) << run.err;
+  }
+}
+
 TEST(CliHelp, DescribesEveryCommandAndOption) {
   const TProcessResult run = Cli({"--help"});
   EXPECT_EQ(run.exitStatus, 0);
