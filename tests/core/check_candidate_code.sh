@@ -2,7 +2,7 @@
 # Checks the built object code of the seven candidates: exactly one FLD and one FISTP each, no
 # FWAIT, and no instruction that moves the stack pointer other than the frame push and pop.
 set -euo pipefail
-source "$(dirname "${BASH_SOURCE[0]}")/../routine_body.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../object_code.sh"
 object=${1:?usage: check_candidate_code.sh LIBRARY-OR-BINARY}
 dump=$(objdump -d --no-show-raw-insn "$object")
 status=0

@@ -5,7 +5,7 @@
 # ReferenceRound twice directly, everything of the sweep lies between the two clock calls, and no
 # SSE arithmetic or conversion appears.
 set -euo pipefail
-source "$(dirname "${BASH_SOURCE[0]}")/../routine_body.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../object_code.sh"
 object=${1:?usage: check_benchmark_code.sh LIBRARY-OR-BINARY}
 dump=$(objdump -dr --no-show-raw-insn "$object")
 status=0
@@ -52,7 +52,7 @@ done
 
 # The clock reading: milliseconds / 86400000 on the x87, stored as a Double.
 body=$(routine_body _Z13FractionOfDayi)
-sequence=$(grep -oE '\s(fild|fidiv|fdiv|fst)[a-z]*\s' <<<"$body" | tr -d ' \t' | paste -sd' ')
+sequence=$(sequence_in '\s(fild|fidiv|fdiv|fst)[a-z]*\s')
 problems=""
 [ "$sequence" = "fildl fidivl fstpl" ] || problems+=" sequence:'$sequence'"
 [ "$(count "$sse")" = 0 ] || problems+=" sse-arithmetic"
@@ -60,7 +60,7 @@ report FractionOfDay "$problems"
 
 # The figure: the difference stored as a Double, then scale x difference x 24 x 60 x 60.
 body=$(routine_body _Z15BenchmarkFiguredd)
-sequence=$(grep -oE '\s(fsub|fmul|fst)[a-z]*\s' <<<"$body" | tr -d ' \t' | paste -sd' ')
+sequence=$(sequence_in '\s(fsub|fmul|fst)[a-z]*\s')
 problems=""
 [ "$sequence" = "fsubl fstpl fmull fmuls fmuls fmuls fstpl" ] || problems+=" sequence:'$sequence'"
 [ "$(count "$sse")" = 0 ] || problems+=" sse-arithmetic"

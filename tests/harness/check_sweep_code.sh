@@ -4,7 +4,7 @@
 # ReferenceRound is called directly twice, the candidate twice through its width's slot, and no
 # SSE arithmetic or conversion appears.
 set -euo pipefail
-source "$(dirname "${BASH_SOURCE[0]}")/../routine_body.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../object_code.sh"
 object=${1:?usage: check_sweep_code.sh LIBRARY-OR-BINARY}
 dump=$(objdump -dr --no-show-raw-insn "$object")
 status=0
