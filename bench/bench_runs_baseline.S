@@ -13,25 +13,20 @@ BaseLimit:      .float  1e17
 
         .text
 
+#include "harness/saved_frame.inc"
+
 .macro BASE_BEGIN name
         .globl  \name
         .type   \name, @function
         .p2align 4
 \name:
         .cfi_startproc
-        pushq   %rbx
-        .cfi_def_cfa_offset 16
-        .cfi_offset %rbx, -16
-        subq    $176, %rsp
-        .cfi_def_cfa_offset 192
+        OPEN_FRAME 176, %rbx
         leaq    48(%rsp), %rbx
 .endm
 
 .macro BASE_END name
-        addq    $176, %rsp
-        .cfi_def_cfa_offset 16
-        popq    %rbx
-        .cfi_def_cfa_offset 8
+        CLOSE_FRAME 176, %rbx
         ret
         .cfi_endproc
         .size   \name, . - \name

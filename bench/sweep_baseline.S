@@ -8,6 +8,7 @@
 
         .text
 
+#include "harness/saved_frame.inc"
 #include "harness/sweep_pieces.inc"
 
 .macro BASELINE width, kind
@@ -16,17 +17,9 @@
         .p2align 4
 SweepBaseline\width\kind:
         .cfi_startproc
-        pushq   %rbx
-        .cfi_adjust_cfa_offset 8
-        .cfi_offset %rbx, -16
-        subq    $16, %rsp
-        .cfi_adjust_cfa_offset 16
+        OPEN_FRAME 16, %rbx
         movq    %rdi, %rbx
-  .ifc \kind, Geometric
-        START_GEOMETRIC \width
-  .else
-        START_INTEGERS \width
-  .endif
+        START_X \width, \kind
         jmp     .L\width\kind\()Test
 
         .p2align 4
@@ -42,17 +35,10 @@ SweepBaseline\width\kind:
         call    *Round\width\()Function(%rip)
         STEP    \width, \kind
 .L\width\kind\()Test:
-        LOAD_X  \width
-        LOAD_LIMIT \kind
-        fcomip  %st(1), %st
-        ja      .L\width\kind\()Loop
+        WHILE_BELOW_LIMIT \width, \kind, .L\width\kind\()Loop
 
         fstp    %st(0)
-        addq    $16, %rsp
-        .cfi_adjust_cfa_offset -16
-        popq    %rbx
-        .cfi_adjust_cfa_offset -8
-        .cfi_restore %rbx
+        CLOSE_FRAME 16, %rbx
         ret
         .cfi_endproc
         .size   SweepBaseline\width\kind, . - SweepBaseline\width\kind

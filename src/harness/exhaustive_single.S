@@ -23,29 +23,15 @@
 #    8(%rsp) reference status word   10(%rsp) candidate status word
 #   16(%rsp) stop            24(%rsp) count
 
+#include "saved_frame.inc"
+
         .text
         .globl  ScanSinglePatterns
         .type   ScanSinglePatterns, @function
         .p2align 4
 ScanSinglePatterns:
         .cfi_startproc
-        pushq   %rbp
-        .cfi_adjust_cfa_offset 8
-        .cfi_rel_offset %rbp, 0
-        pushq   %rbx
-        .cfi_adjust_cfa_offset 8
-        .cfi_rel_offset %rbx, 0
-        pushq   %r12
-        .cfi_adjust_cfa_offset 8
-        .cfi_rel_offset %r12, 0
-        pushq   %r13
-        .cfi_adjust_cfa_offset 8
-        .cfi_rel_offset %r13, 0
-        pushq   %r14
-        .cfi_adjust_cfa_offset 8
-        .cfi_rel_offset %r14, 0
-        subq    $32, %rsp
-        .cfi_adjust_cfa_offset 32
+        OPEN_FRAME 32, %rbp, %rbx, %r12, %r13, %r14
 
         movq    %rdi, %r12
         movq    %rsi, %rbx
@@ -100,23 +86,7 @@ ScanSinglePatterns:
         subq    %r13, %rax
         fnclex
         fldcw   4(%rsp)
-        addq    $32, %rsp
-        .cfi_adjust_cfa_offset -32
-        popq    %r14
-        .cfi_adjust_cfa_offset -8
-        .cfi_restore %r14
-        popq    %r13
-        .cfi_adjust_cfa_offset -8
-        .cfi_restore %r13
-        popq    %r12
-        .cfi_adjust_cfa_offset -8
-        .cfi_restore %r12
-        popq    %rbx
-        .cfi_adjust_cfa_offset -8
-        .cfi_restore %rbx
-        popq    %rbp
-        .cfi_adjust_cfa_offset -8
-        .cfi_restore %rbp
+        CLOSE_FRAME 32, %rbp, %rbx, %r12, %r13, %r14
         ret
         .cfi_endproc
         .size   ScanSinglePatterns, . - ScanSinglePatterns
@@ -145,23 +115,7 @@ ScanSinglePatterns:
         .p2align 4
 QuickScanSinglePatterns:
         .cfi_startproc
-        pushq   %rbp
-        .cfi_adjust_cfa_offset 8
-        .cfi_rel_offset %rbp, 0
-        pushq   %rbx
-        .cfi_adjust_cfa_offset 8
-        .cfi_rel_offset %rbx, 0
-        pushq   %r12
-        .cfi_adjust_cfa_offset 8
-        .cfi_rel_offset %r12, 0
-        pushq   %r13
-        .cfi_adjust_cfa_offset 8
-        .cfi_rel_offset %r13, 0
-        pushq   %r14
-        .cfi_adjust_cfa_offset 8
-        .cfi_rel_offset %r14, 0
-        subq    $16, %rsp
-        .cfi_adjust_cfa_offset 16
+        OPEN_FRAME 16, %rbp, %rbx, %r12, %r13, %r14
 
         movq    %rdi, %r12
         movq    %rsi, %rbx
@@ -202,23 +156,7 @@ QuickScanSinglePatterns:
 .Lquick_end:
         fnclex
         fldcw   4(%rsp)
-        addq    $16, %rsp
-        .cfi_adjust_cfa_offset -16
-        popq    %r14
-        .cfi_adjust_cfa_offset -8
-        .cfi_restore %r14
-        popq    %r13
-        .cfi_adjust_cfa_offset -8
-        .cfi_restore %r13
-        popq    %r12
-        .cfi_adjust_cfa_offset -8
-        .cfi_restore %r12
-        popq    %rbx
-        .cfi_adjust_cfa_offset -8
-        .cfi_restore %rbx
-        popq    %rbp
-        .cfi_adjust_cfa_offset -8
-        .cfi_restore %rbp
+        CLOSE_FRAME 16, %rbp, %rbx, %r12, %r13, %r14
         ret
         .cfi_endproc
         .size   QuickScanSinglePatterns, . - QuickScanSinglePatterns

@@ -71,6 +71,7 @@ SweepIntegerLimit:
 
         .text
 
+#include "harness/saved_frame.inc"
 #include "harness/sweep_pieces.inc"
 
 # ---- the sweep loop -------------------------------------------------------------------------
@@ -81,25 +82,11 @@ SweepIntegerLimit:
         .p2align 4
 SweepLoop\width\kind:
         .cfi_startproc
-        pushq   %rbx
-        .cfi_adjust_cfa_offset 8
-        .cfi_offset %rbx, -16
-        pushq   %r12
-        .cfi_adjust_cfa_offset 8
-        .cfi_offset %r12, -24
-        pushq   %r13
-        .cfi_adjust_cfa_offset 8
-        .cfi_offset %r13, -32
         # 16 bytes for the candidate's argument; rsp is 16-byte aligned from here on.
-        subq    $16, %rsp
-        .cfi_adjust_cfa_offset 16
+        OPEN_FRAME 16, %rbx, %r12, %r13
         movq    %rdi, %rbx
         xorl    %r13d, %r13d
-  .ifc \kind, Geometric
-        START_GEOMETRIC \width
-  .else
-        START_INTEGERS \width
-  .endif
+        START_X \width, \kind
         jmp     .L\width\kind\()Test
 
         .p2align 4
@@ -125,11 +112,7 @@ SweepLoop\width\kind:
 
         STEP    \width, \kind
 .L\width\kind\()Test:
-        # Continue while limit > X, leaving X in st(0); an unordered result also ends the sweep.
-        LOAD_X  \width
-        LOAD_LIMIT \kind
-        fcomip  %st(1), %st
-        ja      .L\width\kind\()Loop
+        WHILE_BELOW_LIMIT \width, \kind, .L\width\kind\()Loop
 
         fstp    %st(0)
         xorl    %eax, %eax
@@ -145,17 +128,7 @@ SweepLoop\width\kind:
         movl    $2, %eax
 .L\width\kind\()Return:
         movq    %r13, STATE_COUNT(%rbx)
-        addq    $16, %rsp
-        .cfi_adjust_cfa_offset -16
-        popq    %r13
-        .cfi_adjust_cfa_offset -8
-        .cfi_restore %r13
-        popq    %r12
-        .cfi_adjust_cfa_offset -8
-        .cfi_restore %r12
-        popq    %rbx
-        .cfi_adjust_cfa_offset -8
-        .cfi_restore %rbx
+        CLOSE_FRAME 16, %rbx, %r12, %r13
         ret
         .cfi_endproc
         .size   SweepLoop\width\kind, . - SweepLoop\width\kind

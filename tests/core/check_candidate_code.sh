@@ -2,12 +2,13 @@
 # Checks the built object code of the seven candidates: exactly one FLD and one FISTP each, no
 # FWAIT, and no instruction that moves the stack pointer other than the frame push and pop.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/../object_code.sh"
 object=${1:?usage: check_candidate_code.sh LIBRARY-OR-BINARY}
 dump=$(objdump -d --no-show-raw-insn "$object")
 status=0
 for name in RoundExtendedTern2 RoundExtendedTern4 RoundExtendedIbis \
             RoundDoubleTern2 RoundDoubleIbis RoundSingleTern2 RoundSingleIbis; do
-  body=$(awk -v sym="<$name>:" '$2 == sym {on = 1; next} on && /^$/ {exit} on && !/\snop/ {print}' <<<"$dump")
+  body=$(routine_body "$name")
   if [ -z "$body" ]; then echo "$name: not found in $object"; status=1; continue; fi
   fld=$(grep -cE '\sfld[lst]?\s' <<<"$body" || true)
   fistp=$(grep -cE '\sfistpll\s' <<<"$body" || true)

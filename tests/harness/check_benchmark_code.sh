@@ -5,15 +5,13 @@
 # ReferenceRound twice directly, everything of the sweep lies between the two clock calls, and no
 # SSE arithmetic or conversion appears.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/../object_code.sh"
 object=${1:?usage: check_benchmark_code.sh LIBRARY-OR-BINARY}
 dump=$(objdump -dr --no-show-raw-insn "$object")
 status=0
 count() { grep -cE "$1" <<<"$body" || true; }
 lines() { grep -nE "$1" <<<"$body" | cut -d: -f1; }
 sse='\s(add|sub|mul|div|sqrt|min|max)[sp][sd]\s|\scvt|\sround[sp][sd]\s'
-function_body() {
-  awk -v pattern="$1" '$0 ~ pattern {on = 1; next} on && /^$/ {exit} on && !/\snop/ {print}' <<<"$dump"
-}
 report() {
   if [ -n "$2" ]; then echo "$1:$2"; echo "$body"; status=1; else echo "$1: ok"; fi
 }
@@ -22,7 +20,7 @@ for width in Extended Double Single; do
   case $width in Extended) suffix=t signs=0 ;; Double) suffix=l signs=1 ;; Single) suffix=s signs=1 ;; esac
   for kind in "" RTL; do
     name=Timed$width${kind}Run
-    body=$(function_body "<$name>:\$")
+    body=$(routine_body "$name")
     if [ -z "$body" ]; then echo "$name: not found in $object"; status=1; continue; fi
     problems=""
     [ "$(count '\sfmuls\s')" = 1 ] || problems+=" step"
@@ -53,16 +51,16 @@ for width in Extended Double Single; do
 done
 
 # The clock reading: milliseconds / 86400000 on the x87, stored as a Double.
-body=$(function_body '<_Z13FractionOfDayi>:$')
-sequence=$(grep -oE '\s(fild|fidiv|fdiv|fst)[a-z]*\s' <<<"$body" | tr -d ' \t' | paste -sd' ')
+body=$(routine_body _Z13FractionOfDayi)
+sequence=$(sequence_in '\s(fild|fidiv|fdiv|fst)[a-z]*\s')
 problems=""
 [ "$sequence" = "fildl fidivl fstpl" ] || problems+=" sequence:'$sequence'"
 [ "$(count "$sse")" = 0 ] || problems+=" sse-arithmetic"
 report FractionOfDay "$problems"
 
 # The figure: the difference stored as a Double, then scale x difference x 24 x 60 x 60.
-body=$(function_body '<_Z15BenchmarkFiguredd>:$')
-sequence=$(grep -oE '\s(fsub|fmul|fst)[a-z]*\s' <<<"$body" | tr -d ' \t' | paste -sd' ')
+body=$(routine_body _Z15BenchmarkFiguredd)
+sequence=$(sequence_in '\s(fsub|fmul|fst)[a-z]*\s')
 problems=""
 [ "$sequence" = "fsubl fstpl fmull fmuls fmuls fmuls fstpl" ] || problems+=" sequence:'$sequence'"
 [ "$(count "$sse")" = 0 ] || problems+=" sse-arithmetic"

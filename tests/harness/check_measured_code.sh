@@ -5,6 +5,7 @@
 # (ReferenceRound called directly, or the candidate through its width's slot, twice per step),
 # and no SSE arithmetic or conversion anywhere.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/../object_code.sh"
 object=${1:?usage: check_measured_code.sh LIBRARY-OR-BINARY}
 dump=$(objdump -dr --no-show-raw-insn "$object")
 status=0
@@ -12,7 +13,7 @@ count() { grep -cE "$1" <<<"$2" || true; }
 check() {  # name kind width
   local name=$1 kind=$2 width=$3
   local body span before after problems=""
-  body=$(awk -v sym="<$name>:" '$2 == sym {on = 1; next} on && /^$/ {exit} on && !/\snop/ {print}' <<<"$dump")
+  body=$(routine_body "$name")
   if [ -z "$body" ]; then echo "$name: not found in $object"; status=1; return; fi
   # The timed span: from the fenced RDTSC to RDTSCP; the parts before and after it.
   local mnemonics start end

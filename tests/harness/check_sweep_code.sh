@@ -4,6 +4,7 @@
 # ReferenceRound is called directly twice, the candidate twice through its width's slot, and no
 # SSE arithmetic or conversion appears.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/../object_code.sh"
 object=${1:?usage: check_sweep_code.sh LIBRARY-OR-BINARY}
 dump=$(objdump -dr --no-show-raw-insn "$object")
 status=0
@@ -12,7 +13,7 @@ for width in Extended Double Single; do
   case $width in Extended) suffix=t ;; Double) suffix=l ;; Single) suffix=s ;; esac
   for kind in Geometric Integers; do
     name=SweepLoop$width$kind
-    body=$(awk -v sym="<$name>:" '$2 == sym {on = 1; next} on && /^$/ {exit} on && !/\snop/ {print}' <<<"$dump")
+    body=$(routine_body "$name")
     if [ -z "$body" ]; then echo "$name: not found in $object"; status=1; continue; fi
     if [ $kind = Geometric ]; then step=$(count '\sfmulp\s'); else step=$(count '\sfadds\s'); fi
     problems=""

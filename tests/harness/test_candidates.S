@@ -1,45 +1,12 @@
 # Candidates that are wrong on purpose, and one that checks how it is called; test use only.
-# System V: an Extended argument at 8(%rsp) on entry, a Double or Single in xmm0, the result in
-# rax. Scratch memory is the red zone below rsp.
+
+#include "candidate_pieces.inc"
 
         .text
 
-.macro FUNCTION name
-        .globl  \name
-        .type   \name, @function
-        .p2align 4
-\name:
-        .cfi_startproc
-.endm
-
-.macro END name
-        .cfi_endproc
-        .size   \name, . - \name
-.endm
-
-# Onto the x87 stack: the argument at its width.
-.macro LOAD_ARGUMENT width
-  .ifc \width, Extended
-        fldt    8(%rsp)
-  .endif
-  .ifc \width, Double
-        movsd   %xmm0, -48(%rsp)
-        fldl    -48(%rsp)
-  .endif
-  .ifc \width, Single
-        movss   %xmm0, -48(%rsp)
-        flds    -48(%rsp)
-  .endif
-.endm
-
-# Truncates whatever the rounding control says (FISTTP ignores it).
+# Toward zero whatever the rounding control says.
 .irp width, Extended, Double, Single
-FUNCTION Truncating\width
-        LOAD_ARGUMENT \width
-        fisttpll -8(%rsp)
-        movq    -8(%rsp), %rax
-        ret
-END Truncating\width
+        TRUNCATING Truncating\width, \width
 .endr
 
 # Rounds to nearest, ties to even, whatever the rounding control says: the rounding-control
@@ -73,9 +40,7 @@ FUNCTION Checking\width
         leaq    8(%rsp), %rax
         testb   $15, %al
         jnz     1f
-        LOAD_ARGUMENT \width
-        fistpll -8(%rsp)
-        movq    -8(%rsp), %rax
+        ROUND_ARGUMENT \width
         ret
 1:      movabsq $0x7FFFFFFFFFFFFFFF, %rax
         ret

@@ -12,36 +12,13 @@
 #                                            the x87: a fault whenever the exception is unmasked.
 # Every other value goes through FLD + FISTP as in a correct routine.
 
+#include "candidate_pieces.inc"
+
         .text
 
-.macro FUNCTION name
-        .globl  \name
-        .type   \name, @function
-\name:
-.endm
-
-FUNCTION RoundSingleTruncating
-        movss   %xmm0, -4(%rsp)
-        flds    -4(%rsp)
-        fisttpll -16(%rsp)
-        movq    -16(%rsp), %rax
-        ret
-        .size   RoundSingleTruncating, . - RoundSingleTruncating
-
-FUNCTION RoundDoubleTruncating
-        movsd   %xmm0, -8(%rsp)
-        fldl    -8(%rsp)
-        fisttpll -16(%rsp)
-        movq    -16(%rsp), %rax
-        ret
-        .size   RoundDoubleTruncating, . - RoundDoubleTruncating
-
-FUNCTION RoundExtendedTruncating
-        fldt    8(%rsp)
-        fisttpll -8(%rsp)
-        movq    -8(%rsp), %rax
-        ret
-        .size   RoundExtendedTruncating, . - RoundExtendedTruncating
+.irp width, Single, Double, Extended
+        TRUNCATING Round\width\()Truncating, \width
+.endr
 
 # Jumps to target when the float in xmm0 is a NaN: exponent all ones and
 # a non-zero fraction, that is |bits| > 0x7F800000.
@@ -54,39 +31,31 @@ FUNCTION RoundExtendedTruncating
 
 FUNCTION RoundSingleZeroForNan
         JUMP_IF_NAN 1f
-        movss   %xmm0, -4(%rsp)
-        flds    -4(%rsp)
-        fistpll -16(%rsp)
-        movq    -16(%rsp), %rax
+        ROUND_ARGUMENT Single
         ret
 1:      xorl    %eax, %eax
         ret
-        .size   RoundSingleZeroForNan, . - RoundSingleZeroForNan
+END RoundSingleZeroForNan
 
 FUNCTION RoundSingleQuietIndefinite
         JUMP_IF_NAN 1f
-        movss   %xmm0, -4(%rsp)
-        flds    -4(%rsp)
-        fistpll -16(%rsp)
-        movq    -16(%rsp), %rax
+        ROUND_ARGUMENT Single
         ret
 1:      movabsq $0x8000000000000000, %rax
         ret
-        .size   RoundSingleQuietIndefinite, . - RoundSingleQuietIndefinite
+END RoundSingleQuietIndefinite
 
 FUNCTION RoundSingleInvalidAtOne
-        movss   %xmm0, -4(%rsp)
-        flds    -4(%rsp)
-        fistpll -16(%rsp)
-        movq    -16(%rsp), %rax
-        cmpl    $0x3F800000, -4(%rsp)
+        ROUND_ARGUMENT Single
+        movd    %xmm0, %ecx
+        cmpl    $0x3F800000, %ecx
         jne     1f
         fldz
         fldz
         fdivrp
         fstp    %st(0)
 1:      ret
-        .size   RoundSingleInvalidAtOne, . - RoundSingleInvalidAtOne
+END RoundSingleInvalidAtOne
 
 FUNCTION RoundDoubleInvalidAlways
         movsd   %xmm0, -8(%rsp)

@@ -191,12 +191,7 @@ TEST_F(BenchmarkCommandTest, BenchmarkAllWritesTenLinesRepaintingAfterEach) {
   }
   EXPECT_EQ(form->BenchEdit->text(), ValueOf(lines.back()));
   EXPECT_EQ(form->IEdit->text(), QStringLiteral("-1"));
-  EXPECT_EQ(form->FunctionExtendedSelectionRadioGroup->ItemIndex(), 2);
-  EXPECT_EQ(form->FunctionDoubleSelectionRadioGroup->ItemIndex(), 1);
-  EXPECT_EQ(form->FunctionSingleSelectionRadioGroup->ItemIndex(), 1);
-  EXPECT_EQ(RoundExtendedFunction, RoundExtendedIbis);
-  EXPECT_EQ(RoundDoubleFunction, RoundDoubleIbis);
-  EXPECT_EQ(RoundSingleFunction, RoundSingleIbis);
+  ExpectLastEntriesSelectedAndInstalled(*form);
   EXPECT_EQ(form->ErrorEdit->palette().color(QPalette::Base), QColor(Qt::yellow));
 
   QCoreApplication::processEvents();

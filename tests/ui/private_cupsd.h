@@ -113,6 +113,8 @@ class PrivateCupsdTest : public ::testing::Test {
     return paths;
   }
 
-  QTemporaryDir folder_;
+  // In /tmp whatever TMPDIR names: cupsd's filters run as lp and must reach the spool in here,
+  // which a TMPDIR inside a folder closed to others (root's home, say) would deny them.
+  QTemporaryDir folder_{QStringLiteral("/tmp/report_export_tests-cupsd-XXXXXX")};
   bool started_ = false;
 };

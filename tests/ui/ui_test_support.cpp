@@ -8,6 +8,9 @@
 #include <QTest>
 #include <QTimer>
 
+#include <gtest/gtest.h>
+
+#include "core/candidates.h"
 #include "ui/radio_group.h"
 
 std::vector<TErrorBoxSeen> DismissErrorBoxes(const std::function<void()>& action) {
@@ -67,4 +70,13 @@ TScopedLocale::~TScopedLocale() {
     else
       unsetenv(name.c_str());
   }
+}
+
+void ExpectLastEntriesSelectedAndInstalled(const TMainForm& form) {
+  EXPECT_EQ(form.FunctionExtendedSelectionRadioGroup->ItemIndex(), 2);
+  EXPECT_EQ(form.FunctionDoubleSelectionRadioGroup->ItemIndex(), 1);
+  EXPECT_EQ(form.FunctionSingleSelectionRadioGroup->ItemIndex(), 1);
+  EXPECT_EQ(RoundExtendedFunction, RoundExtendedIbis);
+  EXPECT_EQ(RoundDoubleFunction, RoundDoubleIbis);
+  EXPECT_EQ(RoundSingleFunction, RoundSingleIbis);
 }

@@ -35,6 +35,10 @@ QString ErrorBoxTextOf(const std::function<void()>& action);
 // Clicks item `index` of a list with the mouse, on its radio indicator.
 void ClickItem(TRadioGroup* group, int index);
 
+// Expects what the batch commands leave behind: the last entry of every list selected and its
+// routine installed in the slot.
+void ExpectLastEntriesSelectedAndInstalled(const TMainForm& form);
+
 // A fresh MainForm, shown, in the start-up x87 state with no fault recorded.
 class MainFormTest : public X87Test {
  protected:

@@ -143,12 +143,7 @@ TEST_F(ValidationCommandsTest, AFullReportLeavesOnlyExtendedsColourChanged) {
 TEST_F(ValidationCommandsTest, ValidateAllReportsEveryCandidateAndLeavesTheLastEntriesSelected) {
   form->ValidateAllButton->click();
   EXPECT_EQ(Lines(), AllPassed);
-  EXPECT_EQ(form->FunctionExtendedSelectionRadioGroup->ItemIndex(), 2);
-  EXPECT_EQ(form->FunctionDoubleSelectionRadioGroup->ItemIndex(), 1);
-  EXPECT_EQ(form->FunctionSingleSelectionRadioGroup->ItemIndex(), 1);
-  EXPECT_EQ(RoundExtendedFunction, RoundExtendedIbis);
-  EXPECT_EQ(RoundDoubleFunction, RoundDoubleIbis);
-  EXPECT_EQ(RoundSingleFunction, RoundSingleIbis);
+  ExpectLastEntriesSelectedAndInstalled(*form);
 }
 
 // Whatever colour the field has, the batch's verdicts do not change it.
