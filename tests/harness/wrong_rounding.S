@@ -58,15 +58,12 @@ FUNCTION RoundSingleInvalidAtOne
 END RoundSingleInvalidAtOne
 
 FUNCTION RoundDoubleInvalidAlways
-        movsd   %xmm0, -8(%rsp)
-        fldl    -8(%rsp)
-        fistpll -16(%rsp)
-        movq    -16(%rsp), %rax
+        ROUND_ARGUMENT Double
         fldz
         fldz
         fdivrp
         fstp    %st(0)
         ret
-        .size   RoundDoubleInvalidAlways, . - RoundDoubleInvalidAlways
+END RoundDoubleInvalidAlways
 
         .section .note.GNU-stack, "", @progbits
