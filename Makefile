@@ -2,6 +2,8 @@
 # test. Both first install the missing Debian packages listed in packages.txt.
 BUILD_DIR := build
 JOBS ?= $(shell nproc)
+# The build tree's own makefiles need not announce every directory they enter.
+MAKEFLAGS += --no-print-directory
 
 .PHONY: all setup build run screenshot test test-fast bench clean
 
