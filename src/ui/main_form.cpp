@@ -128,11 +128,11 @@ TMainForm::TMainForm(QWidget* parent) : QWidget(parent) {
 void TMainForm::CreateControls() {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
-  scrollArea_ = new QScrollArea(this);
-  scrollArea_->setFrameShape(QFrame::NoFrame);
-  scrollArea_->setFocusPolicy(Qt::NoFocus);
-  scrollArea_->setWidgetResizable(true);
-  layout->addWidget(scrollArea_);
+  auto* scrollArea = new QScrollArea(this);
+  scrollArea->setFrameShape(QFrame::NoFrame);
+  scrollArea->setFocusPolicy(Qt::NoFocus);
+  scrollArea->setWidgetResizable(true);
+  layout->addWidget(scrollArea);
   client_ = new QWidget;
   client_->setMinimumSize(ClientWidth, ClientHeight);
   client_->installEventFilter(this);  // Panel1 follows its width
@@ -197,7 +197,7 @@ void TMainForm::CreateControls() {
   SaveDialog1->setFileMode(QFileDialog::AnyFile);
   SaveDialog1->setSizeGripEnabled(true);
 
-  scrollArea_->setWidget(client_);
+  scrollArea->setWidget(client_);
 }
 
 // Tab visits the buttons and lists in this order; a list is entered at its selected item (Qt

@@ -21,7 +21,6 @@ class QFrame;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QScrollArea;
 class QToolButton;
 class TRadioGroup;
 class TReportRichEdit;
@@ -122,6 +121,5 @@ class TMainForm : public QWidget {
   // Connects the button's click to `handler` through HandleEvent.
   void OnClicked(QAbstractButton* button, void (TMainForm::*handler)());
 
-  QScrollArea* scrollArea_;
   QWidget* client_;  // the client area; scroll bars show when the window is smaller
 };

@@ -1,6 +1,7 @@
 // The benchmark commands: the three candidate runs and the three reference runs, one button each,
 // and "Benchmark All", which times the references and then every entry of every candidate list.
 #include <string>
+#include <string_view>
 
 #include <QLineEdit>
 
@@ -19,7 +20,7 @@ using TBenchmarkRun = TBenchmarkResult (*)(TClockFunction clock);
 // field, then the report line with that same text. Text conversion and window updates all follow
 // the run, outside its timed span. A full report pane throws from AddReportLine after the
 // Benchmark field already shows the figure.
-void Benchmark(TMainForm& form, const std::string& label, TBenchmarkRun run) {
+void Benchmark(TMainForm& form, std::string_view label, TBenchmarkRun run) {
   const TBenchmarkResult result = run(ReadClock);
   form.IEdit->setText(QString::fromStdString(Int64ToText(result.quotient)));
   const std::string figure = FigureText(result.figure);
@@ -47,15 +48,15 @@ void TMainForm::BenchmarkSingleButtonClick() {
 }
 
 void TMainForm::BenchExtendedRTLButtonClick() {
-  Benchmark(*this, std::string(ReferenceExtendedLabel), BenchmarkExtendedRTL);
+  Benchmark(*this, ReferenceExtendedLabel, BenchmarkExtendedRTL);
 }
 
 void TMainForm::BenchDoubleRTLButtonClick() {
-  Benchmark(*this, std::string(ReferenceDoubleLabel), BenchmarkDoubleRTL);
+  Benchmark(*this, ReferenceDoubleLabel, BenchmarkDoubleRTL);
 }
 
 void TMainForm::BenchSingleRTLButtonClick() {
-  Benchmark(*this, std::string(ReferenceSingleLabel), BenchmarkSingleRTL);
+  Benchmark(*this, ReferenceSingleLabel, BenchmarkSingleRTL);
 }
 
 // Ten lines: the three references, then each list's entries in order, each selected in code so

@@ -14,9 +14,7 @@ const QColor PassedColour(0, 128, 0);
 const QColor FailedColour(255, 0, 0);
 
 // The geometric sweep first; the integer sweep only when that one passed.
-bool ExtendedVerdict() { return ValidateExtendedGeometric() && ValidateExtendedIntegers(); }
-bool DoubleVerdict() { return ValidateDoubleGeometric() && ValidateDoubleIntegers(); }
-bool SingleVerdict() { return ValidateSingleGeometric() && ValidateSingleIntegers(); }
+bool Verdict(TSweepWidth width) { return ValidateWidth(width).Passed(); }
 
 // The field's background only; its text stays.
 void ColourErrorEdit(QLineEdit* errorEdit, bool passed) {
@@ -33,10 +31,10 @@ void AddVerdictLine(TMainForm& form, const TRadioGroup* list, bool passed) {
 // selection event, and reports its verdict; the window is painted after every line because the
 // command holds the event loop until all lists are done. A line that does not fit ends the
 // command with that entry still selected.
-void ValidateEveryEntry(TMainForm& form, TRadioGroup* list, bool (*verdict)()) {
+void ValidateEveryEntry(TMainForm& form, TRadioGroup* list, TSweepWidth width) {
   for (int index = 0; index < list->Count(); ++index) {
     list->SetItemIndex(index);
-    const bool passed = verdict();
+    const bool passed = Verdict(width);
     AddVerdictLine(form, list, passed);
     form.RepaintNow();
   }
@@ -47,26 +45,26 @@ void ValidateEveryEntry(TMainForm& form, TRadioGroup* list, bool (*verdict)()) {
 // Extended colours the field before it writes the line, Double and Single after it, so a full
 // report pane leaves only Extended's colour changed.
 void TMainForm::ValidateExtendedButtonClick() {
-  const bool passed = ExtendedVerdict();
+  const bool passed = Verdict(TSweepWidth::Extended);
   ColourErrorEdit(ErrorEdit, passed);
   AddVerdictLine(*this, FunctionExtendedSelectionRadioGroup, passed);
 }
 
 void TMainForm::ValidateDoubleButtonClick() {
-  const bool passed = DoubleVerdict();
+  const bool passed = Verdict(TSweepWidth::Double);
   AddVerdictLine(*this, FunctionDoubleSelectionRadioGroup, passed);
   ColourErrorEdit(ErrorEdit, passed);
 }
 
 void TMainForm::ValidateSingleButtonClick() {
-  const bool passed = SingleVerdict();
+  const bool passed = Verdict(TSweepWidth::Single);
   AddVerdictLine(*this, FunctionSingleSelectionRadioGroup, passed);
   ColourErrorEdit(ErrorEdit, passed);
 }
 
 // Leaves the Error field as it is and the last entry of every list selected and installed.
 void TMainForm::ValidateAllButtonClick() {
-  ValidateEveryEntry(*this, FunctionExtendedSelectionRadioGroup, ExtendedVerdict);
-  ValidateEveryEntry(*this, FunctionDoubleSelectionRadioGroup, DoubleVerdict);
-  ValidateEveryEntry(*this, FunctionSingleSelectionRadioGroup, SingleVerdict);
+  ValidateEveryEntry(*this, FunctionExtendedSelectionRadioGroup, TSweepWidth::Extended);
+  ValidateEveryEntry(*this, FunctionDoubleSelectionRadioGroup, TSweepWidth::Double);
+  ValidateEveryEntry(*this, FunctionSingleSelectionRadioGroup, TSweepWidth::Single);
 }

@@ -27,24 +27,6 @@ const QRegularExpression FigurePattern(QStringLiteral("^(0|[1-9][0-9]{0,6})$"));
 
 class BenchmarkCommandTest : public MainFormTest {
  protected:
-  // The report's lines, without the empty one after the last line break.
-  QStringList Lines() const {
-    QStringList lines = form->ReportRichEdit->toPlainText().split(QLatin1Char('\n'));
-    if (!lines.isEmpty() && lines.back().isEmpty()) lines.pop_back();
-    return lines;
-  }
-
-  // Fills the pane with report lines until `room` characters are left.
-  void FillLeaving(int room) {
-    const int lineLength = 1000;  // label, tab, value, line break
-    while (TReportRichEdit::Capacity - form->ReportRichEdit->TextLength() - room >= 2 * lineLength)
-      form->AddReportLine(std::string(lineLength - 3, 'x'), "v");
-    const int last = TReportRichEdit::Capacity - form->ReportRichEdit->TextLength() - room;
-    ASSERT_GE(last, 3);
-    form->AddReportLine(std::string(static_cast<std::size_t>(last - 3), 'y'), "v");
-    ASSERT_EQ(form->ReportRichEdit->TextLength(), TReportRichEdit::Capacity - room);
-  }
-
   // The report line a benchmark writes: its label, a tab, the figure text.
   static void ExpectBenchmarkLine(const QString& line, const QString& label) {
     const QStringList parts = line.split(QLatin1Char('\t'));

@@ -121,9 +121,7 @@ TEST_F(ProbeTest, OutOfRangeValuesFaultAndTheSettingsSurvive) {
 #ifdef ROUNDBENCH_TEST_LOCALE_DIR
 TEST_F(ProbeTest, TheDecimalSeparatorIsTheUsersLocales) {
   const TScopedLocale german("de_DE.UTF-8", ROUNDBENCH_TEST_LOCALE_DIR);
-  form = std::make_unique<TMainForm>();  // FormCreate writes X with the user's separator
-  form->show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+  NewForm();  // FormCreate writes X with the user's separator
   EXPECT_EQ(form->XEdit->text(), "65541,7142857143");
   EXPECT_EQ(Probe(form->XEdit->text()), "");
   EXPECT_EQ(form->IEdit->text(), "65542");

@@ -30,16 +30,6 @@ class ReportPaneTest : public MainFormTest {
     QTest::keyClicks(Pane(), keys);
   }
 
-  // Fills the pane with report lines until `room` characters are left.
-  void FillLeaving(int room) {
-    const int lineLength = 1000;  // label, tab, value, line break
-    while (TReportRichEdit::Capacity - Pane()->TextLength() - room >= 2 * lineLength)
-      form->AddReportLine(std::string(lineLength - 3, 'x'), "v");
-    const int last = TReportRichEdit::Capacity - Pane()->TextLength() - room;
-    ASSERT_GE(last, 3);
-    form->AddReportLine(std::string(static_cast<std::size_t>(last - 3), 'y'), "v");
-    ASSERT_EQ(Pane()->TextLength(), TReportRichEdit::Capacity - room);
-  }
 };
 
 TEST_F(ReportPaneTest, EveryAppendedLineEndsWithALineBreak) {

@@ -1,6 +1,7 @@
 #include "ui_test_support.h"
 
 #include <cstdlib>
+#include <string>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -12,6 +13,7 @@
 
 #include "core/candidates.h"
 #include "ui/radio_group.h"
+#include "ui/report_rich_edit.h"
 
 std::vector<TErrorBoxSeen> DismissErrorBoxes(const std::function<void()>& action) {
   std::vector<TErrorBoxSeen> seen;
@@ -42,11 +44,30 @@ void ClickItem(TRadioGroup* group, int index) {
   QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, QPoint(6, button->height() / 2));
 }
 
-void MainFormTest::SetUp() {
-  X87Test::SetUp();
+void MainFormTest::SetUp() { NewForm(); }
+
+void MainFormTest::NewForm() {
+  form.reset();
+  ResetX87();
   form = std::make_unique<TMainForm>();
   form->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+}
+
+QStringList MainFormTest::Lines() const {
+  QStringList lines = form->ReportRichEdit->toPlainText().split(QLatin1Char('\n'));
+  if (!lines.isEmpty() && lines.back().isEmpty()) lines.pop_back();
+  return lines;
+}
+
+void MainFormTest::FillLeaving(int room) {
+  const int lineLength = 1000;  // label, tab, value, line break
+  while (TReportRichEdit::Capacity - form->ReportRichEdit->TextLength() - room >= 2 * lineLength)
+    form->AddReportLine(std::string(lineLength - 3, 'x'), "v");
+  const int last = TReportRichEdit::Capacity - form->ReportRichEdit->TextLength() - room;
+  ASSERT_GE(last, 3);
+  form->AddReportLine(std::string(static_cast<std::size_t>(last - 3), 'y'), "v");
+  ASSERT_EQ(form->ReportRichEdit->TextLength(), TReportRichEdit::Capacity - room);
 }
 
 void MainFormTest::TearDown() {

@@ -45,6 +45,16 @@ class MainFormTest : public X87Test {
   void SetUp() override;
   void TearDown() override;
 
+  // Replaces the window with a fresh one, shown, in the start-up x87 state.
+  void NewForm();
+
+  // The report's lines, without the empty one after the last line break.
+  QStringList Lines() const;
+
+  // Fills the report pane with report lines until exactly `room` characters are left; the last
+  // line ends in a line break.
+  void FillLeaving(int room);
+
   std::unique_ptr<TMainForm> form;
 };
 

@@ -7,18 +7,15 @@
 #include <QLineEdit>
 #include <QPalette>
 #include <QPushButton>
-#include <QTest>
 #include <QTimer>
 
 #include "core/candidates.h"
 #include "core/control_word.h"
 #include "harness/test_candidates.h"
+#include "qt_printers.h"
 #include "ui/radio_group.h"
 #include "ui/report_rich_edit.h"
 #include "ui_test_support.h"
-
-// Readable failure messages.
-static void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 
 namespace {
 
@@ -33,34 +30,6 @@ const QStringList AllPassed = {
 class ValidationCommandsTest : public MainFormTest {
  protected:
   QColor ErrorColour() const { return form->ErrorEdit->palette().color(QPalette::Base); }
-
-  // The report's lines, without the empty one after the last line break.
-  QStringList Lines() const {
-    QStringList lines = form->ReportRichEdit->toPlainText().split('\n');
-    if (!lines.isEmpty() && lines.back().isEmpty()) lines.pop_back();
-    return lines;
-  }
-
-  // Fills the report so that exactly `room` more characters fit, the last line ending in a line
-  // break.
-  void FillLeaving(int room) {
-    const QString line(99, 'x');  // and its line break: 100 characters
-    QString text;
-    const int fill = TReportRichEdit::Capacity - room;
-    for (int length = 0; length + 100 <= fill; length += 100) text += line + '\n';
-    text += QString(fill - static_cast<int>(text.size()) - 1, 'y') + '\n';
-    form->ReportRichEdit->setPlainText(text);
-    ASSERT_EQ(form->ReportRichEdit->TextLength(), TReportRichEdit::Capacity - room);
-  }
-
-  // A fresh window in the start-up state, shown.
-  void NewForm() {
-    form.reset();
-    ResetX87();
-    form = std::make_unique<TMainForm>();
-    form->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
-  }
 
   // The room a line takes: its text and its line break.
   static int Room(const QString& line) { return static_cast<int>(line.size()) + 1; }
