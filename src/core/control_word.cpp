@@ -14,10 +14,14 @@ std::uint16_t ReadControlWord() {
   return cw;
 }
 
-void WriteControlWord(std::uint16_t cw) {
-  DefaultControlWord = cw;
+void LoadControlWord(std::uint16_t cw) {
   // FNCLEX before FLDCW: loading a word that unmasks a pending exception must not raise it.
   asm volatile("fnclex\n\tfldcw %0" : : "m"(cw) : "memory");
+}
+
+void WriteControlWord(std::uint16_t cw) {
+  DefaultControlWord = cw;
+  LoadControlWord(cw);
 }
 
 namespace {

@@ -36,7 +36,11 @@ void StartupInitialise();
 // FNSTCW: the control word currently loaded.
 std::uint16_t ReadControlWord();
 
-// Stores cw into DefaultControlWord, clears the exception flags (FNCLEX), then loads cw (FLDCW).
+// Clears the exception flags (FNCLEX), then loads cw (FLDCW); DefaultControlWord is left alone.
+// For putting back a word that something else may have changed meanwhile.
+void LoadControlWord(std::uint16_t cw);
+
+// Stores cw into DefaultControlWord, then loads it as LoadControlWord does.
 void WriteControlWord(std::uint16_t cw);
 
 // Replace bits 10-11 (rounding) or 8-9 (precision) of the loaded word with code and write the

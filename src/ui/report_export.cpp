@@ -19,12 +19,12 @@ const QString ReportFilter = QStringLiteral("Text files (*.txt) (*.TXT)");
 const QString ProposedReportName = QStringLiteral("RoundBenchReportPX.Txt");
 
 // Keeps the x87 control word across a modal dialog: whatever ran meanwhile, the word in force
-// before is loaded again afterwards, its pending exception flags cleared first so that a flag
-// it unmasks cannot fault later. DefaultControlWord is left alone.
+// before is loaded again afterwards (LoadControlWord: flags cleared first, DefaultControlWord
+// left alone).
 class TKeptControlWord {
  public:
   TKeptControlWord() : saved_(ReadControlWord()) {}
-  ~TKeptControlWord() { asm volatile("fnclex\n\tfldcw %0" : : "m"(saved_) : "memory"); }
+  ~TKeptControlWord() { LoadControlWord(saved_); }
   TKeptControlWord(const TKeptControlWord&) = delete;
   TKeptControlWord& operator=(const TKeptControlWord&) = delete;
 
