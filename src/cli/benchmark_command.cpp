@@ -2,9 +2,7 @@
 // repeated and timed per conversion with a steady clock.
 #include <CLI/CLI.hpp>
 
-#include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <iostream>
 #include <nlohmann/json.hpp>
 
@@ -19,6 +17,7 @@
 #include "core/report_line.h"
 #include "harness/benchmark.h"
 #include "harness/cpu_affinity.h"
+#include "harness/loaded_candidate.h"
 
 namespace {
 
@@ -39,24 +38,10 @@ struct TTimedRun {
   double nanosecondsPerConversion;
 };
 
-struct TSpread {
-  double min, median, max;
-};
-
-TSpread SpreadOf(const std::vector<TTimedRun>& runs) {
+TSpread NanosecondsSpread(const std::vector<TTimedRun>& runs) {
   std::vector<double> ns;
   for (const auto& run : runs) ns.push_back(run.nanosecondsPerConversion);
-  std::ranges::sort(ns);
-  const std::size_t mid = ns.size() / 2;
-  const double median = ns.size() % 2 ? ns[mid] : (ns[mid - 1] + ns[mid]) / 2;
-  return {ns.front(), median, ns.back()};
-}
-
-std::string SpreadText(const TSpread& spread) {
-  char text[128];
-  std::snprintf(text, sizeof text, "ns per conversion: min %.3f median %.3f max %.3f", spread.min,
-                spread.median, spread.max);
-  return text;
+  return SpreadOf(ns);
 }
 
 }  // namespace
@@ -107,13 +92,13 @@ int RunBenchmark(const TBenchmarkRequest& request) {
     const TBenchmarkResult& last = runs.back().result;
     const std::string figureText = FigureText(last.figure);
     const std::string reportLine = ReportLine(target.label, figureText);
-    const TSpread spread = SpreadOf(runs);
+    const TSpread spread = NanosecondsSpread(runs);
     if (request.json) {
       nlohmann::ordered_json runList = nlohmann::ordered_json::array();
       for (const auto& r : runs)
         runList.push_back({{"figure", r.result.figure}, {"nsPerConversion", r.nanosecondsPerConversion}});
       results.push_back({{"label", target.label},
-                         {"width", WidthName(target.width)},
+                         {"width", RoundWidthName(target.width)},
                          {"reference", !target.candidate},
                          {"figure", last.figure},
                          {"figureText", figureText},
@@ -122,12 +107,12 @@ int RunBenchmark(const TBenchmarkRequest& request) {
                          {"steps", last.steps},
                          {"conversions", 2 * last.steps},
                          {"runs", runList},
-                         {"nsPerConversion", {{"min", spread.min}, {"median", spread.median}, {"max", spread.max}}},
+                         {"nsPerConversion", SpreadJson(spread)},
                          {"error", fault ? nlohmann::ordered_json(*fault) : nullptr}});
       if (request.timed) results.back()["conversionTiming"] = timings.Json();
     } else {
       std::cout << reportLine;
-      if (request.timed) std::cout << '\t' << SpreadText(spread);
+      if (request.timed) std::cout << "\tns per conversion: " << SpreadText(spread);
       std::cout << '\n';
       if (request.timed)
         for (const std::string& line : timings.Lines()) std::cout << line << '\n';

@@ -35,9 +35,12 @@ void ReportError(std::string_view message) {
 }
 
 std::optional<std::string> TakeX87Fault() {
-  if (!TakeRecordedX87Fault()) return std::nullopt;
-  StartupInitialise();
-  return TX87FaultError().what();
+  try {
+    RaiseRecordedX87Fault();
+  } catch (const TX87FaultError& fault) {
+    return fault.what();
+  }
+  return std::nullopt;
 }
 
 int RunRoundbenchCli(int argc, char** argv, const std::vector<TCandidateSource*>& sources) {

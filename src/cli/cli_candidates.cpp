@@ -1,15 +1,7 @@
 #include "cli/cli_candidates.h"
 
 #include "core/candidates.h"
-
-std::string_view WidthName(TSweepWidth width) {
-  switch (width) {
-    case TSweepWidth::Extended: return "extended";
-    case TSweepWidth::Double: return "double";
-    case TSweepWidth::Single: return "single";
-  }
-  return "";
-}
+#include "harness/loaded_candidate.h"
 
 namespace {
 
@@ -37,14 +29,7 @@ void InstallCandidate(const TCliCandidate& candidate) {
       case TSweepWidth::Single: InstallSingleFunction(*candidate.listIndex); return;
     }
   }
-  std::visit(
-      [](auto routine) {
-        using Function = decltype(routine);
-        if constexpr (std::is_same_v<Function, TRoundExtendedFunction>) RoundExtendedFunction = routine;
-        else if constexpr (std::is_same_v<Function, TRoundDoubleFunction>) RoundDoubleFunction = routine;
-        else RoundSingleFunction = routine;
-      },
-      candidate.routine);
+  InstallLoadedCandidate({candidate.label, candidate.routine});
 }
 
 TCandidateSet::TCandidateSet() : defaults(ListCandidates()), all_(defaults) {}

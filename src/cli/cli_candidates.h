@@ -18,9 +18,6 @@ namespace CLI {
 class App;
 }
 
-// "extended", "double" or "single".
-std::string_view WidthName(TSweepWidth width);
-
 struct TCliCandidate {
   std::string label;
   std::variant<TRoundExtendedFunction, TRoundDoubleFunction, TRoundSingleFunction> routine;

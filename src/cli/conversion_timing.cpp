@@ -1,13 +1,12 @@
 #include "cli/conversion_timing.h"
 
-#include <charconv>
 #include <cstdio>
 #include <functional>
 
 #include "cli/commands.h"
+#include "cli/shortest_text.h"
 #include "harness/cpu_affinity.h"
 #include "harness/cpu_governor.h"
-#include "harness/timing_statistics.h"
 
 namespace {
 
@@ -23,12 +22,12 @@ std::string Format(const char* format, auto... values) {
   return text;
 }
 
-// The shortest decimal text that reads back to `value` as a Single.
-std::string ShortestText(float value) {
-  char text[32];
-  const auto end = std::to_chars(text, text + sizeof text, value).ptr;
-  return std::string(text, end);
+nlohmann::ordered_json SpanJson(const TLoopSpan& span) {
+  return {{"nanoseconds", span.nanoseconds}, {"ticks", span.ticks}, {"steps", span.steps},
+          {"conversions", span.conversions}};
 }
+
+}  // namespace
 
 std::string SpreadText(const TSpread& spread) {
   return Format("min %.3f median %.3f max %.3f", spread.min, spread.median, spread.max);
@@ -37,13 +36,6 @@ std::string SpreadText(const TSpread& spread) {
 nlohmann::ordered_json SpreadJson(const TSpread& spread) {
   return {{"min", spread.min}, {"median", spread.median}, {"max", spread.max}};
 }
-
-nlohmann::ordered_json SpanJson(const TLoopSpan& span) {
-  return {{"nanoseconds", span.nanoseconds}, {"ticks", span.ticks}, {"steps", span.steps},
-          {"conversions", span.conversions}};
-}
-
-}  // namespace
 
 void TConversionTimings::Add(const TConversionCost& cost, double windowRunNanosecondsPerConversion) {
   costs_.push_back(cost);

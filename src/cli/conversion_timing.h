@@ -11,6 +11,11 @@
 #include <vector>
 
 #include "harness/loop_timing.h"
+#include "harness/timing_statistics.h"
+
+// "min A median B max C", three decimals each, and the same three in JSON.
+std::string SpreadText(const TSpread& spread);
+nlohmann::ordered_json SpreadJson(const TSpread& spread);
 
 class TConversionTimings {
  public:

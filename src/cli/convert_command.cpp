@@ -1,7 +1,6 @@
 // convert: the window's probe for every Extended candidate, and the reference beside them.
 #include <CLI/CLI.hpp>
 
-#include <cstdio>
 #include <iostream>
 
 #include "cli/command.h"

@@ -3,7 +3,6 @@
 #include <CLI/CLI.hpp>
 
 #include <bit>
-#include <charconv>
 #include <cinttypes>
 #include <cstdio>
 #include <iostream>
@@ -14,9 +13,11 @@
 #include "cli/control_settings.h"
 #include "cli/json_output.h"
 #include "cli/progress.h"
+#include "cli/shortest_text.h"
 #include "core/report_line.h"
 #include "core/text_conversion.h"
 #include "harness/exhaustive_single.h"
+#include "harness/loaded_candidate.h"
 #include "harness/validation.h"
 
 namespace {
@@ -34,11 +35,7 @@ std::string BitsText(std::uint32_t pattern) {
 }
 
 // The shortest decimal text that reads back to exactly this Single, as validate --verbose prints.
-std::string DecimalText(std::uint32_t pattern) {
-  char text[32];
-  const std::to_chars_result end = std::to_chars(text, text + sizeof text, std::bit_cast<float>(pattern));
-  return std::string(text, end.ptr);
-}
+std::string DecimalText(std::uint32_t pattern) { return ShortestText(std::bit_cast<float>(pattern)); }
 
 std::string FlagText(bool invalid) { return invalid ? "invalid flag raised" : "invalid flag clear"; }
 
@@ -106,7 +103,7 @@ int RunExhaustive(const TExhaustiveRequest& request) {
       nlohmann::ordered_json modes = nlohmann::ordered_json::array();
       for (const auto& mode : result.modes) modes.push_back(ModeJson(mode));
       results.push_back({{"label", candidate.label},
-                         {"width", WidthName(candidate.Width())},
+                         {"width", RoundWidthName(candidate.Width())},
                          {"verdict", VerdictText(result.Passed())},
                          {"reportLine", reportLine},
                          {"checked", result.Checked()},
@@ -155,7 +152,7 @@ int RunExhaustiveValidation(const std::vector<std::string>& labels, const TCandi
   for (const auto& candidate : request.candidates)
     if (candidate.Width() != TSweepWidth::Single)
       throw TUsageError("--exhaustive checks Single candidates; " + candidate.label + " is " +
-                        std::string(WidthName(candidate.Width())));
+                        std::string(RoundWidthName(candidate.Width())));
   if (request.candidates.empty()) throw TUsageError("--exhaustive: no Single candidate to check");
   request.stride = options.stride;
   request.json = json;

@@ -2,7 +2,6 @@
 // twelve control words, reported as the window reports it.
 #include <CLI/CLI.hpp>
 
-#include <charconv>
 #include <cinttypes>
 #include <cstdio>
 #include <iostream>
@@ -15,22 +14,22 @@
 #include "cli/json_output.h"
 #include "cli/loaded_routines.h"
 #include "cli/progress.h"
+#include "cli/shortest_text.h"
 #include "core/report_line.h"
 #include "core/text_conversion.h"
+#include "harness/loaded_candidate.h"
 #include "harness/validation.h"
 
 namespace {
 
 // The shortest decimal text that reads back to exactly this value at its width.
 std::string DecimalText(TSweepWidth width, const TSweepValue& v) {
-  char text[64];
-  std::to_chars_result end{text, std::errc{}};
   switch (width) {
-    case TSweepWidth::Extended: end = std::to_chars(text, text + sizeof text, v.value); break;
-    case TSweepWidth::Double: end = std::to_chars(text, text + sizeof text, static_cast<double>(v.value)); break;
-    case TSweepWidth::Single: end = std::to_chars(text, text + sizeof text, static_cast<float>(v.value)); break;
+    case TSweepWidth::Extended: return ShortestText(v.value);
+    case TSweepWidth::Double: return ShortestText(static_cast<double>(v.value));
+    case TSweepWidth::Single: break;
   }
-  return std::string(text, end.ptr);
+  return ShortestText(static_cast<float>(v.value));
 }
 
 // The value's bit pattern at its width: Extended sign and exponent, then significand.
@@ -95,7 +94,7 @@ nlohmann::ordered_json SweepJson(TSweepWidth width, const std::optional<TSweepRe
 nlohmann::ordered_json ValidationJson(const TValidation& v) {
   const TSweepWidth width = v.candidate->Width();
   return {{"label", v.candidate->label},
-          {"width", WidthName(v.candidate->Width())},
+          {"width", RoundWidthName(width)},
           {"precision", v.control->precision},
           {"rounding", v.control->rounding},
           {"verdict", VerdictText(v.report.Passed())},
