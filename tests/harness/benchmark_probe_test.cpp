@@ -6,7 +6,7 @@
 #include "core/candidates.h"
 #include "core/round_unit.h"
 #include "harness/benchmark.h"
-#include "x87_fixture.h"
+#include "sweep_fixture.h"
 
 // Probe entry points: each passes the stack pointer at entry and the status word after FXAM of
 // st(0) to its C++ body, leaving the candidate's own argument (xmm0 or the stack) untouched.
@@ -83,7 +83,7 @@ extern "C" std::int64_t ProbeSingleBody(std::uintptr_t entrySp, std::uint64_t fx
 
 namespace {
 
-class BenchmarkProbeTest : public X87Test {
+class BenchmarkProbeTest : public SweepTest {
  public:
   // Every call is aligned, with an empty x87 stack, and the two clock readings bracket them all.
   static void ExpectCleanCalls(const TBenchmarkResult& result) {
@@ -97,14 +97,8 @@ class BenchmarkProbeTest : public X87Test {
 
  protected:
   void SetUp() override {
-    X87Test::SetUp();
+    SweepTest::SetUp();
     Log = TProbeLog{};
-  }
-  void TearDown() override {
-    InstallExtendedFunction(0);
-    InstallDoubleFunction(0);
-    InstallSingleFunction(0);
-    X87Test::TearDown();
   }
 };
 

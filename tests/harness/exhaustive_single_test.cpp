@@ -59,15 +59,10 @@ class ExhaustiveSingleTest : public X87Test {
 };
 
 TEST_F(ExhaustiveSingleTest, CorrectRoutinesAgreeOnEveryStridedPatternInEveryMode) {
-  const struct {
-    const char* label;
-    TRoundSingleFunction routine;
-  } routines[] = {
-      {"RoundSingleTern2", RoundSingleTern2},
-      {"RoundSingleIbis", RoundSingleIbis},
-      {"the reference", ReferenceRoundSingle},
-      {"the loaded example", LoadCandidate(std::string(ROUND_EXAMPLE_PATH) + ":RoundSingleExample:single").Single()},
-  };
+  std::vector<TCandidate<TRoundSingleFunction>> routines(SingleCandidates.begin(), SingleCandidates.end());
+  routines.push_back({"the reference", ReferenceRoundSingle});
+  routines.push_back(
+      {"the loaded example", LoadCandidate(std::string(ROUND_EXAMPLE_PATH) + ":RoundSingleExample:single").Single()});
   for (const auto& r : routines) {
     const TExhaustiveSingleResult result = Strided(r.routine);
     EXPECT_TRUE(result.Passed()) << r.label;

@@ -10,7 +10,7 @@
 #include "core/control_word.h"
 #include "core/errors.h"
 #include "harness/validation.h"
-#include "x87_fixture.h"
+#include "sweep_fixture.h"
 
 namespace {
 
@@ -91,15 +91,7 @@ TEST(LoadCandidateTest, ANameWithoutSlashIsAFileInTheCurrentDirectory) {
   std::filesystem::current_path(before);
 }
 
-class LoadedCandidateTest : public X87Test {
- protected:
-  void TearDown() override {
-    InstallExtendedFunction(0);
-    InstallDoubleFunction(0);
-    InstallSingleFunction(0);
-    X87Test::TearDown();
-  }
-};
+using LoadedCandidateTest = SweepTest;
 
 // Under each rounding mode the loaded routine, called through its slot, rounds as the reference.
 TEST_F(LoadedCandidateTest, LoadsEachWidthAndInstallsItInItsSlot) {

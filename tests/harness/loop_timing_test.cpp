@@ -4,15 +4,13 @@
 #include "harness/loop_timing.h"
 
 #include <cstdint>
-#include <limits>
 #include <ostream>
 #include <string>
 
 #include "benchmark_cases.h"
-#include "core/candidates.h"
 #include "core/round_unit.h"
+#include "sweep_fixture.h"
 #include "test_candidates.h"
-#include "x87_fixture.h"
 
 namespace {
 
@@ -20,17 +18,16 @@ struct TLoopCase {
   const char* name;
   TSweepWidth width;
   bool reference;
-  int sweeps;        // test values swept one after the other
-  bool singleWidth;  // the test value is a Single
+  int sweeps;  // test values swept one after the other
 };
 
 constexpr TLoopCase LoopCases[] = {
-    {"Extended", TSweepWidth::Extended, false, 7, false},
-    {"ExtendedRTL", TSweepWidth::Extended, true, 7, false},
-    {"Double", TSweepWidth::Double, false, 1, false},
-    {"DoubleRTL", TSweepWidth::Double, true, 1, false},
-    {"Single", TSweepWidth::Single, false, 1, true},
-    {"SingleRTL", TSweepWidth::Single, true, 1, true},
+    {"Extended", TSweepWidth::Extended, false, 7},
+    {"ExtendedRTL", TSweepWidth::Extended, true, 7},
+    {"Double", TSweepWidth::Double, false, 1},
+    {"DoubleRTL", TSweepWidth::Double, true, 1},
+    {"Single", TSweepWidth::Single, false, 1},
+    {"SingleRTL", TSweepWidth::Single, true, 1},
 };
 
 std::ostream& operator<<(std::ostream& out, const TLoopCase& loop) { return out << loop.name; }
@@ -55,18 +52,10 @@ extern "C" std::int64_t CountingExtended(long double value) { return Count(value
 extern "C" std::int64_t CountingDouble(double value) { return Count(value); }
 extern "C" std::int64_t CountingSingle(float value) { return Count(value); }
 
-// Installs the candidates that check how they are called (an empty x87 stack and an aligned
-// rsp, or INT64_MAX) or count their calls.
-void InstallChecking() {
-  RoundExtendedFunction = CheckingExtended;
-  RoundDoubleFunction = CheckingDouble;
-  RoundSingleFunction = CheckingSingle;
-}
-void InstallCounting() {
-  RoundExtendedFunction = CountingExtended;
-  RoundDoubleFunction = CountingDouble;
-  RoundSingleFunction = CountingSingle;
-}
+// The candidates that check how they are called (an empty x87 stack and an aligned rsp, or
+// INT64_MAX), and those that count their calls.
+constexpr TCandidateSet Checking{CheckingExtended, CheckingDouble, CheckingSingle};
+constexpr TCandidateSet Counting{CountingExtended, CountingDouble, CountingSingle};
 
 // FixedArgument and its negation at the loop's width, as the loops store them.
 long double FixedAt(TSweepWidth width, bool negated) {
@@ -76,18 +65,12 @@ long double FixedAt(TSweepWidth width, bool negated) {
   return negated ? -value : value;
 }
 
-class LoopTimingTest : public X87Test, public ::testing::WithParamInterface<TLoopCase> {
+class LoopTimingTest : public SweepTest, public ::testing::WithParamInterface<TLoopCase> {
  protected:
   void SetUp() override {
-    X87Test::SetUp();
+    SweepTest::SetUp();
     Log = TCallLog{};
-    InstallChecking();
-  }
-  void TearDown() override {
-    InstallExtendedFunction(0);
-    InstallDoubleFunction(0);
-    InstallSingleFunction(0);
-    X87Test::TearDown();
+    Install(Checking);
   }
 };
 
@@ -97,7 +80,7 @@ class LoopTimingTest : public X87Test, public ::testing::WithParamInterface<TLoo
 TEST_P(LoopTimingTest, SweepIsTheWindowsSweep) {
   const TLoopCase& loop = GetParam();
   const TLoopSpan span = MeasureSweep(loop.width, loop.reference);
-  EXPECT_EQ(span.steps, loop.sweeps * StepsPerSweep(loop.singleWidth, pcExtended, rmNearest));
+  EXPECT_EQ(span.steps, loop.sweeps * StepsPerSweep(loop.width == TSweepWidth::Single, pcExtended, rmNearest));
   EXPECT_EQ(span.conversions, 2 * span.steps);
   EXPECT_GT(span.i1, 99999000000000000);
   EXPECT_LT(span.i1, 100000000000000000);
@@ -136,7 +119,7 @@ TEST_P(BaselineTest, MakesTheSweepsStepsWithoutConverting) {
     SCOPED_TRACE(ControlName(precision, rounding));
     Apply(precision, rounding);
     const TLoopSpan span = MeasureBaseline(loop.width);
-    EXPECT_EQ(span.steps, loop.sweeps * StepsPerSweep(loop.singleWidth, precision, rounding));
+    EXPECT_EQ(span.steps, loop.sweeps * StepsPerSweep(loop.width == TSweepWidth::Single, precision, rounding));
     EXPECT_EQ(span.conversions, 0);
     EXPECT_EQ(span.i1, 1);
     EXPECT_EQ(span.i2, 2);
@@ -156,7 +139,7 @@ using LoopCallTest = LoopTimingTest;
 TEST_P(LoopCallTest, FixedArgumentCallsTheSlotTwicePerStep) {
   const TLoopCase& loop = GetParam();
   const bool signedRun = loop.width != TSweepWidth::Extended;
-  InstallCounting();
+  Install(Counting);
   for (std::int64_t steps : {0, -5}) {
     Log = TCallLog{};
     EXPECT_EQ(MeasureFixedArgument(loop.width, false, steps).steps, 0);
@@ -174,7 +157,7 @@ TEST_P(LoopCallTest, FixedArgumentCallsTheSlotTwicePerStep) {
 // The measured sweep calls through the slot at every conversion.
 TEST_P(LoopCallTest, SweepCallsTheSlotTwicePerStep) {
   const TLoopCase& loop = GetParam();
-  InstallCounting();
+  Install(Counting);
   const TLoopSpan span = MeasureSweep(loop.width, false);
   EXPECT_EQ(Log.calls, span.conversions);
   EXPECT_EQ(Log.first[0], 1e-35f);
@@ -183,7 +166,7 @@ TEST_P(LoopCallTest, SweepCallsTheSlotTwicePerStep) {
 // A whole measurement: the fixed-argument loop makes as many steps as the sweep.
 TEST_P(LoopCallTest, ConversionCostRunsAllThreeLoops) {
   const TLoopCase& loop = GetParam();
-  InstallCounting();
+  Install(Counting);
   const TConversionCost cost = MeasureConversionCost(loop.width, false);
   EXPECT_EQ(cost.baseline.steps, cost.sweep.steps);
   EXPECT_EQ(cost.fixed.steps, cost.sweep.steps);

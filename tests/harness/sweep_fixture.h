@@ -1,5 +1,6 @@
-// Shared by the sweep tests: a fixture that restores the three slots, candidate sets that fill
-// all three at once, and the number of values each sweep tests when every value agrees.
+// Shared by the tests that put candidates in the slots: a fixture that restores the three slots,
+// candidate sets that fill all three at once, and the number of values each sweep tests when
+// every value agrees.
 #pragma once
 
 #include <cstdint>

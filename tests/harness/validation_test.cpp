@@ -233,8 +233,7 @@ TEST_F(SweepTest, CandidatesAreCalledWithAnEmptyX87StackAndAlignedStack) {
 // sweep.
 TEST_F(SweepTest, EachRoutineSweepsItsOwnWidthAndKind) {
   Apply(pcExtended, rmUp);
-  const TSweepWidth widths[] = {TSweepWidth::Extended, TSweepWidth::Double, TSweepWidth::Single};
-  for (TSweepWidth failing : widths) {
+  for (TSweepWidth failing : AllWidths) {
     Install(WrongAtNegativeZero);
     if (failing == TSweepWidth::Extended) RoundExtendedFunction = TruncatingExtended;
     if (failing == TSweepWidth::Double) RoundDoubleFunction = TruncatingDouble;
