@@ -20,11 +20,11 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT ${ROUNDBENCH_PACKAGE_MAINTAINER})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "x87 rounding workbench: validate and time FISTP rounding routines")
 set(CPACK_PACKAGE_DESCRIPTION
-  "roundbench holds seven hand-written x86-64 assembly routines that round an 80-bit
-Extended, a Double or a Single value to a 64-bit signed integer with the x87
-FISTP instruction. It validates each against the processor's own x87 rounding
-and times it against that reference, under the x87 precision control and
-rounding mode the user picks.
+  "roundbench holds seven hand-written x86-64 assembly routines that round an
+80-bit Extended, a Double or a Single value to a 64-bit signed integer with
+the x87 FISTP instruction. It validates each against the processor's own x87
+rounding and times it against that reference, under the x87 precision control
+and rounding mode the user picks.
 
 The package holds the Qt workbench window (roundbench, with its menu entry),
 roundbench-cli for terminals and scripts (no Qt needed), their manual pages,
