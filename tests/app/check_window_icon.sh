@@ -7,30 +7,8 @@ set -u
 program=$1
 icon_dir=$2
 
-workdir=$(mktemp -d)
-xvfb_pid=
-app_pid=
-cleanup() {
-  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-  rm -rf "$workdir"
-}
-trap cleanup EXIT INT TERM
-
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$workdir/display" 2>"$workdir/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 50); do [ -s "$workdir/display" ] && break; sleep 0.1; done
-[ -s "$workdir/display" ] || { echo "FAIL: Xvfb did not start"; cat "$workdir/xvfb.log"; exit 1; }
-DISPLAY=:$(cat "$workdir/display")
-export DISPLAY
-mkdir -m 700 "$workdir/runtime"
-export XDG_RUNTIME_DIR="$workdir/runtime"
-unset QT_QPA_PLATFORM WAYLAND_DISPLAY
-
-"$program" >"$workdir/out" 2>&1 &
-app_pid=$!
-window=$(timeout 20 xdotool search --sync --onlyvisible --name "Round Benchmark" | head -n 1)
-[ -n "$window" ] || { echo "FAIL: the window did not appear"; cat "$workdir/out"; exit 1; }
+. "$(dirname "$0")/../../scripts/private_display.sh"
+start_window "$program" FAIL
 xprop -id "$window" WM_CLASS | grep -q '"roundbench", "roundbench"' ||
   { echo "FAIL: WM_CLASS is not roundbench: $(xprop -id "$window" WM_CLASS)"; exit 1; }
 xprop -len 1000000 -id "$window" -notype -f _NET_WM_ICON 32c ' = $0+\n' _NET_WM_ICON >"$workdir/icon"
