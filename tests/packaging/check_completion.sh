@@ -45,6 +45,8 @@ expect() {
     echo "${got:-(nothing)}" | sed 's/^/    /'
     echo "  the program names:"
     echo "${expected:-(nothing)}" | sed 's/^/    /'
+    echo "  not offered: $(comm -13 <(echo "$got") <(echo "$expected") | sed '/^$/d' | tr '\n' ' ')"
+    echo "  offered but not named: $(comm -23 <(echo "$got") <(echo "$expected") | sed '/^$/d' | tr '\n' ' ')"
     status=1
   fi
 }
