@@ -138,20 +138,6 @@ int RunBenchmark(const TBenchmarkRequest& request) {
 
 namespace {
 
-// The reference runs, in the order "Benchmark All" starts with.
-std::vector<TBenchTarget> ReferenceTargets() {
-  return {{std::string(ReferenceExtendedLabel), TSweepWidth::Extended, std::nullopt},
-          {std::string(ReferenceDoubleLabel), TSweepWidth::Double, std::nullopt},
-          {std::string(ReferenceSingleLabel), TSweepWidth::Single, std::nullopt}};
-}
-
-// The reference runs, then the candidates' runs.
-std::vector<TBenchTarget> TargetsOf(const std::vector<TCliCandidate>& candidates) {
-  std::vector<TBenchTarget> targets = ReferenceTargets();
-  for (const auto& candidate : candidates) targets.push_back({candidate.label, candidate.Width(), candidate});
-  return targets;
-}
-
 class TBenchmarkCommand : public TCommand {
  public:
   explicit TBenchmarkCommand(CLI::App& parent)

@@ -57,6 +57,8 @@ int RunRoundbenchCli(int argc, char** argv, const std::vector<TCandidateSource*>
   commands.push_back(MakeValidateCommand(app));
   commands.push_back(MakeBenchmarkCommand(app));
   commands.push_back(MakeConvertCommand(app));
+  commands.push_back(MakeRankCommand(app));
+  commands.push_back(MakeCompareCommand(app));
   for (const auto& command : commands)
     if (command->RunsCandidates())
       for (TCandidateSource* source : sources) source->AddOptions(command->Options());
@@ -90,7 +92,7 @@ int RunRoundbenchCli(int argc, char** argv, const std::vector<TCandidateSource*>
       }
       return status;
     }
-    ReportError("a command is required: validate, benchmark or convert");
+    ReportError("a command is required: validate, benchmark, convert, rank or compare");
     std::cerr << MoreInformation;
     return ExitUnusable;
   } catch (const TUsageError& error) {

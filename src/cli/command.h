@@ -29,3 +29,5 @@ class TCommand {
 std::unique_ptr<TCommand> MakeValidateCommand(CLI::App& parent);
 std::unique_ptr<TCommand> MakeBenchmarkCommand(CLI::App& parent);
 std::unique_ptr<TCommand> MakeConvertCommand(CLI::App& parent);
+std::unique_ptr<TCommand> MakeRankCommand(CLI::App& parent);
+std::unique_ptr<TCommand> MakeCompareCommand(CLI::App& parent);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string_view>
+#include <utility>
 
 #include "cli/control_settings.h"
 
@@ -21,6 +22,10 @@ TControlOptions AddControlOptions(CLI::App& command, TControlChoice& control);
 
 // --json: one JSON document on stdout instead of the lines.
 void AddJsonFlag(CLI::App& command, bool& json);
+
+struct TReportFiles;
+// --html FILE and --svg FILE: the report page and the plot alone. Returns the two options.
+std::pair<CLI::Option*, CLI::Option*> AddReportOptions(CLI::App& command, TReportFiles& files);
 
 inline constexpr std::string_view ExitStatusHelp = R"(Exit status:
   0  everything passed
