@@ -12,6 +12,9 @@
 #include "cli/conversion_timing.h"
 #include "cli/json_output.h"
 #include "cli/progress.h"
+#include "cli/ranking.h"
+#include "cli/report_page.h"
+#include "cli/run_context.h"
 #include "core/candidates.h"
 #include "core/figure_text.h"
 #include "core/report_line.h"
@@ -64,6 +67,8 @@ int RunBenchmark(const TBenchmarkRequest& request) {
   nlohmann::ordered_json results = nlohmann::ordered_json::array();
   std::size_t index = 0;
   bool faulted = false;
+  std::vector<TRankedRun> timedRuns;  // for the report page
+  std::vector<std::string> reportText;
   for (const TBenchTarget& target : request.targets) {
     ++index;
     if (target.candidate) InstallCandidate(*target.candidate);
@@ -118,6 +123,11 @@ int RunBenchmark(const TBenchmarkRequest& request) {
         for (const std::string& line : timings.Lines()) std::cout << line << '\n';
       std::cout << std::flush;
     }
+    if (request.timed) {
+      reportText.push_back(reportLine + "\tns per conversion: " + SpreadText(spread));
+      for (const std::string& line : timings.Lines()) reportText.push_back(line);
+      timedRuns.push_back({target.label, target.width, !target.candidate, timings});
+    }
     // After the line, as the window shows the error after the command has appended it.
     if (fault) {
       ReportError(target.label + ": " + *fault);
@@ -125,14 +135,23 @@ int RunBenchmark(const TBenchmarkRequest& request) {
     }
     if (auto spreadWarning = timings.SpreadWarning(target.label)) warn(*spreadWarning);
   }
+  const nlohmann::ordered_json context = RunContextJson(request.cpu);
   if (request.json)
     PrintJson({{"command", "benchmark"},
+               {"machine", context},
                {"precision", request.control.precision},
                {"rounding", request.control.rounding},
                {"repeat", request.repeat},
                {"cpu", request.cpu ? nlohmann::ordered_json(*request.cpu) : nullptr},
                {"results", results},
                {"warnings", warnings}});
+  // The repetitions ranked within each width, as rank does (untested below four repetitions).
+  if (auto failed = WriteReportFiles(request.report, "roundbench-cli benchmark --repeat " + std::to_string(request.repeat),
+                                     PlotGroups(timedRuns, RankWithinWidths(timedRuns, TCostMeasure::LessLoopNanoseconds)),
+                                     context, reportText)) {
+    ReportError(*failed);
+    return ExitUnusable;
+  }
   return faulted ? ExitUnusable : ExitPassed;
 }
 
@@ -158,6 +177,9 @@ class TBenchmarkCommand : public TCommand {
     command_.add_option("--cpu", cpu_, "Pin the process to CPU N before the runs (refused when it may\nnot run there)")
         ->type_name("N");
     AddJsonFlag(command_, json_);
+    const auto [html, svg] = AddReportOptions(command_, report_);
+    html->needs(repeatOption_);
+    svg->needs(repeatOption_);
     command_.add_option("LABEL", labels_, "Candidate labels or RoundExtendedRTL, RoundDoubleRTL, RoundSingleRTL");
   }
 
@@ -196,6 +218,7 @@ class TBenchmarkCommand : public TCommand {
     request.timed = repeatOption_->count() > 0;
     request.json = json_;
     request.cpu = cpu_;
+    request.report = report_;
     return RunBenchmark(request);
   }
 
@@ -206,6 +229,7 @@ class TBenchmarkCommand : public TCommand {
   CLI::Option* repeatOption_ = nullptr;
   bool json_ = false;
   std::optional<int> cpu_;
+  TReportFiles report_;
   std::vector<std::string> labels_;
 };
 

@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr int Width = 820;
+constexpr int Width = 900;
 constexpr int LabelWidth = 190;   // the label column
 constexpr int PlotLeft = 200;
 constexpr int PlotRight = 620;

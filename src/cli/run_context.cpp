@@ -35,7 +35,7 @@ nlohmann::ordered_json RunContextJson(std::optional<int> pinnedCpu) {
           {"governor", machine.governor},
           {"pinnedCpu", pinnedCpu ? nlohmann::ordered_json(*pinnedCpu) : nullptr},
           {"kernel", machine.kernel},
-          {"controlWord", Hex(ReadControlWord())},
+          {"controlWord", Hex(DefaultControlWord)},
           {"date", NowText()},
           {"version", ROUNDBENCH_VERSION}};
 }

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-// Read when called: the control word loaded at that moment.
+// Read when called: the control word last written (the settings applied).
 nlohmann::ordered_json RunContextJson(std::optional<int> pinnedCpu);
 
 // "name: value" lines of the same record, for a report page.
