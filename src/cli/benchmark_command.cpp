@@ -67,6 +67,9 @@ int RunBenchmark(const TBenchmarkRequest& request) {
   nlohmann::ordered_json results = nlohmann::ordered_json::array();
   std::size_t index = 0;
   bool faulted = false;
+  const auto benchmarkStart = std::chrono::steady_clock::now();
+  const std::size_t runsInAll = request.targets.size() * static_cast<std::size_t>(request.repeat);
+  std::size_t runsDone = 0;
   std::vector<TRankedRun> timedRuns;  // for the report page
   std::vector<std::string> reportText;
   for (const TBenchTarget& target : request.targets) {
@@ -77,9 +80,11 @@ int RunBenchmark(const TBenchmarkRequest& request) {
     TConversionTimings timings;
     for (int repetition = 1; repetition <= request.repeat; ++repetition) {
       progress.Show("benchmark " + std::to_string(index) + "/" + std::to_string(request.targets.size()) +
-                    ": " + target.label + (request.repeat > 1 ? " run " + std::to_string(repetition) + "/" +
-                                                                    std::to_string(request.repeat)
-                                                              : ""));
+                    ": " + target.label +
+                    (request.repeat > 1 ? " run " + std::to_string(repetition) + "/" + std::to_string(request.repeat)
+                                        : "") +
+                    TimeLeftText(std::chrono::steady_clock::now() - benchmarkStart, runsDone, runsInAll));
+      ++runsDone;
       const auto start = std::chrono::steady_clock::now();
       const TBenchmarkResult result = run(ReadClock);
       const auto end = std::chrono::steady_clock::now();
@@ -194,14 +199,21 @@ class TBenchmarkCommand : public TCommand {
     per conversion less the loop: ... ns, ... TSC ticks (the loop alone: ...)
       every repetition also times the same sweep with fenced TSC readings and a baseline
       loop with the same chain of X values and no conversion, right after it; the
-      difference per conversion is what the conversions cost inside the sweep
+      difference per conversion is what the conversions cost inside the sweep. From 6
+      repetitions on, the median comes with its 95% interval. A cost that is not clearly
+      above zero (a repetition at or below zero, or an interval reaching down to zero) is
+      within the loop's own noise and shown as "below resolution" with what it is at most
+      in parentheses: no cost is shown below zero
     fixed argument 1234.5677: ... ns, ... TSC ticks per conversion
       the same two conversions per step on one fixed value with no chain through X: the
       throughput of the converter
   A warning goes to stderr when the frequency governor of the CPUs used is not
   "performance" (or cannot be read), and when the repetitions of a loop differ by more than
   5% (max/min). --json prints one JSON document with the same content (and the steps,
-  conversions and I1 div I2 of each run, and the warnings) instead.)";
+  conversions and I1 div I2 of each run, the warnings and the machine record) instead;
+  `compare` reads it. With --repeat, --html FILE writes a page with a box plot per run,
+  grouped by width and ranked as `rank` ranks (from 4 repetitions on), and the machine
+  record; --svg FILE the plot alone.)";
   }
   std::string ExamplesHelp() const override {
     return R"(Examples of benchmark:

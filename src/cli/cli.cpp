@@ -48,8 +48,8 @@ int RunRoundbenchCli(int argc, char** argv, const std::vector<TCandidateSource*>
   InstallX87FaultHandler();
   StartupInitialise();
 
-  CLI::App app{"roundbench-cli: validate and benchmark the workbench's x87 rounding candidates,\n"
-               "and convert a value with them, from a terminal.",
+  CLI::App app{"roundbench-cli: validate, benchmark and rank the workbench's x87 rounding candidates,\n"
+               "compare benchmark results, and convert a value with them, from a terminal.",
                "roundbench-cli"};
   app.set_help_all_flag("--help-all", "Print the help of every command and exit");
 

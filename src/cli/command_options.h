@@ -29,7 +29,7 @@ std::pair<CLI::Option*, CLI::Option*> AddReportOptions(CLI::App& command, TRepor
 
 inline constexpr std::string_view ExitStatusHelp = R"(Exit status:
   0  everything passed
-  1  a validation failed
+  1  a validation failed, or compare --fail-above found a run slower by more than allowed
   2  unusable arguments, a conversion error (a text the conversion rejects, or an x87
      fault in a routine) or output that cannot be written; the message goes to stderr)";
 

@@ -2,6 +2,9 @@
 // files and scripts never see it.
 #pragma once
 
+#include <chrono>
+#include <cstddef>
+#include <string>
 #include <string_view>
 
 class TProgress {
@@ -20,3 +23,6 @@ class TProgress {
   bool enabled_;
   bool shown_ = false;
 };
+
+// ", about N s left" after `done` of `all` equal parts took `elapsed`; empty before the first.
+std::string TimeLeftText(std::chrono::steady_clock::duration elapsed, std::size_t done, std::size_t all);

@@ -95,8 +95,9 @@ int RunRank(const TRankRequest& request) {
     if (enough) break;
     if (TClock::now() - lastShown > std::chrono::milliseconds(200)) {
       lastShown = TClock::now();
-      progress.Show(request.rounds ? Format("rank: round %d of %d", rounds + 1, *request.rounds)
-                                   : Format("rank: round %d, %.1f s left", rounds + 1,
+      progress.Show(request.rounds ? Format("rank: round %d of %d", rounds + 1, *request.rounds) +
+                                         TimeLeftText(TClock::now() - start, rounds, *request.rounds)
+                                   : Format("rank: round %d, about %.0f s left", rounds + 1,
                                             std::max(0.0, request.seconds - elapsed)));
     }
     // One round: every target once, in a fresh order, all of a width on the same stretch.
