@@ -118,7 +118,7 @@ void DrawGroup(TSvgWriter& svg, const TPlotGroup& group, int top) {
     svg.Line(x(tick), y + 2, x(tick), y + 6, "stroke=\"#000000\"");
     svg.Text(x(tick), y + 18, Number("%g", tick), " font-size=\"10\" text-anchor=\"middle\"");
   }
-  svg.Text(PlotRight + 10, y + 18, "ns per conversion", " font-size=\"10\"");
+  svg.Text(PlotRight + 24, y + 18, "ns per conversion", " font-size=\"10\"");
 }
 
 }  // namespace
