@@ -109,18 +109,23 @@ int RunRank(const TRankRequest& request) {
       if (target.candidate) InstallCandidate(*target.candidate);
       costs[index] = MeasureShortTrial(target.width, !target.candidate, steps[target.width],
                                        position[target.width], next[target.width]);
+      if (auto taken = TakeX87Fault()) {
+        fault = target.label + ": " + *taken;
+        break;
+      }
     }
+    if (fault) break;
     // A stretch that reached the end of the sweep is shorter than the others: not counted, and
     // the next round starts the sweep again.
     for (std::size_t i = 0; i < runs.size(); ++i)
       if (costs[i].sweep.steps == steps[runs[i].width]) runs[i].timings.Add(costs[i]);
     position = next;
     ++rounds;
-    if ((fault = TakeX87Fault())) break;
   }
   progress.Clear();
   if (fault) {
-    ReportError("rank: " + *fault);
+    // The trials stop at the first fault: a routine that faults has no cost to rank.
+    ReportError(*fault);
     return ExitUnusable;
   }
   for (const TRankedRun& run : runs)
