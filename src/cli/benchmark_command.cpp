@@ -63,7 +63,7 @@ int RunBenchmark(const TBenchmarkRequest& request) {
   };
   for (const std::string& warning : MachineWarnings(request.cpu)) warn(warning);
   ApplyControlChoice(request.control);
-  TProgress progress;
+  TProgress progress(true);
   nlohmann::ordered_json results = nlohmann::ordered_json::array();
   std::size_t index = 0;
   bool faulted = false;

@@ -34,7 +34,8 @@ inline constexpr std::string_view ExitStatusHelp = R"(Exit status:
      fault in a routine) or output that cannot be written; the message goes to stderr)";
 
 inline constexpr std::string_view ProgressHelp =
-    "While a run goes on, a progress line is shown on stderr when stderr is a terminal.";
+    "While a run goes on, a progress line is shown on stderr when stderr is a terminal\n"
+    "  (benchmark and rank: when stdout is one too), with the time left for benchmark and rank.";
 
 // The command's own help footer: its output, the progress line when it has one, the exit
 // statuses and its examples.

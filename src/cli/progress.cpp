@@ -5,7 +5,8 @@
 #include <cstdio>
 #include <iostream>
 
-TProgress::TProgress() : enabled_(isatty(STDERR_FILENO) == 1) {}
+TProgress::TProgress(bool alsoStdout)
+    : enabled_(isatty(STDERR_FILENO) == 1 && (!alsoStdout || isatty(STDOUT_FILENO) == 1)) {}
 
 void TProgress::Show(std::string_view text) {
   if (!enabled_) return;

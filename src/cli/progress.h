@@ -1,5 +1,6 @@
 // A one-line progress display on stderr, shown only when stderr is a terminal, so that pipes,
-// files and scripts never see it.
+// files and scripts never see it; for the timed commands, only when stdout is one too, so that
+// nothing of it accompanies results a script collects.
 #pragma once
 
 #include <chrono>
@@ -9,7 +10,8 @@
 
 class TProgress {
  public:
-  TProgress();  // enabled when stderr is a terminal
+  // Enabled when stderr is a terminal, and stdout too with `alsoStdout`.
+  explicit TProgress(bool alsoStdout = false);
   ~TProgress() { Clear(); }
   TProgress(const TProgress&) = delete;
   TProgress& operator=(const TProgress&) = delete;

@@ -79,7 +79,7 @@ int RunRank(const TRankRequest& request) {
     if (!steps.contains(target.width)) steps[target.width] = TrialSteps(target.width);
   }
 
-  TProgress progress;
+  TProgress progress(true);
   std::mt19937_64 random{std::random_device{}()};
   std::vector<std::size_t> order(runs.size());
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;

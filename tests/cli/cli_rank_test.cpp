@@ -93,12 +93,19 @@ TEST(CliRank, RefusesTooFewRoundsAndShowsProgressOnATerminal) {
   EXPECT_EQ(few.exitStatus, 2);
   EXPECT_NE(few.err.find("--rounds"), std::string::npos) << few.err;
 
-  const TProcessResult terminal = Cli({"rank", "--rounds", "6", "RoundSingleRTL"}, {.environment = {}, .stderrIsTerminal = true});
+  const TProcessResult terminal = Cli({"rank", "--seconds", "0.5", "RoundSingleRTL"},
+                                      {.environment = {}, .stderrIsTerminal = true, .stdoutIsTerminal = true});
   EXPECT_EQ(terminal.exitStatus, 0);
-  EXPECT_NE(terminal.err.find("rank: round 1 of 6"), std::string::npos) << terminal.err;
+  EXPECT_NE(terminal.err.find("rank: round 1, about 0 s left"), std::string::npos) << terminal.err;
   EXPECT_TRUE(terminal.err.ends_with("\r\033[K")) << terminal.err;
-  const TProcessResult piped = Cli({"rank", "--rounds", "6", "RoundSingleRTL"});
-  EXPECT_EQ(piped.err.find("rank: round"), std::string::npos) << piped.err;
+  EXPECT_TRUE(terminal.out.starts_with("rank: ")) << terminal.out;
+  // Nothing of it when either stream is not a terminal.
+  for (const TProcessOptions& options : {TProcessOptions{.environment = {}, .stderrIsTerminal = true},
+                                         TProcessOptions{.environment = {}, .stdoutIsTerminal = true}, TProcessOptions{}}) {
+    const TProcessResult run = Cli({"rank", "--rounds", "6", "RoundSingleRTL"}, options);
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(run.err.find("rank: round"), std::string::npos) << run.err;
+  }
 }
 
 // ---- the machine record --------------------------------------------------------------------
