@@ -11,7 +11,7 @@ void TLoadedRoutines::AddOptions(CLI::App& command) {
                   "System V calling convention) from the shared object PATH and run it\n"
                   "as a candidate labelled SYMBOL; repeatable. Without LABELs the\n"
                   "loaded routines run instead of the seven (benchmark: after the\n"
-                  "three reference runs). A PATH without '/' is a file in the current\n"
+                  "three reference runs; rank: with the reference of each width). A PATH without '/' is a file in the current\n"
                   "directory")
       ->type_name("PATH:SYMBOL:WIDTH")
       ->allow_extra_args(false);
