@@ -19,7 +19,6 @@
 #include "core/figure_text.h"
 #include "core/report_line.h"
 #include "harness/benchmark.h"
-#include "harness/cpu_affinity.h"
 #include "harness/loaded_candidate.h"
 
 namespace {
@@ -50,12 +49,7 @@ TSpread NanosecondsSpread(const std::vector<TTimedRun>& runs) {
 }  // namespace
 
 int RunBenchmark(const TBenchmarkRequest& request) {
-  if (request.cpu) {
-    if (auto refused = PinToCpu(*request.cpu)) {
-      ReportError("--cpu: " + *refused);
-      return ExitUnusable;
-    }
-  }
+  if (!PinForTiming(request.cpu)) return ExitUnusable;
   nlohmann::ordered_json warnings = nlohmann::ordered_json::array();
   const auto warn = [&warnings](const std::string& warning) {
     ReportWarning(warning);

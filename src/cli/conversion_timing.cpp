@@ -161,6 +161,15 @@ std::optional<std::string> TConversionTimings::SpreadWarning(std::string_view la
                                      (SpreadWarningRatio - 1) * 100) + wide;
 }
 
+bool PinForTiming(std::optional<int> cpu) {
+  if (!cpu) return true;
+  if (auto refused = PinToCpu(*cpu)) {
+    ReportError("--cpu: " + *refused);
+    return false;
+  }
+  return true;
+}
+
 std::vector<std::string> MachineWarnings(std::optional<int> cpu) {
   std::vector<std::string> warnings;
   const std::vector<int> cpus = cpu ? std::vector<int>{*cpu} : AllowedCpus();

@@ -19,7 +19,6 @@
 #include "cli/ranking.h"
 #include "cli/report_page.h"
 #include "cli/run_context.h"
-#include "harness/cpu_affinity.h"
 #include "harness/loaded_candidate.h"
 
 namespace {
@@ -58,12 +57,7 @@ std::string TitleWidth(TSweepWidth width) {
 }  // namespace
 
 int RunRank(const TRankRequest& request) {
-  if (request.cpu) {
-    if (auto refused = PinToCpu(*request.cpu)) {
-      ReportError("--cpu: " + *refused);
-      return ExitUnusable;
-    }
-  }
+  if (!PinForTiming(request.cpu)) return ExitUnusable;
   nlohmann::ordered_json warnings = nlohmann::ordered_json::array();
   for (const std::string& warning : MachineWarnings(request.cpu)) {
     ReportWarning(warning);
