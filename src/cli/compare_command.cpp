@@ -86,8 +86,6 @@ std::string MedianText(const TCostEstimate& cost) {
   return text;
 }
 
-}  // namespace
-
 struct TCompareRequest {
   std::string base;
   std::string next;
@@ -154,8 +152,6 @@ int RunCompare(const TCompareRequest& request) {
   std::cout << std::flush;
   return failed ? ExitValidationFailed : ExitPassed;
 }
-
-namespace {
 
 class TCompareCommand : public TCommand {
  public:

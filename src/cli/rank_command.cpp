@@ -48,12 +48,6 @@ std::string Format(const char* format, auto... values) {
   return text;
 }
 
-std::string TitleWidth(TSweepWidth width) {
-  std::string name(RoundWidthName(width));
-  name[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
-  return name;
-}
-
 }  // namespace
 
 int RunRank(const TRankRequest& request) {
@@ -142,7 +136,7 @@ int RunRank(const TRankRequest& request) {
   lines.push_back(Format("rank: %d rounds in %.1f s under %s/%s, trials of about 1 ms (steps: %s)", rounds, elapsed,
                          request.control.precision.c_str(), request.control.rounding.c_str(), stepsText.c_str()));
   for (const TRanking& ranking : rankings) {
-    lines.push_back(TitleWidth(ranking.width) + ", cost per conversion " + MeasureName(ranking.measure) + ":");
+    lines.push_back(WidthTitle(ranking.width) + ", cost per conversion " + MeasureName(ranking.measure) + ":");
     for (std::size_t index : ranking.order)
       lines.push_back("  " + runs[index].label + "\t" +
                       CostText(runs[index].timings.Estimate(ranking.measure),

@@ -1,6 +1,7 @@
 #include "cli/ranking.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 
 #include "cli/shortest_text.h"
@@ -62,6 +63,12 @@ std::vector<TRanking> RankWithinWidths(const std::vector<TRankedRun>& runs, TCos
 
 TCostMeasure TicksOf(TCostMeasure nanoseconds) {
   return nanoseconds == TCostMeasure::FixedNanoseconds ? TCostMeasure::FixedTicks : TCostMeasure::LessLoopTicks;
+}
+
+std::string WidthTitle(TSweepWidth width) {
+  std::string name(RoundWidthName(width));
+  name[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
+  return name;
 }
 
 std::string MeasureName(TCostMeasure measure) {

@@ -7,7 +7,6 @@
 #include <fstream>
 
 #include "cli/run_context.h"
-#include "harness/loaded_candidate.h"
 
 namespace {
 
@@ -127,9 +126,7 @@ std::vector<TPlotGroup> PlotGroups(const std::vector<TRankedRun>& runs, const st
   std::vector<TPlotGroup> groups;
   for (const TRanking& ranking : rankings) {
     TPlotGroup group;
-    std::string width(RoundWidthName(ranking.width));
-    width[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(width[0])));
-    group.title = width + ", cost per conversion " + MeasureName(ranking.measure);
+    group.title = WidthTitle(ranking.width) + ", cost per conversion " + MeasureName(ranking.measure);
     for (std::size_t index : ranking.order) {
       const TConversionTimings& timings = runs[index].timings;
       group.entries.push_back({runs[index].label, timings.Values(ranking.measure), timings.Estimate(ranking.measure)});
