@@ -222,9 +222,11 @@ class TRankCommand : public TCommand {
     return R"help(Output of rank:
   A round runs one short trial (about 1 ms) of every LABEL in a fresh random order, so that
   drift of the machine hits all alike; a trial is a stretch of the window's sweep (every
-  LABEL of a width on the same stretch), its baseline loop with no conversion right after it,
-  and the fixed-argument loop with as many steps. After --seconds (or --rounds), per width and
-  for each of the two costs (in the sweep less the loop; on the fixed argument 1234.5677):
+  LABEL of a width on the same stretch, the next round continuing the sweep), its baseline
+  loop with no conversion right after it, and the fixed-argument loop with as many steps; the
+  trials of a width whose stretch reaches the end of the sweep are shorter and not counted.
+  After --seconds (or --rounds), per width and for each of the two costs (in the sweep less
+  the loop; on the fixed argument 1234.5677):
     one line per LABEL, cheapest first: the median cost per conversion in ns and TSC ticks
       with its 95% interval (exact order statistics), or "below resolution (... up to X)"
       when the interval reaches down to zero: no cost is shown below zero
