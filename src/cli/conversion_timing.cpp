@@ -1,5 +1,6 @@
 #include "cli/conversion_timing.h"
 
+#include <cmath>
 #include <cstdio>
 #include <algorithm>
 #include <functional>
@@ -157,8 +158,10 @@ std::optional<std::string> TConversionTimings::SpreadWarning(std::string_view la
     if (SpreadTooWide(spread))
       wide += (wide.empty() ? "" : ", ") + std::string(name) + Format(" %.1f%%", (spread.Ratio() - 1) * 100);
   if (wide.empty()) return std::nullopt;
-  return std::string(label) + Format(": repeated runs differ by more than %.0f%% (max/min): ",
-                                     (SpreadWarningRatio - 1) * 100) + wide;
+  // The threshold as a whole number: printf rounds by the x87 rounding control, and under
+  // rounding up 5.000000000000004 would read "6".
+  return std::string(label) + Format(": repeated runs differ by more than %ld%% (max/min): ",
+                                     std::lround((SpreadWarningRatio - 1) * 100)) + wide;
 }
 
 bool PinForTiming(std::optional<int> cpu) {

@@ -1,6 +1,7 @@
 // The repeated benchmark's figures from given loop timings: the lines, the JSON and the spread
 // warning.
 #include "cli/conversion_timing.h"
+#include "core/control_word.h"
 
 #include <gtest/gtest.h>
 
@@ -93,6 +94,13 @@ TEST_F(ConversionTimingsTest, SpreadWarningNamesTheLoopsOverFivePercent) {
   EXPECT_EQ(timings_.SpreadWarning("RoundSingleTern2"),
             "RoundSingleTern2: repeated runs differ by more than 5% (max/min): window run 10.0%, fixed "
             "argument 10.0%");
+
+  // The threshold reads the same under any rounding control (printf follows the x87's).
+  const unsigned rounding = ApplyRoundingControl(rmUp);
+  const auto underUp = timings_.SpreadWarning("RoundSingleTern2");
+  ApplyRoundingControl(rounding);
+  ASSERT_TRUE(underUp.has_value());
+  EXPECT_TRUE(underUp->starts_with("RoundSingleTern2: repeated runs differ by more than 5% (max/min): ")) << *underUp;
 
   // One repetition has no spread.
   TConversionTimings once;
