@@ -63,8 +63,8 @@ int RunRoundbenchCli(int argc, char** argv, const std::vector<TCandidateSource*>
   InstallX87FaultHandler();
   StartupInitialise();
 
-  CLI::App app{"roundbench-cli: validate and benchmark the workbench's x87 rounding candidates,\n"
-               "and convert a value with them, from a terminal.",
+  CLI::App app{"roundbench-cli: validate, benchmark and rank the workbench's x87 rounding candidates,\n"
+               "compare benchmark results, and convert a value with them, from a terminal.",
                "roundbench-cli"};
   app.set_help_all_flag("--help-all", "Print the help of every command and exit");
   app.set_version_flag("--version", std::string("roundbench-cli ") + RoundbenchVersion, "Print the version and exit");
@@ -73,6 +73,8 @@ int RunRoundbenchCli(int argc, char** argv, const std::vector<TCandidateSource*>
   commands.push_back(MakeValidateCommand(app));
   commands.push_back(MakeBenchmarkCommand(app));
   commands.push_back(MakeConvertCommand(app));
+  commands.push_back(MakeRankCommand(app));
+  commands.push_back(MakeCompareCommand(app));
   for (const auto& command : commands)
     if (command->RunsCandidates())
       for (TCandidateSource* source : sources) source->AddOptions(command->Options());
@@ -103,7 +105,7 @@ int RunRoundbenchCli(int argc, char** argv, const std::vector<TCandidateSource*>
         for (TCandidateSource* source : sources) source->Contribute(candidates);
       return FinishOutput(command->Run(candidates));
     }
-    ReportError("a command is required: validate, benchmark or convert");
+    ReportError("a command is required: validate, benchmark, convert, rank or compare");
     std::cerr << MoreInformation;
     return ExitUnusable;
   } catch (const TUsageError& error) {

@@ -377,7 +377,7 @@ TEST_P(CliRefusal, ExitsTwoWithAMessageAndNoOutput) {
 INSTANTIATE_TEST_SUITE_P(
     BadArguments, CliRefusal,
     ::testing::Values(
-        RefusalCase{{}, "a command is required: validate, benchmark or convert"},
+        RefusalCase{{}, "a command is required: validate, benchmark, convert, rank or compare"},
         RefusalCase{{"frobnicate"}, "frobnicate"},
         RefusalCase{{"validate", "--precision", "quad"}, "--precision: quad not in {single,double,extended}"},
         RefusalCase{{"benchmark", "--rounding", "sideways"}, "--rounding: sideways not in {nearest,down,up,truncate}"},
@@ -451,8 +451,13 @@ TEST(CliProgress, ShownOnATerminalOnly) {
   // The line is erased before the program ends.
   EXPECT_TRUE(onTerminal.err.ends_with("\r\033[K")) << onTerminal.err;
 
-  const TProcessResult benchmark = Cli({"benchmark", "--repeat", "2", "RoundSingleRTL"}, {.environment = {}, .stderrIsTerminal = true});
-  EXPECT_NE(benchmark.err.find("benchmark 1/1: RoundSingleRTL run 2/2"), std::string::npos) << benchmark.err;
+  // The timed commands show it only when stdout is a terminal too, with the time left.
+  const TProcessResult benchmark = Cli({"benchmark", "--repeat", "2", "RoundSingleRTL"},
+                                       {.environment = {}, .stderrIsTerminal = true, .stdoutIsTerminal = true});
+  EXPECT_NE(benchmark.err.find("benchmark 1/1: RoundSingleRTL run 2/2, about "), std::string::npos) << benchmark.err;
+  EXPECT_TRUE(benchmark.out.starts_with("RoundSingleRTL\t")) << benchmark.out;
+  const TProcessResult collected = Cli({"benchmark", "--repeat", "2", "RoundSingleRTL"}, {.environment = {}, .stderrIsTerminal = true});
+  EXPECT_EQ(collected.err.find("benchmark 1/1"), std::string::npos) << collected.err;
 
   const TProcessResult piped = Cli({"validate", "RoundSingleTern2"});
   EXPECT_EQ(piped.err, "");
