@@ -7,6 +7,9 @@
 #include <QApplication>
 #include <QRadioButton>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -42,6 +45,17 @@ QString ErrorBoxTextOf(const std::function<void()>& action) {
 void ClickItem(TRadioGroup* group, int index) {
   QRadioButton* button = group->Button(index);
   QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, QPoint(6, button->height() / 2));
+}
+
+bool NewestLineVisible(const TReportRichEdit& pane) {
+  QTextBlock block = pane.document()->lastBlock();
+  while (block.isValid() && block.text().isEmpty()) block = block.previous();
+  if (!block.isValid()) return false;
+  QTextCursor start(block);
+  QTextCursor end(block);
+  end.movePosition(QTextCursor::EndOfBlock);
+  const QRect visible = pane.viewport()->rect();
+  return visible.contains(pane.cursorRect(start)) && visible.contains(pane.cursorRect(end));
 }
 
 void MainFormTest::SetUp() { NewForm(); }

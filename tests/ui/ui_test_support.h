@@ -14,6 +14,7 @@
 #include "ui/main_form.h"
 
 class TRadioGroup;
+class TReportRichEdit;
 
 // What one error box showed.
 struct TErrorBoxSeen {
@@ -34,6 +35,9 @@ QString ErrorBoxTextOf(const std::function<void()>& action);
 
 // Clicks item `index` of a list with the mouse, on its radio indicator.
 void ClickItem(TRadioGroup* group, int index);
+
+// Whether the pane's last line that holds text lies wholly within the pane's visible area.
+bool NewestLineVisible(const TReportRichEdit& pane);
 
 // Expects what the batch commands leave behind: the last entry of every list selected and its
 // routine installed in the slot.
