@@ -5,7 +5,9 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLabel>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -27,8 +29,16 @@ std::vector<TErrorBoxSeen> DismissErrorBoxes(const std::function<void()>& action
     if (box == nullptr || !box->isVisible()) return;
     QStringList buttons;
     for (QAbstractButton* button : box->buttons()) buttons << button->text().remove(QLatin1Char('&'));  // the style's mnemonic aside
-    seen.push_back({box->windowTitle(), box->text(), box->icon(),
-                    box->windowModality() == Qt::ApplicationModal, box->textFormat(), buttons});
+    QAbstractButton* ok = box->button(QMessageBox::Ok);
+    const QRect okButton = ok ? QRect(ok->mapToGlobal(QPoint(0, 0)), ok->size()) : QRect();
+    const auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    const bool textWhole =
+        label != nullptr && box->rect().contains(label->geometry()) &&
+        (label->wordWrap() ? label->heightForWidth(label->width()) <= label->height()
+                           : label->sizeHint().width() <= label->width());
+    seen.push_back({box->windowTitle(), QString(box->text()).remove(QChar(0x200B)), box->icon(),
+                    box->windowModality() == Qt::ApplicationModal, box->textFormat(), buttons,
+                    box->frameGeometry(), box->screen()->availableGeometry(), okButton, textWhole});
     box->button(QMessageBox::Ok)->click();
   });
   watcher.start();

@@ -19,11 +19,15 @@ class TReportRichEdit;
 // What one error box showed.
 struct TErrorBoxSeen {
   QString title;
-  QString text;
+  QString text;  // as read: without the zero-width break opportunities of long runs
   QMessageBox::Icon icon;
   bool applicationModal;
   Qt::TextFormat textFormat;
   QStringList buttons;  // their texts without mnemonic markers
+  QRect frame;          // the box with its window frame, in screen coordinates
+  QRect screenArea;     // the available area of the box's screen
+  QRect okButton;       // the OK button, in screen coordinates
+  bool textWhole;       // the text's label lies within the box and shows all of the text
 };
 
 // Runs `action`; every modal message box that opens meanwhile is recorded and closed with its OK
