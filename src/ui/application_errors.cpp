@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QLayout>
 #include <QMessageBox>
+#include <QPointer>
 #include <QScreen>
 
 #include "core/control_word.h"
@@ -102,12 +103,24 @@ class TErrorBox : public QMessageBox {
 
 }  // namespace
 
+// One box serves every error shown over a window, and goes with that window. A box made for
+// each error would leave a little more memory behind every time: Qt caches the pixmap of each
+// new box's error icon (about 1.5 KB under X11) until its pixmap cache is full.
 void ShowErrorBox(const QString& message) {
-  TErrorBox box(QMessageBox::Critical, ApplicationTitle(), WithBreakOpportunities(ErrorBoxText(message)),
-                QMessageBox::Ok, QApplication::activeWindow());
-  box.setTextFormat(Qt::PlainText);  // a typed "<b>" is shown as typed
-  box.setWindowModality(Qt::ApplicationModal);
-  box.exec();
+  static QPointer<TErrorBox> box;
+  QWidget* window = QApplication::activeWindow();
+  if (box != nullptr && box->parentWidget() != window) {
+    if (box->parentWidget() == nullptr) delete box;  // nothing else would delete it
+    box = nullptr;
+  }
+  if (box == nullptr) {
+    box = new TErrorBox(QMessageBox::Critical, QString(), QString(), QMessageBox::Ok, window);
+    box->setTextFormat(Qt::PlainText);  // a typed "<b>" is shown as typed
+    box->setWindowModality(Qt::ApplicationModal);
+  }
+  box->setWindowTitle(ApplicationTitle());
+  box->setText(WithBreakOpportunities(ErrorBoxText(message)));
+  box->exec();
 }
 
 void HandleEvent(const std::function<void()>& handler) {
