@@ -1,10 +1,13 @@
 // The top-level error box: title, text, and the one place every handler's error ends in.
 #include <gtest/gtest.h>
+#include <malloc.h>
 
+#include <cstddef>
 #include <stdexcept>
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -133,6 +136,30 @@ TEST_F(MainFormTest, AnErrorBoxStaysWithinTheScreenWithOkInReach) {
   EXPECT_TRUE(boxes[0].frame.contains(boxes[0].okButton));
   EXPECT_TRUE(boxes[0].textWhole);
   EXPECT_EQ(boxes[0].text, path + ".");
+}
+
+// Memory held after many boxes, for a text error and an x87 fault, as the heap counts it. Qt's
+// offscreen platform caches no icon pixmaps, so the check means something only under X11: the
+// slow test ErrorBoxMemoryOnX11 runs it on a private Xvfb display, anywhere else it is skipped.
+// A box made anew for each error held about 1.5 KB more each time there.
+TEST_F(HandleEventTest, ManyErrorBoxesLeaveNoMemoryBehind) {
+  if (QGuiApplication::platformName() != QLatin1String("xcb")) GTEST_SKIP() << "needs X11 (ctest: ErrorBoxMemoryOnX11)";
+  TMainForm form;
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  QApplication::setActiveWindow(&form);
+  for (const char* x : {"abc", "1e30"}) {
+    form.XEdit->setText(x);
+    const auto show = [&](int count) {
+      for (int box = 0; box < count; ++box) ASSERT_FALSE(ErrorBoxTextOf([&] { form.DevelopButton->click(); }).isEmpty());
+    };
+    show(50);  // what is made once, at the first boxes
+    const std::size_t before = mallinfo2().uordblks;
+    constexpr int Boxes = 600;
+    show(Boxes);
+    const double perBox = static_cast<double>(static_cast<std::ptrdiff_t>(mallinfo2().uordblks - before)) / Boxes;
+    EXPECT_LT(perBox, 400) << x << ": " << perBox << " bytes per box";
+  }
 }
 
 // A candidate's failed store whose fault surfaces at a later waiting instruction: the SIGFPE
