@@ -109,6 +109,7 @@ class TErrorBox : public QMessageBox {
 void ShowErrorBox(const QString& message) {
   static QPointer<TErrorBox> box;
   QWidget* window = QApplication::activeWindow();
+  if (box != nullptr && window == box) window = box->parentWidget();  // the box itself, closed
   if (box != nullptr && box->parentWidget() != window) {
     if (box->parentWidget() == nullptr) delete box;  // nothing else would delete it
     box = nullptr;

@@ -138,6 +138,22 @@ TEST_F(MainFormTest, AnErrorBoxStaysWithinTheScreenWithOkInReach) {
   EXPECT_EQ(boxes[0].text, path + ".");
 }
 
+// The one box is made for the active window and goes with it; with no window active it stands
+// alone, and once closed it is not taken for the window of the next box.
+TEST_F(HandleEventTest, ErrorsAreShownWithOrWithoutAnActiveWindow) {
+  const auto shown = [] { return ErrorBoxTextOf([] { HandleEvent([] { throw TWorkbenchError("no window"); }); }); };
+  QApplication::setActiveWindow(nullptr);
+  for (int box = 0; box < 5; ++box) EXPECT_EQ(shown(), "no window.") << box;
+  {
+    TMainForm form;
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    QApplication::setActiveWindow(&form);
+    for (int box = 0; box < 3; ++box) EXPECT_EQ(shown(), "no window.") << box;
+  }
+  EXPECT_EQ(shown(), "no window.");
+}
+
 // Memory held after many boxes, for a text error and an x87 fault, as the heap counts it. Qt's
 // offscreen platform caches no icon pixmaps, so the check means something only under X11: the
 // slow test ErrorBoxMemoryOnX11 runs it on a private Xvfb display, anywhere else it is skipped.

@@ -241,6 +241,15 @@ TEST_F(MainFormTest, FieldsAndReportPaneUseTooltipColoursAndOnlyTakeFocusByClick
     EXPECT_EQ(never->focusPolicy(), Qt::NoFocus) << never->objectName().toStdString();
 }
 
+// The controls Tab visits, from the one that has the focus when the window opens.
+const QStringList TabOrder = {
+    "BenchmarkAllButton", "DevelopButton", "FunctionExtendedSelectionRadioGroup",
+    "Set8087PrecisionRadioGroup", "SetRoundModeRadioGroup", "ValidateExtendedButton",
+    "BenchmarkExtendedButton", "CloseBitBtn", "FunctionDoubleSelectionRadioGroup",
+    "FunctionSingleSelectionRadioGroup", "ValidateAllButton", "BenchmarkDoubleButton",
+    "BenchmarkSingleButton", "ValidateDoubleButton", "ValidateSingleButton",
+    "BenchExtendedRTLButton", "BenchDoubleRTLButton", "BenchSingleRTLButton", "ClearButton"};
+
 // The control that has the focus; a radio button stands for its list.
 QString FocusedControl() {
   QWidget* focus = QApplication::focusWidget();
@@ -252,14 +261,7 @@ QString FocusedControl() {
 TEST_F(MainFormTest, TabVisitsTheControlsInOrderStartingAtBenchmarkAll) {
   QApplication::setActiveWindow(form.get());
   ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
-  const QStringList order = {
-      "BenchmarkAllButton", "DevelopButton", "FunctionExtendedSelectionRadioGroup",
-      "Set8087PrecisionRadioGroup", "SetRoundModeRadioGroup", "ValidateExtendedButton",
-      "BenchmarkExtendedButton", "CloseBitBtn", "FunctionDoubleSelectionRadioGroup",
-      "FunctionSingleSelectionRadioGroup", "ValidateAllButton", "BenchmarkDoubleButton",
-      "BenchmarkSingleButton", "ValidateDoubleButton", "ValidateSingleButton",
-      "BenchExtendedRTLButton", "BenchDoubleRTLButton", "BenchSingleRTLButton", "ClearButton",
-      "BenchmarkAllButton"};
+  const QStringList order = TabOrder + QStringList{"BenchmarkAllButton"};
   QStringList visited = {FocusedControl()};
   for (qsizetype step = 1; step < order.size(); ++step) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -274,13 +276,7 @@ TEST_F(MainFormTest, TabVisitsTheControlsInOrderStartingAtBenchmarkAll) {
 TEST_F(MainFormTest, TabAndShiftTabGoThroughTheWholeOrderEnteringEachListAtItsSelection) {
   QApplication::setActiveWindow(form.get());
   ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
-  const QStringList order = {
-      "BenchmarkAllButton", "DevelopButton", "FunctionExtendedSelectionRadioGroup",
-      "Set8087PrecisionRadioGroup", "SetRoundModeRadioGroup", "ValidateExtendedButton",
-      "BenchmarkExtendedButton", "CloseBitBtn", "FunctionDoubleSelectionRadioGroup",
-      "FunctionSingleSelectionRadioGroup", "ValidateAllButton", "BenchmarkDoubleButton",
-      "BenchmarkSingleButton", "ValidateDoubleButton", "ValidateSingleButton",
-      "BenchExtendedRTLButton", "BenchDoubleRTLButton", "BenchSingleRTLButton", "ClearButton"};
+  const QStringList& order = TabOrder;
   // The focused control; a radio button stands for its list, marked when it is not the list's
   // selected item.
   const auto focused = [] {

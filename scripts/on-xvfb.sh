@@ -1,6 +1,6 @@
 #!/bin/sh
 # Runs a command on a private Xvfb display (96 dpi, 1024 x 768) with Qt's X11 platform.
-# Usage: tests/ui/on_xvfb.sh COMMAND [ARGUMENT...]
+# Usage: scripts/on-xvfb.sh COMMAND [ARGUMENT...]
 set -eu
 workdir=$(mktemp -d)
 xvfb_pid=
@@ -14,7 +14,7 @@ trap cleanup EXIT INT TERM
 Xvfb -displayfd 3 -screen 0 1024x768x24 -dpi 96 -nolisten tcp 3>"$workdir/display" 2>"$workdir/xvfb.log" &
 xvfb_pid=$!
 for _ in $(seq 50); do [ -s "$workdir/display" ] && break; sleep 0.1; done
-[ -s "$workdir/display" ] || { echo "on_xvfb: Xvfb did not start" >&2; cat "$workdir/xvfb.log" >&2; exit 1; }
+[ -s "$workdir/display" ] || { echo "on-xvfb: Xvfb did not start" >&2; cat "$workdir/xvfb.log" >&2; exit 1; }
 DISPLAY=:$(cat "$workdir/display")
 mkdir -m 700 "$workdir/runtime"
 export DISPLAY XDG_RUNTIME_DIR="$workdir/runtime" QT_QPA_PLATFORM=xcb
