@@ -2,10 +2,12 @@
 # Starts the workbench on a private Xvfb display at 96 dpi and saves a picture of its window.
 # Usage: scripts/screenshot.sh PROGRAM OUTPUT.png
 set -eu
+scripts=$(dirname "$0")
+[ -n "${ON_PRIVATE_XVFB:-}" ] || exec "$scripts/on-xvfb.sh" "$0" "$@"
 program=$1
 output=$2
 
-. "$(dirname "$0")/private_display.sh"
+. "$scripts/start_window.sh"
 start_window "$program" screenshot
 sleep 1  # let the first paint finish
 mkdir -p "$(dirname "$output")"

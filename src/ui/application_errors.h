@@ -16,6 +16,8 @@ QString ApplicationTitle();
 
 // The box's text: the message with a period appended when it is not empty and the code of its
 // last character is greater than that of '.' (a letter or a digit gets one, "." or ")" not).
+// A quoted text of more than 300 characters in it is cut in the middle, an ellipsis marking the
+// cut, so that the box fits on the screen.
 QString ErrorBoxText(const QString& message);
 
 // The modal error box: critical icon, one OK button, titled with ApplicationTitle().

@@ -200,8 +200,8 @@ void TMainForm::CreateControls() {
   scrollArea->setWidget(client_);
 }
 
-// Tab visits the buttons and lists in this order; a list is entered at its selected item (Qt
-// gives only the checked radio button of a group the Tab focus). The fields, the report pane,
+// Tab visits the buttons and lists in this order; a list is entered at its selected item (each
+// list lets only that item take the Tab focus, TRadioGroup). The fields, the report pane,
 // the labels and the toolbar are not in the chain.
 void TMainForm::SetTabOrder() {
   QList<QWidget*> chain;

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include <QButtonGroup>
-#include <QFocusEvent>
+#include <QEvent>
 #include <QRadioButton>
 #include <QStyle>
 #include <QStyleOptionGroupBox>
@@ -15,11 +15,12 @@ TRadioGroup::TRadioGroup(const QString& caption, const QStringList& items, QWidg
   for (int index = 0; index < items.size(); ++index) {
     auto* button = new QRadioButton(items[index], this);
     buttons_->addButton(button, index);
-    button->installEventFilter(this);  // Tab enters the list at its selected item
+    button->installEventFilter(this);  // keeps the one Tab stop where it belongs
   }
   // idClicked comes from the user only (mouse, Space, arrow keys), never from setChecked.
   connect(buttons_, &QButtonGroup::idClicked, this, &TRadioGroup::UserSelected);
   ArrangeButtons();
+  PlaceTabStop();
 }
 
 int TRadioGroup::Count() const { return static_cast<int>(buttons_->buttons().size()); }
@@ -46,10 +47,12 @@ QRadioButton* TRadioGroup::Button(int index) const {
 void TRadioGroup::UserSelected(int index) {
   if (index == itemIndex_) return;
   itemIndex_ = index;
+  PlaceTabStop();
   if (onClick_) HandleEvent(onClick_);
 }
 
 void TRadioGroup::ShowSelection() {
+  PlaceTabStop();
   if (itemIndex_ >= 0) {
     Button(itemIndex_)->setChecked(true);
     return;
@@ -62,13 +65,21 @@ void TRadioGroup::ShowSelection() {
   }
 }
 
-// Qt's Tab enters an exclusive group at its first button in the focus chain; the focus moves on
-// to the selected item (the first one stays when nothing is selected).
+// The list is one stop of the Tab chain: only its selected item (the first when nothing is
+// selected) takes the focus by Tab or Shift+Tab, the others by a click or the arrow keys. So Tab
+// enters the list at its selected item from either side, and the next Tab or Shift+Tab leaves
+// it.
+void TRadioGroup::PlaceTabStop() {
+  const int stop = std::max(itemIndex_, 0);
+  for (int index = 0; index < Count(); ++index)
+    Button(index)->setFocusPolicy(index == stop ? Qt::StrongFocus : Qt::ClickFocus);
+}
+
+// A radio button that gains the focus makes itself its group's only Tab stop, whether it is
+// selected or not (a press dragged off an item focuses it without selecting it); once the focus
+// leaves it, the stop goes back to the selected item.
 bool TRadioGroup::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::FocusIn && itemIndex_ >= 0 && watched != Button(itemIndex_)) {
-    const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-    if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason) Button(itemIndex_)->setFocus(reason);
-  }
+  if (event->type() == QEvent::FocusOut) PlaceTabStop();
   return QGroupBox::eventFilter(watched, event);
 }
 

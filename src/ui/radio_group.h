@@ -44,6 +44,7 @@ class TRadioGroup : public QGroupBox {
  private:
   void UserSelected(int index);
   void ShowSelection();
+  void PlaceTabStop();
   void ArrangeButtons();
 
   QButtonGroup* buttons_;

@@ -1,14 +1,17 @@
 #include "ui/report_rich_edit.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextBlockFormat>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextOption>
+#include <QtMath>
 
 #include "core/errors.h"
 
@@ -32,6 +35,20 @@ void TReportRichEdit::AppendLine(const QString& line) {
   const QString insertion = lastLineEmpty ? line + QLatin1Char('\n') : QLatin1Char('\n') + line;
   if (TextLength() + insertion.size() > Capacity) throw TWorkbenchError("RichEdit line insertion error");
   cursor.insertText(insertion, QTextCharFormat());
+  // The cursor ends after the insertion: on the empty last line, or at the end of the new line.
+  ScrollIntoView(lastLineEmpty ? cursor.block().previous() : cursor.block());
+}
+
+// The pane has no scroll bars, so it scrolls by itself, and only here: the user's caret and
+// whatever the user scrolled to between appends stay as they are.
+void TReportRichEdit::ScrollIntoView(const QTextBlock& block) {
+  const QRectF rect = document()->documentLayout()->blockBoundingRect(block);
+  QScrollBar* bar = verticalScrollBar();
+  const int top = qFloor(rect.top());
+  const int bottom = qCeil(rect.bottom());
+  const int visible = viewport()->height();
+  if (bottom > bar->value() + visible) bar->setValue(bottom - visible);
+  if (top < bar->value()) bar->setValue(top);  // a line taller than the pane shows its start
 }
 
 // The document layout takes a paragraph's tab stops from its block format only (the default text

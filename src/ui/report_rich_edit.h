@@ -9,6 +9,7 @@
 
 #include <QList>
 #include <QTextEdit>
+#include <QTextBlock>
 #include <QTextOption>
 
 class TReportRichEdit : public QTextEdit {
@@ -25,6 +26,7 @@ class TReportRichEdit : public QTextEdit {
   // Appends `line` as the new last line: when the last line is empty the line and a line break
   // go there; when the user left text without a final line break, a line break and the line
   // follow it. Throws TWorkbenchError("RichEdit line insertion error") when it does not fit.
+  // The pane then scrolls so that the new line is visible.
   void AppendLine(const QString& line);
 
   // Makes `points` (from the left edge) the one tab stop of every paragraph of the pane. New
@@ -43,6 +45,7 @@ class TReportRichEdit : public QTextEdit {
  private:
   // Characters that may replace the current selection without passing the capacity.
   int Room() const;
+  void ScrollIntoView(const QTextBlock& block);
   void ApplyTabStop();
 
   QList<QTextOption::Tab> tabStops_;

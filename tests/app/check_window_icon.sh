@@ -7,7 +7,9 @@ set -u
 program=$1
 icon_dir=$2
 
-. "$(dirname "$0")/../../scripts/private_display.sh"
+scripts=$(dirname "$0")/../../scripts
+[ -n "${ON_PRIVATE_XVFB:-}" ] || exec "$scripts/on-xvfb.sh" "$0" "$@"
+. "$scripts/start_window.sh"
 start_window "$program" FAIL
 xprop -id "$window" WM_CLASS | grep -q '"roundbench", "roundbench"' ||
   { echo "FAIL: WM_CLASS is not roundbench: $(xprop -id "$window" WM_CLASS)"; exit 1; }

@@ -1,9 +1,16 @@
 // The top-level error box: title, text, and the one place every handler's error ends in.
 #include <gtest/gtest.h>
+#include <malloc.h>
 
+#include <cstddef>
 #include <stdexcept>
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
 
 #include "core/candidates.h"
 #include "core/errors.h"
@@ -41,6 +48,32 @@ TEST(ErrorBoxText, GetsAPeriodWhenTheLastCharacterComesAfterThePeriod) {
   for (const auto& [message, text] : cases) EXPECT_EQ(ErrorBoxText(message), text) << message;
 }
 
+// A quoted text longer than a few hundred characters is cut in its middle, where an ellipsis
+// stands for what is left out; its start and end, and the rest of the message, stay.
+TEST(ErrorBoxText, ShortensALongQuotedTextInTheMiddle) {
+  const QString suffix = "' is not a valid floating point value";
+  const QString longest = QString(32767 - 20, 'a') + QString(20, 'z');
+  const QString shown = ErrorBoxText("'" + longest + suffix);
+  EXPECT_LE(shown.size(), 400);
+  EXPECT_TRUE(shown.startsWith("'" + QString(100, 'a'))) << shown.left(20).toStdString();
+  EXPECT_TRUE(shown.endsWith(QString(20, 'z') + suffix + ".")) << shown.right(60).toStdString();
+  EXPECT_EQ(shown.count(QChar(0x2026)), 1);
+
+  const QString limit = QString(300, '7');
+  EXPECT_EQ(ErrorBoxText("'" + limit + suffix), "'" + limit + suffix + ".");  // short enough as it is
+  EXPECT_NE(ErrorBoxText("'" + limit + "7" + suffix), "'" + limit + "7" + suffix + ".");
+  // Quotes within the text belong to it; an unquoted message stays whole.
+  const QString quoted = QString(200, 'q') + "'" + QString(200, 'r');
+  const QString cut = ErrorBoxText("'" + quoted + suffix);
+  EXPECT_TRUE(cut.startsWith("'qqq") && cut.endsWith("rrr" + suffix + ".")) << cut.toStdString();
+  EXPECT_EQ(cut.count(QChar(0x2026)), 1);
+  const QString path = "Cannot create file /" + QString(1000, 'd');
+  EXPECT_EQ(ErrorBoxText(path), path + ".");
+  // A character beyond the 16-bit range is never split at the cut.
+  const QString wide = QString::fromUcs4(U"\U0001F600").repeated(400);
+  EXPECT_TRUE(ErrorBoxText("'" + wide + suffix).isValidUtf16());
+}
+
 class HandleEventTest : public X87Test {};
 
 TEST_F(HandleEventTest, ShowsTheRealBoxAndReturns) {
@@ -71,6 +104,78 @@ TEST_F(HandleEventTest, ShowsTheMessageAsPlainText) {
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].textFormat, Qt::PlainText);
   EXPECT_EQ(boxes[0].text, "'<b>1</b>' is not a valid floating point value.");
+}
+
+// X texts up to the field's limit, in one word or in many, and a long unbroken path: the box
+// stays within the screen with its OK button in reach.
+TEST_F(MainFormTest, AnErrorBoxStaysWithinTheScreenWithOkInReach) {
+  QApplication::setActiveWindow(form.get());
+  const int limit = form->XEdit->maxLength();
+  const QString texts[] = {QString(limit, 'x'), QString("1 ").repeated(limit / 2), QString(500, 'n'),
+                           QString(301, 'w')};
+  for (const QString& text : texts) {
+    form->XEdit->setText(text);
+    ASSERT_EQ(form->XEdit->text(), text);
+    const std::vector<TErrorBoxSeen> boxes =
+        DismissErrorBoxes([&] { QTest::mouseClick(form->DevelopButton, Qt::LeftButton); });
+    ASSERT_EQ(boxes.size(), 1u);
+    const TErrorBoxSeen& box = boxes.front();
+    const std::string what = text.left(8).toStdString() + "... of " + std::to_string(text.size());
+    EXPECT_TRUE(box.screenArea.contains(box.frame)) << what << ": " << box.frame.width() << "x" << box.frame.height();
+    EXPECT_TRUE(box.frame.contains(box.okButton)) << what;
+    EXPECT_FALSE(box.okButton.isEmpty()) << what;
+    EXPECT_TRUE(box.textWhole) << what;
+    EXPECT_TRUE(box.text.contains(QChar(0x2026))) << what;
+    EXPECT_TRUE(box.text.endsWith("' is not a valid floating point value.")) << what;
+  }
+  const QString path = "Cannot create file /" + QString(1500, 'p');
+  const std::vector<TErrorBoxSeen> boxes =
+      DismissErrorBoxes([&] { HandleEvent([&] { throw TWorkbenchError(path.toStdString()); }); });
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_TRUE(boxes[0].screenArea.contains(boxes[0].frame)) << boxes[0].frame.width() << "x" << boxes[0].frame.height();
+  EXPECT_TRUE(boxes[0].frame.contains(boxes[0].okButton));
+  EXPECT_TRUE(boxes[0].textWhole);
+  EXPECT_EQ(boxes[0].text, path + ".");
+}
+
+// The one box is made for the active window and goes with it; with no window active it stands
+// alone, and once closed it is not taken for the window of the next box.
+TEST_F(HandleEventTest, ErrorsAreShownWithOrWithoutAnActiveWindow) {
+  const auto shown = [] { return ErrorBoxTextOf([] { HandleEvent([] { throw TWorkbenchError("no window"); }); }); };
+  QApplication::setActiveWindow(nullptr);
+  for (int box = 0; box < 5; ++box) EXPECT_EQ(shown(), "no window.") << box;
+  {
+    TMainForm form;
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    QApplication::setActiveWindow(&form);
+    for (int box = 0; box < 3; ++box) EXPECT_EQ(shown(), "no window.") << box;
+  }
+  EXPECT_EQ(shown(), "no window.");
+}
+
+// Memory held after many boxes, for a text error and an x87 fault, as the heap counts it. Qt's
+// offscreen platform caches no icon pixmaps, so the check means something only under X11: the
+// slow test ErrorBoxMemoryOnX11 runs it on a private Xvfb display, anywhere else it is skipped.
+// A box made anew for each error held about 1.5 KB more each time there.
+TEST_F(HandleEventTest, ManyErrorBoxesLeaveNoMemoryBehind) {
+  if (QGuiApplication::platformName() != QLatin1String("xcb")) GTEST_SKIP() << "needs X11 (ctest: ErrorBoxMemoryOnX11)";
+  TMainForm form;
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  QApplication::setActiveWindow(&form);
+  for (const char* x : {"abc", "1e30"}) {
+    form.XEdit->setText(x);
+    const auto show = [&](int count) {
+      for (int box = 0; box < count; ++box) ASSERT_FALSE(ErrorBoxTextOf([&] { form.DevelopButton->click(); }).isEmpty());
+    };
+    show(50);  // what is made once, at the first boxes
+    const std::size_t before = mallinfo2().uordblks;
+    constexpr int Boxes = 600;
+    show(Boxes);
+    const double perBox = static_cast<double>(static_cast<std::ptrdiff_t>(mallinfo2().uordblks - before)) / Boxes;
+    EXPECT_LT(perBox, 400) << x << ": " << perBox << " bytes per box";
+  }
 }
 
 // A candidate's failed store whose fault surfaces at a later waiting instruction: the SIGFPE

@@ -2,6 +2,9 @@
 // state after creation and the settings and selection handlers.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <string>
+
 #include <QApplication>
 #include <QFileDialog>
 #include <QFontDatabase>
@@ -238,6 +241,15 @@ TEST_F(MainFormTest, FieldsAndReportPaneUseTooltipColoursAndOnlyTakeFocusByClick
     EXPECT_EQ(never->focusPolicy(), Qt::NoFocus) << never->objectName().toStdString();
 }
 
+// The controls Tab visits, from the one that has the focus when the window opens.
+const QStringList TabOrder = {
+    "BenchmarkAllButton", "DevelopButton", "FunctionExtendedSelectionRadioGroup",
+    "Set8087PrecisionRadioGroup", "SetRoundModeRadioGroup", "ValidateExtendedButton",
+    "BenchmarkExtendedButton", "CloseBitBtn", "FunctionDoubleSelectionRadioGroup",
+    "FunctionSingleSelectionRadioGroup", "ValidateAllButton", "BenchmarkDoubleButton",
+    "BenchmarkSingleButton", "ValidateDoubleButton", "ValidateSingleButton",
+    "BenchExtendedRTLButton", "BenchDoubleRTLButton", "BenchSingleRTLButton", "ClearButton"};
+
 // The control that has the focus; a radio button stands for its list.
 QString FocusedControl() {
   QWidget* focus = QApplication::focusWidget();
@@ -249,20 +261,85 @@ QString FocusedControl() {
 TEST_F(MainFormTest, TabVisitsTheControlsInOrderStartingAtBenchmarkAll) {
   QApplication::setActiveWindow(form.get());
   ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
-  const QStringList order = {
-      "BenchmarkAllButton", "DevelopButton", "FunctionExtendedSelectionRadioGroup",
-      "Set8087PrecisionRadioGroup", "SetRoundModeRadioGroup", "ValidateExtendedButton",
-      "BenchmarkExtendedButton", "CloseBitBtn", "FunctionDoubleSelectionRadioGroup",
-      "FunctionSingleSelectionRadioGroup", "ValidateAllButton", "BenchmarkDoubleButton",
-      "BenchmarkSingleButton", "ValidateDoubleButton", "ValidateSingleButton",
-      "BenchExtendedRTLButton", "BenchDoubleRTLButton", "BenchSingleRTLButton", "ClearButton",
-      "BenchmarkAllButton"};
+  const QStringList order = TabOrder + QStringList{"BenchmarkAllButton"};
   QStringList visited = {FocusedControl()};
   for (qsizetype step = 1; step < order.size(); ++step) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     visited << FocusedControl();
   }
   EXPECT_EQ(visited, order);
+}
+
+// Tab and Shift+Tab through the whole order and round to BenchmarkAll again, under start-up
+// selections and under selections at the first, a middle and the last item: every list is
+// entered at its selected item and left by the next key, in either direction.
+TEST_F(MainFormTest, TabAndShiftTabGoThroughTheWholeOrderEnteringEachListAtItsSelection) {
+  QApplication::setActiveWindow(form.get());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+  const QStringList& order = TabOrder;
+  // The focused control; a radio button stands for its list, marked when it is not the list's
+  // selected item.
+  const auto focused = [] {
+    QWidget* focus = QApplication::focusWidget();
+    if (auto* button = qobject_cast<QRadioButton*>(focus)) {
+      auto* group = qobject_cast<TRadioGroup*>(button->parentWidget());
+      const bool selected = group != nullptr && group->Button(group->ItemIndex()) == button;
+      return button->parentWidget()->objectName() + (selected ? "" : " (not at its selected item)");
+    }
+    return focus ? focus->objectName() : QString("(none)");
+  };
+  const auto walk = [&](Qt::Key key, Qt::KeyboardModifiers modifiers) {
+    QStringList visited = {focused()};
+    for (qsizetype step = 0; step < order.size(); ++step) {
+      QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+      visited << focused();
+    }
+    return visited.join(" > ").toStdString();
+  };
+  QStringList forward = order;
+  forward << order.front();
+  QStringList backward = {order.front()};
+  for (qsizetype index = order.size() - 1; index >= 0; --index) backward << order[index];
+
+  const std::array<int, 5> selections[] = {
+      {2, 0, 0, 0, 0},  // start-up: precision at its last item, the others at their first
+      {1, 2, 1, 1, 0},  // middle items, and a last one
+      {0, 3, 2, 0, 1},
+  };
+  for (const auto& selection : selections) {
+    TRadioGroup* lists[] = {form->Set8087PrecisionRadioGroup, form->SetRoundModeRadioGroup,
+                            form->FunctionExtendedSelectionRadioGroup,
+                            form->FunctionDoubleSelectionRadioGroup,
+                            form->FunctionSingleSelectionRadioGroup};
+    for (std::size_t list = 0; list < selection.size(); ++list) lists[list]->SetItemIndex(selection[list]);
+    const std::string what = "selections " + std::to_string(selection[0]) + std::to_string(selection[1]) +
+                             std::to_string(selection[2]) + std::to_string(selection[3]) +
+                             std::to_string(selection[4]);
+    form->BenchmarkAllButton->setFocus(Qt::OtherFocusReason);
+    EXPECT_EQ(walk(Qt::Key_Tab, Qt::NoModifier), forward.join(" > ").toStdString()) << what;
+    EXPECT_EQ(walk(Qt::Key_Backtab, Qt::ShiftModifier), backward.join(" > ").toStdString()) << what;
+    // Moving through the lists selects nothing.
+    for (std::size_t list = 0; list < selection.size(); ++list)
+      EXPECT_EQ(lists[list]->ItemIndex(), selection[list]) << what;
+  }
+}
+
+// The sequences the user met: three Tabs reach the precision list, where Shift+Tab goes back;
+// fifteen Shift+Tabs reach the round-mode list, where Tab goes on.
+TEST_F(MainFormTest, TheReportedTabTrapsAreGone) {
+  QApplication::setActiveWindow(form.get());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+  for (int step = 0; step < 3; ++step) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  ASSERT_EQ(QApplication::focusWidget(), form->Set8087PrecisionRadioGroup->Button(2));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+  EXPECT_EQ(QApplication::focusWidget(), form->FunctionExtendedSelectionRadioGroup->Button(0));
+
+  form->BenchmarkAllButton->setFocus(Qt::OtherFocusReason);
+  for (int step = 0; step < 15; ++step)
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+  ASSERT_EQ(QApplication::focusWidget(), form->SetRoundModeRadioGroup->Button(0));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), form->ValidateExtendedButton);
 }
 
 TEST_F(MainFormTest, TabEntersAListAtItsSelectedItem) {

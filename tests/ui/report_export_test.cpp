@@ -1,6 +1,9 @@
 // The two toolbar commands in the window: the save dialog driven as a user drives it, the files
 // it leaves, the x87 control word around it, and the print command's errors.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <functional>
 #include <vector>
@@ -31,11 +34,14 @@ using TDialogStep = std::function<void(QWidget* modal)>;
 
 // Runs `action` (a button press); each time a modal window comes up meanwhile, the next step
 // gets it. A step runs from a timer of its own, so that it may open a nested modal window
-// (the save dialog's confirmation) and the next step still gets that one. A modal window with
-// no step left is recorded as a failure and closed.
+// (the save dialog's confirmation) and the next step still gets that one. The step waits for
+// the events already queued and is dropped when its window is no longer the modal one by then:
+// between a confirmation's answer and its own close the save dialog is the modal window again
+// for a moment. A modal window with no step left is recorded as a failure and closed.
 void DriveDialogs(const std::function<void()>& action, std::vector<TDialogStep> steps) {
   size_t next = 0;
   QWidget* current = nullptr;
+  QObject alive;  // the pending steps end with this call
   QTimer watcher;
   watcher.setInterval(5);
   QObject::connect(&watcher, &QTimer::timeout, [&] {
@@ -43,13 +49,17 @@ void DriveDialogs(const std::function<void()>& action, std::vector<TDialogStep> 
     if (modal == current) return;
     current = modal;
     if (modal == nullptr || !modal->isVisible()) return;
-    if (next == steps.size()) {
-      ADD_FAILURE() << "an unexpected modal window: " << modal->metaObject()->className() << " "
-                    << modal->windowTitle().toStdString();
-      QTimer::singleShot(0, modal, [modal] { modal->close(); });
-      return;
-    }
-    QTimer::singleShot(0, modal, [step = steps[next++], modal] { step(modal); });
+    QTimer::singleShot(0, &alive, [&, modal] {
+      if (QApplication::activeModalWidget() != modal || !modal->isVisible()) return;
+      if (next == steps.size()) {
+        ADD_FAILURE() << "an unexpected modal window: " << modal->metaObject()->className() << " "
+                      << modal->windowTitle().toStdString();
+        modal->close();
+        return;
+      }
+      const TDialogStep step = steps[next++];
+      step(modal);
+    });
   });
   watcher.start();
   action();
@@ -276,6 +286,51 @@ TEST_F(ReportExportTest, AFileThatCannotBeCreatedIsReportedInTheErrorBox) {
   EXPECT_EQ(shown, "Cannot create file " + path + ".");
   EXPECT_EQ(ReadFile(Path("plain-file")), "not a folder");
   EXPECT_EQ(form->ReportRichEdit->toPlainText(), "RoundExtendedTern2\tPassed\n");
+}
+
+// Saved onto a FIFO or a device, the report goes into it and the special file stays in place;
+// a device that fails the write is reported.
+TEST_F(ReportExportTest, SavingOntoAFifoOrADeviceWritesIntoIt) {
+  form->AddReportLine("RoundExtendedTern2", "Passed");
+  const QString fifo = Path("pipe");
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  const int reader = ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  QString question;
+  PressSave({SaveAs(fifo), Answer(QMessageBox::Yes, &question)});
+  char received[64] = {};
+  EXPECT_EQ(::read(reader, received, sizeof received), 27);
+  ::close(reader);
+  EXPECT_EQ(QByteArray(received), "RoundExtendedTern2\tPassed\r\n");
+  EXPECT_TRUE(S_ISFIFO(StatusOf(fifo).st_mode));
+
+  const auto [null, full] = NullAndFullDevices(folder_.path());
+  PressSave({SaveAs(null), Answer(QMessageBox::Yes, &question)});
+  EXPECT_TRUE(S_ISCHR(StatusOf(null).st_mode));
+  QString shown;
+  PressSave({SaveAs(full), Answer(QMessageBox::Yes, &question), Answer(QMessageBox::Ok, &shown)});
+  EXPECT_EQ(shown, "Failed to Save Stream.");
+  EXPECT_TRUE(S_ISCHR(StatusOf(full).st_mode));
+  EXPECT_EQ(Files(), QStringList{});
+}
+
+// A file the user may write, in a folder the user may not write to, is saved in place.
+TEST_F(ReportExportTest, AWritableFileInAFolderThatCannotBeWrittenIsSavedInPlace) {
+  form->AddReportLine("RoundExtendedTern2", "Passed");
+  ASSERT_EQ(::chmod(QFile::encodeName(folder_.path()).constData(), 0755), 0);
+  ASSERT_TRUE(QDir(folder_.path()).mkdir("locked"));
+  const QString path = Path("locked/report.txt");
+  WriteFile(path, QByteArray(300, 'x'));
+  ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0666), 0);
+  ASSERT_EQ(::chmod(QFile::encodeName(Path("locked")).constData(), 0555), 0);
+  QString question;
+  {
+    TOrdinaryUser user;
+    PressSave({SaveAs(path), Answer(QMessageBox::Yes, &question)});
+  }
+  EXPECT_TRUE(question.contains("already exists")) << question.toStdString();
+  EXPECT_EQ(ReadFile(path), "RoundExtendedTern2\tPassed\r\n");
+  ASSERT_EQ(::chmod(QFile::encodeName(Path("locked")).constData(), 0755), 0);  // for the clean-up
 }
 
 // The control word loaded before the dialog comes back when it closes, whatever ran meanwhile,

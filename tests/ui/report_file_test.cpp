@@ -2,9 +2,12 @@
 // not at all.
 #include "ui/report_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFileInfo>
@@ -91,6 +94,90 @@ TEST_F(ReportFileTest, AFileThatCannotBeCreatedIsReportedWithItsFullPath) {
     EXPECT_FALSE(QFileInfo::exists(path));
   }
   EXPECT_EQ(ReadFile(Path(QStringLiteral("plain-file"))), "not a folder");
+}
+
+// A replace keeps the permission bits (set-id bits too), the owner and group where the system
+// lets this process give them (root: any; anyone else: only their own, so that part needs
+// root), and every hard link: a file with two names is one file afterwards still.
+TEST_F(ReportFileTest, AReplacedFileKeepsItsPermissionsOwnerAndHardLinks) {
+  const QString path = Path(QStringLiteral("report.txt"));
+  WriteFile(path, "old");
+  ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 02640), 0);
+  const bool root = geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(::chown(QFile::encodeName(path).constData(), 65534, 65534), 0);
+  }
+  SaveReportText(QStringLiteral("A\tPassed\n"), path);
+  EXPECT_EQ(ReadFile(path), "A\tPassed\r\n");
+  const struct stat replaced = StatusOf(path);
+  EXPECT_EQ(replaced.st_mode & 07777, 02640u);
+  if (root) {
+    EXPECT_EQ(replaced.st_uid, 65534u);
+    EXPECT_EQ(replaced.st_gid, 65534u);
+  }
+
+  const QString other = Path(QStringLiteral("other-name.txt"));
+  ASSERT_EQ(::link(QFile::encodeName(path).constData(), QFile::encodeName(other).constData()), 0);
+  SaveReportText(QStringLiteral("B\tFailed\n"), path);
+  EXPECT_EQ(ReadFile(other), "B\tFailed\r\n");
+  EXPECT_EQ(StatusOf(path).st_ino, StatusOf(other).st_ino);
+  EXPECT_EQ(StatusOf(path).st_nlink, 2u);
+  EXPECT_EQ(Files(), (QStringList{"other-name.txt", "report.txt"}));
+}
+
+// A FIFO and devices are written into and stay what they are; a write error is reported as
+// always. A FIFO without a reader cannot take the report: that is said at once, never waited on.
+TEST_F(ReportFileTest, SpecialFilesAreWrittenIntoAndStayWhatTheyAre) {
+  const auto [null, full] = NullAndFullDevices(folder_.path());
+  SaveReportText(QStringLiteral("A\tPassed\n"), null);
+  EXPECT_TRUE(S_ISCHR(StatusOf(null).st_mode));
+  EXPECT_EQ(ErrorOf([&] { SaveReportText(QStringLiteral("A\tPassed\n"), full); }), "Failed to Save Stream");
+  EXPECT_TRUE(S_ISCHR(StatusOf(full).st_mode));
+
+  const QString fifo = Path(QStringLiteral("pipe"));
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  EXPECT_EQ(ErrorOf([&] { SaveReportText(QStringLiteral("A\tPassed\n"), fifo); }),
+            "Cannot create file " + fifo.toStdString());
+  const int reader = ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  SaveReportText(QStringLiteral("A\tPassed\nB\t12\n"), fifo);
+  char received[64] = {};
+  EXPECT_EQ(::read(reader, received, sizeof received), 16);
+  ::close(reader);
+  EXPECT_EQ(QByteArray(received), "A\tPassed\r\nB\t12\r\n");
+  EXPECT_TRUE(S_ISFIFO(StatusOf(fifo).st_mode));
+  EXPECT_EQ(Files(), QStringList{});  // no plain file took the place of one, none was left beside them
+}
+
+// In a folder that the user cannot write to, no file can be created or replaced, but a file
+// there that the user may write is written in place: the same file, emptied first. A file the
+// user may not write is reported as before and left alone.
+TEST_F(ReportFileTest, InAFolderThatCannotBeWrittenAWritableFileIsWrittenInPlace) {
+  ASSERT_TRUE(QFile::setPermissions(folder_.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                        QFile::ReadOther | QFile::ExeOther));
+  const QString locked = Path(QStringLiteral("locked"));
+  ASSERT_TRUE(QDir(folder_.path()).mkdir(QStringLiteral("locked")));
+  const QString writable = locked + QStringLiteral("/report.txt");
+  const QString readOnly = locked + QStringLiteral("/kept.txt");
+  WriteFile(writable, QByteArray(5000, 'x'));
+  WriteFile(readOnly, "kept");
+  ASSERT_EQ(::chmod(QFile::encodeName(writable).constData(), 0666), 0);
+  ASSERT_EQ(::chmod(QFile::encodeName(readOnly).constData(), 0444), 0);
+  ASSERT_EQ(::chmod(QFile::encodeName(locked).constData(), 0555), 0);
+  const ino_t inode = StatusOf(writable).st_ino;
+  {
+    TOrdinaryUser user;
+    SaveReportText(QStringLiteral("A\tPassed\n"), writable);
+    EXPECT_EQ(ErrorOf([&] { SaveReportText(QStringLiteral("A\tPassed\n"), readOnly); }),
+              "Cannot create file " + readOnly.toStdString());
+    EXPECT_EQ(ErrorOf([&] { SaveReportText(QStringLiteral("A\tPassed\n"), locked + "/new.txt"); }),
+              "Cannot create file " + locked.toStdString() + "/new.txt");
+  }
+  EXPECT_EQ(ReadFile(writable), "A\tPassed\r\n");
+  EXPECT_EQ(StatusOf(writable).st_ino, inode);
+  EXPECT_EQ(ReadFile(readOnly), "kept");
+  EXPECT_EQ(QDir(locked).entryList(QDir::Files | QDir::Hidden), (QStringList{"kept.txt", "report.txt"}));
+  ASSERT_EQ(::chmod(QFile::encodeName(locked).constData(), 0755), 0);  // for the clean-up
 }
 
 // Lowers this process's file-size limit so that writes past `bytes` fail with EFBIG, a real

@@ -4,7 +4,10 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QMimeData>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -127,6 +130,54 @@ TEST_F(ReportPaneTest, IsAWrappingEditablePaneWithoutScrollBars) {
   form->AddReportLine(std::string(200, 'w'), "wide");
   QApplication::processEvents();
   EXPECT_GT(Pane()->document()->begin().layout()->lineCount(), 1);
+}
+
+// The pane has no scroll bars, yet it scrolls to every appended line at once (the batch commands
+// paint without handling events), also to a line that follows typed text or wraps; the user's
+// caret and selection stay where they were.
+TEST_F(ReportPaneTest, EveryAppendedLineIsScrolledIntoView) {
+  for (int line = 0; line < 80; ++line) {
+    form->AddReportLine("RoundExtendedTern" + std::to_string(line), "Passed");
+    ASSERT_TRUE(NewestLineVisible(*Pane())) << "line " << line;
+  }
+  EXPECT_GT(Pane()->verticalScrollBar()->value(), 0);
+
+  Pane()->setFocus();
+  Pane()->moveCursor(QTextCursor::Start);
+  Pane()->moveCursor(QTextCursor::NextWord, QTextCursor::KeepAnchor);
+  const QTextCursor selected = Pane()->textCursor();
+  form->AddReportLine(std::string(300, 'w'), "wrapped");
+  EXPECT_TRUE(NewestLineVisible(*Pane()));
+  TypeAtEnd("typed note");
+  Pane()->setTextCursor(selected);
+  form->AddReportLine("RoundSingleIbis", "after the note");
+  EXPECT_TRUE(NewestLineVisible(*Pane()));
+  EXPECT_TRUE(Text().endsWith("typed note\nRoundSingleIbis\tafter the note"));
+  EXPECT_EQ(Pane()->textCursor().selectionStart(), selected.selectionStart());
+  EXPECT_EQ(Pane()->textCursor().selectionEnd(), selected.selectionEnd());
+}
+
+// Between appends the pane stays where the user scrolled it: commands that append nothing, an
+// error box and repainting leave it there; the next appended line is shown again.
+TEST_F(ReportPaneTest, TheUsersScrollingBetweenCommandsStays) {
+  for (int line = 0; line < 60; ++line) form->AddReportLine("RoundDoubleTern2", std::to_string(line));
+  QApplication::setActiveWindow(form.get());
+  QWheelEvent wheel(QPointF(20, 20), Pane()->viewport()->mapToGlobal(QPointF(20, 20)), QPoint(),
+                    QPoint(0, 120 * 4), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(Pane()->viewport(), &wheel);
+  const int scrolled = Pane()->verticalScrollBar()->value();
+  ASSERT_LT(scrolled, Pane()->verticalScrollBar()->maximum());
+  ASSERT_FALSE(NewestLineVisible(*Pane()));
+
+  QTest::mouseClick(form->DevelopButton, Qt::LeftButton);
+  form->XEdit->setText("abc");
+  ErrorBoxTextOf([&] { QTest::mouseClick(form->DevelopButton, Qt::LeftButton); });
+  form->RepaintNow();
+  QApplication::processEvents();
+  EXPECT_EQ(Pane()->verticalScrollBar()->value(), scrolled);
+
+  form->AddReportLine("RoundDoubleIbis", "Passed");
+  EXPECT_TRUE(NewestLineVisible(*Pane()));
 }
 
 // Where the value after the tab starts, in pixels from the start of its line.

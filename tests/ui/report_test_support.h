@@ -3,6 +3,9 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <string>
@@ -39,6 +42,47 @@ std::string ErrorOf(Call call) {
     return error.what();
   }
   return "";
+}
+
+// For the life of the object the process meets the file system as an ordinary user: root, who
+// may write anywhere, takes the effective user and group "nobody" (65534); anyone else stays
+// who they are. What the ordinary user is to reach must be open to others.
+class TOrdinaryUser {
+ public:
+  TOrdinaryUser() : wasRoot_(geteuid() == 0) {
+    if (wasRoot_) {
+      EXPECT_EQ(setegid(65534), 0);
+      EXPECT_EQ(seteuid(65534), 0);
+    }
+  }
+  ~TOrdinaryUser() {
+    if (wasRoot_) {
+      EXPECT_EQ(seteuid(0), 0);
+      EXPECT_EQ(setegid(0), 0);
+    }
+  }
+  TOrdinaryUser(const TOrdinaryUser&) = delete;
+  TOrdinaryUser& operator=(const TOrdinaryUser&) = delete;
+
+ private:
+  bool wasRoot_;
+};
+
+inline struct stat StatusOf(const QString& path) {
+  struct stat status {};
+  EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &status), 0) << path.toStdString();
+  return status;
+}
+
+// A character device that takes every byte and one that fails every write with ENOSPC: nodes
+// of their own in `folder` where this process may make them (root), the system's otherwise.
+inline std::pair<QString, QString> NullAndFullDevices(const QString& folder) {
+  if (geteuid() != 0) return {QStringLiteral("/dev/null"), QStringLiteral("/dev/full")};
+  const QString null = folder + QStringLiteral("/null-device");
+  const QString full = folder + QStringLiteral("/full-device");
+  EXPECT_EQ(::mknod(QFile::encodeName(null).constData(), S_IFCHR | 0666, makedev(1, 3)), 0);
+  EXPECT_EQ(::mknod(QFile::encodeName(full).constData(), S_IFCHR | 0666, makedev(1, 7)), 0);
+  return {null, full};
 }
 
 // The report pane's tab stop and a font every test machine has (fonts-dejavu-core).

@@ -5,8 +5,13 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLabel>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -24,8 +29,16 @@ std::vector<TErrorBoxSeen> DismissErrorBoxes(const std::function<void()>& action
     if (box == nullptr || !box->isVisible()) return;
     QStringList buttons;
     for (QAbstractButton* button : box->buttons()) buttons << button->text().remove(QLatin1Char('&'));  // the style's mnemonic aside
-    seen.push_back({box->windowTitle(), box->text(), box->icon(),
-                    box->windowModality() == Qt::ApplicationModal, box->textFormat(), buttons});
+    QAbstractButton* ok = box->button(QMessageBox::Ok);
+    const QRect okButton = ok ? QRect(ok->mapToGlobal(QPoint(0, 0)), ok->size()) : QRect();
+    const auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    const bool textWhole =
+        label != nullptr && box->rect().contains(label->geometry()) &&
+        (label->wordWrap() ? label->heightForWidth(label->width()) <= label->height()
+                           : label->sizeHint().width() <= label->width());
+    seen.push_back({box->windowTitle(), QString(box->text()).remove(QChar(0x200B)), box->icon(),
+                    box->windowModality() == Qt::ApplicationModal, box->textFormat(), buttons,
+                    box->frameGeometry(), box->screen()->availableGeometry(), okButton, textWhole});
     box->button(QMessageBox::Ok)->click();
   });
   watcher.start();
@@ -42,6 +55,17 @@ QString ErrorBoxTextOf(const std::function<void()>& action) {
 void ClickItem(TRadioGroup* group, int index) {
   QRadioButton* button = group->Button(index);
   QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, QPoint(6, button->height() / 2));
+}
+
+bool NewestLineVisible(const TReportRichEdit& pane) {
+  QTextBlock block = pane.document()->lastBlock();
+  while (block.isValid() && block.text().isEmpty()) block = block.previous();
+  if (!block.isValid()) return false;
+  QTextCursor start(block);
+  QTextCursor end(block);
+  end.movePosition(QTextCursor::EndOfBlock);
+  const QRect visible = pane.viewport()->rect();
+  return visible.contains(pane.cursorRect(start)) && visible.contains(pane.cursorRect(end));
 }
 
 void MainFormTest::SetUp() { NewForm(); }

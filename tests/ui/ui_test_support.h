@@ -14,15 +14,20 @@
 #include "ui/main_form.h"
 
 class TRadioGroup;
+class TReportRichEdit;
 
 // What one error box showed.
 struct TErrorBoxSeen {
   QString title;
-  QString text;
+  QString text;  // as read: without the zero-width break opportunities of long runs
   QMessageBox::Icon icon;
   bool applicationModal;
   Qt::TextFormat textFormat;
   QStringList buttons;  // their texts without mnemonic markers
+  QRect frame;          // the box with its window frame, in screen coordinates
+  QRect screenArea;     // the available area of the box's screen
+  QRect okButton;       // the OK button, in screen coordinates
+  bool textWhole;       // the text's label lies within the box and shows all of the text
 };
 
 // Runs `action`; every modal message box that opens meanwhile is recorded and closed with its OK
@@ -34,6 +39,9 @@ QString ErrorBoxTextOf(const std::function<void()>& action);
 
 // Clicks item `index` of a list with the mouse, on its radio indicator.
 void ClickItem(TRadioGroup* group, int index);
+
+// Whether the pane's last line that holds text lies wholly within the pane's visible area.
+bool NewestLineVisible(const TReportRichEdit& pane);
 
 // Expects what the batch commands leave behind: the last entry of every list selected and its
 // routine installed in the slot.

@@ -2,11 +2,14 @@
 // walk of "Validate All" through the lists, and a full report pane.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QColor>
 #include <QEvent>
 #include <QLineEdit>
 #include <QPalette>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
 #include <QTimer>
 
 #include "core/candidates.h"
@@ -157,6 +160,29 @@ TEST_F(ValidationCommandsTest, ValidateAllPaintsAfterEveryLineWithoutHandlingOth
 
   EXPECT_EQ(watcher.linesAtPaint, QList<qsizetype>({1, 2, 3, 4, 5, 6, 7}));
   EXPECT_FALSE(watcher.queuedRanWhilePainting);
+}
+
+// On a pane already showing more lines than it can hold, every paint during the batch shows the
+// line just appended.
+TEST_F(ValidationCommandsTest, ValidateAllShowsEachNewLineWhenThePaneIsFull) {
+  for (int line = 0; line < 40; ++line) form->AddReportLine("RoundExtendedTern2", "Passed");
+  form->ReportRichEdit->verticalScrollBar()->setValue(0);  // the user looked at the first lines
+  QApplication::processEvents();                           // and the pane shows them
+  struct TPaintWatcher : QObject {
+    const TReportRichEdit* pane;
+    QList<bool> newestVisibleAtPaint;
+    bool eventFilter(QObject*, QEvent* event) override {
+      if (event->type() == QEvent::Paint) newestVisibleAtPaint << NewestLineVisible(*pane);
+      return false;
+    }
+  };
+  TPaintWatcher watcher;
+  watcher.pane = form->ReportRichEdit;
+  form->ReportRichEdit->viewport()->installEventFilter(&watcher);
+  QTest::mouseClick(form->ValidateAllButton, Qt::LeftButton);
+  form->ReportRichEdit->viewport()->removeEventFilter(&watcher);
+  EXPECT_EQ(watcher.newestVisibleAtPaint, QList<bool>(7, true));
+  EXPECT_EQ(Lines().mid(40), AllPassed);
 }
 
 // The pane takes the three Extended lines and the first Double line; the second Double line
