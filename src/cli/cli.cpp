@@ -43,6 +43,17 @@ std::optional<std::string> TakeX87Fault() {
   return std::nullopt;
 }
 
+TCheckedFault TakeCheckedFault() {
+  const std::uint16_t controlWord = RecordedFaultControlWord();
+  return {TakeX87Fault().has_value(), controlWord};
+}
+
+std::optional<std::string> CheckedError(const std::optional<TUnitWatch>& change, const TCheckedFault& fault) {
+  if (change) return UnitChangeText(*change, fault.caught ? std::optional(fault.controlWord) : std::nullopt);
+  if (fault.caught) return TX87FaultError().what();
+  return std::nullopt;
+}
+
 int RunRoundbenchCli(int argc, char** argv, const std::vector<TCandidateSource*>& sources) {
   // The process starts as the workbench does: fault handler first, then the start-up word.
   InstallX87FaultHandler();

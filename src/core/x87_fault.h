@@ -20,6 +20,10 @@ void InstallX87FaultHandler();
 // exception: StartupInitialise(), then throw TX87FaultError.
 std::int64_t RoundChecked(TRoundExtendedFunction candidate, long double value);
 
+// The control word in force when the handler last caught a fault, before it masked the
+// exceptions: the word a routine had loaded, when the fault came from inside it.
+std::uint16_t RecordedFaultControlWord();
+
 // True when the SIGFPE handler has recorded a fault since the last call; clears the record.
 bool TakeRecordedX87Fault();
 

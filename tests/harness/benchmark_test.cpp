@@ -89,12 +89,12 @@ TEST_F(ClockTest, ReadsTheLocalTimeOfDay) {
   {
     TTimeZone zone("UTC0");
     utcFromTime = static_cast<double>(std::time(nullptr) % 86400) / 86400;
-    utc = ReadClock();
+    utc = ReadClock().fraction;
   }
   double fiveAhead;
   {
     TTimeZone zone("<+05>-5");
-    fiveAhead = ReadClock();
+    fiveAhead = ReadClock().fraction;
   }
   EXPECT_GE(utc, 0.0);
   EXPECT_LT(utc, 1.0);
@@ -172,7 +172,7 @@ TEST_F(FigureTest, DifferenceStoredThenScaleTimesDifferenceTimes24Times60Times60
 // Returns the readings in Readings[] in turn and counts the calls.
 int ClockCalls = 0;
 double Readings[2] = {};
-double ScriptedClock() { return Readings[ClockCalls++ % 2]; }
+TClockReading ScriptedClock() { return {Readings[ClockCalls++ % 2], 20000}; }
 
 using RunClockTest = X87Test;
 
