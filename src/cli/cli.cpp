@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <cstdio>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -54,7 +55,9 @@ std::optional<std::string> CheckedError(const std::optional<TUnitWatch>& change,
   return std::nullopt;
 }
 
-int RunRoundbenchCli(int argc, char** argv, const std::vector<TCandidateSource*>& sources) {
+namespace {
+
+int RunCommandLine(int argc, char** argv, const std::vector<TCandidateSource*>& sources) {
   // The process starts as the workbench does: fault handler first, then the start-up word.
   InstallX87FaultHandler();
   StartupInitialise();
@@ -93,13 +96,7 @@ int RunRoundbenchCli(int argc, char** argv, const std::vector<TCandidateSource*>
       TCandidateSet candidates;
       if (command->RunsCandidates())
         for (TCandidateSource* source : sources) source->Contribute(candidates);
-      const int status = command->Run(candidates);
-      // Lines a script was to read that never arrived (a full disk) are not a success.
-      if (!std::cout.flush()) {
-        ReportError("cannot write the output to stdout");
-        return ExitUnusable;
-      }
-      return status;
+      return command->Run(candidates);
     }
     ReportError("a command is required: validate, benchmark or convert");
     std::cerr << MoreInformation;
@@ -112,4 +109,18 @@ int RunRoundbenchCli(int argc, char** argv, const std::vector<TCandidateSource*>
     ReportError(error.what());
     return ExitUnusable;
   }
+}
+
+}  // namespace
+
+int RunRoundbenchCli(int argc, char** argv, const std::vector<TCandidateSource*>& sources) {
+  const int status = RunCommandLine(argc, argv, sources);
+  // Lines a script or a reader was to get that never arrived (a full disk, a closed pipe), the
+  // help included, are not a success; nor is an error or a warning that could not be written.
+  if (!std::cout.flush()) {
+    ReportError("cannot write the output to stdout");
+    return ExitUnusable;
+  }
+  if (std::fflush(stderr) != 0 || std::ferror(stderr) || !std::cerr) return ExitUnusable;
+  return status;
 }

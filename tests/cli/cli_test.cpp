@@ -400,15 +400,17 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{{"convert", "--json", "1"}, "--json"}),
     [](const auto& info) { return ArgumentsName(info.index, info.param.arguments); });
 
-// Output that cannot be written (a full disk) is a failure, never exit status 0.
+// Output that cannot be written (a full disk) is a failure, never exit status 0: the help too.
 TEST(CliOutput, AnUnwritableStdoutIsAnError) {
   for (const std::vector<std::string>& arguments :
        {std::vector<std::string>{"validate", "RoundSingleTern2"}, std::vector<std::string>{"validate", "--json", "RoundSingleTern2"},
-        std::vector<std::string>{"convert", "2.5"}}) {
+        std::vector<std::string>{"convert", "2.5"}, std::vector<std::string>{"--help"},
+        std::vector<std::string>{"--help-all"}, std::vector<std::string>{"validate", "--help"},
+        std::vector<std::string>{"benchmark", "--help"}, std::vector<std::string>{"convert", "--help"}}) {
     std::vector<std::string> shell{"-c", "exec \"$0\" \"$@\" >/dev/full", ROUNDBENCH_CLI};
     shell.insert(shell.end(), arguments.begin(), arguments.end());
     const TProcessResult run = RunProcess("/bin/sh", shell, {{"LC_ALL=C"}});
-    SCOPED_TRACE(arguments.at(1));
+    SCOPED_TRACE(arguments.back());
     EXPECT_EQ(run.exitStatus, 2);
     EXPECT_NE(run.err.find("roundbench-cli: cannot write the output"), std::string::npos) << run.err;
   }

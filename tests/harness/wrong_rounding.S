@@ -15,7 +15,9 @@
 #   RoundSingleLeavesValue                   leaves its argument on the register stack every call.
 #   RoundDoubleUnmasksAll                    loads a control word with every exception unmasked.
 #   RoundExtendedLeavesValueWhenTiny         leaves its argument on the register stack when its
-#                                            magnitude is below 2^-100 (the first geometric values).
+#                                            magnitude is below 0xA88 * 2^-224 (about 1.0000078e-64):
+#                                            the geometric sweep's first value and its negation, two
+#                                            values in all, too few to overflow the stack.
 #   RoundDoubleZero                          always 0, without touching the x87.
 #   RoundSingleCrashes                       writes to address 0 (SIGSEGV).
 #   RoundSingleAborts                        calls abort() (SIGABRT).
@@ -94,9 +96,13 @@ END RoundDoubleUnmasksAll
 FUNCTION RoundExtendedLeavesValueWhenTiny
         movzwl  16(%rsp), %eax
         andl    $0x7FFF, %eax
-        cmpl    $0x3FFF - 100, %eax
+        cmpl    $0x3F2A, %eax
+        jb      2f
+        ja      1f
+        movabsq $0xA880000000000000, %rcx
+        cmpq    %rcx, 8(%rsp)
         jae     1f
-        LOAD_ARGUMENT Extended
+2:      LOAD_ARGUMENT Extended
 1:      ROUND_ARGUMENT Extended
         ret
 END RoundExtendedLeavesValueWhenTiny
