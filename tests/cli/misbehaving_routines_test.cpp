@@ -95,6 +95,19 @@ TEST(CliMisbehavingRoutines, AFaultOnSomeValuesOnlyIsNeverPassed) {
   EXPECT_EQ(document["results"][1]["error"], "the routine crashed (SIGSEGV)");
 }
 
+// The exhaustive check runs a loaded routine in a child process too; the next routine is checked.
+TEST(CliMisbehavingRoutines, TheExhaustiveCheckGoesOnAfterACrash) {
+  const TProcessResult run = Cli({"validate", "--exhaustive", "--stride", "65537", "--load",
+                                  Wrong + ":RoundSingleCrashes:single", "--load", Wrong + ":RoundSingleTruncating:single"});
+  EXPECT_EQ(run.exitStatus, 2);
+  const auto lines = Lines(run.out);
+  ASSERT_EQ(lines.size(), 7u) << run.out;
+  EXPECT_EQ(lines[0], "RoundSingleCrashes\tFailed");
+  EXPECT_EQ(lines[1], "RoundSingleTruncating\tFailed");
+  EXPECT_TRUE(lines[6].starts_with("  all four modes: 262144 values checked")) << lines[6];
+  EXPECT_EQ(run.err, "roundbench-cli: RoundSingleCrashes: the routine crashed (SIGSEGV)\n");
+}
+
 // A routine that behaves runs in its child process with the same verdicts and counts as ever.
 TEST(CliMisbehavingRoutines, AWellBehavedLoadedRoutineIsUnaffected) {
   const TProcessResult run =
