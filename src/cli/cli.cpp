@@ -45,12 +45,12 @@ std::optional<std::string> TakeX87Fault() {
 }
 
 TCheckedFault TakeCheckedFault() {
-  const std::uint16_t controlWord = RecordedFaultControlWord();
-  return {TakeX87Fault().has_value(), controlWord};
+  const TFaultWords words{RecordedFaultControlWord(), RecordedFaultStatusWord()};
+  return {TakeX87Fault().has_value(), words};
 }
 
 std::optional<std::string> CheckedError(const std::optional<TUnitWatch>& change, const TCheckedFault& fault) {
-  if (change) return UnitChangeText(*change, fault.caught ? std::optional(fault.controlWord) : std::nullopt);
+  if (change) return UnitChangeText(*change, fault.caught ? std::optional(fault.words) : std::nullopt);
   if (fault.caught) return TX87FaultError().what();
   return std::nullopt;
 }

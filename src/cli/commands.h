@@ -59,14 +59,14 @@ void ReportError(std::string_view message);
 std::optional<std::string> TakeX87Fault();
 
 // A fault during a checked run in a child process, as it travels back: whether the handler
-// caught one, and the control word in force then.
+// caught one, and the words in force then.
 struct TCheckedFault {
   bool caught;
-  std::uint16_t controlWord;
+  TFaultWords words;
 };
-// TakeX87Fault's record, with the control word.
+// TakeX87Fault's record, with the words.
 TCheckedFault TakeCheckedFault();
 
 // The error of a checked run, for "<label>: <error>": the change of the unit the run stopped at
-// (UnitChangeText, with the fault's control word when one was caught), the fault, or none.
+// (UnitChangeText, with the fault's words when one was caught), the fault, or none.
 std::optional<std::string> CheckedError(const std::optional<TUnitWatch>& change, const TCheckedFault& fault);

@@ -55,12 +55,14 @@ RUN_END TimedSingleRTLRun
 # ---- the checked candidate runs ------------------------------------------------------------
 #
 # Timed<Width>CheckedRun: the candidate run of its width for a routine from outside the program.
-# After every call the unit is compared with its state at the start (unit_watch.inc); at the
-# first change the run stops, without its end reading, and sets REC_CHANGED. An unordered loop
-# test ends a sweep too, so that a run ends whatever the routine leaves behind.
+# After every call the control word is compared with the one loaded at the start, and after the
+# sweeps the whole unit (unit_watch.inc); at a change the run stops and sets REC_CHANGED. Values
+# left on the register stack overflow it within eight calls; the fault that raises, unmasked,
+# reaches the SIGFPE handler, whose masking of the exceptions the next check sees. An unordered
+# loop test ends a sweep too, so that a run ends whatever the routine leaves behind.
 
 .macro CHECKED_CALL
-        WATCH_CALL REC_WATCH, 9f
+        WATCH_CONTROL_WORD REC_WATCH, 9f
 .endm
 .macro EXTENDED_CHECKED_STEP
         EXTENDED_CANDIDATE_STEP CHECKED_CALL
@@ -77,6 +79,7 @@ RUN_END TimedSingleRTLRun
 RUN_BEGIN \name
         WATCH_START REC_WATCH
         \sweeps
+        WATCH_CALL REC_WATCH, 9f
         jmp     8f
 9:      movl    $1, REC_CHANGED(%rbx)
 8:

@@ -7,6 +7,8 @@
 namespace {
 
 constexpr std::uint16_t StatusTop = 0x3800;
+constexpr std::uint16_t StatusStackFault = 0x0040;
+constexpr std::uint16_t StatusC1 = 0x0200;
 constexpr int TopShift = 11;
 constexpr int StackSize = 8;
 
@@ -20,8 +22,10 @@ std::string Values(int count) { return std::to_string(count) + (count == 1 ? " v
 
 }  // namespace
 
-std::string UnitChangeText(TUnitWatch watch, std::optional<std::uint16_t> faultControlWord) {
-  if (faultControlWord) watch.seenControlWord = *faultControlWord;
+std::string UnitChangeText(TUnitWatch watch, std::optional<TFaultWords> fault) {
+  const bool stackFault = fault && (fault->statusWord & StatusStackFault) != 0;
+  if (fault) watch.seenControlWord = fault->controlWord;
+  if (stackFault) watch.seenStatusWord = watch.statusWord;
   std::string text;
   if (watch.seenControlWord != watch.controlWord)
     text = "the routine changed the x87 control word from " + Hex(watch.controlWord) + " to " +
@@ -35,6 +39,11 @@ std::string UnitChangeText(TUnitWatch watch, std::optional<std::uint16_t> faultC
     text += pushed <= StackSize / 2 ? "left " + Values(pushed) + " on the x87 register stack"
                                     : "took " + Values(StackSize - pushed) + " off the x87 register stack";
   }
-  if (!faultControlWord) return text.empty() ? TX87FaultError().what() : text;
-  return TX87FaultError().what() + (text.empty() ? "" : ", and " + text);
+  if (!fault) return text.empty() ? TX87FaultError().what() : text;
+  const std::string first = !stackFault ? TX87FaultError().what()
+                            : (fault->statusWord & StatusC1) != 0
+                                ? "the routine left values on the x87 register stack until it overflowed"
+                                : "the routine took values off the empty x87 register stack";
+  if (text.empty()) return first;
+  return first + ", and " + (stackFault ? text.substr(std::string("the routine ").size()) : text);
 }

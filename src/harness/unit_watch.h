@@ -17,11 +17,19 @@ struct TUnitWatch {
   std::uint16_t seenStatusWord;
 };
 
+// The words in force when the SIGFPE handler caught a fault (RecordedFaultControlWord and
+// RecordedFaultStatusWord).
+struct TFaultWords {
+  std::uint16_t controlWord;
+  std::uint16_t statusWord;
+};
+
 // What the routine changed, for "<label>: <text>": "the routine changed the x87 control word
 // from 0x1332 to 0x1300", "the routine left 1 value on the x87 register stack", both joined by
 // "and", or, when only an unmasked exception was left pending, the x87 fault's own message.
-// When the SIGFPE handler caught a fault inside the routine, its masking of the exceptions is
-// part of the word seen after the call: `faultControlWord`, the word in force at the fault
-// (RecordedFaultControlWord), is then taken for the routine's own, and the text starts with the
-// fault's message ("Invalid floating point operation, and the routine left ...").
-std::string UnitChangeText(TUnitWatch watch, std::optional<std::uint16_t> faultControlWord = std::nullopt);
+// When the SIGFPE handler caught a fault during the run, its masking of the exceptions is part of
+// the word seen: the word in force at the fault is then taken for the routine's own, and the text
+// starts with the fault: "Invalid floating point operation, and the routine left ...", or for a
+// stack fault "the routine left values on the x87 register stack until it overflowed" (or "took
+// values off the empty x87 register stack"), after which the stack's top tells nothing more.
+std::string UnitChangeText(TUnitWatch watch, std::optional<TFaultWords> fault = std::nullopt);

@@ -17,10 +17,14 @@ struct TMisbehaviour {
   std::string symbol;
   std::string width;
   std::string message;  // a regular expression for what follows "roundbench-cli: <symbol>: "
+  // The same for a benchmark, when it differs: a timed run checks the control word after every
+  // call and the rest of the unit after its sweeps, so values left behind overflow the stack.
+  std::string benchmarkMessage = "";
 };
 
 const TMisbehaviour Misbehaviours[] = {
-    {"RoundSingleLeavesValue", "single", "the routine left 1 value on the x87 register stack"},
+    {"RoundSingleLeavesValue", "single", "the routine left 1 value on the x87 register stack",
+     "the routine left values on the x87 register stack until it overflowed"},
     {"RoundDoubleUnmasksAll", "double",
      "(Invalid floating point operation, and )?the routine changed the x87 control word from 0x1[37]72 to 0x1340"},
     {"RoundSingleCrashes", "single", "the routine crashed \\(SIGSEGV\\)"},
@@ -36,8 +40,9 @@ std::vector<std::string> Arguments(const std::string& command, const TMisbehavio
   return arguments;
 }
 
-void ExpectOneError(const TProcessResult& run, const TMisbehaviour& m) {
-  const std::regex error("roundbench-cli: " + m.symbol + ": " + m.message + "\n");
+void ExpectOneError(const TProcessResult& run, const TMisbehaviour& m, bool benchmark = false) {
+  const std::string message = benchmark && !m.benchmarkMessage.empty() ? m.benchmarkMessage : m.message;
+  const std::regex error("roundbench-cli: " + m.symbol + ": " + message + "\n");
   std::smatch found;
   EXPECT_TRUE(std::regex_search(run.err, found, error)) << run.err;
   EXPECT_EQ(run.exitStatus, 2) << run.err;
@@ -64,7 +69,7 @@ TEST(CliMisbehavingRoutines, BenchmarkReportsEachAsAnErrorAndGoesOn) {
     const auto lines = Lines(run.out);
     ASSERT_EQ(lines.size(), 1u) << run.out;
     EXPECT_TRUE(std::regex_match(lines[0], std::regex("RoundSingleRTL\t-?[0-9]+"))) << lines[0];
-    ExpectOneError(run, m);
+    ExpectOneError(run, m, true);
   }
 }
 

@@ -4,7 +4,8 @@
 # (FCOMI) are x87 instructions, X is loaded and stored at the run's width, the candidate is called
 # twice through its width's slot or ReferenceRound twice directly, everything of the sweep lies
 # between the two clock calls, and no SSE arithmetic or conversion appears. A checked run also
-# reads the control and status words without waiting at its start and after each call.
+# reads the control word without waiting after each call, and the status word only at its start
+# and end.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/../object_code.sh"
 object=${1:?usage: check_benchmark_code.sh LIBRARY-OR-BINARY}
@@ -32,8 +33,8 @@ for width in Extended Double Single; do
     [ "$(count "\sfld$suffix\s+\(%r14\)")" = $loads ] || problems+=" loads-of-X"
     [ "$(count "\sfstp$suffix\s+\(%r14\)")" = 2 ] || problems+=" stores-of-X"
     if [ "$kind" = Checked ]; then
-      [ "$(count '\sfnstcw\s')" = 3 ] || problems+=" control-word-reads"
-      [ "$(count '\sfnstsw\s')" = 3 ] || problems+=" status-word-reads"
+      [ "$(count '\sfnstcw\s')" = 4 ] || problems+=" control-word-reads"
+      [ "$(count '\sfnstsw\s')" = 2 ] || problems+=" status-word-reads"
       [ "$(count '\sfnstenv\s|\sfwait|\sfninit')" = 0 ] || problems+=" costly-checks"
     else
       [ "$(count '\sfnst(cw|sw)\s')" = 0 ] || problems+=" checks-in-a-built-in-run"

@@ -33,22 +33,26 @@ struct TChangeCase {
   const char* request;
   TSweepWidth width;
   const char* text;
-  bool inBenchmark;  // the benchmark's values make it misbehave too
+  // What the timed run reports, which checks the control word after every call and the rest of
+  // the unit after the sweeps; none when the benchmark's values do not make it misbehave.
+  const char* benchmarkText;
 };
 
 // The flags that FISTP leaves may make the routine's own next instruction fault once it has
 // unmasked them: the handler's record then tells which word the routine had loaded.
 const TChangeCase Changes[] = {
-    {":RoundSingleLeavesValue:single", TSweepWidth::Single, "the routine left 1 value on the x87 register stack", true},
+    {":RoundSingleLeavesValue:single", TSweepWidth::Single, "the routine left 1 value on the x87 register stack",
+     "the routine left values on the x87 register stack until it overflowed"},
     {":RoundDoubleUnmasksAll:double", TSweepWidth::Double,
-     "the routine changed the x87 control word from 0x1372 to 0x1340", true},
+     "the routine changed the x87 control word from 0x1372 to 0x1340",
+     "the routine changed the x87 control word from 0x1372 to 0x1340"},
     {":RoundExtendedLeavesValueWhenTiny:extended", TSweepWidth::Extended,
-     "the routine left 1 value on the x87 register stack", false},
+     "the routine left 1 value on the x87 register stack", nullptr},
 };
 
 std::string ChangeText(const TUnitWatch& watch) {
-  const std::uint16_t faultWord = RecordedFaultControlWord();
-  return UnitChangeText(watch, TakeRecordedX87Fault() ? std::optional(faultWord) : std::nullopt);
+  const TFaultWords words{RecordedFaultControlWord(), RecordedFaultStatusWord()};
+  return UnitChangeText(watch, TakeRecordedX87Fault() ? std::optional(words) : std::nullopt);
 }
 
 TEST_F(CheckedCallsTest, AChangeStopsTheSweepAtItsFirstCall) {
@@ -64,12 +68,13 @@ TEST_F(CheckedCallsTest, AChangeStopsTheSweepAtItsFirstCall) {
     EXPECT_EQ(watch.controlWord & 0x1F3F, StartupControlWord);
     EXPECT_NE(ChangeText(watch).find(c.text), std::string::npos) << ChangeText(watch);
     ExpectUnitReinitialised();
-    if (!c.inBenchmark) continue;
+    if (!c.benchmarkText) continue;
 
+    // Stopped within the first steps.
     const TBenchmarkResult run = BenchmarkChecked(c.width);
     ASSERT_TRUE(run.unitChange.has_value());
-    EXPECT_EQ(run.steps, 0);
-    EXPECT_NE(ChangeText(*run.unitChange).find(c.text), std::string::npos) << ChangeText(*run.unitChange);
+    EXPECT_LT(run.steps, 8);
+    EXPECT_NE(ChangeText(*run.unitChange).find(c.benchmarkText), std::string::npos) << ChangeText(*run.unitChange);
     ExpectUnitReinitialised();
   }
 }
@@ -84,9 +89,16 @@ TEST(UnitChangeTextTest, NamesEveryChange) {
   const TUnitWatch pending{0x1372, 0x0000, 0x1372, 0x0001};
   EXPECT_EQ(UnitChangeText(pending), "Invalid floating point operation");
   const TUnitWatch masked{0x1372, 0x0000, 0x137F, 0x0000};
-  EXPECT_EQ(UnitChangeText(masked, 0x1372), "Invalid floating point operation");
-  EXPECT_EQ(UnitChangeText(masked, 0x1340),
+  EXPECT_EQ(UnitChangeText(masked, TFaultWords{0x1372, 0x0081}), "Invalid floating point operation");
+  EXPECT_EQ(UnitChangeText(masked, TFaultWords{0x1340, 0x0081}),
             "Invalid floating point operation, and the routine changed the x87 control word from 0x1372 to 0x1340");
+  // A stack fault: SF with C1 for an overflow, without for an underflow; TOP tells nothing then.
+  const TUnitWatch wrapped{0x1372, 0x0000, 0x137F, 0x3800};
+  EXPECT_EQ(UnitChangeText(wrapped, TFaultWords{0x1372, 0x02C1}),
+            "the routine left values on the x87 register stack until it overflowed");
+  EXPECT_EQ(UnitChangeText(wrapped, TFaultWords{0x1300, 0x00C1}),
+            "the routine took values off the empty x87 register stack, and changed the x87 control word from "
+            "0x1372 to 0x1300");
 }
 
 // Checked, a routine that keeps the unit as it found it gives the unchecked sweeps' reports and
