@@ -46,25 +46,18 @@ namespace {
 
 using TSweepLoop = unsigned (*)(TSweepState*);
 
-TSweepLoop CheckedLoopOf(TSweepWidth width, TSweepKind kind) {
-  const bool geometric = kind == TSweepKind::Geometric;
-  switch (width) {
-    case TSweepWidth::Extended: return geometric ? SweepLoopCheckedExtendedGeometric : SweepLoopCheckedExtendedIntegers;
-    case TSweepWidth::Double: return geometric ? SweepLoopCheckedDoubleGeometric : SweepLoopCheckedDoubleIntegers;
-    case TSweepWidth::Single: break;
-  }
-  return geometric ? SweepLoopCheckedSingleGeometric : SweepLoopCheckedSingleIntegers;
-}
+// Indexed by TCallCheck, TSweepWidth and TSweepKind.
+constexpr TSweepLoop Loops[2][3][2] = {
+    {{SweepLoopExtendedGeometric, SweepLoopExtendedIntegers},
+     {SweepLoopDoubleGeometric, SweepLoopDoubleIntegers},
+     {SweepLoopSingleGeometric, SweepLoopSingleIntegers}},
+    {{SweepLoopCheckedExtendedGeometric, SweepLoopCheckedExtendedIntegers},
+     {SweepLoopCheckedDoubleGeometric, SweepLoopCheckedDoubleIntegers},
+     {SweepLoopCheckedSingleGeometric, SweepLoopCheckedSingleIntegers}},
+};
 
 TSweepLoop LoopOf(TSweepWidth width, TSweepKind kind, TCallCheck check) {
-  if (check == TCallCheck::Checked) return CheckedLoopOf(width, kind);
-  const bool geometric = kind == TSweepKind::Geometric;
-  switch (width) {
-    case TSweepWidth::Extended: return geometric ? SweepLoopExtendedGeometric : SweepLoopExtendedIntegers;
-    case TSweepWidth::Double: return geometric ? SweepLoopDoubleGeometric : SweepLoopDoubleIntegers;
-    case TSweepWidth::Single: break;
-  }
-  return geometric ? SweepLoopSingleGeometric : SweepLoopSingleIntegers;
+  return Loops[static_cast<int>(check)][static_cast<int>(width)][static_cast<int>(kind)];
 }
 
 // Reads the value stored at `width` in `bytes`, its sign flipped when `negate` (a bit change,
