@@ -14,12 +14,14 @@
 #include "cli/conversion_timing.h"
 #include "cli/json_output.h"
 #include "cli/progress.h"
+#include "cli/ranking.h"
+#include "cli/report_page.h"
+#include "cli/run_context.h"
 #include "core/candidates.h"
 #include "core/errors.h"
 #include "core/figure_text.h"
 #include "core/report_line.h"
 #include "harness/benchmark.h"
-#include "harness/cpu_affinity.h"
 #include "harness/isolated_run.h"
 #include "harness/loaded_candidate.h"
 
@@ -99,12 +101,7 @@ TSpread NanosecondsSpread(const std::vector<TTimedRun>& runs) {
 }  // namespace
 
 int RunBenchmark(const TBenchmarkRequest& request) {
-  if (request.cpu) {
-    if (auto refused = PinToCpu(*request.cpu)) {
-      ReportError("--cpu: " + *refused);
-      return ExitUnusable;
-    }
-  }
+  if (!PinForTiming(request.cpu)) return ExitUnusable;
   nlohmann::ordered_json warnings = nlohmann::ordered_json::array();
   const auto warn = [&warnings](const std::string& warning) {
     ReportWarning(warning);
@@ -112,10 +109,15 @@ int RunBenchmark(const TBenchmarkRequest& request) {
   };
   for (const std::string& warning : MachineWarnings(request.cpu)) warn(warning);
   ApplyControlChoice(request.control);
-  TProgress progress;
+  TProgress progress(true);
   nlohmann::ordered_json results = nlohmann::ordered_json::array();
   std::size_t index = 0;
   bool faulted = false;
+  const auto benchmarkStart = std::chrono::steady_clock::now();
+  const std::size_t runsInAll = request.targets.size() * static_cast<std::size_t>(request.repeat);
+  std::size_t runsDone = 0;
+  std::vector<TRankedRun> timedRuns;  // for the report page
+  std::vector<std::string> reportText;
   for (const TBenchTarget& target : request.targets) {
     ++index;
     std::vector<TTimedRun> runs;
@@ -124,9 +126,11 @@ int RunBenchmark(const TBenchmarkRequest& request) {
     std::optional<std::string> error;
     for (int repetition = 1; repetition <= request.repeat && !error; ++repetition) {
       progress.Show("benchmark " + std::to_string(index) + "/" + std::to_string(request.targets.size()) +
-                    ": " + target.label + (request.repeat > 1 ? " run " + std::to_string(repetition) + "/" +
-                                                                    std::to_string(request.repeat)
-                                                              : ""));
+                    ": " + target.label +
+                    (request.repeat > 1 ? " run " + std::to_string(repetition) + "/" + std::to_string(request.repeat)
+                                        : "") +
+                    TimeLeftText(std::chrono::steady_clock::now() - benchmarkStart, runsDone, runsInAll));
+      ++runsDone;
       auto outcome = RunRepetition(target, request.timed);
       if (auto* message = std::get_if<std::string>(&outcome)) {
         error = *message;
@@ -184,6 +188,11 @@ int RunBenchmark(const TBenchmarkRequest& request) {
         for (const std::string& line : timings.Lines()) std::cout << line << '\n';
       std::cout << std::flush;
     }
+    if (request.timed) {
+      reportText.push_back(reportLine + "\tns per conversion: " + SpreadText(spread));
+      for (const std::string& line : timings.Lines()) reportText.push_back(line);
+      timedRuns.push_back({target.label, target.width, !target.candidate, timings});
+    }
     // After the line, as the window shows the error after the command has appended it.
     if (faultText) {
       ReportError(target.label + ": " + *faultText);
@@ -192,32 +201,27 @@ int RunBenchmark(const TBenchmarkRequest& request) {
     if (clockSetBack) warn(target.label + ": the clock was set back during the run; its figure is not the time it took");
     if (auto spreadWarning = timings.SpreadWarning(target.label)) warn(*spreadWarning);
   }
+  const nlohmann::ordered_json context = RunContextJson(request.cpu);
   if (request.json)
     PrintJson({{"command", "benchmark"},
+               {"machine", context},
                {"precision", request.control.precision},
                {"rounding", request.control.rounding},
                {"repeat", request.repeat},
                {"cpu", request.cpu ? nlohmann::ordered_json(*request.cpu) : nullptr},
                {"results", results},
                {"warnings", warnings}});
+  // The repetitions ranked within each width, as rank does (untested below four repetitions).
+  if (auto failed = WriteReportFiles(request.report, "roundbench-cli benchmark --repeat " + std::to_string(request.repeat),
+                                     PlotGroups(timedRuns, RankWithinWidths(timedRuns, TCostMeasure::LessLoopNanoseconds)),
+                                     context, reportText)) {
+    ReportError(*failed);
+    return ExitUnusable;
+  }
   return faulted ? ExitUnusable : ExitPassed;
 }
 
 namespace {
-
-// The reference runs, in the order "Benchmark All" starts with.
-std::vector<TBenchTarget> ReferenceTargets() {
-  return {{std::string(ReferenceExtendedLabel), TSweepWidth::Extended, std::nullopt},
-          {std::string(ReferenceDoubleLabel), TSweepWidth::Double, std::nullopt},
-          {std::string(ReferenceSingleLabel), TSweepWidth::Single, std::nullopt}};
-}
-
-// The reference runs, then the candidates' runs.
-std::vector<TBenchTarget> TargetsOf(const std::vector<TCliCandidate>& candidates) {
-  std::vector<TBenchTarget> targets = ReferenceTargets();
-  for (const auto& candidate : candidates) targets.push_back({candidate.label, candidate.Width(), candidate});
-  return targets;
-}
 
 class TBenchmarkCommand : public TCommand {
  public:
@@ -239,6 +243,9 @@ class TBenchmarkCommand : public TCommand {
     command_.add_option("--cpu", cpu_, "Pin the process to CPU N before the runs (refused when it may\nnot run there)")
         ->type_name("N");
     AddJsonFlag(command_, json_);
+    const auto [html, svg] = AddReportOptions(command_, report_);
+    html->needs(repeatOption_);
+    svg->needs(repeatOption_);
     command_.add_option("LABEL", labels_, "Candidate labels or RoundExtendedRTL, RoundDoubleRTL, RoundSingleRTL");
   }
 
@@ -253,14 +260,21 @@ class TBenchmarkCommand : public TCommand {
     per conversion less the loop: ... ns, ... TSC ticks (the loop alone: ...)
       every repetition also times the same sweep with fenced TSC readings and a baseline
       loop with the same chain of X values and no conversion, right after it; the
-      difference per conversion is what the conversions cost inside the sweep
+      difference per conversion is what the conversions cost inside the sweep. From 6
+      repetitions on, the median comes with its 95% interval. A cost that is not clearly
+      above zero (a repetition at or below zero, or an interval reaching down to zero) is
+      within the loop's own noise and shown as "below resolution" with what it is at most
+      in parentheses: no cost is shown below zero
     fixed argument 1234.5677: ... ns, ... TSC ticks per conversion
       the same two conversions per step on one fixed value with no chain through X: the
       throughput of the converter
   A warning goes to stderr when the frequency governor of the CPUs used is not
   "performance" (or cannot be read), and when the repetitions of a loop differ by more than
   5% (max/min). --json prints one JSON document with the same content (and the steps,
-  conversions and I1 div I2 of each run, and the warnings) instead.)";
+  conversions and I1 div I2 of each run, the warnings and the machine record) instead;
+  `compare` reads it. With --repeat, --html FILE writes a page with a box plot per run,
+  grouped by width and ranked as `rank` ranks (from 4 repetitions on), and the machine
+  record; --svg FILE the plot alone.)";
   }
   std::string ExamplesHelp() const override {
     return R"(Examples of benchmark:
@@ -277,6 +291,7 @@ class TBenchmarkCommand : public TCommand {
     request.timed = repeatOption_->count() > 0;
     request.json = json_;
     request.cpu = cpu_;
+    request.report = report_;
     return RunBenchmark(request);
   }
 
@@ -287,6 +302,7 @@ class TBenchmarkCommand : public TCommand {
   CLI::Option* repeatOption_ = nullptr;
   bool json_ = false;
   std::optional<int> cpu_;
+  TReportFiles report_;
   std::vector<std::string> labels_;
 };
 

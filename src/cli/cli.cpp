@@ -13,6 +13,7 @@
 #include "cli/usage_error.h"
 #include "core/control_word.h"
 #include "core/errors.h"
+#include "core/version.h"
 #include "core/x87_fault.h"
 
 namespace {
@@ -26,6 +27,20 @@ std::string TopLevelFooter(const std::vector<std::unique_ptr<TCommand>>& command
   footer.append("Progress:\n  ").append(ProgressHelp).append("\n\n").append(ExitStatusHelp);
   for (const auto& command : commands) footer.append("\n\n").append(command->ExamplesHelp());
   return footer;
+}
+
+// Lines a script was to read that never arrived (a full disk) are not a success: `status`
+// once stdout has taken everything, 2 otherwise.
+int FinishOutput(int status) {
+  if (std::cout.flush()) return status;
+  ReportError("cannot write the output to stdout");
+  return ExitUnusable;
+}
+
+// The help or the version; RunRoundbenchCli checks that it was written.
+int PrintInformation(const std::string& text) {
+  std::cout << text;
+  return ExitPassed;
 }
 
 }  // namespace
@@ -62,15 +77,18 @@ int RunCommandLine(int argc, char** argv, const std::vector<TCandidateSource*>& 
   InstallX87FaultHandler();
   StartupInitialise();
 
-  CLI::App app{"roundbench-cli: validate and benchmark the workbench's x87 rounding candidates,\n"
-               "and convert a value with them, from a terminal.",
+  CLI::App app{"roundbench-cli: validate, benchmark and rank the workbench's x87 rounding candidates,\n"
+               "compare benchmark results, and convert a value with them, from a terminal.",
                "roundbench-cli"};
   app.set_help_all_flag("--help-all", "Print the help of every command and exit");
+  app.set_version_flag("--version", std::string("roundbench-cli ") + RoundbenchVersion, "Print the version and exit");
 
   std::vector<std::unique_ptr<TCommand>> commands;
   commands.push_back(MakeValidateCommand(app));
   commands.push_back(MakeBenchmarkCommand(app));
   commands.push_back(MakeConvertCommand(app));
+  commands.push_back(MakeRankCommand(app));
+  commands.push_back(MakeCompareCommand(app));
   for (const auto& command : commands)
     if (command->RunsCandidates())
       for (TCandidateSource* source : sources) source->AddOptions(command->Options());
@@ -81,8 +99,11 @@ int RunCommandLine(int argc, char** argv, const std::vector<TCandidateSource*>& 
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {
     // Without a command, --help describes every command.
-    std::cout << (app.get_subcommands().empty() ? app.help("", CLI::AppFormatMode::All) : app.help());
-    return ExitPassed;
+    return PrintInformation(app.get_subcommands().empty() ? app.help("", CLI::AppFormatMode::All) : app.help());
+  } catch (const CLI::CallForAllHelp&) {
+    return PrintInformation(app.help("", CLI::AppFormatMode::All));
+  } catch (const CLI::CallForVersion& version) {
+    return PrintInformation(version.what() + std::string("\n"));
   } catch (const CLI::ParseError& error) {
     if (error.get_exit_code() == 0) return app.exit(error);
     ReportError(error.what());
@@ -98,7 +119,7 @@ int RunCommandLine(int argc, char** argv, const std::vector<TCandidateSource*>& 
         for (TCandidateSource* source : sources) source->Contribute(candidates);
       return command->Run(candidates);
     }
-    ReportError("a command is required: validate, benchmark or convert");
+    ReportError("a command is required: validate, benchmark, convert, rank or compare");
     std::cerr << MoreInformation;
     return ExitUnusable;
   } catch (const TUsageError& error) {
@@ -114,13 +135,8 @@ int RunCommandLine(int argc, char** argv, const std::vector<TCandidateSource*>& 
 }  // namespace
 
 int RunRoundbenchCli(int argc, char** argv, const std::vector<TCandidateSource*>& sources) {
-  const int status = RunCommandLine(argc, argv, sources);
-  // Lines a script or a reader was to get that never arrived (a full disk, a closed pipe), the
-  // help included, are not a success; nor is an error or a warning that could not be written.
-  if (!std::cout.flush()) {
-    ReportError("cannot write the output to stdout");
-    return ExitUnusable;
-  }
+  // The help and the version included; nor is an error or a warning that could not be written.
+  const int status = FinishOutput(RunCommandLine(argc, argv, sources));
   if (std::fflush(stderr) != 0 || std::ferror(stderr) || !std::cerr) return ExitUnusable;
   return status;
 }

@@ -16,7 +16,7 @@ class TCommand {
   virtual ~TCommand() = default;
   // The subcommand that holds the command's options; parsed() tells whether it was chosen.
   virtual CLI::App& Options() = 0;
-  // True for the commands that run named candidates (validate, benchmark): the candidate
+  // True for the commands that run named candidates (validate, benchmark, rank): the candidate
   // sources add their options to these.
   virtual bool RunsCandidates() const = 0;
   // Its paragraph of the help: what it prints, then examples. Each starts with a heading line.
@@ -29,3 +29,5 @@ class TCommand {
 std::unique_ptr<TCommand> MakeValidateCommand(CLI::App& parent);
 std::unique_ptr<TCommand> MakeBenchmarkCommand(CLI::App& parent);
 std::unique_ptr<TCommand> MakeConvertCommand(CLI::App& parent);
+std::unique_ptr<TCommand> MakeRankCommand(CLI::App& parent);
+std::unique_ptr<TCommand> MakeCompareCommand(CLI::App& parent);

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "cli/commands.h"
+
 TControlOptions AddControlOptions(CLI::App& command, TControlChoice& control) {
   auto* precision = command
                         .add_option("--precision", control.precision,
@@ -20,6 +22,15 @@ TControlOptions AddControlOptions(CLI::App& command, TControlChoice& control) {
 
 void AddJsonFlag(CLI::App& command, bool& json) {
   command.add_flag("--json", json, "Print one JSON document with the same content instead of\nthe lines");
+}
+
+std::pair<CLI::Option*, CLI::Option*> AddReportOptions(CLI::App& command, TReportFiles& files) {
+  auto* html = command.add_option("--html", files.html,
+                                  "Write one self-contained HTML page: box plots per width with\n"
+                                  "the ranking's marks, the machine record and the results")
+                   ->type_name("FILE");
+  auto* svg = command.add_option("--svg", files.svg, "Write the box plots alone as an SVG picture")->type_name("FILE");
+  return {html, svg};
 }
 
 void SetCommandFooter(CLI::App& command, std::string_view output, std::string_view examples, bool showsProgress) {

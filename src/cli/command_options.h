@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string_view>
+#include <utility>
 
 #include "cli/control_settings.h"
 
@@ -22,9 +23,13 @@ TControlOptions AddControlOptions(CLI::App& command, TControlChoice& control);
 // --json: one JSON document on stdout instead of the lines.
 void AddJsonFlag(CLI::App& command, bool& json);
 
+struct TReportFiles;
+// --html FILE and --svg FILE: the report page and the plot alone. Returns the two options.
+std::pair<CLI::Option*, CLI::Option*> AddReportOptions(CLI::App& command, TReportFiles& files);
+
 inline constexpr std::string_view ExitStatusHelp = R"(Exit status:
   0  everything passed
-  1  a validation failed
+  1  a validation failed, or compare --fail-above found a run slower by more than allowed
   2  unusable arguments, a conversion error (a text the conversion rejects, or an x87
      fault in a routine), a benchmark quotient I1 div I2 without value ("Division by zero"),
      a loaded routine that changed the x87 unit, crashed, ended the process or ran past
@@ -32,7 +37,8 @@ inline constexpr std::string_view ExitStatusHelp = R"(Exit status:
      to stderr)";
 
 inline constexpr std::string_view ProgressHelp =
-    "While a run goes on, a progress line is shown on stderr when stderr is a terminal.";
+    "While a run goes on, a progress line is shown on stderr when stderr is a terminal\n"
+    "  (benchmark and rank: when stdout is one too), with the time left for benchmark and rank.";
 
 // The command's own help footer: its output, the progress line when it has one, the exit
 // statuses and its examples.

@@ -26,12 +26,21 @@ struct TValidateRequest {
 };
 int RunValidate(const TValidateRequest& request);
 
+// Where a report page and a plot go (--html, --svg); empty for none.
+struct TReportFiles {
+  std::string html;
+  std::string svg;
+};
+
 // A benchmark run: a candidate's run through its slot, or a reference run.
 struct TBenchTarget {
   std::string label;
   TSweepWidth width;
   std::optional<TCliCandidate> candidate;  // none for a reference run
 };
+
+// The three reference runs, in the order "Benchmark All" starts with, then the candidates' runs.
+std::vector<TBenchTarget> TargetsOf(const std::vector<TCliCandidate>& candidates);
 
 struct TBenchmarkRequest {
   std::vector<TBenchTarget> targets;
@@ -40,8 +49,21 @@ struct TBenchmarkRequest {
   bool timed = false;  // --repeat given: add the steady-clock nanoseconds per conversion
   bool json = false;
   std::optional<int> cpu;  // --cpu: pin the process to this CPU first
+  TReportFiles report;     // with --repeat
 };
 int RunBenchmark(const TBenchmarkRequest& request);
+
+struct TRankRequest {
+  std::vector<TBenchTarget> targets;
+  TControlChoice control;
+  double seconds = 3;           // --seconds: rank for this long
+  std::optional<int> rounds;    // --rounds: or for this many rounds
+  std::optional<int> cpu;
+  bool json = false;
+  TReportFiles report;
+};
+// Short trials of every target, interleaved in a fresh random order every round.
+int RunRank(const TRankRequest& request);
 
 struct TConvertRequest {
   std::string value;

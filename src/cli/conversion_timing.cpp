@@ -1,6 +1,8 @@
 #include "cli/conversion_timing.h"
 
+#include <cmath>
 #include <cstdio>
+#include <algorithm>
 #include <functional>
 
 #include "cli/commands.h"
@@ -37,6 +39,39 @@ nlohmann::ordered_json SpreadJson(const TSpread& spread) {
   return {{"min", spread.min}, {"median", spread.median}, {"max", spread.max}};
 }
 
+double TCostEstimate::UpTo() const { return std::max(0.0, interval ? interval->high : spread.max); }
+
+TCostEstimate EstimateCost(const std::vector<double>& values) {
+  TCostEstimate cost{SpreadOf(values), std::nullopt, false};
+  if (values.size() >= MinimumMedianIntervalSample) cost.interval = MedianInterval(values);
+  cost.resolved = cost.interval ? cost.interval->low > 0 : cost.spread.min > 0;
+  return cost;
+}
+
+namespace {
+
+std::string ResolvedText(const TCostEstimate& cost, const char* unit) {
+  if (!cost.interval) return SpreadText(cost.spread) + " " + unit;
+  return Format("median %.3f %s (95%% interval %.3f to %.3f)", cost.spread.median, unit, cost.interval->low,
+                cost.interval->high);
+}
+
+}  // namespace
+
+std::string CostText(const TCostEstimate& ns, const TCostEstimate& ticks) {
+  if (ns.resolved && ticks.resolved) return ResolvedText(ns, "ns") + ", " + ResolvedText(ticks, "TSC ticks");
+  return Format("below resolution (%s %.3f ns, %.3f TSC ticks)",
+                ns.interval ? "95% interval of the median up to" : "every repetition up to", ns.UpTo(), ticks.UpTo());
+}
+
+nlohmann::ordered_json CostJson(const TCostEstimate& cost) {
+  if (!cost.resolved) return {{"belowResolution", true}, {"upTo", cost.UpTo()}};
+  if (!cost.interval) return {{"belowResolution", false}, {"min", cost.spread.min}, {"median", cost.spread.median},
+                              {"max", cost.spread.max}};
+  return {{"belowResolution", false}, {"median", cost.spread.median}, {"low", cost.interval->low},
+          {"high", cost.interval->high}, {"coverage", cost.interval->coverage}};
+}
+
 void TConversionTimings::Add(const TConversionCost& cost, double windowRunNanosecondsPerConversion) {
   costs_.push_back(cost);
   windowRuns_.push_back(windowRunNanosecondsPerConversion);
@@ -59,13 +94,29 @@ const TCostFigure LoopNanosecondsPerStep = [](const TConversionCost& c) {
 };
 const TCostFigure LoopTicksPerStep = [](const TConversionCost& c) { return PerStep(c.baseline, c.baseline.ticks); };
 
+const TCostFigure& FigureOf(TCostMeasure measure) {
+  switch (measure) {
+    case TCostMeasure::LessLoopNanoseconds: return LessLoopNanoseconds;
+    case TCostMeasure::LessLoopTicks: return LessLoopTicks;
+    case TCostMeasure::FixedNanoseconds: return FixedNanoseconds;
+    case TCostMeasure::FixedTicks: break;
+  }
+  return FixedTicks;
+}
+
 }  // namespace
+
+std::vector<double> TConversionTimings::Values(TCostMeasure measure) const {
+  std::vector<double> values;
+  for (const TConversionCost& cost : costs_) values.push_back(FigureOf(measure)(cost));
+  return values;
+}
 
 std::vector<std::string> TConversionTimings::Lines() const {
   if (costs_.empty()) return {};
   return {
-      "  per conversion less the loop: " + SpreadText(SpreadOver(costs_, LessLoopNanoseconds)) + " ns, " +
-          SpreadText(SpreadOver(costs_, LessLoopTicks)) + " TSC ticks" +
+      "  per conversion less the loop: " +
+          CostText(Estimate(TCostMeasure::LessLoopNanoseconds), Estimate(TCostMeasure::LessLoopTicks)) +
           Format(" (the loop alone: median %.3f ns, %.3f ticks per step)",
                  SpreadOver(costs_, LoopNanosecondsPerStep).median, SpreadOver(costs_, LoopTicksPerStep).median),
       "  fixed argument " + ShortestText(FixedArgument) + ": " + SpreadText(SpreadOver(costs_, FixedNanoseconds)) +
@@ -79,14 +130,12 @@ nlohmann::ordered_json TConversionTimings::Json() const {
     runs.push_back({{"sweep", SpanJson(cost.sweep)},
                     {"baseline", SpanJson(cost.baseline)},
                     {"fixedArgument", SpanJson(cost.fixed)},
-                    {"nsPerConversion", cost.Nanoseconds()},
-                    {"ticksPerConversion", cost.Ticks()},
                     {"fixedNsPerConversion", cost.FixedNanoseconds()},
                     {"fixedTicksPerConversion", cost.FixedTicks()}});
   nlohmann::ordered_json document = {{"runs", runs}};
   if (!costs_.empty()) {
-    document["lessTheLoop"] = {{"nsPerConversion", SpreadJson(SpreadOver(costs_, LessLoopNanoseconds))},
-                               {"ticksPerConversion", SpreadJson(SpreadOver(costs_, LessLoopTicks))},
+    document["lessTheLoop"] = {{"nsPerConversion", CostJson(Estimate(TCostMeasure::LessLoopNanoseconds))},
+                               {"ticksPerConversion", CostJson(Estimate(TCostMeasure::LessLoopTicks))},
                                {"loopNsPerStep", SpreadJson(SpreadOver(costs_, LoopNanosecondsPerStep))},
                                {"loopTicksPerStep", SpreadJson(SpreadOver(costs_, LoopTicksPerStep))}};
     document["fixedArgument"] = {{"value", FixedArgument},
@@ -109,8 +158,19 @@ std::optional<std::string> TConversionTimings::SpreadWarning(std::string_view la
     if (SpreadTooWide(spread))
       wide += (wide.empty() ? "" : ", ") + std::string(name) + Format(" %.1f%%", (spread.Ratio() - 1) * 100);
   if (wide.empty()) return std::nullopt;
-  return std::string(label) + Format(": repeated runs differ by more than %.0f%% (max/min): ",
-                                     (SpreadWarningRatio - 1) * 100) + wide;
+  // The threshold as a whole number: printf rounds by the x87 rounding control, and under
+  // rounding up 5.000000000000004 would read "6".
+  return std::string(label) + Format(": repeated runs differ by more than %ld%% (max/min): ",
+                                     std::lround((SpreadWarningRatio - 1) * 100)) + wide;
+}
+
+bool PinForTiming(std::optional<int> cpu) {
+  if (!cpu) return true;
+  if (auto refused = PinToCpu(*cpu)) {
+    ReportError("--cpu: " + *refused);
+    return false;
+  }
+  return true;
 }
 
 std::vector<std::string> MachineWarnings(std::optional<int> cpu) {

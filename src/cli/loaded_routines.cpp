@@ -11,8 +11,8 @@ void TLoadedRoutines::AddOptions(CLI::App& command) {
                   "System V calling convention) from the shared object PATH and run it\n"
                   "as a candidate labelled SYMBOL; repeatable. Without LABELs the\n"
                   "loaded routines run instead of the seven (benchmark: after the\n"
-                  "three reference runs). A PATH without '/' is a file in the current\n"
-                  "directory")
+                  "three reference runs; rank: with the reference of each width).\n"
+                  "A PATH without '/' is a file in the current directory")
       ->type_name("PATH:SYMBOL:WIDTH")
       ->allow_extra_args(false);
   command

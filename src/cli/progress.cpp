@@ -5,7 +5,8 @@
 #include <cstdio>
 #include <iostream>
 
-TProgress::TProgress() : enabled_(isatty(STDERR_FILENO) == 1) {}
+TProgress::TProgress(bool alsoStdout)
+    : enabled_(isatty(STDERR_FILENO) == 1 && (!alsoStdout || isatty(STDOUT_FILENO) == 1)) {}
 
 void TProgress::Show(std::string_view text) {
   if (!enabled_) return;
@@ -21,4 +22,13 @@ void TProgress::Clear() {
   std::fputs("\r\033[K", stderr);
   std::fflush(stderr);
   shown_ = false;
+}
+
+std::string TimeLeftText(std::chrono::steady_clock::duration elapsed, std::size_t done, std::size_t all) {
+  if (done == 0 || done >= all) return "";
+  const double left = std::chrono::duration<double>(elapsed).count() / static_cast<double>(done) *
+                      static_cast<double>(all - done);
+  char text[48];
+  std::snprintf(text, sizeof text, ", about %.0f s left", left);
+  return text;
 }

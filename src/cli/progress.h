@@ -1,12 +1,17 @@
 // A one-line progress display on stderr, shown only when stderr is a terminal, so that pipes,
-// files and scripts never see it.
+// files and scripts never see it; for the timed commands, only when stdout is one too, so that
+// nothing of it accompanies results a script collects.
 #pragma once
 
+#include <chrono>
+#include <cstddef>
+#include <string>
 #include <string_view>
 
 class TProgress {
  public:
-  TProgress();  // enabled when stderr is a terminal
+  // Enabled when stderr is a terminal, and stdout too with `alsoStdout`.
+  explicit TProgress(bool alsoStdout = false);
   ~TProgress() { Clear(); }
   TProgress(const TProgress&) = delete;
   TProgress& operator=(const TProgress&) = delete;
@@ -20,3 +25,6 @@ class TProgress {
   bool enabled_;
   bool shown_ = false;
 };
+
+// ", about N s left" after `done` of `all` equal parts took `elapsed`; empty before the first.
+std::string TimeLeftText(std::chrono::steady_clock::duration elapsed, std::size_t done, std::size_t all);

@@ -17,11 +17,15 @@ struct TLoopRecord {
   std::int64_t steps;
   std::int64_t ns1;
   std::int64_t ns2;
+  // A stretch's X, in at the start and out at the end, and whether to start the sweep instead.
+  std::array<std::uint8_t, 16> x;
+  std::int64_t fromStart;
 };
 static_assert(offsetof(TLoopRecord, i1) == 0 && offsetof(TLoopRecord, i2) == 8 &&
               offsetof(TLoopRecord, tsc1) == 16 && offsetof(TLoopRecord, tsc2) == 24 &&
               offsetof(TLoopRecord, steps) == 32 && offsetof(TLoopRecord, ns1) == 40 &&
-              offsetof(TLoopRecord, ns2) == 48);
+              offsetof(TLoopRecord, ns2) == 48 && offsetof(TLoopRecord, x) == 56 &&
+              offsetof(TLoopRecord, fromStart) == 72);
 
 extern "C" {
 // The steady clock, called by the loops at both ends of their span.
@@ -46,6 +50,15 @@ void FixedDoubleRun(TLoopRecord* record, std::int64_t steps);
 void FixedDoubleRTLRun(TLoopRecord* record, std::int64_t steps);
 void FixedSingleRun(TLoopRecord* record, std::int64_t steps);
 void FixedSingleRTLRun(TLoopRecord* record, std::int64_t steps);
+void StretchExtendedRun(TLoopRecord* record, std::int64_t steps);
+void StretchExtendedRTLRun(TLoopRecord* record, std::int64_t steps);
+void StretchDoubleRun(TLoopRecord* record, std::int64_t steps);
+void StretchDoubleRTLRun(TLoopRecord* record, std::int64_t steps);
+void StretchSingleRun(TLoopRecord* record, std::int64_t steps);
+void StretchSingleRTLRun(TLoopRecord* record, std::int64_t steps);
+void StretchBaselineExtendedRun(TLoopRecord* record, std::int64_t steps);
+void StretchBaselineDoubleRun(TLoopRecord* record, std::int64_t steps);
+void StretchBaselineSingleRun(TLoopRecord* record, std::int64_t steps);
 }
 
 namespace {
@@ -68,6 +81,37 @@ TLoopSpan SpanOf(const TLoopRecord& record, bool converts) {
 
 double PerConversion(double amount, std::int64_t conversions) {
   return conversions > 0 ? amount / static_cast<double>(conversions) : 0.0;
+}
+
+using TStretchRun = void (*)(TLoopRecord*, std::int64_t);
+
+// A stretch of `run` from `from`; `next` := where it ended.
+TLoopSpan MeasureStretch(TStretchRun run, bool converts, std::int64_t steps, const TSweepPosition& from,
+                         TSweepPosition& next) {
+  TLoopRecord record{};
+  record.x = from.x;
+  record.fromStart = from.atStart;
+  run(&record, std::max<std::int64_t>(steps, 0));
+  next = {record.x, record.steps < steps};
+  return SpanOf(record, converts);
+}
+
+TStretchRun StretchRunOf(TSweepWidth width, bool reference) {
+  switch (width) {
+    case TSweepWidth::Extended: return reference ? StretchExtendedRTLRun : StretchExtendedRun;
+    case TSweepWidth::Double: return reference ? StretchDoubleRTLRun : StretchDoubleRun;
+    case TSweepWidth::Single: break;
+  }
+  return reference ? StretchSingleRTLRun : StretchSingleRun;
+}
+
+TStretchRun StretchBaselineOf(TSweepWidth width) {
+  switch (width) {
+    case TSweepWidth::Extended: return StretchBaselineExtendedRun;
+    case TSweepWidth::Double: return StretchBaselineDoubleRun;
+    case TSweepWidth::Single: break;
+  }
+  return StretchBaselineSingleRun;
 }
 
 }  // namespace
@@ -126,6 +170,17 @@ TConversionCost MeasureConversionCost(TSweepWidth width, bool reference) {
   TConversionCost cost;
   cost.sweep = MeasureSweep(width, reference);
   cost.baseline = MeasureBaseline(width);
+  cost.fixed = MeasureFixedArgument(width, reference, cost.sweep.steps);
+  return cost;
+}
+
+TConversionCost MeasureShortTrial(TSweepWidth width, bool reference, std::int64_t steps, const TSweepPosition& from,
+                                  TSweepPosition& next) {
+  RequireRdtscp();
+  TConversionCost cost;
+  TSweepPosition baselineEnd;
+  cost.sweep = MeasureStretch(StretchRunOf(width, reference), true, steps, from, next);
+  cost.baseline = MeasureStretch(StretchBaselineOf(width), false, steps, from, baselineEnd);
   cost.fixed = MeasureFixedArgument(width, reference, cost.sweep.steps);
   return cost;
 }

@@ -3,6 +3,7 @@
 // the steady clock and the TSC. The window's figures do not come from here (benchmark.h).
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "harness/validation.h"
@@ -50,3 +51,16 @@ struct TConversionCost {
   double FixedTicks() const;
 };
 TConversionCost MeasureConversionCost(TSweepWidth width, bool reference);
+
+// Where a run of short trials stands in the sweep: X at the sweep's width (its bytes), or the
+// start, before the first stretch and after one that reached the limit.
+struct TSweepPosition {
+  std::array<std::uint8_t, 16> x{};
+  bool atStart = true;
+};
+
+// A short trial: a stretch of at most `steps` steps of the sweep from `from`, its baseline over
+// the same stretch right after it, and the fixed-argument loop with as many steps. `next` is
+// where the stretch ended: the start again when it reached the limit (then sweep.steps < steps).
+TConversionCost MeasureShortTrial(TSweepWidth width, bool reference, std::int64_t steps, const TSweepPosition& from,
+                                  TSweepPosition& next);

@@ -3,10 +3,16 @@
 #   void Measured<Width>[RTL]Run(TLoopRecord* record)          the window's sweep
 #   void Baseline<Width>Run(TLoopRecord* record)               the same sweep, no conversion
 #   void Fixed<Width>[RTL]Run(TLoopRecord* record, int64 steps) fixed argument, no sweep
+#   void Stretch<Width>[RTL]Run(TLoopRecord* record, int64 steps)  a stretch of the sweep
+#   void StretchBaseline<Width>Run(TLoopRecord* record, int64 steps)  the same, no conversion
 #
 # The sweeps are the window's (benchmark_sweeps.inc) with its conversions; the baseline keeps
 # the X chain of the sweep (loop test, X := X * factor, the store of X) and drops everything a
 # conversion adds, so the difference of the two is what the conversions cost inside the sweep.
+# A stretch is at most `steps` steps of one sweep (one value, for Extended too: its seven sweeps
+# are the same) from the X in the record, or from the start constant when the record says so,
+# ending early at the limit; X after the last step goes back to the record, so that the next
+# stretch continues the sweep. The short trials of a ranking are made of stretches.
 # The fixed-argument loop converts one value (and its negation, for Double and Single) `steps`
 # times with no chain through X: its results depend on nothing but the value, so it measures
 # throughput rather than cost inside a dependent sweep.
@@ -17,7 +23,8 @@
 # loop's instructions to execute, followed by LFENCE so that nothing after it starts before it.
 # The steady clock is read outside the two TSC readings.
 #
-# The record layout is TLoopRecord's (loop_timing.cpp); r12 holds the step count of a fixed loop.
+# The record layout is TLoopRecord's (loop_timing.cpp); r12 holds the step count of a fixed loop
+# or a stretch.
 
 #include "benchmark_sweeps.inc"
 
@@ -25,6 +32,8 @@
         .set    REC_TSC2, 24
         .set    REC_NS1, 40
         .set    REC_NS2, 48
+        .set    REC_X, 56
+        .set    REC_FROM_START, 72
 
         .section .rodata
         .p2align 2
@@ -185,5 +194,69 @@ RUN_BEGIN FixedSingleRTLRun
         FIXED_VALUE_AND_NEGATION fstps
         FIXED_STEPS FIXED_SINGLE_REFERENCE_STEP
 RUN_END FixedSingleRTLRun
+
+# ---- The stretches of the sweep ---------------------------------------------------------------
+
+# X := the start constant, or the record's X (16 bytes, whatever the width); then up to `steps`
+# steps of `body` with the sweep's loop test, and X back to the record.
+.macro STRETCH load, store, body
+        cmpq    $0, REC_FROM_START(%rbx)
+        je      5f
+        SET_VALUES \store, 1
+        jmp     6f
+5:      movq    REC_X(%rbx), %rax
+        movq    %rax, VALUES(%rsp)
+        movq    REC_X+8(%rbx), %rax
+        movq    %rax, VALUES+8(%rsp)
+6:      leaq    VALUES(%rsp), %r14
+        MARK_START
+        jmp     4f
+3:      \body
+        NEXT_VALUE \load, \store
+4:      cmpq    %r12, %r13
+        jae     7f
+        WHILE_BELOW_LIMIT \load, 3b
+7:      MARK_END
+        movq    VALUES(%rsp), %rax
+        movq    %rax, REC_X(%rbx)
+        movq    VALUES+8(%rsp), %rax
+        movq    %rax, REC_X+8(%rbx)
+.endm
+
+RUN_BEGIN StretchExtendedRun
+        STRETCH fldt, fstpt, EXTENDED_CANDIDATE_STEP
+RUN_END StretchExtendedRun
+
+RUN_BEGIN StretchExtendedRTLRun
+        STRETCH fldt, fstpt, EXTENDED_REFERENCE_STEP
+RUN_END StretchExtendedRTLRun
+
+RUN_BEGIN StretchDoubleRun
+        STRETCH fldl, fstpl, DOUBLE_CANDIDATE_STEP
+RUN_END StretchDoubleRun
+
+RUN_BEGIN StretchDoubleRTLRun
+        STRETCH fldl, fstpl, DOUBLE_REFERENCE_STEP
+RUN_END StretchDoubleRTLRun
+
+RUN_BEGIN StretchSingleRun
+        STRETCH flds, fstps, SINGLE_CANDIDATE_STEP
+RUN_END StretchSingleRun
+
+RUN_BEGIN StretchSingleRTLRun
+        STRETCH flds, fstps, SINGLE_REFERENCE_STEP
+RUN_END StretchSingleRTLRun
+
+RUN_BEGIN StretchBaselineExtendedRun
+        STRETCH fldt, fstpt, NO_CONVERSION
+RUN_END StretchBaselineExtendedRun
+
+RUN_BEGIN StretchBaselineDoubleRun
+        STRETCH fldl, fstpl, NO_CONVERSION
+RUN_END StretchBaselineDoubleRun
+
+RUN_BEGIN StretchBaselineSingleRun
+        STRETCH flds, fstps, NO_CONVERSION
+RUN_END StretchBaselineSingleRun
 
         .section .note.GNU-stack, "", @progbits

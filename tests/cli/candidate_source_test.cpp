@@ -85,7 +85,7 @@ class CandidateSourceRun : public X87Test {
 TEST_F(CandidateSourceRun, ASourcesOptionAndCandidatesReachValidateAndBenchmark) {
   TOptionalTruncating source;
   EXPECT_EQ(Run({"validate", "--truncating"}, source), 1) << err;
-  EXPECT_EQ(source.commandsOffered_, 2);  // validate and benchmark, not convert
+  EXPECT_EQ(source.commandsOffered_, 3);  // validate, benchmark and rank, not convert or compare
   EXPECT_EQ(out, "TruncatingSingle\tFailed\n");
 
   TOptionalTruncating named;

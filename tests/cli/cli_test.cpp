@@ -425,7 +425,7 @@ TEST_P(CliRefusal, ExitsTwoWithAMessageAndNoOutput) {
 INSTANTIATE_TEST_SUITE_P(
     BadArguments, CliRefusal,
     ::testing::Values(
-        RefusalCase{{}, "a command is required: validate, benchmark or convert"},
+        RefusalCase{{}, "a command is required: validate, benchmark, convert, rank or compare"},
         RefusalCase{{"frobnicate"}, "frobnicate"},
         RefusalCase{{"validate", "--precision", "quad"}, "--precision: quad not in {single,double,extended}"},
         RefusalCase{{"benchmark", "--rounding", "sideways"}, "--rounding: sideways not in {nearest,down,up,truncate}"},
@@ -452,9 +452,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(CliOutput, AnUnwritableStdoutIsAnError) {
   for (const std::vector<std::string>& arguments :
        {std::vector<std::string>{"validate", "RoundSingleTern2"}, std::vector<std::string>{"validate", "--json", "RoundSingleTern2"},
-        std::vector<std::string>{"convert", "2.5"}, std::vector<std::string>{"--help"},
-        std::vector<std::string>{"--help-all"}, std::vector<std::string>{"validate", "--help"},
-        std::vector<std::string>{"benchmark", "--help"}, std::vector<std::string>{"convert", "--help"}}) {
+        std::vector<std::string>{"convert", "2.5"}, std::vector<std::string>{"--version"},
+        std::vector<std::string>{"--help"}, std::vector<std::string>{"--help-all"},
+        std::vector<std::string>{"validate", "--help"}, std::vector<std::string>{"benchmark", "--help"},
+        std::vector<std::string>{"convert", "--help"}}) {
     std::vector<std::string> shell{"-c", "exec \"$0\" \"$@\" >/dev/full", ROUNDBENCH_CLI};
     shell.insert(shell.end(), arguments.begin(), arguments.end());
     const TProcessResult run = RunProcess("/bin/sh", shell, {{"LC_ALL=C"}});
@@ -478,6 +479,18 @@ TEST(CliHelp, DescribesEveryCommandAndOption) {
   EXPECT_EQ(validateHelp.out.find("--repeat"), std::string::npos);
 }
 
+// The version of the project() line, on one line of stdout, whatever else the line holds.
+TEST(CliVersion, PrintsTheProjectVersionAndRunsNothing) {
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"--version"}, std::vector<std::string>{"--version", "validate"}}) {
+    const TProcessResult run = Cli(arguments);
+    SCOPED_TRACE(arguments.size());
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(run.out, "roundbench-cli " ROUNDBENCH_PROJECT_VERSION "\n");
+    EXPECT_EQ(run.err, "");
+  }
+}
+
 TEST(CliProgress, ShownOnATerminalOnly) {
   const TProcessResult onTerminal = Cli({"validate", "RoundSingleTern2"}, {.environment = {}, .stderrIsTerminal = true});
   EXPECT_EQ(onTerminal.exitStatus, 0);
@@ -487,8 +500,13 @@ TEST(CliProgress, ShownOnATerminalOnly) {
   // The line is erased before the program ends.
   EXPECT_TRUE(onTerminal.err.ends_with("\r\033[K")) << onTerminal.err;
 
-  const TProcessResult benchmark = Cli({"benchmark", "--repeat", "2", "RoundSingleRTL"}, {.environment = {}, .stderrIsTerminal = true});
-  EXPECT_NE(benchmark.err.find("benchmark 1/1: RoundSingleRTL run 2/2"), std::string::npos) << benchmark.err;
+  // The timed commands show it only when stdout is a terminal too, with the time left.
+  const TProcessResult benchmark = Cli({"benchmark", "--repeat", "2", "RoundSingleRTL"},
+                                       {.environment = {}, .stderrIsTerminal = true, .stdoutIsTerminal = true});
+  EXPECT_NE(benchmark.err.find("benchmark 1/1: RoundSingleRTL run 2/2, about "), std::string::npos) << benchmark.err;
+  EXPECT_TRUE(benchmark.out.starts_with("RoundSingleRTL\t")) << benchmark.out;
+  const TProcessResult collected = Cli({"benchmark", "--repeat", "2", "RoundSingleRTL"}, {.environment = {}, .stderrIsTerminal = true});
+  EXPECT_EQ(collected.err.find("benchmark 1/1"), std::string::npos) << collected.err;
 
   const TProcessResult piped = Cli({"validate", "RoundSingleTern2"});
   EXPECT_EQ(piped.err, "");

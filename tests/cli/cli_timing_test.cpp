@@ -45,15 +45,21 @@ TEST(CliTiming, RepeatAddsTheCostLessTheLoopAndTheFixedArgumentLines) {
   EXPECT_EQ(run.exitStatus, 0) << run.err;
   const auto lines = Lines(run.out);
   ASSERT_EQ(lines.size(), 6u) << run.out;
-  const std::regex lessTheLoop("  per conversion less the loop: " + Spread("ns, ") + Spread("TSC ticks") +
+  // Below resolution when a repetition's difference is not above zero (the reference's FISTP
+  // overlaps the loop's own work).
+  const std::regex lessTheLoop("  per conversion less the loop: (?:" + Spread("ns, ") + Spread("TSC ticks") +
+                               R"(|below resolution \(every repetition up to (\d+\.\d{3}) ns, (\d+\.\d{3}) TSC ticks\)))" +
                                R"( \(the loop alone: median )" + Number + " ns, " + Number + R"( ticks per step\))");
   const std::regex fixed("  fixed argument 1234.5677: " + Spread("ns, ") + Spread("TSC ticks per conversion"));
   for (std::size_t i = 0; i < lines.size(); i += 3) {
     EXPECT_TRUE(std::regex_match(lines[i], std::regex(R"(Round\w+\t\d+\tns per conversion: .*)"))) << lines[i];
     std::smatch m;
     ASSERT_TRUE(std::regex_match(lines[i + 1], m, lessTheLoop)) << lines[i + 1];
-    ExpectOrdered(m, 1, 2);
-    EXPECT_GT(std::stod(m[7]), 0);  // the loop alone takes time
+    if (m[1].matched) {
+      ExpectOrdered(m, 1, 2);
+      EXPECT_GT(std::stod(m[1]), 0);
+    }
+    EXPECT_GT(std::stod(m[9]), 0);  // the loop alone takes time
     ASSERT_TRUE(std::regex_match(lines[i + 2], m, fixed)) << lines[i + 2];
     ExpectOrdered(m, 1, 2);
     EXPECT_GT(std::stod(m[1]), 0);
@@ -90,15 +96,23 @@ TEST(CliTiming, JsonGivesEveryLoopOfEveryRepetition) {
     EXPECT_EQ(r["fixedArgument"]["steps"], 23710300);
     EXPECT_EQ(r["fixedArgument"]["conversions"], 2 * 23710300);
     const double conversions = 2 * 23710300.0;
-    EXPECT_DOUBLE_EQ(r["nsPerConversion"].get<double>(),
-                     (r["sweep"]["nanoseconds"].get<double>() - r["baseline"]["nanoseconds"].get<double>()) /
-                         conversions);
-    EXPECT_DOUBLE_EQ(r["ticksPerConversion"].get<double>(),
-                     (r["sweep"]["ticks"].get<double>() - r["baseline"]["ticks"].get<double>()) / conversions);
     EXPECT_DOUBLE_EQ(r["fixedTicksPerConversion"].get<double>(), r["fixedArgument"]["ticks"].get<double>() / conversions);
   }
-  const double a = timing["runs"][0]["nsPerConversion"], b = timing["runs"][1]["nsPerConversion"];
-  EXPECT_DOUBLE_EQ(timing["lessTheLoop"]["nsPerConversion"]["median"].get<double>(), (a + b) / 2);
+  // The median of the repetitions' differences, or below resolution when either is not above zero.
+  double cost[2];
+  for (int i = 0; i < 2; ++i) {
+    const json& r = timing["runs"][i];
+    cost[i] = (r["sweep"]["nanoseconds"].get<double>() - r["baseline"]["nanoseconds"].get<double>()) /
+              r["sweep"]["conversions"].get<double>();
+  }
+  const json& lessTheLoop = timing["lessTheLoop"]["nsPerConversion"];
+  if (std::min(cost[0], cost[1]) > 0) {
+    EXPECT_EQ(lessTheLoop["belowResolution"], false);
+    EXPECT_DOUBLE_EQ(lessTheLoop["median"].get<double>(), (cost[0] + cost[1]) / 2);
+  } else {
+    EXPECT_EQ(lessTheLoop["belowResolution"], true);
+    EXPECT_DOUBLE_EQ(lessTheLoop["upTo"].get<double>(), std::max({cost[0], cost[1], 0.0}));
+  }
   EXPECT_EQ(timing["fixedArgument"]["value"].get<float>(), FixedArgument);
 
   const TProcessResult plain = Cli({"benchmark", "--json", "RoundDoubleIbis"});

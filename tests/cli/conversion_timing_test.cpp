@@ -1,6 +1,7 @@
 // The repeated benchmark's figures from given loop timings: the lines, the JSON and the spread
 // warning.
 #include "cli/conversion_timing.h"
+#include "core/control_word.h"
 
 #include <gtest/gtest.h>
 
@@ -44,15 +45,45 @@ TEST_F(ConversionTimingsTest, JsonHoldsEveryRepetitionAndTheSpreads) {
   EXPECT_EQ(second["sweep"]["ticks"], 7750);
   EXPECT_EQ(second["baseline"]["conversions"], 0);
   EXPECT_EQ(second["fixedArgument"]["steps"], 100);
-  EXPECT_DOUBLE_EQ(second["nsPerConversion"].get<double>(), 5.5);
-  EXPECT_DOUBLE_EQ(second["ticksPerConversion"].get<double>(), 13.75);
+  // A repetition's cost less the loop is not given alone: it may lie below zero.
+  EXPECT_FALSE(second.contains("nsPerConversion"));
   EXPECT_DOUBLE_EQ(second["fixedNsPerConversion"].get<double>(), 2.095);
   EXPECT_DOUBLE_EQ(second["fixedTicksPerConversion"].get<double>(), 5.25);
+  EXPECT_EQ(document["lessTheLoop"]["nsPerConversion"]["belowResolution"], false);
   EXPECT_DOUBLE_EQ(document["lessTheLoop"]["nsPerConversion"]["max"].get<double>(), 5.5);
   EXPECT_DOUBLE_EQ(document["lessTheLoop"]["ticksPerConversion"]["median"].get<double>(), 12.5);
   EXPECT_DOUBLE_EQ(document["lessTheLoop"]["loopTicksPerStep"]["max"].get<double>(), 51.25);
   EXPECT_EQ(document["fixedArgument"]["value"].get<float>(), FixedArgument);
   EXPECT_DOUBLE_EQ(document["fixedArgument"]["ticksPerConversion"]["min"].get<double>(), 5.0);
+}
+
+// A cost less the loop at or below zero in any repetition (without an interval), or an interval
+// reaching down to zero, is below resolution: never shown as a cost, only as what it is at most.
+TEST(CostEstimateTest, BelowResolutionIsNeverShownBelowZero) {
+  struct {
+    std::vector<double> ns, ticks;
+    std::string text;
+  } const cases[] = {
+      {{-1.0, 0.116}, {-2.5, 0.29}, "below resolution (every repetition up to 0.116 ns, 0.290 TSC ticks)"},
+      {{-1.0, -0.5}, {-2.5, -1.2}, "below resolution (every repetition up to 0.000 ns, 0.000 TSC ticks)"},
+      {{1, 2, 3}, {2, 4, 6}, "min 1.000 median 2.000 max 3.000 ns, min 2.000 median 4.000 max 6.000 TSC ticks"},
+      // Six values: the interval is minimum to maximum (coverage 1 - 2/64).
+      {{-0.2, 0.1, 0.3, 0.2, 0.4, 0.5}, {-0.5, 0.25, 0.75, 0.5, 1, 1.25},
+       "below resolution (95% interval of the median up to 0.500 ns, 1.250 TSC ticks)"},
+      {{1.1, 1.0, 1.3, 1.2, 1.4, 1.5}, {2.2, 2.0, 2.6, 2.4, 2.8, 3.0},
+       "median 1.250 ns (95% interval 1.000 to 1.500), median 2.500 TSC ticks (95% interval 2.000 to 3.000)"},
+  };
+  for (const auto& c : cases) {
+    const TCostEstimate ns = EstimateCost(c.ns), ticks = EstimateCost(c.ticks);
+    EXPECT_EQ(CostText(ns, ticks), c.text);
+    const auto json = CostJson(ns);
+    EXPECT_EQ(json["belowResolution"], !ns.resolved);
+    for (const auto& [key, value] : json.items()) {
+      if (value.is_number()) {
+        EXPECT_GE(value.get<double>(), 0) << key << " of " << c.text;
+      }
+    }
+  }
 }
 
 TEST_F(ConversionTimingsTest, SpreadWarningNamesTheLoopsOverFivePercent) {
@@ -63,6 +94,13 @@ TEST_F(ConversionTimingsTest, SpreadWarningNamesTheLoopsOverFivePercent) {
   EXPECT_EQ(timings_.SpreadWarning("RoundSingleTern2"),
             "RoundSingleTern2: repeated runs differ by more than 5% (max/min): window run 10.0%, fixed "
             "argument 10.0%");
+
+  // The threshold reads the same under any rounding control (printf follows the x87's).
+  const unsigned rounding = ApplyRoundingControl(rmUp);
+  const auto underUp = timings_.SpreadWarning("RoundSingleTern2");
+  ApplyRoundingControl(rounding);
+  ASSERT_TRUE(underUp.has_value());
+  EXPECT_TRUE(underUp->starts_with("RoundSingleTern2: repeated runs differ by more than 5% (max/min): ")) << *underUp;
 
   // One repetition has no spread.
   TConversionTimings once;

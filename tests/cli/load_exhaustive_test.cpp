@@ -81,6 +81,27 @@ TEST(CliLoad, BenchmarkRunsALoadedRoutineAfterTheReferenceRuns) {
       << result["reportLine"];
 }
 
+// rank takes --load too: without LABELs the loaded routine and the reference of its width. A
+// routine that faults stops the trials with the fault as the error.
+TEST(CliLoad, RankRanksALoadedRoutineAgainstItsReference) {
+  const TProcessResult run =
+      Cli({"rank", "--rounds", "6", "--json", "--load", Load(Example, "RoundSingleExample", "single")});
+  EXPECT_EQ(run.exitStatus, 0) << run.err;
+  const json document = ParseJson(run);
+  ASSERT_EQ(document["results"].size(), 2u) << run.out;
+  EXPECT_EQ(document["results"][0]["label"], "RoundSingleRTL");
+  EXPECT_EQ(document["results"][1]["label"], "RoundSingleExample");
+  EXPECT_EQ(document["rankings"].size(), 2u);
+
+  const TProcessResult faulting =
+      Cli({"rank", "--rounds", "6", "--load", Load(Wrong, "RoundDoubleInvalidAlways", "double")});
+  EXPECT_EQ(faulting.exitStatus, 2);
+  EXPECT_EQ(faulting.out, "");
+  EXPECT_NE(faulting.err.find("roundbench-cli: RoundDoubleInvalidAlways: Invalid floating point operation\n"),
+            std::string::npos)
+      << faulting.err;
+}
+
 // A loaded routine that leaves an unmasked invalid operation pending (at 1.0, which the integer
 // sweep reaches; with the exception unmasked its 0/0 also leaves a value on the register stack)
 // gets a "Failed" line, never "Passed", then the fault as an error with exit status 2, as the

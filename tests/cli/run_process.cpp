@@ -1,6 +1,7 @@
 #include "run_process.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <pty.h>
 #include <spawn.h>
 #include <stdlib.h>
@@ -27,17 +28,15 @@ class TCaptureFile {
   }
   ~TCaptureFile() { close(fd_); }
   int fd() const { return fd_; }
-  std::string ReadAll() const { return ReadFrom(fd_, true); }
-
-  static std::string ReadFrom(int fd, bool rewind) {
-    if (rewind) lseek(fd, 0, SEEK_SET);
+  std::string ReadAll() const {
+    lseek(fd_, 0, SEEK_SET);
     std::string text;
     char buffer[4096];
     for (;;) {
-      const ssize_t n = read(fd, buffer, sizeof buffer);
+      const ssize_t n = read(fd_, buffer, sizeof buffer);
       if (n > 0) text.append(buffer, static_cast<std::size_t>(n));
       else if (n < 0 && errno == EINTR) continue;
-      else break;  // end of file, or EIO once a pty's slave side has closed
+      else break;
     }
     return text;
   }
@@ -48,17 +47,56 @@ class TCaptureFile {
 
 }  // namespace
 
+namespace {
+
+// Reads every open pty master until its slave side has closed (EIO), all at once, so that the
+// child never blocks on a full pty buffer.
+void ReadTerminals(std::vector<std::pair<int, std::string*>> terminals) {
+  while (!terminals.empty()) {
+    std::vector<pollfd> fds;
+    for (const auto& terminal : terminals) fds.push_back({terminal.first, POLLIN, 0});
+    if (poll(fds.data(), fds.size(), -1) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    for (std::size_t i = fds.size(); i-- > 0;) {
+      if (!fds[i].revents) continue;
+      char buffer[4096];
+      const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
+      if (n > 0) terminals[i].second->append(buffer, static_cast<std::size_t>(n));
+      else if (!(n < 0 && errno == EINTR)) terminals.erase(terminals.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+  }
+}
+
+struct TPty {
+  int master = -1;
+  int slave = -1;
+  explicit TPty(bool wanted) {
+    if (wanted && openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) throw std::runtime_error("openpty failed");
+  }
+  ~TPty() {
+    if (master >= 0) close(master);
+    if (slave >= 0) close(slave);
+  }
+  bool open() const { return master >= 0; }
+  void CloseSlave() {
+    close(slave);
+    slave = -1;
+  }
+};
+
+}  // namespace
+
 TProcessResult RunProcess(const std::string& executable, const std::vector<std::string>& arguments,
                           const TProcessOptions& options) {
   TCaptureFile out, err;
-  int ptyMaster = -1, ptySlave = -1;
-  if (options.stderrIsTerminal && openpty(&ptyMaster, &ptySlave, nullptr, nullptr, nullptr) != 0)
-    throw std::runtime_error("openpty failed");
+  TPty outTerminal(options.stdoutIsTerminal), errTerminal(options.stderrIsTerminal);
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, out.fd(), STDOUT_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, options.stderrIsTerminal ? ptySlave : err.fd(), STDERR_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, outTerminal.open() ? outTerminal.slave : out.fd(), STDOUT_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, errTerminal.open() ? errTerminal.slave : err.fd(), STDERR_FILENO);
 
   std::vector<std::string> argvText{executable};
   argvText.insert(argvText.end(), arguments.begin(), arguments.end());
@@ -79,18 +117,23 @@ TProcessResult RunProcess(const std::string& executable, const std::vector<std::
   if (spawned != 0) throw std::runtime_error("posix_spawn " + executable + ": " + std::strerror(spawned));
 
   TProcessResult result;
-  if (options.stderrIsTerminal) {
-    // Read the terminal while the child runs, so that it never blocks on a full pty buffer;
-    // the read ends with EIO once the child has exited and the slave side is closed.
-    close(ptySlave);
-    result.err = TCaptureFile::ReadFrom(ptyMaster, false);
-    close(ptyMaster);
+  // Read the terminals while the child runs; each read ends with EIO once the child has exited
+  // and the slave side is closed.
+  std::vector<std::pair<int, std::string*>> terminals;
+  if (outTerminal.open()) {
+    outTerminal.CloseSlave();
+    terminals.push_back({outTerminal.master, &result.out});
   }
+  if (errTerminal.open()) {
+    errTerminal.CloseSlave();
+    terminals.push_back({errTerminal.master, &result.err});
+  }
+  ReadTerminals(terminals);
   int status = 0;
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
   if (WIFEXITED(status)) result.exitStatus = WEXITSTATUS(status);
-  result.out = out.ReadAll();
-  if (!options.stderrIsTerminal) result.err = err.ReadAll();
+  if (!outTerminal.open()) result.out = out.ReadAll();
+  if (!errTerminal.open()) result.err = err.ReadAll();
   return result;
 }

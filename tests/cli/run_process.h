@@ -15,6 +15,8 @@ struct TProcessOptions {
   std::vector<std::string> environment;
   // Give the child a pseudo-terminal as stderr (captured through its master side).
   bool stderrIsTerminal = false;
+  // The same for stdout (a terminal of its own; its line ends read back as "\r\n").
+  bool stdoutIsTerminal = false;
 };
 
 TProcessResult RunProcess(const std::string& executable, const std::vector<std::string>& arguments,

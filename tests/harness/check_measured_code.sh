@@ -57,5 +57,9 @@ for width in Extended Double Single; do
   check Baseline${width}Run Baseline $width
   check Fixed${width}Run Fixed $width
   check Fixed${width}RTLRun FixedRTL $width
+  # The stretches of the short trials: the sweep's steps, counted.
+  check Stretch${width}Run Measured $width
+  check Stretch${width}RTLRun MeasuredRTL $width
+  check StretchBaseline${width}Run Baseline $width
 done
 exit $status

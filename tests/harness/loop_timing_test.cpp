@@ -106,6 +106,34 @@ TEST_P(LoopTimingTest, FixedArgumentUnderEveryRounding) {
   }
 }
 
+// Short trials one after the other walk one sweep of the window's: together they make its steps,
+// the last ends at the limit on its last value and sends the next back to the start, and each
+// baseline and fixed-argument loop makes its stretch's steps.
+TEST_P(LoopTimingTest, ShortTrialsContinueTheSweep) {
+  const TLoopCase& loop = GetParam();
+  const std::int64_t perSweep = StepsPerSweep(loop.width == TSweepWidth::Single, pcExtended, rmNearest);
+  const std::int64_t steps = 7000001;
+  TSweepPosition position;
+  std::int64_t total = 0;
+  int trials = 0;
+  TConversionCost last;
+  do {
+    TSweepPosition next;
+    last = MeasureShortTrial(loop.width, loop.reference, steps, position, next);
+    EXPECT_EQ(last.baseline.steps, last.sweep.steps);
+    EXPECT_EQ(last.fixed.steps, last.sweep.steps);
+    EXPECT_EQ(next.atStart, last.sweep.steps < steps);
+    total += last.sweep.steps;
+    position = next;
+    ++trials;
+  } while (!position.atStart && trials < 10);
+  EXPECT_EQ(trials, 4);
+  EXPECT_EQ(total, perSweep);
+  EXPECT_GT(last.sweep.i1, 99999000000000000);
+  EXPECT_LT(last.sweep.i1, 100000000000000000);
+  EXPECT_EQ(last.sweep.i2, loop.width == TSweepWidth::Extended ? last.sweep.i1 : -last.sweep.i1);
+}
+
 INSTANTIATE_TEST_SUITE_P(Loops, LoopTimingTest, ::testing::ValuesIn(LoopCases), CaseName);
 
 // ---- baselines ---------------------------------------------------------------------------------

@@ -1,4 +1,5 @@
-# Candidates that are wrong on purpose, and one that checks how it is called; test use only.
+# Candidates that are wrong on purpose, one that checks how it is called, and two that differ in
+# cost by construction; test use only.
 
 #include "candidate_pieces.inc"
 
@@ -45,6 +46,23 @@ FUNCTION Checking\width
 1:      movabsq $0x7FFFFFFFFFFFFFFF, %rax
         ret
 END Checking\width
+.endr
+
+# Correct, and the same but for a deliberate delay of 40 dependent decrements before rounding:
+# two routines that differ in cost by construction.
+.irp width, Double
+FUNCTION Plain\width
+        ROUND_ARGUMENT \width
+        ret
+END Plain\width
+
+FUNCTION Delayed\width
+        movl    $40, %ecx
+1:      decl    %ecx
+        jnz     1b
+        ROUND_ARGUMENT \width
+        ret
+END Delayed\width
 .endr
 
         .section .note.GNU-stack, "", @progbits

@@ -17,4 +17,7 @@ std::int64_t NearestSingle(float value);
 std::int64_t CheckingExtended(long double value);
 std::int64_t CheckingDouble(double value);
 std::int64_t CheckingSingle(float value);
+// Round like the reference; Delayed after a delay of 40 dependent decrements.
+std::int64_t PlainDouble(double value);
+std::int64_t DelayedDouble(double value);
 }
