@@ -3,8 +3,10 @@
 #include <CLI/CLI.hpp>
 
 #include <chrono>
+#include <functional>
 #include <iostream>
 #include <nlohmann/json.hpp>
+#include <variant>
 
 #include "cli/command.h"
 #include "cli/command_options.h"
@@ -16,9 +18,11 @@
 #include "cli/report_page.h"
 #include "cli/run_context.h"
 #include "core/candidates.h"
+#include "core/errors.h"
 #include "core/figure_text.h"
 #include "core/report_line.h"
 #include "harness/benchmark.h"
+#include "harness/isolated_run.h"
 #include "harness/loaded_candidate.h"
 
 namespace {
@@ -39,6 +43,54 @@ struct TTimedRun {
   TBenchmarkResult result;
   double nanosecondsPerConversion;
 };
+
+// One repetition of a target's run, as it travels back from a child process too.
+struct TRepetition {
+  TTimedRun run;
+  bool timed;  // `cost` was measured
+  TConversionCost cost;
+  TCheckedFault fault;  // an x87 fault the SIGFPE handler caught during it
+};
+
+TRepetition Repeat(const TBenchTarget& target, bool timed, const std::function<TBenchmarkResult()>& run) {
+  const auto start = std::chrono::steady_clock::now();
+  const TBenchmarkResult result = run();
+  const auto end = std::chrono::steady_clock::now();
+  // Two conversions per step in every run: X twice (Extended) or X and -X.
+  const double conversions = 2.0 * static_cast<double>(result.steps);
+  const double ns = static_cast<double>(std::chrono::nanoseconds(end - start).count());
+  TRepetition repetition{{result, ns / conversions}, false, {}, {}};
+  if (timed && !result.unitChange) {
+    repetition.cost = MeasureConversionCost(target.width, !target.candidate);
+    repetition.timed = true;
+  }
+  repetition.fault = TakeCheckedFault();
+  return repetition;
+}
+
+// A repetition, or the error that ends the target's runs: a routine from outside the program is
+// checked and runs in a child process of its own; a run whose quotient has no value throws.
+std::variant<TRepetition, std::string> RunRepetition(const TBenchTarget& target, bool timed) {
+  const std::optional<int> isolated = target.candidate ? target.candidate->isolatedSeconds : std::nullopt;
+  if (!isolated) {
+    try {
+      if (target.candidate) InstallCandidate(*target.candidate);
+      return Repeat(target, timed, [&target] { return RunOf(target)(ReadClock); });
+    } catch (const TWorkbenchError& error) {
+      return error.what();
+    }
+  }
+  const TIsolated<TRepetition> child = RunIsolated<TRepetition>(
+      [&target, timed] {
+        InstallCandidate(*target.candidate);
+        return Repeat(target, timed, [&target] { return BenchmarkChecked(target.width); });
+      },
+      *isolated);
+  if (!child.result) return child.failure;
+  const TRepetition& repetition = *child.result;
+  if (repetition.run.result.unitChange) return *CheckedError(repetition.run.result.unitChange, repetition.fault);
+  return repetition;
+}
 
 TSpread NanosecondsSpread(const std::vector<TTimedRun>& runs) {
   std::vector<double> ns;
@@ -68,28 +120,42 @@ int RunBenchmark(const TBenchmarkRequest& request) {
   std::vector<std::string> reportText;
   for (const TBenchTarget& target : request.targets) {
     ++index;
-    if (target.candidate) InstallCandidate(*target.candidate);
-    const TRun run = RunOf(target);
     std::vector<TTimedRun> runs;
     TConversionTimings timings;
-    for (int repetition = 1; repetition <= request.repeat; ++repetition) {
+    bool fault = false, clockSetBack = false;
+    std::optional<std::string> error;
+    for (int repetition = 1; repetition <= request.repeat && !error; ++repetition) {
       progress.Show("benchmark " + std::to_string(index) + "/" + std::to_string(request.targets.size()) +
                     ": " + target.label +
                     (request.repeat > 1 ? " run " + std::to_string(repetition) + "/" + std::to_string(request.repeat)
                                         : "") +
                     TimeLeftText(std::chrono::steady_clock::now() - benchmarkStart, runsDone, runsInAll));
       ++runsDone;
-      const auto start = std::chrono::steady_clock::now();
-      const TBenchmarkResult result = run(ReadClock);
-      const auto end = std::chrono::steady_clock::now();
-      // Two conversions per step in every run: X twice (Extended) or X and -X.
-      const double conversions = 2.0 * static_cast<double>(result.steps);
-      const double ns = static_cast<double>(std::chrono::nanoseconds(end - start).count());
-      runs.push_back({result, ns / conversions});
-      if (request.timed) timings.Add(MeasureConversionCost(target.width, !target.candidate), ns / conversions);
+      auto outcome = RunRepetition(target, request.timed);
+      if (auto* message = std::get_if<std::string>(&outcome)) {
+        error = *message;
+        break;
+      }
+      const TRepetition& done = std::get<TRepetition>(outcome);
+      runs.push_back(done.run);
+      if (done.timed) timings.Add(done.cost, done.run.nanosecondsPerConversion);
+      fault |= done.fault.caught;
+      clockSetBack |= done.run.result.clockSetBack;
     }
     progress.Clear();
-    const std::optional<std::string> fault = TakeX87Fault();
+    if (error) {
+      // No figure: the run was stopped, or its quotient has no value.
+      if (request.json)
+        results.push_back({{"label", target.label},
+                           {"width", RoundWidthName(target.width)},
+                           {"reference", !target.candidate},
+                           {"error", *error}});
+      ReportError(target.label + ": " + *error);
+      faulted = true;
+      continue;
+    }
+    const std::optional<std::string> faultText =
+        fault ? std::optional<std::string>(TX87FaultError().what()) : std::nullopt;
 
     // The last run's figure, as the window shows the last press of a button; its text is made
     // under the loaded control word, as the window makes it.
@@ -112,7 +178,7 @@ int RunBenchmark(const TBenchmarkRequest& request) {
                          {"conversions", 2 * last.steps},
                          {"runs", runList},
                          {"nsPerConversion", SpreadJson(spread)},
-                         {"error", fault ? nlohmann::ordered_json(*fault) : nullptr}});
+                         {"error", faultText ? nlohmann::ordered_json(*faultText) : nullptr}});
       if (request.timed) results.back()["conversionTiming"] = timings.Json();
     } else {
       std::cout << reportLine;
@@ -128,10 +194,11 @@ int RunBenchmark(const TBenchmarkRequest& request) {
       timedRuns.push_back({target.label, target.width, !target.candidate, timings});
     }
     // After the line, as the window shows the error after the command has appended it.
-    if (fault) {
-      ReportError(target.label + ": " + *fault);
+    if (faultText) {
+      ReportError(target.label + ": " + *faultText);
       faulted = true;
     }
+    if (clockSetBack) warn(target.label + ": the clock was set back during the run; its figure is not the time it took");
     if (auto spreadWarning = timings.SpreadWarning(target.label)) warn(*spreadWarning);
   }
   const nlohmann::ordered_json context = RunContextJson(request.cpu);

@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <cstdio>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -36,10 +37,10 @@ int FinishOutput(int status) {
   return ExitUnusable;
 }
 
-// The help or the version.
+// The help or the version; RunRoundbenchCli checks that it was written.
 int PrintInformation(const std::string& text) {
   std::cout << text;
-  return FinishOutput(ExitPassed);
+  return ExitPassed;
 }
 
 }  // namespace
@@ -58,7 +59,20 @@ std::optional<std::string> TakeX87Fault() {
   return std::nullopt;
 }
 
-int RunRoundbenchCli(int argc, char** argv, const std::vector<TCandidateSource*>& sources) {
+TCheckedFault TakeCheckedFault() {
+  const TFaultWords words{RecordedFaultControlWord(), RecordedFaultStatusWord()};
+  return {TakeX87Fault().has_value(), words};
+}
+
+std::optional<std::string> CheckedError(const std::optional<TUnitWatch>& change, const TCheckedFault& fault) {
+  if (change) return UnitChangeText(*change, fault.caught ? std::optional(fault.words) : std::nullopt);
+  if (fault.caught) return TX87FaultError().what();
+  return std::nullopt;
+}
+
+namespace {
+
+int RunCommandLine(int argc, char** argv, const std::vector<TCandidateSource*>& sources) {
   // The process starts as the workbench does: fault handler first, then the start-up word.
   InstallX87FaultHandler();
   StartupInitialise();
@@ -103,7 +117,7 @@ int RunRoundbenchCli(int argc, char** argv, const std::vector<TCandidateSource*>
       TCandidateSet candidates;
       if (command->RunsCandidates())
         for (TCandidateSource* source : sources) source->Contribute(candidates);
-      return FinishOutput(command->Run(candidates));
+      return command->Run(candidates);
     }
     ReportError("a command is required: validate, benchmark, convert, rank or compare");
     std::cerr << MoreInformation;
@@ -116,4 +130,13 @@ int RunRoundbenchCli(int argc, char** argv, const std::vector<TCandidateSource*>
     ReportError(error.what());
     return ExitUnusable;
   }
+}
+
+}  // namespace
+
+int RunRoundbenchCli(int argc, char** argv, const std::vector<TCandidateSource*>& sources) {
+  // The help and the version included; nor is an error or a warning that could not be written.
+  const int status = FinishOutput(RunCommandLine(argc, argv, sources));
+  if (std::fflush(stderr) != 0 || std::ferror(stderr) || !std::cerr) return ExitUnusable;
+  return status;
 }

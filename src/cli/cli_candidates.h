@@ -24,6 +24,10 @@ struct TCliCandidate {
   // The entry of the width's list, installed through the list's installation; none for a
   // routine outside the lists, which is written into the slot directly.
   std::optional<int> listIndex;
+  // A routine from outside the program (--load): each of its validations and timed runs is
+  // checked after every call and runs in a child process of its own (harness/isolated_run.h),
+  // stopped after this many seconds. None for the routines built into the program.
+  std::optional<int> isolatedSeconds = std::nullopt;
 
   // The alternatives are in the order of TSweepWidth.
   TSweepWidth Width() const { return static_cast<TSweepWidth>(routine.index()); }

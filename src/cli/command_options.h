@@ -31,7 +31,10 @@ inline constexpr std::string_view ExitStatusHelp = R"(Exit status:
   0  everything passed
   1  a validation failed, or compare --fail-above found a run slower by more than allowed
   2  unusable arguments, a conversion error (a text the conversion rejects, or an x87
-     fault in a routine) or output that cannot be written; the message goes to stderr)";
+     fault in a routine), a benchmark quotient I1 div I2 without value ("Division by zero"),
+     a loaded routine that changed the x87 unit, crashed, ended the process or ran past its
+     time limit, or output that cannot be written (the help's included); the message goes to
+     stderr)";
 
 inline constexpr std::string_view ProgressHelp =
     "While a run goes on, a progress line is shown on stderr when stderr is a terminal\n"

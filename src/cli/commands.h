@@ -3,6 +3,7 @@
 // validation failed, 2 for a conversion error or an x87 fault in a run (its message on stderr).
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,6 +11,7 @@
 
 #include "cli/cli_candidates.h"
 #include "cli/control_settings.h"
+#include "harness/unit_watch.h"
 
 inline constexpr int ExitPassed = 0;
 inline constexpr int ExitValidationFailed = 1;
@@ -77,3 +79,16 @@ void ReportError(std::string_view message);
 // every exception to let the run finish. The unit is reinitialised with the control word last
 // applied, so the next run works under the chosen settings again. Returns the fault's message.
 std::optional<std::string> TakeX87Fault();
+
+// A fault during a checked run in a child process, as it travels back: whether the handler
+// caught one, and the words in force then.
+struct TCheckedFault {
+  bool caught;
+  TFaultWords words;
+};
+// TakeX87Fault's record, with the words.
+TCheckedFault TakeCheckedFault();
+
+// The error of a checked run, for "<label>: <error>": the change of the unit the run stopped at
+// (UnitChangeText, with the fault's words when one was caught), the fault, or none.
+std::optional<std::string> CheckedError(const std::optional<TUnitWatch>& change, const TCheckedFault& fault);

@@ -17,6 +17,7 @@
 #include "core/report_line.h"
 #include "core/text_conversion.h"
 #include "harness/exhaustive_single.h"
+#include "harness/isolated_run.h"
 #include "harness/loaded_candidate.h"
 #include "harness/validation.h"
 
@@ -84,18 +85,48 @@ int RunExhaustive(const TExhaustiveRequest& request) {
   options.stride = request.stride;
   TProgress progress;
   nlohmann::ordered_json results = nlohmann::ordered_json::array();
-  bool allPassed = true;
+  bool allPassed = true, failed = false;
   unsigned threads = 0;
   std::size_t index = 0;
   for (const TCliCandidate& candidate : request.candidates) {
     ++index;
     const auto routine = std::get<TRoundSingleFunction>(candidate.routine);
-    const TExhaustiveSingleResult result = ValidateSingleExhaustive(routine, options, [&](unsigned rounding) {
-      progress.Show("exhaustive " + std::to_string(index) + "/" + std::to_string(request.candidates.size()) +
-                    ": " + candidate.label + " under " + RoundingName(rounding) + " (" +
-                    std::to_string(rounding + 1) + "/4)");
-    });
+    const auto check = [&] {
+      const TExhaustiveSingleResult result = ValidateSingleExhaustive(routine, options, [&](unsigned rounding) {
+        progress.Show("exhaustive " + std::to_string(index) + "/" + std::to_string(request.candidates.size()) +
+                      ": " + candidate.label + " under " + RoundingName(rounding) + " (" +
+                      std::to_string(rounding + 1) + "/4)");
+      });
+      progress.Clear();
+      return result;
+    };
+    // A routine from outside the program runs in a child process of its own.
+    std::optional<TExhaustiveSingleResult> checked;
+    std::string failure;
+    if (candidate.isolatedSeconds) {
+      const TIsolated<TExhaustiveSingleResult> run = RunIsolated<TExhaustiveSingleResult>(check, *candidate.isolatedSeconds);
+      checked = run.result;
+      failure = run.failure;
+    } else {
+      checked = check();
+    }
     progress.Clear();
+    if (!checked) {
+      allPassed = false;
+      failed = true;
+      const std::string reportLine = ReportLine(candidate.label, VerdictText(false));
+      if (request.json)
+        results.push_back({{"label", candidate.label},
+                           {"width", RoundWidthName(candidate.Width())},
+                           {"verdict", VerdictText(false)},
+                           {"reportLine", reportLine},
+                           {"error", failure}});
+      else
+        std::cout << reportLine << '\n' << std::flush;
+      ReportError(candidate.label + ": " + failure);
+      continue;
+    }
+    const TExhaustiveSingleResult& result = *checked;
     threads = result.threads;
     allPassed &= result.Passed();
     const std::string reportLine = ReportLine(candidate.label, VerdictText(result.Passed()));
@@ -124,6 +155,7 @@ int RunExhaustive(const TExhaustiveRequest& request) {
                {"threads", threads},
                {"passed", allPassed},
                {"results", results}});
+  if (failed) return ExitUnusable;
   return allPassed ? ExitPassed : ExitValidationFailed;
 }
 

@@ -15,13 +15,19 @@ void TLoadedRoutines::AddOptions(CLI::App& command) {
                   "A PATH without '/' is a file in the current directory")
       ->type_name("PATH:SYMBOL:WIDTH")
       ->allow_extra_args(false);
+  command
+      .add_option("--time-limit", limitSeconds_,
+                  "Stop a loaded routine's validation or timed run after N seconds\n"
+                  "(default " + std::to_string(DefaultIsolatedSeconds) + "); each runs in a child process of its own")
+      ->check(CLI::Range(1, 86400))
+      ->type_name("N");
 }
 
 void TLoadedRoutines::Contribute(TCandidateSet& set) {
   std::vector<TCliCandidate> loaded;
   for (const std::string& request : requests_) {
     const TLoadedCandidate routine = LoadCandidate(request);
-    loaded.push_back({routine.label, routine.routine, std::nullopt});
+    loaded.push_back({routine.label, routine.routine, std::nullopt, limitSeconds_});
     try {
       set.Add(loaded.back());
     } catch (const TUsageError& error) {

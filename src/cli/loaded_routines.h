@@ -7,13 +7,14 @@
 #include <vector>
 
 #include "cli/cli_candidates.h"
+#include "harness/isolated_run.h"
 
 // An example line for a command's help: the routine shipped under examples/.
 inline constexpr std::string_view LoadExample = "  roundbench-cli validate --load examples/round_example.so:RoundSingleExample:single";
 
 class TLoadedRoutines : public TCandidateSource {
  public:
-  // Adds --load, repeatable, to the command.
+  // Adds --load, repeatable, and --time-limit to the command.
   void AddOptions(CLI::App& command) override;
   // Loads each routine in the order given and adds it to the set; when any is loaded, the loaded
   // routines are what runs without LABELs. A malformed request, a missing file, a file the
@@ -22,4 +23,5 @@ class TLoadedRoutines : public TCandidateSource {
 
  private:
   std::vector<std::string> requests_;
+  int limitSeconds_ = DefaultIsolatedSeconds;
 };

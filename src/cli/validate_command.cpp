@@ -15,8 +15,10 @@
 #include "cli/loaded_routines.h"
 #include "cli/progress.h"
 #include "cli/shortest_text.h"
+#include "core/errors.h"
 #include "core/report_line.h"
 #include "core/text_conversion.h"
+#include "harness/isolated_run.h"
 #include "harness/loaded_candidate.h"
 #include "harness/validation.h"
 
@@ -48,10 +50,49 @@ std::string BitsText(TSweepWidth width, const TSweepValue& v) {
 struct TValidation {
   const TControlChoice* control;
   const TCliCandidate* candidate;
-  TWidthReport report;
+  std::optional<TWidthReport> report;  // none when the routine's child process gave none
   std::string reportLine;
-  std::optional<std::string> fault;  // an x87 fault during the sweeps
+  // An x87 fault during the sweeps, a change of the unit by a checked routine, or why its child
+  // process gave no report. A validation with an error never passes.
+  std::optional<std::string> error;
+
+  bool Passed() const { return report && report->Passed() && !error; }
 };
+
+// A routine from outside the program: checked, in a child process of its own.
+void ValidateIsolated(TValidation& v) {
+  struct TOutcome {
+    TWidthReport report;
+    TCheckedFault fault;
+  };
+  const TCliCandidate& candidate = *v.candidate;
+  const TIsolated<TOutcome> run = RunIsolated<TOutcome>(
+      [&candidate] {
+        InstallCandidate(candidate);
+        const TWidthReport report = ValidateWidth(candidate.Width(), TCallCheck::Checked);
+        return TOutcome{report, TakeCheckedFault()};
+      },
+      *candidate.isolatedSeconds);
+  if (!run.result) {
+    v.error = run.failure;
+    return;
+  }
+  v.report = run.result->report;
+  const auto& r = run.result->report;
+  const TSweepReport& stopped = r.integers && r.integers->unitChange ? *r.integers : r.geometric;
+  v.error = CheckedError(stopped.unitChange, run.result->fault);
+}
+
+void Validate(TValidation& v) {
+  if (v.candidate->isolatedSeconds) {
+    ValidateIsolated(v);
+  } else {
+    InstallCandidate(*v.candidate);
+    v.report = ValidateWidth(v.candidate->Width());
+    v.error = TakeX87Fault();
+  }
+  v.reportLine = ReportLine(v.candidate->label, VerdictText(v.Passed()));
+}
 
 std::string ControlColumn(const TControlChoice& control) { return control.precision + "/" + control.rounding; }
 
@@ -59,6 +100,8 @@ std::string SweepDetail(std::string_view name, TSweepWidth width, const std::opt
   std::string text = "  " + std::string(name) + " sweep: ";
   if (!sweep) return text + "not run (the geometric sweep failed)";
   text += std::to_string(sweep->valuesTested) + " values tested";
+  if (sweep->unitChange)
+    return text + "; stopped at value " + std::to_string(sweep->valuesTested) + " by a change of the x87 unit";
   if (!sweep->disagreement) return text + ", all agreed";
   const TDisagreement& d = *sweep->disagreement;
   return text + "; first disagreement at " + (d.negation ? "the negation of value " : "value ") +
@@ -70,17 +113,20 @@ std::string SweepDetail(std::string_view name, TSweepWidth width, const std::opt
 void PrintLines(const TValidateRequest& request, const TValidation& v) {
   if (request.matrix) std::cout << ControlColumn(*v.control) << '\t';
   std::cout << v.reportLine << '\n';
-  if (request.verbose) {
+  if (request.verbose && v.report) {
     const TSweepWidth width = v.candidate->Width();
-    std::cout << SweepDetail("geometric", width, v.report.geometric) << '\n'
-              << SweepDetail("integer", width, v.report.integers) << '\n';
+    std::cout << SweepDetail("geometric", width, v.report->geometric) << '\n'
+              << SweepDetail("integer", width, v.report->integers) << '\n';
   }
   std::cout.flush();
 }
 
 nlohmann::ordered_json SweepJson(TSweepWidth width, const std::optional<TSweepReport>& sweep) {
   if (!sweep) return nullptr;
-  nlohmann::ordered_json json{{"valuesTested", sweep->valuesTested}, {"passed", sweep->Passed()}, {"disagreement", nullptr}};
+  nlohmann::ordered_json json{{"valuesTested", sweep->valuesTested},
+                              {"passed", sweep->Passed()},
+                              {"disagreement", nullptr},
+                              {"unitChanged", sweep->unitChange.has_value()}};
   if (const auto& d = sweep->disagreement) {
     json["disagreement"] = {{"value", DecimalText(width, d->argument)},
                             {"bits", BitsText(width, d->argument)},
@@ -97,11 +143,11 @@ nlohmann::ordered_json ValidationJson(const TValidation& v) {
           {"width", RoundWidthName(width)},
           {"precision", v.control->precision},
           {"rounding", v.control->rounding},
-          {"verdict", VerdictText(v.report.Passed())},
+          {"verdict", VerdictText(v.Passed())},
           {"reportLine", v.reportLine},
-          {"geometric", SweepJson(width, v.report.geometric)},
-          {"integers", SweepJson(width, v.report.integers)},
-          {"error", v.fault ? nlohmann::ordered_json(*v.fault) : nullptr}};
+          {"geometric", v.report ? SweepJson(width, v.report->geometric) : nullptr},
+          {"integers", v.report ? SweepJson(width, v.report->integers) : nullptr},
+          {"error", v.error ? nlohmann::ordered_json(*v.error) : nullptr}};
 }
 
 }  // namespace
@@ -117,16 +163,15 @@ int RunValidate(const TValidateRequest& request) {
     for (const TCliCandidate& candidate : request.candidates) {
       progress.Show("validate " + std::to_string(++done) + "/" + std::to_string(total) + ": " +
                     candidate.label + " under " + ControlColumn(control));
-      InstallCandidate(candidate);
-      TValidation v{&control, &candidate, ValidateWidth(candidate.Width()), {}, TakeX87Fault()};
-      v.reportLine = ReportLine(candidate.label, VerdictText(v.report.Passed()));
-      allPassed &= v.report.Passed();
+      TValidation v{&control, &candidate, std::nullopt, {}, std::nullopt};
+      Validate(v);
+      allPassed &= v.Passed();
       progress.Clear();
       if (request.json) results.push_back(ValidationJson(v));
       else PrintLines(request, v);
       // After the line, as the window shows the error after the command has appended it.
-      if (v.fault) {
-        ReportError(candidate.label + ": " + *v.fault);
+      if (v.error) {
+        ReportError(candidate.label + ": " + *v.error);
         faulted = true;
       }
     }

@@ -10,6 +10,8 @@
 namespace {
 
 volatile sig_atomic_t faultRecorded = 0;
+volatile sig_atomic_t faultControlWord = 0;
+volatile sig_atomic_t faultStatusWord = 0;
 
 constexpr std::uint16_t StatusExceptionBits = 0x00FF;  // IE..PE, SF, ES
 constexpr std::uint16_t StatusBusy = 0x8000;
@@ -37,6 +39,8 @@ void OnSigfpe(int, siginfo_t* info, void* context) {
     sigaction(SIGFPE, &fallback, nullptr);
     return;
   }
+  faultControlWord = fp->cwd;
+  faultStatusWord = fp->swd;
   fp->swd &= static_cast<std::uint16_t>(~(StatusExceptionBits | StatusBusy));
   fp->cwd |= ExceptionMaskBits;
   if (InReferenceRound(uc->uc_mcontext.gregs[REG_RIP])) {
@@ -65,6 +69,9 @@ std::int64_t RoundChecked(TRoundExtendedFunction candidate, long double value) {
   }
   return result;
 }
+
+std::uint16_t RecordedFaultControlWord() { return static_cast<std::uint16_t>(faultControlWord); }
+std::uint16_t RecordedFaultStatusWord() { return static_cast<std::uint16_t>(faultStatusWord); }
 
 bool TakeRecordedX87Fault() {
   const bool recorded = faultRecorded != 0;

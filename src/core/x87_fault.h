@@ -20,6 +20,12 @@ void InstallX87FaultHandler();
 // exception: StartupInitialise(), then throw TX87FaultError.
 std::int64_t RoundChecked(TRoundExtendedFunction candidate, long double value);
 
+// The control word in force when the handler last caught a fault, before it masked the
+// exceptions: the word a routine had loaded, when the fault came from inside it.
+std::uint16_t RecordedFaultControlWord();
+// The status word at that fault: its SF and C1 bits tell a stack overflow or underflow.
+std::uint16_t RecordedFaultStatusWord();
+
 // True when the SIGFPE handler has recorded a fault since the last call; clears the record.
 bool TakeRecordedX87Fault();
 

@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstring>
 
+#include "core/control_word.h"
+
 namespace {
 
 // Shared with validation_sweeps.S, which documents the offsets.
@@ -11,14 +13,17 @@ struct TSweepState {
   std::uint64_t valuesTested;
   std::int64_t reference;
   std::int64_t candidate;
+  TUnitWatch watch;
 };
 static_assert(offsetof(TSweepState, valuesTested) == 16);
 static_assert(offsetof(TSweepState, reference) == 24);
 static_assert(offsetof(TSweepState, candidate) == 32);
+static_assert(offsetof(TSweepState, watch) == 40);
 
 // Return values of the loops.
 constexpr unsigned AllAgreed = 0;
 constexpr unsigned DifferedAtNegation = 2;
+constexpr unsigned UnitChanged = 3;
 
 }  // namespace
 
@@ -29,20 +34,30 @@ unsigned SweepLoopDoubleGeometric(TSweepState* state);
 unsigned SweepLoopDoubleIntegers(TSweepState* state);
 unsigned SweepLoopSingleGeometric(TSweepState* state);
 unsigned SweepLoopSingleIntegers(TSweepState* state);
+unsigned SweepLoopCheckedExtendedGeometric(TSweepState* state);
+unsigned SweepLoopCheckedExtendedIntegers(TSweepState* state);
+unsigned SweepLoopCheckedDoubleGeometric(TSweepState* state);
+unsigned SweepLoopCheckedDoubleIntegers(TSweepState* state);
+unsigned SweepLoopCheckedSingleGeometric(TSweepState* state);
+unsigned SweepLoopCheckedSingleIntegers(TSweepState* state);
 }
 
 namespace {
 
 using TSweepLoop = unsigned (*)(TSweepState*);
 
-TSweepLoop LoopOf(TSweepWidth width, TSweepKind kind) {
-  const bool geometric = kind == TSweepKind::Geometric;
-  switch (width) {
-    case TSweepWidth::Extended: return geometric ? SweepLoopExtendedGeometric : SweepLoopExtendedIntegers;
-    case TSweepWidth::Double: return geometric ? SweepLoopDoubleGeometric : SweepLoopDoubleIntegers;
-    case TSweepWidth::Single: break;
-  }
-  return geometric ? SweepLoopSingleGeometric : SweepLoopSingleIntegers;
+// Indexed by TCallCheck, TSweepWidth and TSweepKind.
+constexpr TSweepLoop Loops[2][3][2] = {
+    {{SweepLoopExtendedGeometric, SweepLoopExtendedIntegers},
+     {SweepLoopDoubleGeometric, SweepLoopDoubleIntegers},
+     {SweepLoopSingleGeometric, SweepLoopSingleIntegers}},
+    {{SweepLoopCheckedExtendedGeometric, SweepLoopCheckedExtendedIntegers},
+     {SweepLoopCheckedDoubleGeometric, SweepLoopCheckedDoubleIntegers},
+     {SweepLoopCheckedSingleGeometric, SweepLoopCheckedSingleIntegers}},
+};
+
+TSweepLoop LoopOf(TSweepWidth width, TSweepKind kind, TCallCheck check) {
+  return Loops[static_cast<int>(check)][static_cast<int>(width)][static_cast<int>(kind)];
 }
 
 // Reads the value stored at `width` in `bytes`, its sign flipped when `negate` (a bit change,
@@ -84,11 +99,14 @@ TSweepValue ValueAt(TSweepWidth width, const unsigned char* bytes, bool negate) 
 
 }  // namespace
 
-TSweepReport Sweep(TSweepWidth width, TSweepKind kind) {
+TSweepReport Sweep(TSweepWidth width, TSweepKind kind, TCallCheck check) {
   TSweepState state{};
-  const unsigned outcome = LoopOf(width, kind)(&state);
-  TSweepReport report{state.valuesTested, std::nullopt};
-  if (outcome != AllAgreed) {
+  const unsigned outcome = LoopOf(width, kind, check)(&state);
+  TSweepReport report{state.valuesTested, std::nullopt, std::nullopt};
+  if (outcome == UnitChanged) {
+    report.unitChange = state.watch;
+    StartupInitialise();
+  } else if (outcome != AllAgreed) {
     const bool negation = outcome == DifferedAtNegation;
     report.disagreement = TDisagreement{ValueAt(width, state.x, negation), negation, state.reference, state.candidate};
   }
@@ -102,9 +120,9 @@ bool ValidateDoubleIntegers() { return Sweep(TSweepWidth::Double, TSweepKind::In
 bool ValidateSingleGeometric() { return Sweep(TSweepWidth::Single, TSweepKind::Geometric).Passed(); }
 bool ValidateSingleIntegers() { return Sweep(TSweepWidth::Single, TSweepKind::Integers).Passed(); }
 
-TWidthReport ValidateWidth(TSweepWidth width) {
-  TWidthReport report{Sweep(width, TSweepKind::Geometric), std::nullopt};
-  if (report.geometric.Passed()) report.integers = Sweep(width, TSweepKind::Integers);
+TWidthReport ValidateWidth(TSweepWidth width, TCallCheck check) {
+  TWidthReport report{Sweep(width, TSweepKind::Geometric, check), std::nullopt};
+  if (report.geometric.Passed()) report.integers = Sweep(width, TSweepKind::Integers, check);
   return report;
 }
 

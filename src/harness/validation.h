@@ -7,6 +7,8 @@
 #include <optional>
 #include <string_view>
 
+#include "harness/unit_watch.h"
+
 enum class TSweepWidth { Extended, Double, Single };
 enum class TSweepKind { Geometric, Integers };
 
@@ -30,12 +32,20 @@ struct TDisagreement {
 struct TSweepReport {
   std::uint64_t valuesTested;  // values X tested, the disagreeing one included
   std::optional<TDisagreement> disagreement;  // empty when every value agreed
+  // A checked sweep: what the call that stopped it changed in the x87 unit.
+  std::optional<TUnitWatch> unitChange;
 
-  bool Passed() const { return !disagreement; }
+  bool Passed() const { return !disagreement && !unitChange; }
 };
 
+// Unchecked: the built-in candidates, timed and validated exactly as the window does. Checked:
+// a routine from outside the program; after every call of it the sweep compares the unit with
+// its state at the start (unit_watch.h) and stops at the first change, which it reports, with
+// the unit reinitialised (StartupInitialise).
+enum class TCallCheck { Unchecked, Checked };
+
 // The detailed form of the six sweeps below.
-TSweepReport Sweep(TSweepWidth width, TSweepKind kind);
+TSweepReport Sweep(TSweepWidth width, TSweepKind kind, TCallCheck check = TCallCheck::Unchecked);
 
 // True when the candidate agreed with the reference on every value.
 bool ValidateExtendedGeometric();
@@ -53,7 +63,7 @@ struct TWidthReport {
 
   bool Passed() const { return geometric.Passed() && integers && integers->Passed(); }
 };
-TWidthReport ValidateWidth(TSweepWidth width);
+TWidthReport ValidateWidth(TSweepWidth width, TCallCheck check = TCallCheck::Unchecked);
 
 // "Passed" or "Failed", the value of a validation's report line.
 std::string_view VerdictText(bool passed);

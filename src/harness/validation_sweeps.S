@@ -13,7 +13,9 @@
 #   16  values tested (uint64), the disagreeing one included
 #   24  reference result of the disagreement (int64)
 #   32  candidate result of the disagreement (int64)
-# The return value is 0 when every value agreed, 1 for a disagreement at X, 2 at -X.
+#   40  the unit watch of the checked loops (TUnitWatch, unit_watch.inc)
+# The return value is 0 when every value agreed, 1 for a disagreement at X, 2 at -X, and in the
+# checked loops 3 when a candidate call changed the unit.
 #
 # Registers: rbx holds the state, r12 the reference result, r13 the count. X stays in memory at
 # its width: the loop test loads it, ReferenceRound receives that load, -X is formed by FCHS of a
@@ -25,6 +27,7 @@
         .set    STATE_COUNT, 16
         .set    STATE_REFERENCE, 24
         .set    STATE_CANDIDATE, 32
+        .set    STATE_WATCH, 40
 
         .section .rodata
         .balign 16
@@ -73,32 +76,54 @@ SweepIntegerLimit:
 
 #include "harness/saved_frame.inc"
 #include "harness/sweep_pieces.inc"
+#include "harness/unit_watch.inc"
 
 # ---- the sweep loop -------------------------------------------------------------------------
 
-.macro SWEEP width, kind
-        .globl  SweepLoop\width\kind
-        .type   SweepLoop\width\kind, @function
+# SweepLoop<width><kind>, or with `checked` SweepLoopChecked<width><kind>, which also checks the
+# unit after every candidate call (unit_watch.inc) and returns 3 at the first change.
+.macro SWEEP width, kind, checked=
+        .ifb \checked
+          SWEEP_LOOP \width, \kind, SweepLoop\width\kind
+        .else
+          SWEEP_LOOP \width, \kind, SweepLoopChecked\width\kind, checked
+        .endif
+.endm
+
+# After a candidate call: nothing, or the unit check.
+.macro AFTER_CANDIDATE name, checked
+  .ifnb \checked
+        WATCH_CALL STATE_WATCH, .L\name\()Changed
+  .endif
+.endm
+
+.macro SWEEP_LOOP width, kind, name, checked
+        .globl  \name
+        .type   \name, @function
         .p2align 4
-SweepLoop\width\kind:
+\name:
         .cfi_startproc
         # 16 bytes for the candidate's argument; rsp is 16-byte aligned from here on.
         OPEN_FRAME 16, %rbx, %r12, %r13
         movq    %rdi, %rbx
+  .ifnb \checked
+        WATCH_START STATE_WATCH
+  .endif
         xorl    %r13d, %r13d
         START_X \width, \kind
-        jmp     .L\width\kind\()Test
+        jmp     .L\name\()Test
 
         .p2align 4
-.L\width\kind\()Loop:
+.L\name\()Loop:
         # st(0) = X, loaded by the loop test.
         incq    %r13
         call    ReferenceRound
         movq    %rax, %r12
         ARGUMENT_X \width
         call    *Round\width\()Function(%rip)
+        AFTER_CANDIDATE \name, \checked
         cmpq    %rax, %r12
-        jne     .L\width\kind\()DifferAtX
+        jne     .L\name\()DifferAtX
 
         LOAD_X  \width
         fchs
@@ -107,38 +132,46 @@ SweepLoop\width\kind:
         movq    %rax, %r12
         ARGUMENT_NEGATION \width
         call    *Round\width\()Function(%rip)
+        AFTER_CANDIDATE \name, \checked
         cmpq    %rax, %r12
-        jne     .L\width\kind\()DifferAtNegation
+        jne     .L\name\()DifferAtNegation
 
         STEP    \width, \kind
-.L\width\kind\()Test:
-        WHILE_BELOW_LIMIT \width, \kind, .L\width\kind\()Loop
+.L\name\()Test:
+        WHILE_BELOW_LIMIT \width, \kind, .L\name\()Loop
 
         fstp    %st(0)
         xorl    %eax, %eax
-        jmp     .L\width\kind\()Return
-.L\width\kind\()DifferAtX:
+        jmp     .L\name\()Return
+.L\name\()DifferAtX:
         movq    %rax, STATE_CANDIDATE(%rbx)
         movq    %r12, STATE_REFERENCE(%rbx)
         movl    $1, %eax
-        jmp     .L\width\kind\()Return
-.L\width\kind\()DifferAtNegation:
+        jmp     .L\name\()Return
+.L\name\()DifferAtNegation:
         movq    %rax, STATE_CANDIDATE(%rbx)
         movq    %r12, STATE_REFERENCE(%rbx)
         movl    $2, %eax
-.L\width\kind\()Return:
+  .ifnb \checked
+        jmp     .L\name\()Return
+.L\name\()Changed:
+        movl    $3, %eax
+  .endif
+.L\name\()Return:
         movq    %r13, STATE_COUNT(%rbx)
         CLOSE_FRAME 16, %rbx, %r12, %r13
         ret
         .cfi_endproc
-        .size   SweepLoop\width\kind, . - SweepLoop\width\kind
+        .size   \name, . - \name
 .endm
 
-        SWEEP   Extended, Geometric
-        SWEEP   Extended, Integers
-        SWEEP   Double, Geometric
-        SWEEP   Double, Integers
-        SWEEP   Single, Geometric
-        SWEEP   Single, Integers
+.irp checked, , checked
+        SWEEP   Extended, Geometric, \checked
+        SWEEP   Extended, Integers, \checked
+        SWEEP   Double, Geometric, \checked
+        SWEEP   Double, Integers, \checked
+        SWEEP   Single, Geometric, \checked
+        SWEEP   Single, Integers, \checked
+.endr
 
         .section .note.GNU-stack, "", @progbits

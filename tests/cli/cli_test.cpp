@@ -2,7 +2,10 @@
 // exit status.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cctype>
+#include <ctime>
 #include <regex>
 #include <string>
 #include <vector>
@@ -191,6 +194,51 @@ TEST_F(CliBenchmark, DefaultIsBenchmarkAllWithTenLinesInOrder) {
   ASSERT_EQ(lines.size(), labels.size()) << run.out;
   for (std::size_t i = 0; i < lines.size(); ++i)
     EXPECT_TRUE(std::regex_match(lines[i], std::regex(labels[i] + "\t\\d{1,7}"))) << lines[i];
+}
+
+// ---- the benchmark clock, through libfaketime ------------------------------------------------
+
+const char* const FakeTimeLibrary = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1";
+
+// The wall clock as libfaketime gives it from the end reading of the first run on (its second
+// wall-clock call); the steady clock is left alone.
+TProcessResult WithEndReadingAt(const std::string& faketime, const std::vector<std::string>& shellTail = {}) {
+  std::vector<std::string> shell{"-c", "exec \"$0\" \"$@\"", ROUNDBENCH_CLI, "benchmark", "RoundSingleRTL"};
+  if (!shellTail.empty()) shell[1] += shellTail[0];
+  return RunProcess("/bin/sh", shell,
+                    {{"LC_ALL=C", "TZ=UTC0", std::string("LD_PRELOAD=") + FakeTimeLibrary, "FAKETIME=" + faketime,
+                      "FAKETIME_START_AFTER_NUMCALLS=2", "FAKETIME_DONT_FAKE_MONOTONIC=1"}});
+}
+
+// A clock set back during a run gives the formula's figure, negative here, and a warning; a run
+// whose end reading falls on the next day gets the day added, without a warning.
+TEST(CliBenchmarkClock, ASetBackClockIsWarnedAboutAndMidnightIsNot) {
+  if (access(FakeTimeLibrary, R_OK) != 0) GTEST_SKIP() << "libfaketime is not installed";
+  const TProcessResult back = WithEndReadingAt("-3");
+  EXPECT_EQ(back.exitStatus, 0) << back.err;
+  const auto lines = Lines(back.out);
+  ASSERT_EQ(lines.size(), 1u) << back.out;
+  EXPECT_TRUE(std::regex_match(lines[0], std::regex("RoundSingleRTL\t-[0-9]+"))) << lines[0];
+  EXPECT_NE(back.err.find("roundbench-cli: warning: RoundSingleRTL: the clock was set back during the run"),
+            std::string::npos)
+      << back.err;
+
+  // A warning that cannot be written makes the run a failure too.
+  EXPECT_EQ(WithEndReadingAt("-3", {" 2>/dev/full"}).exitStatus, 2);
+
+  const std::time_t tomorrow = std::time(nullptr) + 86400;
+  std::tm date{};
+  gmtime_r(&tomorrow, &date);
+  char midnight[32];
+  std::strftime(midnight, sizeof midnight, "@%Y-%m-%d 00:00:00", &date);
+  const TProcessResult next = WithEndReadingAt(midnight);
+  EXPECT_EQ(next.exitStatus, 0) << next.err;
+  ASSERT_EQ(Lines(next.out).size(), 1u) << next.out;
+  const std::string figure = Lines(next.out)[0].substr(std::string("RoundSingleRTL\t").size());
+  // The time left until midnight, which is less than a day.
+  EXPECT_GT(std::stod(figure), 0.0) << figure;
+  EXPECT_LT(std::stod(figure), 8640000.0) << figure;
+  EXPECT_EQ(next.err.find("set back"), std::string::npos) << next.err;
 }
 
 // The JSON carries the run's own counts, and its figure text is the window's text of the figure
@@ -400,13 +448,14 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{{"convert", "--json", "1"}, "--json"}),
     [](const auto& info) { return ArgumentsName(info.index, info.param.arguments); });
 
-// Output that cannot be written (a full disk) is a failure, never exit status 0.
+// Output that cannot be written (a full disk) is a failure, never exit status 0: the help too.
 TEST(CliOutput, AnUnwritableStdoutIsAnError) {
   for (const std::vector<std::string>& arguments :
        {std::vector<std::string>{"validate", "RoundSingleTern2"}, std::vector<std::string>{"validate", "--json", "RoundSingleTern2"},
         std::vector<std::string>{"convert", "2.5"}, std::vector<std::string>{"--version"},
-        std::vector<std::string>{"--help"}, std::vector<std::string>{"validate", "--help"},
-        std::vector<std::string>{"--help-all"}}) {
+        std::vector<std::string>{"--help"}, std::vector<std::string>{"--help-all"},
+        std::vector<std::string>{"validate", "--help"}, std::vector<std::string>{"benchmark", "--help"},
+        std::vector<std::string>{"convert", "--help"}}) {
     std::vector<std::string> shell{"-c", "exec \"$0\" \"$@\" >/dev/full", ROUNDBENCH_CLI};
     shell.insert(shell.end(), arguments.begin(), arguments.end());
     const TProcessResult run = RunProcess("/bin/sh", shell, {{"LC_ALL=C"}});

@@ -103,36 +103,39 @@ TEST(CliLoad, RankRanksALoadedRoutineAgainstItsReference) {
 }
 
 // A loaded routine that leaves an unmasked invalid operation pending (at 1.0, which the integer
-// sweep reaches) gets its report line, then the fault as an error with exit status 2, as the
-// window's top-level handler reports it after the command. The control word is loaded again
-// after each fault: the second run of the same routine, with the exceptions unmasked, faults too.
+// sweep reaches; with the exception unmasked its 0/0 also leaves a value on the register stack)
+// gets a "Failed" line, never "Passed", then the fault as an error with exit status 2, as the
+// window's top-level handler reports it after the command. Each run of it starts afresh under
+// the control word chosen: the second run of the same routine faults too.
 TEST(CliLoad, AFaultInALoadedRoutineIsAnErrorForEachRun) {
   const std::string faulting = Load(Wrong, "RoundSingleInvalidAtOne", "single");
-  const std::string message = "roundbench-cli: RoundSingleInvalidAtOne: Invalid floating point operation\n";
+  const std::string message = "roundbench-cli: RoundSingleInvalidAtOne: Invalid floating point operation, and the "
+                              "routine left 1 value on the x87 register stack\n";
   const TProcessResult validate =
       Cli({"validate", "--load", faulting, "RoundSingleInvalidAtOne", "RoundSingleTern2", "RoundSingleInvalidAtOne"});
   EXPECT_EQ(validate.exitStatus, 2);
-  EXPECT_EQ(Lines(validate.out), (std::vector<std::string>{"RoundSingleInvalidAtOne\tPassed", "RoundSingleTern2\tPassed",
-                                                           "RoundSingleInvalidAtOne\tPassed"}));
+  EXPECT_EQ(Lines(validate.out), (std::vector<std::string>{"RoundSingleInvalidAtOne\tFailed", "RoundSingleTern2\tPassed",
+                                                           "RoundSingleInvalidAtOne\tFailed"}));
   EXPECT_EQ(validate.err, message + message);
 
   const TProcessResult json = Cli({"validate", "--json", "--load", faulting, "RoundSingleInvalidAtOne", "RoundSingleTern2"});
   EXPECT_EQ(json.exitStatus, 2);
   const auto document = ParseJson(json);
   EXPECT_EQ(document["passed"], false);
-  EXPECT_EQ(document["results"][0]["error"], "Invalid floating point operation");
+  EXPECT_EQ(document["results"][0]["verdict"], "Failed");
+  EXPECT_EQ(document["results"][0]["error"],
+            "Invalid floating point operation, and the routine left 1 value on the x87 register stack");
   EXPECT_TRUE(document["results"][1]["error"].is_null());
 
-  // In a benchmark the figure is reported, then the fault, once for the run though every call
-  // faults; it is not passed on to the reference run after it.
+  // A benchmark run stops at the first call that faults: no figure, the fault as its error; the
+  // reference run after it is not touched by it.
   const TProcessResult benchmark = Cli({"benchmark", "--load", Load(Wrong, "RoundDoubleInvalidAlways", "double"),
                                         "RoundDoubleInvalidAlways", "RoundDoubleRTL"});
   EXPECT_EQ(benchmark.exitStatus, 2);
   const auto lines = Lines(benchmark.out);
-  ASSERT_EQ(lines.size(), 2u) << benchmark.out;
-  EXPECT_TRUE(lines[0].starts_with("RoundDoubleInvalidAlways\t")) << lines[0];
-  EXPECT_TRUE(lines[1].starts_with("RoundDoubleRTL\t")) << lines[1];
-  EXPECT_NE(benchmark.err.find("roundbench-cli: RoundDoubleInvalidAlways: Invalid floating point operation\n"),
+  ASSERT_EQ(lines.size(), 1u) << benchmark.out;
+  EXPECT_TRUE(lines[0].starts_with("RoundDoubleRTL\t")) << lines[0];
+  EXPECT_NE(benchmark.err.find("roundbench-cli: RoundDoubleInvalidAlways: Invalid floating point operation"),
             std::string::npos)
       << benchmark.err;
   EXPECT_EQ(benchmark.err.find("RoundDoubleRTL"), std::string::npos) << benchmark.err;

@@ -61,7 +61,7 @@ void Record(std::uintptr_t entrySp, std::uint64_t fxamStatus, long double value)
       : "rcx", "rdx", "rsi", "rdi", "r8", "r9", "r10", "r11", "xmm1", "xmm2", "xmm8", "xmm15");
 }
 
-double ProbeClock() {
+TClockReading ProbeClock() {
   Log.callsAtClock[Log.clockReadings++ % 2] = Log.calls;
   return ReadClock();
 }

@@ -89,17 +89,28 @@ TEST_F(ClockTest, ReadsTheLocalTimeOfDay) {
   {
     TTimeZone zone("UTC0");
     utcFromTime = static_cast<double>(std::time(nullptr) % 86400) / 86400;
-    utc = ReadClock();
+    utc = ReadClock().fraction;
   }
   double fiveAhead;
   {
     TTimeZone zone("<+05>-5");
-    fiveAhead = ReadClock();
+    fiveAhead = ReadClock().fraction;
   }
   EXPECT_GE(utc, 0.0);
   EXPECT_LT(utc, 1.0);
   EXPECT_LT(DayDistance(utc, utcFromTime), 2.0 / 86400);
   EXPECT_LT(DayDistance(fiveAhead, utc + 5.0 / 24), 2.0 / 86400);
+}
+
+// The date of a reading is the local calendar date, as days since 1970-01-01.
+TEST_F(ClockTest, GivesTheLocalDate) {
+  for (const auto& [zone, offset] : {std::pair{"UTC0", 0L}, {"<+05>-5", 5L * 3600}, {"<-11>11", -11L * 3600}}) {
+    TTimeZone local(zone);
+    const long before = (static_cast<long>(std::time(nullptr)) + offset) / 86400;
+    const std::int32_t date = ReadClock().date;
+    const long after = (static_cast<long>(std::time(nullptr)) + offset) / 86400;
+    EXPECT_TRUE(date == before || date == after) << zone << ": " << date << " not " << before;
+  }
 }
 
 // ---- the figure from two readings --------------------------------------------------------------
@@ -126,21 +137,62 @@ TEST_F(FigureTest, ElapsedHundredths) {
   EXPECT_NEAR(BenchmarkFigure(0.0, 1.0), 8640000.0, 1e-6);
 }
 
-TEST_F(FigureTest, RunAcrossMidnightTakesTheEndReadingADayLater) {
-  // 23:59:59.990 to 00:00:00.010 is 20 ms, two hundredths.
-  const double start = FractionOfDay(86399990);
-  const double end = FractionOfDay(10);
+constexpr std::int32_t Day = 20444;  // 2025-12-22, days since 1970-01-01
+
+TClockReading At(std::int32_t milliseconds, std::int32_t date = Day) { return {FractionOfDay(milliseconds), date}; }
+
+// The day is added only when the end reading's date is the next day; any other end reading
+// before the start is a clock set back, whose figure is the formula's, flagged.
+TEST_F(FigureTest, OnlyTheNextDaysDateAddsADay) {
+  const struct {
+    const char* name;
+    TClockReading start, end;
+    double figure;
+    bool setBack;
+  } cases[] = {
+      {"23:59:59.990 to 00:00:00.010 the next day", At(86399990), At(10, Day + 1), 2.0, false},
+      {"a step back of 3 ms", At(43200000), At(43199997), -0.3, true},
+      {"daylight saving's fall-back, 02:30 to 02:00", At(9000000), At(7200000), -180000.0, true},
+      {"set back past midnight, 00:00:01 to 23:59:59 the day before", At(1000), At(86399000, Day - 1), 8639800.0,
+       true},
+      {"in order", At(10), At(86399990), 8639998.0, false},
+      {"a day and more", At(1000), At(2000, Day + 1), 100.0, false},
+  };
   for (unsigned precision : {pcExtended, pcDouble}) {
     Apply(precision, rmNearest);
-    EXPECT_NEAR(BenchmarkFigure(start, end), 2.0, 1e-6);
-    EXPECT_EQ(FigureText(BenchmarkFigure(start, end)), "2");
+    for (const auto& c : cases) {
+      const TRunFigure figure = RunFigure(c.start, c.end);
+      EXPECT_NEAR(figure.figure, c.figure, 1e-6) << c.name;
+      EXPECT_EQ(figure.clockSetBack, c.setBack) << c.name;
+    }
   }
-  // A Single end reading plus one day has steps of 2^-23 day, about 10 ms (one hundredth).
-  Apply(pcSingle, rmNearest);
-  EXPECT_NEAR(BenchmarkFigure(FractionOfDay(86399990), FractionOfDay(10)), 2.0, 1.0);
-  // Readings in order are not touched, however far apart.
-  Apply(pcExtended, rmNearest);
-  EXPECT_NEAR(BenchmarkFigure(FractionOfDay(10), FractionOfDay(86399990)), 8639998.0, 1e-6);
+}
+
+// Across midnight the figure is the elapsed time with the formula's one rounding of the
+// difference, as exact as any other figure: under precision Single, where one more rounding of
+// a 24-bit sum would show, the same as the figure of readings 0 and the exact elapsed fraction
+// of a day, under every rounding mode.
+TEST_F(FigureTest, TheAddedDayAddsNoRounding) {
+  const struct {
+    std::int32_t start, end;  // milliseconds of the day before and after midnight
+  } runs[] = {{86399990, 10}, {86399000, 999}, {86000000, 400000}, {50000000, 49000000}};
+  for (unsigned rounding : AllRoundings) {
+    Apply(pcSingle, rounding);
+    for (const auto& r : runs) {
+      const TClockReading start = At(r.start), end = At(r.end, Day + 1);
+      // In SSE Double arithmetic, exact for readings of 24 significant bits from midday on.
+      const double rest = 1.0 - start.fraction;
+      const double elapsed = rest + end.fraction;
+      ASSERT_TRUE(elapsed - rest == end.fraction && elapsed - end.fraction == rest) << r.start;
+      EXPECT_EQ(RunFigure(start, end).figure, BenchmarkFigure(0.0, elapsed))
+          << ControlName(pcSingle, rounding) << " " << r.start << " to " << r.end;
+    }
+  }
+  // 20 ms across midnight, as in the window: the readings' own steps of about 5 ms at most.
+  for (unsigned rounding : AllRoundings) {
+    Apply(pcSingle, rounding);
+    EXPECT_NEAR(RunFigure(At(86399990), At(10, Day + 1)).figure, 2.0, 0.52) << ControlName(pcSingle, rounding);
+  }
 }
 
 float SingleProduct(float a, float b) { return a * b; }  // SSE: one rounding to 24 bits, to nearest
@@ -172,7 +224,11 @@ TEST_F(FigureTest, DifferenceStoredThenScaleTimesDifferenceTimes24Times60Times60
 // Returns the readings in Readings[] in turn and counts the calls.
 int ClockCalls = 0;
 double Readings[2] = {};
-double ScriptedClock() { return Readings[ClockCalls++ % 2]; }
+std::int32_t Dates[2] = {Day, Day};
+TClockReading ScriptedClock() {
+  const int call = ClockCalls++ % 2;
+  return {Readings[call], Dates[call]};
+}
 
 using RunClockTest = X87Test;
 
@@ -186,6 +242,25 @@ TEST_F(RunClockTest, ReadsTheClockOnceBeforeAndOnceAfter) {
   EXPECT_EQ(ClockCalls, 2);
   EXPECT_EQ(result.figure, BenchmarkFigure(start, end));
   EXPECT_EQ(FigureText(result.figure), "1235");
+}
+
+// A run tells whether its clock was set back: the CLI warns then.
+TEST_F(RunClockTest, ARunWhoseClockWasSetBackSaysSo) {
+  const struct {
+    std::int32_t startDate, endDate;
+    bool setBack;
+  } cases[] = {{Day, Day, true}, {Day, Day + 1, false}};
+  for (const auto& c : cases) {
+    Readings[0] = FractionOfDay(50000000);
+    Readings[1] = FractionOfDay(49999000);
+    Dates[0] = c.startDate;
+    Dates[1] = c.endDate;
+    ClockCalls = 0;
+    const TBenchmarkResult result = BenchmarkSingleRTL(ScriptedClock);
+    EXPECT_EQ(result.clockSetBack, c.setBack);
+    EXPECT_NEAR(result.figure, c.setBack ? -100.0 : 8639900.0, 1e-6);
+  }
+  Dates[0] = Dates[1] = Day;
 }
 
 TEST_F(RunClockTest, AClockThatDoesNotChangeGivesZero) {

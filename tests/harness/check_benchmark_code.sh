@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Checks the object code of the six timed runs, the clock division and the figure: the sweep
-# step (FMUL), the sign change (FCHS) and the loop test (FCOMI) are x87 instructions, X is loaded
-# and stored at the run's width, the candidate is called twice through its width's slot or
-# ReferenceRound twice directly, everything of the sweep lies between the two clock calls, and no
-# SSE arithmetic or conversion appears.
+# Checks the object code of the six timed runs, the three checked runs of loaded routines, the
+# clock division and the figure: the sweep step (FMUL), the sign change (FCHS) and the loop test
+# (FCOMI) are x87 instructions, X is loaded and stored at the run's width, the candidate is called
+# twice through its width's slot or ReferenceRound twice directly, everything of the sweep lies
+# between the two clock calls, and no SSE arithmetic or conversion appears. A checked run also
+# reads the control word without waiting after each call, and the status word only at its start
+# and end.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/../object_code.sh"
 object=${1:?usage: check_benchmark_code.sh LIBRARY-OR-BINARY}
@@ -18,7 +20,7 @@ report() {
 
 for width in Extended Double Single; do
   case $width in Extended) suffix=t signs=0 ;; Double) suffix=l signs=1 ;; Single) suffix=s signs=1 ;; esac
-  for kind in "" RTL; do
+  for kind in "" RTL Checked; do
     name=Timed$width${kind}Run
     body=$(routine_body "$name")
     if [ -z "$body" ]; then echo "$name: not found in $object"; status=1; continue; fi
@@ -27,10 +29,17 @@ for width in Extended Double Single; do
     [ "$(count '\sfchs$')" = "$signs" ] || problems+=" fchs"
     [ "$(count '\sfcomip\s')" = 1 ] || problems+=" fcomip"
     # X loaded by the loop test and the step, plus by the sign change or the reference calls.
-    if [ -n "$kind" ]; then loads=4; else loads=$((2 + signs)); fi
+    if [ "$kind" = RTL ]; then loads=4; else loads=$((2 + signs)); fi
     [ "$(count "\sfld$suffix\s+\(%r14\)")" = $loads ] || problems+=" loads-of-X"
     [ "$(count "\sfstp$suffix\s+\(%r14\)")" = 2 ] || problems+=" stores-of-X"
-    if [ -n "$kind" ]; then
+    if [ "$kind" = Checked ]; then
+      [ "$(count '\sfnstcw\s')" = 4 ] || problems+=" control-word-reads"
+      [ "$(count '\sfnstsw\s')" = 2 ] || problems+=" status-word-reads"
+      [ "$(count '\sfnstenv\s|\sfwait|\sfninit')" = 0 ] || problems+=" costly-checks"
+    else
+      [ "$(count '\sfnst(cw|sw)\s')" = 0 ] || problems+=" checks-in-a-built-in-run"
+    fi
+    if [ "$kind" = RTL ]; then
       [ "$(count 'R_X86_64_PLT32\s+ReferenceRound-')" = 2 ] || problems+=" reference-calls"
       [ "$(count '\scall\s+\*0x0\(%rip\)')" = 0 ] || problems+=" slot-calls"
     else
@@ -58,11 +67,15 @@ problems=""
 [ "$(count "$sse")" = 0 ] || problems+=" sse-arithmetic"
 report FractionOfDay "$problems"
 
-# The figure: the difference stored as a Double, then scale x difference x 24 x 60 x 60.
-body=$(routine_body _Z15BenchmarkFiguredd)
-sequence=$(sequence_in '\s(fsub|fmul|fst)[a-z]*\s')
+# The figure: the difference stored as a Double, end - start or, across midnight,
+# (1 - start) + end; then scale x difference x 24 x 60 x 60.
+body=$(routine_body _Z15BenchmarkFigureddb)
+sequence=" $(sequence_in '\s(fld1|fsub|fadd|fmul|fst)[a-z]*(\s|$)') "
 problems=""
-[ "$sequence" = "fsubl fstpl fmull fmuls fmuls fmuls fstpl" ] || problems+=" sequence:'$sequence'"
+for part in "fld1 fsubl faddl fstpl" "fsubl fstpl" "fmull fmuls fmuls fmuls fstpl"; do
+  [[ "$sequence" == *" $part "* ]] || problems+=" sequence:'$sequence' lacks '$part'"
+done
+[ "$(grep -o 'fsubl' <<<"$sequence" | wc -l)" = 2 ] || problems+=" subtractions"
 [ "$(count "$sse")" = 0 ] || problems+=" sse-arithmetic"
 report BenchmarkFigure "$problems"
 exit $status

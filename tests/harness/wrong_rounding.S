@@ -10,6 +10,19 @@
 #                                            the invalid flag (0/0 on the x87, exception masked).
 #   RoundDoubleInvalidAlways                 the right result, but every call also computes 0/0 on
 #                                            the x87: a fault whenever the exception is unmasked.
+#
+# Routines that misbehave in the x87 unit or the process, each with the right result otherwise:
+#   RoundSingleLeavesValue                   leaves its argument on the register stack every call.
+#   RoundDoubleUnmasksAll                    loads a control word with every exception unmasked.
+#   RoundExtendedLeavesValueWhenTiny         leaves its argument on the register stack when its
+#                                            magnitude is below 0xA88 * 2^-224 (about 1.0000078e-64):
+#                                            the geometric sweep's first value and its negation, two
+#                                            values in all, too few to overflow the stack.
+#   RoundDoubleZero                          always 0, without touching the x87.
+#   RoundSingleCrashes                       writes to address 0 (SIGSEGV).
+#   RoundSingleAborts                        calls abort() (SIGABRT).
+#   RoundSingleExits                         calls exit(3).
+#   RoundSingleNeverReturns                  loops for ever.
 # Every other value goes through FLD + FISTP as in a correct routine.
 
 #include "candidate_pieces.inc"
@@ -65,5 +78,61 @@ FUNCTION RoundDoubleInvalidAlways
         fstp    %st(0)
         ret
 END RoundDoubleInvalidAlways
+
+FUNCTION RoundSingleLeavesValue
+        LOAD_ARGUMENT Single
+        ROUND_ARGUMENT Single
+        ret
+END RoundSingleLeavesValue
+
+FUNCTION RoundDoubleUnmasksAll
+        fnstcw  -16(%rsp)
+        andw    $0xFFC0, -16(%rsp)
+        fldcw   -16(%rsp)
+        ROUND_ARGUMENT Double
+        ret
+END RoundDoubleUnmasksAll
+
+FUNCTION RoundExtendedLeavesValueWhenTiny
+        movzwl  16(%rsp), %eax
+        andl    $0x7FFF, %eax
+        cmpl    $0x3F2A, %eax
+        jb      2f
+        ja      1f
+        movabsq $0xA880000000000000, %rcx
+        cmpq    %rcx, 8(%rsp)
+        jae     1f
+2:      LOAD_ARGUMENT Extended
+1:      ROUND_ARGUMENT Extended
+        ret
+END RoundExtendedLeavesValueWhenTiny
+
+FUNCTION RoundDoubleZero
+        xorl    %eax, %eax
+        ret
+END RoundDoubleZero
+
+FUNCTION RoundSingleCrashes
+        xorl    %eax, %eax
+        movq    %rax, (%rax)
+        ret
+END RoundSingleCrashes
+
+FUNCTION RoundSingleAborts
+        subq    $8, %rsp
+        .cfi_adjust_cfa_offset 8
+        call    abort@PLT
+END RoundSingleAborts
+
+FUNCTION RoundSingleExits
+        subq    $8, %rsp
+        .cfi_adjust_cfa_offset 8
+        movl    $3, %edi
+        call    exit@PLT
+END RoundSingleExits
+
+FUNCTION RoundSingleNeverReturns
+1:      jmp     1b
+END RoundSingleNeverReturns
 
         .section .note.GNU-stack, "", @progbits
