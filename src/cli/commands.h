@@ -14,6 +14,8 @@
 inline constexpr int ExitPassed = 0;
 inline constexpr int ExitValidationFailed = 1;
 inline constexpr int ExitUnusable = 2;
+// A case run found the reference (the x87 unit itself) disagreeing with the store model.
+inline constexpr int ExitUnitFault = 3;
 
 struct TValidateRequest {
   std::vector<TCliCandidate> candidates;

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "cli/case_run.h"
 #include "cli/commands.h"
 #include "cli/control_settings.h"
 #include "cli/json_output.h"
@@ -82,6 +83,11 @@ nlohmann::ordered_json ModeJson(const TExhaustiveModeResult& mode) {
 int RunExhaustive(const TExhaustiveRequest& request) {
   TExhaustiveSingleOptions options;
   options.stride = request.stride;
+  // The shard's share of the pattern indices, as begin and end patterns on the stride.
+  const TShard shard{request.shardIndex, request.shardCount};
+  const std::uint64_t indices = ExhaustivePatternsPerMode(options);
+  options.begin = ShardBegin(shard, indices) * request.stride;
+  options.end = std::min(SinglePatternCount, (ShardEnd(shard, indices) - 1) * request.stride + 1);
   TProgress progress;
   nlohmann::ordered_json results = nlohmann::ordered_json::array();
   bool allPassed = true;
@@ -120,6 +126,8 @@ int RunExhaustive(const TExhaustiveRequest& request) {
     PrintJson({{"command", "validate"},
                {"exhaustive", true},
                {"stride", request.stride},
+               {"shard", request.shardCount > 1 ? nlohmann::ordered_json{{"index", request.shardIndex}, {"of", request.shardCount}}
+                                                : nlohmann::ordered_json(nullptr)},
                {"patternsPerMode", ExhaustivePatternsPerMode(options)},
                {"threads", threads},
                {"passed", allPassed},
@@ -127,7 +135,7 @@ int RunExhaustive(const TExhaustiveRequest& request) {
   return allPassed ? ExitPassed : ExitValidationFailed;
 }
 
-void AddExhaustiveOptions(CLI::App& validate, TExhaustiveOptions& options, const std::vector<CLI::Option*>& excluded) {
+CLI::Option* AddExhaustiveOptions(CLI::App& validate, TExhaustiveOptions& options, const std::vector<CLI::Option*>& excluded) {
   auto* exhaustive = validate.add_flag("--exhaustive", options.exhaustive,
                                        "Check Single candidates on every one of the 2^32 bit patterns\n"
                                        "under each of the four rounding modes, over all cores, with the\n"
@@ -140,10 +148,11 @@ void AddExhaustiveOptions(CLI::App& validate, TExhaustiveOptions& options, const
       ->check(CLI::Range(std::uint64_t{1}, SinglePatternCount))
       ->type_name("N")
       ->needs(exhaustive);
+  return exhaustive;
 }
 
 int RunExhaustiveValidation(const std::vector<std::string>& labels, const TCandidateSet& candidates,
-                            const TExhaustiveOptions& options, bool json) {
+                            const TExhaustiveOptions& options, const std::string& shard, bool json) {
   std::vector<TCliCandidate> singles;
   for (const auto& candidate : candidates.defaults)
     if (candidate.Width() == TSweepWidth::Single) singles.push_back(candidate);
@@ -155,6 +164,13 @@ int RunExhaustiveValidation(const std::vector<std::string>& labels, const TCandi
                         std::string(RoundWidthName(candidate.Width())));
   if (request.candidates.empty()) throw TUsageError("--exhaustive: no Single candidate to check");
   request.stride = options.stride;
+  if (!shard.empty()) {
+    const TShard part = ParseShard(shard);
+    if (part.of > ExhaustivePatternsPerMode({0, SinglePatternCount, options.stride, 0}))
+      throw TUsageError("--shard " + shard + ": more parts than patterns");
+    request.shardIndex = part.index;
+    request.shardCount = part.of;
+  }
   request.json = json;
   return RunExhaustive(request);
 }

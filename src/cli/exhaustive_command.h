@@ -21,7 +21,8 @@ struct TExhaustiveOptions {
 
 // --exhaustive and --stride N on the validate command. --exhaustive excludes each of `excluded`
 // (the options of a control word or an output it does not have); --stride needs --exhaustive.
-void AddExhaustiveOptions(CLI::App& validate, TExhaustiveOptions& options, const std::vector<CLI::Option*>& excluded);
+// Returns --exhaustive.
+CLI::Option* AddExhaustiveOptions(CLI::App& validate, TExhaustiveOptions& options, const std::vector<CLI::Option*>& excluded);
 
 // The validate command's help on --exhaustive: its output paragraph and an example line.
 inline constexpr std::string_view ExhaustiveOutputHelp = R"(  --exhaustive prints, per candidate, the report line, one indented line per rounding mode (the
@@ -32,13 +33,17 @@ inline constexpr std::string_view ExhaustiveOutputHelp = R"(  --exhaustive print
 inline constexpr std::string_view ExhaustiveExample = "  roundbench-cli validate --exhaustive RoundSingleTern2";
 
 // The labels named (default: the Single candidates of the default run), each of which must be a
-// Single one (TUsageError otherwise), checked by RunExhaustive.
+// Single one (TUsageError otherwise), checked by RunExhaustive; `shard` ("K/N" or empty) the part
+// of the patterns to check.
 int RunExhaustiveValidation(const std::vector<std::string>& labels, const TCandidateSet& candidates,
-                            const TExhaustiveOptions& options, bool json);
+                            const TExhaustiveOptions& options, const std::string& shard, bool json);
 
 struct TExhaustiveRequest {
   std::vector<TCliCandidate> candidates;  // Single ones only
   std::uint64_t stride = 1;
+  // --shard K/N: the K-th of N equal parts of the patterns (1 and 1: all of them).
+  std::uint64_t shardIndex = 1;
+  std::uint64_t shardCount = 1;
   bool json = false;
 };
 

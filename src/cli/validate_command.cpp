@@ -7,6 +7,7 @@
 #include <iostream>
 #include <nlohmann/json.hpp>
 
+#include "cli/case_options.h"
 #include "cli/command.h"
 #include "cli/command_options.h"
 #include "cli/commands.h"
@@ -159,7 +160,9 @@ class TValidateCommand : public TCommand {
                                       "disagreeing value (decimal and bit pattern, whether it was the\n"
                                       "negation) with the reference's and the candidate's results");
     AddJsonFlag(command_, json_);
-    AddExhaustiveOptions(command_, exhaustive_, {matrix, verbose, control.precision, control.rounding});
+    auto* exhaustive = AddExhaustiveOptions(command_, exhaustive_, {matrix, verbose, control.precision, control.rounding});
+    AddCaseOptions(command_, cases_, {matrix, verbose, exhaustive});
+    rounding_ = control.rounding;
     command_.add_option("LABEL", labels_, "Candidate labels, e.g. RoundExtendedTern2");
   }
 
@@ -174,21 +177,26 @@ class TValidateCommand : public TCommand {
   first disagreeing value (the shortest decimal text that reads back to it, its bit pattern at
   the candidate's width, whether it was the negation) with the reference's and the
   candidate's results. --json prints one JSON document with the same content instead.
-)" + std::string(ExhaustiveOutputHelp);
+)" + std::string(ExhaustiveOutputHelp) + "\n" + std::string(CaseOutputHelp);
   }
   std::string ExamplesHelp() const override {
     return R"(Examples of validate:
   roundbench-cli validate
   roundbench-cli validate --precision single --rounding up --verbose RoundDoubleIbis
   roundbench-cli validate --matrix --json
-)" + std::string(LoadExample) + "\n" + std::string(ExhaustiveExample);
+)" + std::string(LoadExample) + "\n" + std::string(ExhaustiveExample) + "\n" +
+           std::string(CaseExamples);
   }
 
   int Run(const TCandidateSet& candidates) override {
-    if (exhaustive_.exhaustive) return RunExhaustiveValidation(labels_, candidates, exhaustive_, json_);
+    const std::vector<TControlChoice> controls = matrix_ ? AllControlChoices() : std::vector<TControlChoice>{control_};
+    if (exhaustive_.exhaustive) return RunExhaustiveValidation(labels_, candidates, exhaustive_, cases_.shard, json_);
+    if (cases_.Active())
+      return RunCaseValidation(labels_, candidates, cases_, controls, matrix_, rounding_->count() > 0, json_);
+    if (!cases_.shard.empty()) throw TUsageError("--shard divides a random or an exhaustive run");
     TValidateRequest request;
     request.candidates = ResolveLabels(labels_, candidates.All(), candidates.defaults);
-    request.controls = matrix_ ? AllControlChoices() : std::vector<TControlChoice>{control_};
+    request.controls = controls;
     request.matrix = matrix_;
     request.verbose = verbose_;
     request.json = json_;
@@ -200,6 +208,8 @@ class TValidateCommand : public TCommand {
   TControlChoice control_ = StartupControlChoice();
   bool matrix_ = false, verbose_ = false, json_ = false;
   TExhaustiveOptions exhaustive_;
+  TCaseOptions cases_;
+  CLI::Option* rounding_ = nullptr;
   std::vector<std::string> labels_;
 };
 
