@@ -57,6 +57,7 @@ int RunRoundbenchCli(int argc, char** argv, const std::vector<TCandidateSource*>
   commands.push_back(MakeValidateCommand(app));
   commands.push_back(MakeBenchmarkCommand(app));
   commands.push_back(MakeConvertCommand(app));
+  commands.push_back(MakeMergeCommand(app));
   for (const auto& command : commands)
     if (command->RunsCandidates())
       for (TCandidateSource* source : sources) source->AddOptions(command->Options());
@@ -90,7 +91,7 @@ int RunRoundbenchCli(int argc, char** argv, const std::vector<TCandidateSource*>
       }
       return status;
     }
-    ReportError("a command is required: validate, benchmark or convert");
+    ReportError("a command is required: validate, benchmark, convert or merge");
     std::cerr << MoreInformation;
     return ExitUnusable;
   } catch (const TUsageError& error) {

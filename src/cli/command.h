@@ -29,3 +29,4 @@ class TCommand {
 std::unique_ptr<TCommand> MakeValidateCommand(CLI::App& parent);
 std::unique_ptr<TCommand> MakeBenchmarkCommand(CLI::App& parent);
 std::unique_ptr<TCommand> MakeConvertCommand(CLI::App& parent);
+std::unique_ptr<TCommand> MakeMergeCommand(CLI::App& parent);

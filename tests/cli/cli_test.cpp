@@ -377,7 +377,7 @@ TEST_P(CliRefusal, ExitsTwoWithAMessageAndNoOutput) {
 INSTANTIATE_TEST_SUITE_P(
     BadArguments, CliRefusal,
     ::testing::Values(
-        RefusalCase{{}, "a command is required: validate, benchmark or convert"},
+        RefusalCase{{}, "a command is required: validate, benchmark, convert or merge"},
         RefusalCase{{"frobnicate"}, "frobnicate"},
         RefusalCase{{"validate", "--precision", "quad"}, "--precision: quad not in {single,double,extended}"},
         RefusalCase{{"benchmark", "--rounding", "sideways"}, "--rounding: sideways not in {nearest,down,up,truncate}"},
