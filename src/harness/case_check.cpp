@@ -60,7 +60,7 @@ void CheckBlock(Function routine, const TCaseSource& source, const TCaseCheckOpt
   const bool live = source.expected.empty();
   for (std::size_t i = 0; i < block.size(); ++i) {
     const TCaseOperand& op = block[i];
-    const std::uint64_t index = first + i;
+    const std::uint64_t place = first + i, index = source.firstNumber + place;
     const TStoreOutcome actual = Calls::Call(routine, op);
     TStoreOutcome expected;
     if (live) {
@@ -69,7 +69,7 @@ void CheckBlock(Function routine, const TCaseSource& source, const TCaseCheckOpt
       if (!SameOutcome(model, expected, options.compareInexact))
         Note(tally.firstUnit, tally.unitDisagreements, {index, op, model, expected});
     } else {
-      expected = source.expected[index];
+      expected = source.expected[place];
     }
     if (!SameOutcome(expected, actual, options.compareInexact))
       Note(tally.first, tally.disagreements, {index, op, expected, actual});
@@ -122,6 +122,7 @@ TCaseSource ListedCases(std::vector<TCaseOperand> cases) {
 TCaseSource RandomCases(TSweepWidth width, std::uint64_t seed, std::uint64_t first, std::uint64_t count) {
   TCaseSource source;
   source.count = count;
+  source.firstNumber = first;
   source.fill = [=](std::uint64_t from, std::span<TCaseOperand> out) {
     for (std::size_t i = 0; i < out.size(); ++i) out[i] = RandomCase(width, seed, first + from + i);
   };

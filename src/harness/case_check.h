@@ -29,6 +29,8 @@ using TCaseRoutine = std::variant<TRoundExtendedFunction, TRoundDoubleFunction, 
 // live reference, and the model is not consulted.
 struct TCaseSource {
   std::uint64_t count = 0;
+  // The number of case 0 in the whole run, where the source is a part of it (a shard).
+  std::uint64_t firstNumber = 0;
   std::function<void(std::uint64_t first, std::span<TCaseOperand> out)> fill;
   std::vector<TStoreOutcome> expected;
 };
@@ -50,7 +52,7 @@ struct TCaseCheckOptions {
 std::uint16_t CaseControlWord(unsigned precision, unsigned rounding);
 
 struct TCaseDisagreement {
-  std::uint64_t index;  // the case's number in its source
+  std::uint64_t index;  // the case's number in the run: firstNumber + its place in the source
   TCaseOperand operand;
   TStoreOutcome expected;  // the reference's (or the case file's), or for the unit the model's
   TStoreOutcome actual;    // the routine's, or for the unit the reference's
