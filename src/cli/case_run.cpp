@@ -117,25 +117,28 @@ std::string UnitFaultLine(const TCaseRunEntry& e, bool flagsAll) {
 
 // ---- JSON ------------------------------------------------------------------------------------
 
-nlohmann::ordered_json OutcomeJson(const TStoreOutcome& o) {
-  return {{"result", o.result}, {"invalid", o.invalid}, {"inexact", o.inexact}};
+// The precision flag only where it was compared: otherwise the run did not keep it clear.
+nlohmann::ordered_json OutcomeJson(const TStoreOutcome& o, bool flagsAll) {
+  nlohmann::ordered_json json{{"result", o.result}, {"invalid", o.invalid}};
+  if (flagsAll) json["inexact"] = o.inexact;
+  return json;
 }
 
 nlohmann::ordered_json DisagreementJson(TSweepWidth width, const std::optional<TCaseDisagreement>& d,
-                                        const char* expectedName, const char* actualName,
+                                        const char* expectedName, const char* actualName, bool flagsAll,
                                         std::optional<std::uint64_t> line = std::nullopt) {
   if (!d) return nullptr;
   nlohmann::ordered_json json{{"case", d->index}};
   if (line) json["line"] = *line;
   json["value"] = OperandText(width, d->operand);
   json["bits"] = OperandBitsText(width, d->operand);
-  json[expectedName] = OutcomeJson(d->expected);
-  json[actualName] = OutcomeJson(d->actual);
+  json[expectedName] = OutcomeJson(d->expected, flagsAll);
+  json[actualName] = OutcomeJson(d->actual, flagsAll);
   return json;
 }
 
 TStoreOutcome OutcomeFromJson(const nlohmann::json& j) {
-  return {j.at("result").get<std::int64_t>(), j.at("invalid").get<bool>(), j.at("inexact").get<bool>()};
+  return {j.at("result").get<std::int64_t>(), j.at("invalid").get<bool>(), j.value("inexact", false)};
 }
 
 TCaseOperand OperandFromBits(const std::string& text) {
@@ -251,9 +254,9 @@ nlohmann::ordered_json CaseReportJson(const TCaseRunReport& report) {
                        {"reportLine", ReportLine(e.label, VerdictText(e.result.Passed()))},
                        {"checked", e.result.checked},
                        {"disagreements", e.result.disagreements},
-                       {"firstDisagreement", DisagreementJson(e.width, e.result.first, expected, "candidate", e.firstLine)},
+                       {"firstDisagreement", DisagreementJson(e.width, e.result.first, expected, "candidate", s.flagsAll, e.firstLine)},
                        {"unitDisagreements", e.result.unitDisagreements},
-                       {"firstUnitDisagreement", DisagreementJson(e.width, e.result.firstUnit, "model", "unit")},
+                       {"firstUnitDisagreement", DisagreementJson(e.width, e.result.firstUnit, "model", "unit", s.flagsAll)},
                        {"seconds", e.result.seconds},
                        {"threads", e.result.threads}});
   }

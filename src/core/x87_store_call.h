@@ -2,6 +2,7 @@
 // comparing candidates and the reference with the store model.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "core/round_unit.h"
@@ -17,5 +18,19 @@ extern "C" {
 TStoreOutcome CallStoreExtended(TRoundExtendedFunction routine, const TExtendedBits* operand);
 TStoreOutcome CallStoreDouble(TRoundDoubleFunction routine, std::uint64_t bits);
 TStoreOutcome CallStoreSingle(TRoundSingleFunction routine, std::uint32_t bits);
+
+// The same call on `count` operands lying `stride` bytes apart (the operand's bits at the start of
+// each: a TExtendedBits, a 64-bit or a 32-bit pattern), the outcomes written to outcomes[0..count).
+// The status flags in `watched` (StoreInvalidFlag, StoreInexactFlag) are clear at every call:
+// all flags are cleared first, and again after a call that left a watched one set. An unwatched
+// flag may stay set from an earlier call, so its field in the outcomes means nothing.
+inline constexpr std::uint16_t StoreInvalidFlag = 0x0001;
+inline constexpr std::uint16_t StoreInexactFlag = 0x0020;
+void CallStoreExtendedBatch(TRoundExtendedFunction routine, const void* operands, std::size_t stride,
+                            std::size_t count, TStoreOutcome* outcomes, std::uint16_t watched);
+void CallStoreDoubleBatch(TRoundDoubleFunction routine, const void* operands, std::size_t stride, std::size_t count,
+                          TStoreOutcome* outcomes, std::uint16_t watched);
+void CallStoreSingleBatch(TRoundSingleFunction routine, const void* operands, std::size_t stride, std::size_t count,
+                          TStoreOutcome* outcomes, std::uint16_t watched);
 
 }  // extern "C"

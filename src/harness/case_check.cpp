@@ -1,7 +1,7 @@
 #include "harness/case_check.h"
 
 #include <algorithm>
-#include <array>
+#include <cstddef>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -29,49 +29,63 @@ void Note(std::optional<TCaseDisagreement>& first, std::uint64_t& count, const T
   if (!first || d.index < first->index) first = d;
 }
 
-// The routine and the reference at their width, called by their bits.
+// The routine and the reference at their width, called by their bits on a block of cases.
 template <TSweepWidth Width>
 struct TCalls;
 template <>
 struct TCalls<TSweepWidth::Extended> {
-  static TStoreOutcome Call(TRoundExtendedFunction f, const TCaseOperand& op) {
-    const TExtendedBits bits = ExtendedBitsOf(op);
-    return CallStoreExtended(f, &bits);
+  static void Call(TRoundExtendedFunction f, std::span<const TCaseOperand> ops, TStoreOutcome* out,
+                   std::uint16_t watched) {
+    CallStoreExtendedBatch(f, ops.data(), sizeof(TCaseOperand), ops.size(), out, watched);
   }
   static constexpr TRoundExtendedFunction Reference = ReferenceRoundExtended;
 };
 template <>
 struct TCalls<TSweepWidth::Double> {
-  static TStoreOutcome Call(TRoundDoubleFunction f, const TCaseOperand& op) { return CallStoreDouble(f, op.bits); }
+  static void Call(TRoundDoubleFunction f, std::span<const TCaseOperand> ops, TStoreOutcome* out,
+                   std::uint16_t watched) {
+    CallStoreDoubleBatch(f, ops.data(), sizeof(TCaseOperand), ops.size(), out, watched);
+  }
   static constexpr TRoundDoubleFunction Reference = ReferenceRoundDouble;
 };
 template <>
 struct TCalls<TSweepWidth::Single> {
-  static TStoreOutcome Call(TRoundSingleFunction f, const TCaseOperand& op) {
-    return CallStoreSingle(f, static_cast<std::uint32_t>(op.bits));
+  static void Call(TRoundSingleFunction f, std::span<const TCaseOperand> ops, TStoreOutcome* out,
+                   std::uint16_t watched) {
+    CallStoreSingleBatch(f, ops.data(), sizeof(TCaseOperand), ops.size(), out, watched);
   }
   static constexpr TRoundSingleFunction Reference = ReferenceRoundSingle;
+};
+// The batch calls read each operand's bits at its start, as TExtendedBits lies.
+static_assert(offsetof(TCaseOperand, bits) == 0 && offsetof(TCaseOperand, signExponent) == 8);
+
+// Room for a block's outcomes, one set per thread.
+struct TBlockOutcomes {
+  std::vector<TStoreOutcome> routine = std::vector<TStoreOutcome>(BlockCases);
+  std::vector<TStoreOutcome> reference = std::vector<TStoreOutcome>(BlockCases);
 };
 
 template <TSweepWidth Width, typename Function>
 void CheckBlock(Function routine, const TCaseSource& source, const TCaseCheckOptions& options, std::uint64_t first,
-                std::span<TCaseOperand> block, TThreadTally& tally) {
+                std::span<const TCaseOperand> block, TBlockOutcomes& outcomes, TThreadTally& tally) {
   using Calls = TCalls<Width>;
   const bool live = source.expected.empty();
+  // The precision flag is read only when it is compared: clearing it after every inexact case
+  // would cost more than the conversions.
+  const std::uint16_t watched = options.compareInexact ? StoreInvalidFlag | StoreInexactFlag : StoreInvalidFlag;
+  Calls::Call(routine, block, outcomes.routine.data(), watched);
+  if (live) Calls::Call(Calls::Reference, block, outcomes.reference.data(), watched);
   for (std::size_t i = 0; i < block.size(); ++i) {
     const TCaseOperand& op = block[i];
     const std::uint64_t place = first + i, index = source.firstNumber + place;
-    const TStoreOutcome actual = Calls::Call(routine, op);
-    TStoreOutcome expected;
+    const TStoreOutcome& actual = outcomes.routine[i];
+    const TStoreOutcome& expected = live ? outcomes.reference[i] : source.expected[place];
     if (live) {
-      expected = Calls::Call(Calls::Reference, op);
       const TStoreOutcome model = ModelStore(Width, op, options.rounding);
-      if (!SameOutcome(model, expected, options.compareInexact))
+      if (!SameOutcome(model, expected, options.compareInexact)) [[unlikely]]
         Note(tally.firstUnit, tally.unitDisagreements, {index, op, model, expected});
-    } else {
-      expected = source.expected[place];
     }
-    if (!SameOutcome(expected, actual, options.compareInexact))
+    if (!SameOutcome(expected, actual, options.compareInexact)) [[unlikely]]
       Note(tally.first, tally.disagreements, {index, op, expected, actual});
   }
   tally.checked += block.size();
@@ -87,12 +101,13 @@ void CheckAll(Function routine, const TCaseSource& source, const TCaseCheckOptio
   for (std::size_t t = 0; t < tallies.size(); ++t)
     workers.emplace_back([&, t] {
       LoadControlWord(controlWord);
-      std::array<TCaseOperand, BlockCases> buffer;
+      std::vector<TCaseOperand> buffer(BlockCases);
+      TBlockOutcomes outcomes;
       for (std::uint64_t block; (block = nextBlock.fetch_add(1)) < blocks;) {
         const std::uint64_t first = block * BlockCases;
         const std::span<TCaseOperand> cases(buffer.data(), std::min(BlockCases, source.count - first));
         source.fill(first, cases);
-        CheckBlock<Width>(routine, source, options, first, cases, tallies[t]);
+        CheckBlock<Width>(routine, source, options, first, cases, outcomes, tallies[t]);
       }
     });
   for (auto& worker : workers) worker.join();
