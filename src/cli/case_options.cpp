@@ -71,6 +71,11 @@ void AddCaseOptions(CLI::App& validate, TCaseOptions& options, const TCaseOption
   file->excludes(links.matrix);
 }
 
+void TCaseOptions::RefuseWithoutCases() const {
+  if (!shard.empty()) throw TUsageError("--shard divides a random or an exhaustive run");
+  if (!flags.empty()) throw TUsageError("--flags needs --cases or --cases-file");
+}
+
 int RunCaseValidation(const std::vector<std::string>& labels, const TCandidateSet& candidates,
                       const TCaseOptions& options, const std::vector<TControlChoice>& controls, bool matrix,
                       bool roundingGiven, bool json) {

@@ -19,12 +19,14 @@ struct TCaseOptions {
   std::string cases;  // "edges" or "random"; empty without --cases
   std::uint64_t count = 1000000;
   std::uint64_t seed = 1;
-  std::string flags = "invalid";
+  std::string flags;  // "invalid" (also when empty) or "all"
   std::string write;
   std::string casesFile;
   std::string shard;  // "K/N"; also taken by --exhaustive
 
   bool Active() const { return !cases.empty() || !casesFile.empty(); }
+  // An option of the case runs given to a run of another kind, which would ignore it.
+  void RefuseWithoutCases() const;
 };
 
 struct TCaseOptionLinks {

@@ -193,7 +193,7 @@ class TValidateCommand : public TCommand {
     if (exhaustive_.exhaustive) return RunExhaustiveValidation(labels_, candidates, exhaustive_, cases_.shard, json_);
     if (cases_.Active())
       return RunCaseValidation(labels_, candidates, cases_, controls, matrix_, rounding_->count() > 0, json_);
-    if (!cases_.shard.empty()) throw TUsageError("--shard divides a random or an exhaustive run");
+    cases_.RefuseWithoutCases();
     TValidateRequest request;
     request.candidates = ResolveLabels(labels_, candidates.All(), candidates.defaults);
     request.controls = controls;

@@ -299,6 +299,7 @@ TEST(CliCases, UnusableCombinationsRefused) {
       {"validate", "--cases", "random", "--shard", "0/2"},
       {"validate", "--cases", "random", "--shard", "x"},
       {"validate", "--shard", "1/2"},
+      {"validate", "--flags", "all"},
       {"validate", "--cases", "edges", "--matrix", "--write", "f.txt"},
       {"validate", "--cases", "edges", "--verbose"},
       {"validate", "--cases", "edges", "--exhaustive"},
