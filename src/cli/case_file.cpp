@@ -8,6 +8,7 @@
 #include <ostream>
 #include <sstream>
 
+#include "cli/case_text.h"
 #include "cli/control_settings.h"
 #include "cli/usage_error.h"
 
@@ -16,17 +17,8 @@ namespace {
 constexpr std::string_view RoundingHeader = "# rounding ";
 constexpr unsigned InvalidBit = 0x10, InexactBit = 0x01;
 
-std::string OperandField(const TFileCase& c) {
-  char text[32];
-  switch (c.width) {
-    case TSweepWidth::Extended:
-      std::snprintf(text, sizeof text, "%04X%016" PRIX64, static_cast<unsigned>(c.operand.signExponent), c.operand.bits);
-      break;
-    case TSweepWidth::Double: std::snprintf(text, sizeof text, "%016" PRIX64, c.operand.bits); break;
-    case TSweepWidth::Single: std::snprintf(text, sizeof text, "%08" PRIX64, c.operand.bits); break;
-  }
-  return text;
-}
+// The bits as the reports show them, without the 0x.
+std::string OperandField(const TFileCase& c) { return OperandBitsText(c.width, c.operand).substr(2); }
 
 // Exactly the field's digits in hexadecimal, either case.
 bool ParseHex(std::string_view field, std::uint64_t& value) {

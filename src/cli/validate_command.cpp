@@ -2,12 +2,11 @@
 // twelve control words, reported as the window reports it.
 #include <CLI/CLI.hpp>
 
-#include <cinttypes>
-#include <cstdio>
 #include <iostream>
 #include <nlohmann/json.hpp>
 
 #include "cli/case_options.h"
+#include "cli/case_text.h"
 #include "cli/command.h"
 #include "cli/command_options.h"
 #include "cli/commands.h"
@@ -34,17 +33,7 @@ std::string DecimalText(TSweepWidth width, const TSweepValue& v) {
 }
 
 // The value's bit pattern at its width: Extended sign and exponent, then significand.
-std::string BitsText(TSweepWidth width, const TSweepValue& v) {
-  char text[32];
-  switch (width) {
-    case TSweepWidth::Extended:
-      std::snprintf(text, sizeof text, "0x%04X%016" PRIX64, static_cast<unsigned>(v.signExponent), v.bits);
-      break;
-    case TSweepWidth::Double: std::snprintf(text, sizeof text, "0x%016" PRIX64, v.bits); break;
-    case TSweepWidth::Single: std::snprintf(text, sizeof text, "0x%08" PRIX64, v.bits); break;
-  }
-  return text;
-}
+std::string BitsText(TSweepWidth width, const TSweepValue& v) { return OperandBitsText(width, {v.bits, v.signExponent}); }
 
 struct TValidation {
   const TControlChoice* control;

@@ -29,33 +29,25 @@ void Note(std::optional<TCaseDisagreement>& first, std::uint64_t& count, const T
   if (!first || d.index < first->index) first = d;
 }
 
-// The routine and the reference at their width, called by their bits on a block of cases.
-template <TSweepWidth Width>
-struct TCalls;
-template <>
-struct TCalls<TSweepWidth::Extended> {
-  static void Call(TRoundExtendedFunction f, std::span<const TCaseOperand> ops, TStoreOutcome* out,
-                   std::uint16_t watched) {
+// The routine at its width called by its bits on a block of cases, and the reference's entry
+// point of that width.
+template <typename Function>
+void CallBlock(Function f, std::span<const TCaseOperand> ops, TStoreOutcome* out, std::uint16_t watched) {
+  if constexpr (std::is_same_v<Function, TRoundExtendedFunction>)
     CallStoreExtendedBatch(f, ops.data(), sizeof(TCaseOperand), ops.size(), out, watched);
-  }
-  static constexpr TRoundExtendedFunction Reference = ReferenceRoundExtended;
-};
-template <>
-struct TCalls<TSweepWidth::Double> {
-  static void Call(TRoundDoubleFunction f, std::span<const TCaseOperand> ops, TStoreOutcome* out,
-                   std::uint16_t watched) {
+  else if constexpr (std::is_same_v<Function, TRoundDoubleFunction>)
     CallStoreDoubleBatch(f, ops.data(), sizeof(TCaseOperand), ops.size(), out, watched);
-  }
-  static constexpr TRoundDoubleFunction Reference = ReferenceRoundDouble;
-};
-template <>
-struct TCalls<TSweepWidth::Single> {
-  static void Call(TRoundSingleFunction f, std::span<const TCaseOperand> ops, TStoreOutcome* out,
-                   std::uint16_t watched) {
+  else
     CallStoreSingleBatch(f, ops.data(), sizeof(TCaseOperand), ops.size(), out, watched);
-  }
-  static constexpr TRoundSingleFunction Reference = ReferenceRoundSingle;
-};
+}
+
+template <typename Function>
+constexpr Function ReferenceOf() {
+  if constexpr (std::is_same_v<Function, TRoundExtendedFunction>) return ReferenceRoundExtended;
+  else if constexpr (std::is_same_v<Function, TRoundDoubleFunction>) return ReferenceRoundDouble;
+  else return ReferenceRoundSingle;
+}
+
 // The batch calls read each operand's bits at its start, as TExtendedBits lies.
 static_assert(offsetof(TCaseOperand, bits) == 0 && offsetof(TCaseOperand, signExponent) == 8);
 
@@ -68,13 +60,12 @@ struct TBlockOutcomes {
 template <TSweepWidth Width, typename Function>
 void CheckBlock(Function routine, const TCaseSource& source, const TCaseCheckOptions& options, std::uint64_t first,
                 std::span<const TCaseOperand> block, TBlockOutcomes& outcomes, TThreadTally& tally) {
-  using Calls = TCalls<Width>;
   const bool live = source.expected.empty();
   // The precision flag is read only when it is compared: clearing it after every inexact case
   // would cost more than the conversions.
   const std::uint16_t watched = options.compareInexact ? StoreInvalidFlag | StoreInexactFlag : StoreInvalidFlag;
-  Calls::Call(routine, block, outcomes.routine.data(), watched);
-  if (live) Calls::Call(Calls::Reference, block, outcomes.reference.data(), watched);
+  CallBlock(routine, block, outcomes.routine.data(), watched);
+  if (live) CallBlock(ReferenceOf<Function>(), block, outcomes.reference.data(), watched);
   for (std::size_t i = 0; i < block.size(); ++i) {
     const TCaseOperand& op = block[i];
     const std::uint64_t place = first + i, index = source.firstNumber + place;
