@@ -38,43 +38,36 @@ constexpr std::int64_t IntegerIndefinite = INT64_MIN;
 
 // Rounds (-1)^negative * significand * 2^-shift to a 64-bit integer under `rounding`. `rejected`
 // marks an operand the store refuses whatever its value (infinity, NaN, unsupported encoding).
-// Requires bit 63 of significand set whenever shift <= 0.
+// Requires bit 63 of significand set whenever shift <= 0: such a value is at least 2^63, out of
+// range but for -2^63 itself, whose result is the same bit pattern as the integer indefinite.
+// Written without data-dependent branches (the compiler turns the selections into cmov/setcc),
+// since random operands would mispredict them.
 inline TStoreOutcome RoundScaled(bool negative, std::uint64_t significand, int shift, bool rejected,
                                  unsigned rounding) {
-  // Shifts of 65 and more all leave 0 with a nonzero fraction below one half when the significand
-  // is not 0; clamping to 65 keeps that, with the one bit shifted out folded back in below.
-  const int clamped = std::clamp(shift, 0, 65);
-  const unsigned __int128 scaled = (static_cast<unsigned __int128>(significand) << 64) >> clamped;
-  const auto integer = static_cast<std::uint64_t>(scaled >> 64);
+  const bool large = shift <= 0;
+  const bool minimum = shift == 0 && negative && significand == Half;
+  // From 65 on every shift leaves 0 and a nonzero fraction below one half (when the significand
+  // is not 0), so shifts are clamped to 1..65; the bit that shift 65 drops is folded back in.
+  const unsigned s = static_cast<unsigned>(std::clamp(shift, 1, 65));
+  const std::uint64_t integer = (significand >> 1) >> std::min(s - 1, 63u);
   const std::uint64_t fraction =
-      static_cast<std::uint64_t>(scaled) | (significand & static_cast<std::uint64_t>(clamped == 65));
+      s == 65 ? (significand >> 1) | (significand & 1) : significand << ((64 - s) & 63);
 
-  bool up;
-  switch (rounding & 3) {
-    case rmNearest:
-      up = fraction > Half || (fraction == Half && (integer & 1) != 0);
-      break;
-    case rmDown:
-      up = fraction != 0 && negative;
-      break;
-    case rmUp:
-      up = fraction != 0 && !negative;
-      break;
-    default:
-      up = false;
-      break;
-  }
-  // With shift >= 1 the integer is below 2^63, so this cannot wrap; with shift <= 0 the fraction
-  // is 0 and nothing is added.
+  const bool inexact = fraction != 0;
+  const bool nearestUp = (fraction > Half) | ((fraction == Half) & ((integer & 1) != 0));
+  const bool directedUp = inexact & (negative == (rounding == rmDown));
+  const bool up = rounding == rmNearest ? nearestUp : rounding == rmTruncate ? false : directedUp;
+  // integer < 2^63, so this cannot wrap.
   const std::uint64_t magnitude = integer + static_cast<std::uint64_t>(up);
-  const bool invalid = rejected || shift < 0 || magnitude > Half - 1 + static_cast<std::uint64_t>(negative);
+  const bool outOfRange = large ? !minimum : magnitude > Half - 1 + static_cast<std::uint64_t>(negative);
+  const bool invalid = rejected | outOfRange;
   const std::uint64_t signedResult = negative ? std::uint64_t{0} - magnitude : magnitude;
-  return {invalid ? IntegerIndefinite : static_cast<std::int64_t>(signedResult), invalid, !invalid && fraction != 0};
+  return {invalid | large ? IntegerIndefinite : static_cast<std::int64_t>(signedResult), invalid,
+          !invalid && !large && inexact};
 }
 
-}  // namespace
 
-TStoreOutcome ModelStoreSingle(std::uint32_t bits, unsigned rounding) {
+inline TStoreOutcome SingleOutcome(std::uint32_t bits, unsigned rounding) {
   const unsigned exponent = (bits >> 23) & 0xFF;
   const std::uint32_t fraction = bits & 0x7FFFFF;
   // Value = (integer bit . fraction) * 2^(max(exponent, 1) - 150); the 24-bit significand moves to
@@ -82,6 +75,102 @@ TStoreOutcome ModelStoreSingle(std::uint32_t bits, unsigned rounding) {
   const std::uint64_t significand = static_cast<std::uint64_t>(fraction | (exponent != 0 ? 0x800000u : 0u)) << 40;
   const int shift = 190 - static_cast<int>(std::max(exponent, 1u));
   return RoundScaled((bits >> 31) != 0, significand, shift, exponent == 0xFF, rounding);
+}
+
+}  // namespace
+
+TStoreOutcome ModelStoreSingle(std::uint32_t bits, unsigned rounding) { return SingleOutcome(bits, rounding); }
+
+namespace {
+
+// The first i below count for which mismatch(i) holds, or count. Blocks of 64 are scanned without
+// an early exit, so the loop has no data-dependent branch; a block with a mismatch is scanned
+// again for its index.
+template <typename Mismatch>
+std::uint64_t FirstMismatch(std::uint64_t count, Mismatch mismatch) {
+  constexpr std::uint64_t Block = 64;
+  for (std::uint64_t from = 0; from < count; from += Block) {
+    const std::uint64_t to = std::min(count, from + Block);
+    bool any = false;
+    for (std::uint64_t i = from; i < to; ++i) any |= mismatch(i);
+    if (!any) continue;
+    for (std::uint64_t i = from; i < to; ++i)
+      if (mismatch(i)) return i;
+  }
+  return count;
+}
+
+// Patterns of one sign and one exponent below 2^23 in magnitude: significand m0 + i * step times
+// 2^-shift, shift clamped to 1..25 (from 25 on the value is below one half: the integer part is 0
+// and the remainder, m itself, is below the half 2^24). Always in range; the same rounding as
+// RoundScaled with the rounding control fixed.
+template <unsigned Rounding>
+std::uint64_t FirstFractionalMismatch(bool negative, std::uint64_t m0, std::uint64_t step, unsigned shift,
+                                      const std::int64_t* results, const std::uint16_t* statusWords,
+                                      std::uint64_t count) {
+  const std::uint64_t mask = (std::uint64_t{1} << shift) - 1;
+  const std::uint64_t half = std::uint64_t{1} << (shift - 1);
+  const std::uint64_t signMask = std::uint64_t{0} - static_cast<std::uint64_t>(negative);
+  return FirstMismatch(count, [&](std::uint64_t i) {
+    const std::uint64_t m = m0 + i * step;
+    const std::uint64_t integer = m >> shift;
+    const std::uint64_t remainder = m & mask;
+    bool up = false;
+    if constexpr (Rounding == rmNearest) up = (remainder > half) | ((remainder == half) & ((integer & 1) != 0));
+    if constexpr (Rounding == rmDown) up = (remainder != 0) & negative;
+    if constexpr (Rounding == rmUp) up = (remainder != 0) & !negative;
+    const std::uint64_t magnitude = integer + static_cast<std::uint64_t>(up);
+    const auto expected = static_cast<std::int64_t>((magnitude ^ signMask) - signMask);
+    return (results[i] != expected) | (statusWords != nullptr && (statusWords[i] & 1) != 0);
+  });
+}
+
+}  // namespace
+
+std::uint64_t FirstSingleModelMismatch(std::uint64_t first, std::uint64_t stride, const std::int64_t* results,
+                                       const std::uint16_t* statusWords, std::uint64_t count, unsigned rounding) {
+  const auto invalidAt = [statusWords](std::uint64_t i) {
+    return statusWords != nullptr && (statusWords[i] & 1) != 0;
+  };
+  const std::uint64_t last = first + (count - 1) * stride;
+  if (count != 0 && (first >> 23) == (last >> 23)) {
+    // One sign and one exponent: the fraction field grows by `stride` from pattern to pattern.
+    const bool negative = (first >> 31) != 0;
+    const auto exponent = static_cast<unsigned>((first >> 23) & 0xFF);
+    const std::uint64_t m0 = (first & 0x7FFFFF) | (exponent != 0 ? 0x800000u : 0u);
+    const unsigned scale = std::max(exponent, 1u);
+    if (exponent >= 191) {
+      // At least 2^64, infinity or NaN: the indefinite with the invalid flag throughout.
+      return FirstMismatch(count, [&](std::uint64_t i) { return (results[i] != IntegerIndefinite) | !invalidAt(i); });
+    }
+    if (scale >= 150 && scale <= 189) {
+      // Integers below 2^63: exact, m << (exponent - 150).
+      const unsigned left = scale - 150;
+      const std::uint64_t signMask = std::uint64_t{0} - static_cast<std::uint64_t>(negative);
+      return FirstMismatch(count, [&](std::uint64_t i) {
+        const std::uint64_t magnitude = (m0 + i * stride) << left;
+        return (results[i] != static_cast<std::int64_t>((magnitude ^ signMask) - signMask)) | invalidAt(i);
+      });
+    }
+    if (scale < 150) {
+      const unsigned shift = std::min(150 - scale, 25u);
+      switch (rounding & 3) {
+        case rmNearest:
+          return FirstFractionalMismatch<rmNearest>(negative, m0, stride, shift, results, statusWords, count);
+        case rmDown:
+          return FirstFractionalMismatch<rmDown>(negative, m0, stride, shift, results, statusWords, count);
+        case rmUp:
+          return FirstFractionalMismatch<rmUp>(negative, m0, stride, shift, results, statusWords, count);
+        default:
+          return FirstFractionalMismatch<rmTruncate>(negative, m0, stride, shift, results, statusWords, count);
+      }
+    }
+  }
+  // Runs across exponents, and the exponent of 2^63 (where -2^63 alone is in range).
+  return FirstMismatch(count, [&](std::uint64_t i) {
+    const TStoreOutcome outcome = SingleOutcome(static_cast<std::uint32_t>(first + i * stride), rounding);
+    return (outcome.result != results[i]) | (outcome.invalid != invalidAt(i));
+  });
 }
 
 TStoreOutcome ModelStoreDouble(std::uint64_t bits, unsigned rounding) {
