@@ -23,16 +23,18 @@ struct TSingleScanStop {
   // In: where the scan records each pattern's reference result and status word.
   std::int64_t* referenceResults;
   std::uint16_t* referenceStatuses;
+  void (*referenceRoutine)();  // in: called for the reference outcome, as ReferenceRound
 };
 static_assert(offsetof(TSingleScanStop, reference) == 8 && offsetof(TSingleScanStop, candidate) == 16 &&
               offsetof(TSingleScanStop, referenceStatus) == 24 && offsetof(TSingleScanStop, candidateStatus) == 26 &&
-              offsetof(TSingleScanStop, referenceResults) == 32 && offsetof(TSingleScanStop, referenceStatuses) == 40);
+              offsetof(TSingleScanStop, referenceResults) == 32 && offsetof(TSingleScanStop, referenceStatuses) == 40 &&
+              offsetof(TSingleScanStop, referenceRoutine) == 48);
 
 extern "C" std::uint64_t ScanSinglePatterns(TRoundSingleFunction candidate, std::uint64_t first, std::uint64_t count,
                                             std::uint64_t stride, std::uint16_t controlWord, TSingleScanStop* stop);
 extern "C" bool QuickScanSinglePatterns(TRoundSingleFunction candidate, std::uint64_t first, std::uint64_t count,
                                         std::uint64_t stride, std::uint16_t controlWord,
-                                        std::int64_t* referenceResults);
+                                        std::int64_t* referenceResults, void (*reference)());
 
 constexpr std::uint16_t InvalidFlag = 0x0001;
 constexpr std::uint16_t InvalidMask = 0x0001;
@@ -71,6 +73,7 @@ void ScanCarefully(TRoundSingleFunction candidate, const TExhaustiveSingleOption
     TSingleScanStop stop{};
     stop.referenceResults = tally.referenceResults.data() + (from - start);
     stop.referenceStatuses = tally.referenceStatuses.data() + (from - start);
+    stop.referenceRoutine = options.reference;
     const std::uint64_t agreed =
         ScanSinglePatterns(candidate, options.begin + from * options.stride, to - from, options.stride, controlWord, &stop);
     tally.checked += agreed;
@@ -113,7 +116,7 @@ void CheckIndices(TRoundSingleFunction candidate, const TExhaustiveSingleOptions
     const std::uint64_t first = options.begin + from * options.stride;
     const std::uint64_t count = stretchEnd - from;
     if (QuickScanSinglePatterns(candidate, first, count, options.stride, controlWord,
-                                tally.referenceResults.data())) {
+                                tally.referenceResults.data(), options.reference)) {
       tally.checked += count;
       if (options.checkModel) CheckStretchModel(first, options.stride, count, rounding, nullptr, tally);
     } else {

@@ -31,6 +31,9 @@ struct TExhaustiveSingleOptions {
   std::uint64_t stride = 1;
   unsigned threads = 0;  // 0: std::thread::hardware_concurrency()
   bool checkModel = true;  // check the reference against the store model too
+  // The reference, with ReferenceRound's convention (value in st(0), result in rax); the tests
+  // put a faulty one here to see a faulty unit reported.
+  void (*reference)() = ReferenceRound;
 };
 
 struct TSingleDisagreement {
