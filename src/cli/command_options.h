@@ -26,7 +26,9 @@ inline constexpr std::string_view ExitStatusHelp = R"(Exit status:
   0  everything passed
   1  a validation failed
   2  unusable arguments, a conversion error (a text the conversion rejects, or an x87
-     fault in a routine) or output that cannot be written; the message goes to stderr)";
+     fault in a routine) or output that cannot be written; the message goes to stderr
+  3  the x87 unit itself disagreed with the exact model of its integer store: it does not
+     round as the architecture defines, and no other verdict of the run can be trusted)";
 
 inline constexpr std::string_view ProgressHelp =
     "While a run goes on, a progress line is shown on stderr when stderr is a terminal.";
