@@ -52,6 +52,7 @@ int main(int argc, char** argv) {
   const TExhaustiveSingleResult reference = Run(ReferenceSingleLabel, ReferenceRoundSingle, options, 0, "");
   bool passed = reference.Passed();
   bool unitFaulty = false;
+  double withoutModel = 0, withModel = 0;
   for (const auto& candidate : SingleCandidates) {
     options.checkModel = false;
     const TExhaustiveSingleResult plain =
@@ -61,6 +62,10 @@ int main(int argc, char** argv) {
         Run(candidate.label, candidate.routine, options, plain.seconds, "the time without the model check");
     passed = plain.Passed() && checked.Passed() && passed;
     unitFaulty = unitFaulty || checked.UnitFaulty();
+    withoutModel += plain.seconds;
+    withModel += checked.seconds;
   }
+  std::printf("model check, all candidates: %.2f s with it, %.2f s without it: %.2f x\n", withModel, withoutModel,
+              withModel / withoutModel);
   return unitFaulty ? 3 : passed ? 0 : 1;
 }
