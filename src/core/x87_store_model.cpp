@@ -6,8 +6,9 @@
 
 // Every width is brought to one form, magnitude = significand * 2^-shift with a 64-bit
 // significand whose bit 63 is set for every normal value, and rounded by one branch-light core.
-// Integer arithmetic only; the rounding control is the only branch that depends on the input, and
-// it is the same for a whole run.
+// Integer arithmetic only, and written so that the compiler can use selections (cmov, setcc)
+// instead of branches that random operands would mispredict; the rounding control, the same for
+// a whole run, is the one choice left to branches.
 //
 // The precision control does not enter anywhere: it rounds the results of arithmetic, while FLD
 // of a Single, Double or Extended is exact and FISTP rounds the register's full 64-bit significand
@@ -40,18 +41,19 @@ constexpr std::int64_t IntegerIndefinite = INT64_MIN;
 // marks an operand the store refuses whatever its value (infinity, NaN, unsupported encoding).
 // Requires bit 63 of significand set whenever shift <= 0: such a value is at least 2^63, out of
 // range but for -2^63 itself, whose result is the same bit pattern as the integer indefinite.
-// Written without data-dependent branches (the compiler turns the selections into cmov/setcc),
-// since random operands would mispredict them.
+// Written for selections rather than branches (see the top of this file).
 inline TStoreOutcome RoundScaled(bool negative, std::uint64_t significand, int shift, bool rejected,
                                  unsigned rounding) {
   const bool large = shift <= 0;
-  const bool minimum = shift == 0 && negative && significand == Half;
-  // From 65 on every shift leaves 0 and a nonzero fraction below one half (when the significand
-  // is not 0), so shifts are clamped to 1..65; the bit that shift 65 drops is folded back in.
-  const unsigned s = static_cast<unsigned>(std::clamp(shift, 1, 65));
-  const std::uint64_t integer = (significand >> 1) >> std::min(s - 1, 63u);
-  const std::uint64_t fraction =
-      s == 65 ? (significand >> 1) | (significand & 1) : significand << ((64 - s) & 63);
+  const bool minimum = (shift == 0) & negative & (significand == Half);
+  // Shifts are clamped to 1..64. Beyond 64 the value is below one half: the integer is 0 and the
+  // fraction must only stay nonzero (when the significand is) and below one half, which halving
+  // it with the dropped bit folded back in does.
+  const auto clamped = static_cast<unsigned>(std::clamp(shift, 1, 64));
+  const auto beyond = static_cast<unsigned>(shift > 64);
+  const std::uint64_t integer = (significand >> 1) >> (clamped - 1);
+  const std::uint64_t shifted = significand << ((64 - clamped) & 63);
+  const std::uint64_t fraction = (shifted >> beyond) | (shifted & beyond);
 
   const bool inexact = fraction != 0;
   const bool nearestUp = (fraction > Half) | ((fraction == Half) & ((integer & 1) != 0));
@@ -59,21 +61,24 @@ inline TStoreOutcome RoundScaled(bool negative, std::uint64_t significand, int s
   const bool up = rounding == rmNearest ? nearestUp : rounding == rmTruncate ? false : directedUp;
   // integer < 2^63, so this cannot wrap.
   const std::uint64_t magnitude = integer + static_cast<std::uint64_t>(up);
-  const bool outOfRange = large ? !minimum : magnitude > Half - 1 + static_cast<std::uint64_t>(negative);
+  const bool outOfRange =
+      (large & !minimum) | (!large & (magnitude > Half - 1 + static_cast<std::uint64_t>(negative)));
   const bool invalid = rejected | outOfRange;
-  const std::uint64_t signedResult = negative ? std::uint64_t{0} - magnitude : magnitude;
-  return {invalid | large ? IntegerIndefinite : static_cast<std::int64_t>(signedResult), invalid,
-          !invalid && !large && inexact};
+  const std::uint64_t signMask = std::uint64_t{0} - static_cast<std::uint64_t>(negative);
+  const std::uint64_t signedResult = (magnitude ^ signMask) - signMask;
+  // The integer indefinite where the store is invalid, and for -2^63 (the same bit pattern).
+  const std::uint64_t indefinite = std::uint64_t{0} - static_cast<std::uint64_t>(invalid | large);
+  return {static_cast<std::int64_t>((signedResult & ~indefinite) | (Half & indefinite)), invalid,
+          static_cast<bool>(!invalid & !large & inexact)};
 }
-
 
 inline TStoreOutcome SingleOutcome(std::uint32_t bits, unsigned rounding) {
   const unsigned exponent = (bits >> 23) & 0xFF;
   const std::uint32_t fraction = bits & 0x7FFFFF;
   // Value = (integer bit . fraction) * 2^(max(exponent, 1) - 150); the 24-bit significand moves to
   // the top of 64 bits.
-  const std::uint64_t significand = static_cast<std::uint64_t>(fraction | (exponent != 0 ? 0x800000u : 0u)) << 40;
-  const int shift = 190 - static_cast<int>(std::max(exponent, 1u));
+  const std::uint64_t significand = static_cast<std::uint64_t>(fraction | (unsigned{exponent != 0} << 23)) << 40;
+  const int shift = 190 - static_cast<int>(exponent + unsigned{exponent == 0});
   return RoundScaled((bits >> 31) != 0, significand, shift, exponent == 0xFF, rounding);
 }
 
@@ -176,8 +181,8 @@ std::uint64_t FirstSingleModelMismatch(std::uint64_t first, std::uint64_t stride
 TStoreOutcome ModelStoreDouble(std::uint64_t bits, unsigned rounding) {
   const auto exponent = static_cast<unsigned>((bits >> 52) & 0x7FF);
   const std::uint64_t fraction = bits & ((std::uint64_t{1} << 52) - 1);
-  const std::uint64_t significand = (fraction | (exponent != 0 ? std::uint64_t{1} << 52 : 0)) << 11;
-  const int shift = 1086 - static_cast<int>(std::max(exponent, 1u));
+  const std::uint64_t significand = (fraction | (std::uint64_t{exponent != 0} << 52)) << 11;
+  const int shift = 1086 - static_cast<int>(exponent + unsigned{exponent == 0});
   return RoundScaled((bits >> 63) != 0, significand, shift, exponent == 0x7FF, rounding);
 }
 
@@ -187,7 +192,7 @@ TStoreOutcome ModelStoreExtended(TExtendedBits bits, unsigned rounding) {
   // Infinity, NaN, pseudo-infinity, pseudo-NaN (exponent 0x7FFF) and unnormals (exponent above 0
   // with the integer bit clear) are refused; exponent 0 is a zero, a denormal or a pseudo-denormal,
   // all taken at the value they denote.
-  const bool rejected = exponent == 0x7FFF || (exponent != 0 && !integerBit);
-  const int shift = 16446 - static_cast<int>(std::max(exponent, 1u));
+  const bool rejected = (exponent == 0x7FFF) | ((exponent != 0) & !integerBit);
+  const int shift = 16446 - static_cast<int>(exponent + unsigned{exponent == 0});
   return RoundScaled((bits.signExponent >> 15) != 0, bits.significand, shift, rejected, rounding);
 }
