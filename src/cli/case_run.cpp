@@ -17,8 +17,6 @@
 
 namespace {
 
-constexpr std::string_view UnitFaultWords = "the x87 unit on this machine does not round as the architecture defines";
-
 unsigned SettingCode(const auto& settings, const std::string& name) {
   for (const auto& setting : settings)
     if (setting.name == name) return setting.code;
@@ -231,8 +229,8 @@ int PrintCaseReport(const TCaseRunReport& report, bool json) {
     std::cout.flush();
   }
   if (unitFault) {
-    ReportError(std::string(UnitFaultWords) + ": the reference disagreed with the exact model of the store, " +
-                "so no verdict of this run can be trusted");
+    ReportError(std::string(UnitFaultWords) +
+                " (the reference disagreed with the store model): no verdict of this run can be trusted");
     return ExitUnitFault;
   }
   return passed ? ExitPassed : ExitValidationFailed;

@@ -40,6 +40,19 @@ std::string DecimalText(std::uint32_t pattern) { return ShortestText(std::bit_ca
 
 std::string FlagText(bool invalid) { return invalid ? "invalid flag raised" : "invalid flag clear"; }
 
+std::string ValuesText(std::uint64_t count) { return std::to_string(count) + (count == 1 ? " value" : " values"); }
+
+// "the x87 unit ... defines, at value 2.5 (0x40200000): reference 3 (invalid flag clear), model 2
+// (invalid flag clear); 1 value disagreed with the model". The model's precision flag is shown
+// for what it is worth; only the result and the invalid flag are compared.
+std::string UnitFaultText(const TExhaustiveModeResult& mode) {
+  const TUnitFault& f = *mode.firstUnitFault;
+  return std::string(UnitFaultWords) + ", at value " + DecimalText(f.pattern) + " (" + BitsText(f.pattern) +
+         "): reference " + Int64ToText(f.reference) + " (" + FlagText(f.referenceInvalid) + "), model " +
+         Int64ToText(f.model.result) + " (" + FlagText(f.model.invalid) + "); " + ValuesText(mode.unitFaults) +
+         " disagreed with the model";
+}
+
 std::string RateText(double seconds, double valuesPerSecond) {
   char text[64];
   std::snprintf(text, sizeof text, "%.2f s, %.1f million values/s", seconds, valuesPerSecond / 1e6);
@@ -70,7 +83,18 @@ nlohmann::ordered_json ModeJson(const TExhaustiveModeResult& mode) {
                               {"disagreements", mode.disagreements},
                               {"seconds", mode.seconds},
                               {"valuesPerSecond", mode.ValuesPerSecond()},
-                              {"firstDisagreement", nullptr}};
+                              {"firstDisagreement", nullptr},
+                              {"unitFaults", mode.unitFaults},
+                              {"firstUnitFault", nullptr}};
+  if (const auto& f = mode.firstUnitFault)
+    json["firstUnitFault"] = {{"bits", BitsText(f->pattern)},
+                              {"value", DecimalText(f->pattern)},
+                              {"reference", f->reference},
+                              {"referenceInvalid", f->referenceInvalid},
+                              {"model", f->model.result},
+                              {"modelInvalid", f->model.invalid},
+                              {"modelInexact", f->model.inexact},
+                              {"message", UnitFaultText(mode)}};
   if (const auto& d = mode.first)
     json["firstDisagreement"] = {{"bits", BitsText(d->pattern)},       {"value", DecimalText(d->pattern)},
                                  {"reference", d->reference},          {"referenceInvalid", d->referenceInvalid},
@@ -91,6 +115,7 @@ int RunExhaustive(const TExhaustiveRequest& request) {
   TProgress progress;
   nlohmann::ordered_json results = nlohmann::ordered_json::array();
   bool allPassed = true;
+  bool unitFaulty = false;
   unsigned threads = 0;
   std::size_t index = 0;
   for (const TCliCandidate& candidate : request.candidates) {
@@ -104,6 +129,7 @@ int RunExhaustive(const TExhaustiveRequest& request) {
     progress.Clear();
     threads = result.threads;
     allPassed &= result.Passed();
+    unitFaulty |= result.UnitFaulty();
     const std::string reportLine = ReportLine(candidate.label, VerdictText(result.Passed()));
     if (request.json) {
       nlohmann::ordered_json modes = nlohmann::ordered_json::array();
@@ -115,11 +141,15 @@ int RunExhaustive(const TExhaustiveRequest& request) {
                          {"checked", result.Checked()},
                          {"seconds", result.seconds},
                          {"valuesPerSecond", result.ValuesPerSecond()},
+                         {"unitFault", result.UnitFaulty()},
                          {"modes", modes}});
     } else {
       std::cout << reportLine << '\n';
       for (const auto& mode : result.modes) std::cout << ModeLine(mode) << '\n';
-      std::cout << TotalLine(result) << '\n' << std::flush;
+      std::cout << TotalLine(result) << '\n';
+      for (const auto& mode : result.modes)
+        if (mode.firstUnitFault) std::cout << "  " << RoundingName(mode.rounding) << ": " << UnitFaultText(mode) << '\n';
+      std::cout << std::flush;
     }
   }
   if (request.json)
@@ -131,7 +161,12 @@ int RunExhaustive(const TExhaustiveRequest& request) {
                {"patternsPerMode", ExhaustivePatternsPerMode(options)},
                {"threads", threads},
                {"passed", allPassed},
+               {"unitFault", unitFaulty},
                {"results", results}});
+  if (unitFaulty) {
+    ReportError(std::string(UnitFaultWords) + " (the reference disagreed with the store model): no verdict of this run can be trusted");
+    return ExitUnitFault;
+  }
   return allPassed ? ExitPassed : ExitValidationFailed;
 }
 
@@ -141,8 +176,11 @@ CLI::Option* AddExhaustiveOptions(CLI::App& validate, TExhaustiveOptions& option
                                        "under each of the four rounding modes, over all cores, with the\n"
                                        "invalid-operation exception masked: out-of-range values,\n"
                                        "infinities and NaNs must give the integer indefinite and raise\n"
-                                       "the invalid flag, as the reference does. Default LABELs: the\n"
-                                       "Single ones of the default run");
+                                       "the invalid flag, as the reference does. The reference itself is\n"
+                                       "checked against the exact model of the x87 integer store on every\n"
+                                       "pattern (result and invalid flag): if it disagrees, the unit is\n"
+                                       "at fault and the exit status is 3. Default LABELs: the Single\n"
+                                       "ones of the default run");
   for (CLI::Option* option : excluded) exhaustive->excludes(option);
   validate.add_option("--stride", options.stride, "With --exhaustive: check every N-th pattern only, from 0")
       ->check(CLI::Range(std::uint64_t{1}, SinglePatternCount))

@@ -29,7 +29,11 @@ inline constexpr std::string_view ExhaustiveOutputHelp = R"(  --exhaustive print
   values checked, all agreed or the number that disagreed with the first of them in pattern
   order: bit pattern, shortest decimal text, and the reference's and the candidate's results with
   their invalid flags; the time and the values checked per second) and a line for all four modes
-  with the number of threads. --json prints one JSON document with the same content instead.)";
+  with the number of threads. Where the reference disagreed with the store model, one more
+  indented line per rounding mode names the unit's fault with the first such pattern, its
+  shortest decimal text, the reference's and the model's results and invalid flags, and the
+  count; stderr then says no verdict of the run can be trusted (exit status 3). --json prints
+  one JSON document with the same content instead.)";
 inline constexpr std::string_view ExhaustiveExample = "  roundbench-cli validate --exhaustive RoundSingleTern2";
 
 // The labels named (default: the Single candidates of the default run), each of which must be a
@@ -48,6 +52,7 @@ struct TExhaustiveRequest {
 };
 
 // Prints the report line of each candidate with a line per mode (values checked, the first
-// disagreement, time and throughput) and a total line, or one JSON document. Returns 0 when
-// every candidate agreed everywhere, 1 otherwise.
+// disagreement, time and throughput), a total line and a line per mode where the reference
+// disagreed with the store model, or one JSON document. Returns 3 when the reference disagreed
+// with the model anywhere, else 0 when every candidate agreed everywhere and 1 otherwise.
 int RunExhaustive(const TExhaustiveRequest& request);

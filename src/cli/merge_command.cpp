@@ -94,7 +94,9 @@ int MergeCaseRuns(const std::vector<TPart>& parts, bool json) {
 
 // Exhaustive documents are merged field by field: counts and times add up, the rates follow from
 // them, and of each mode's first disagreements the one of the lowest pattern stays.
-bool IsCount(const std::string& key) { return key == "checked" || key.ends_with("isagreements") || key == "seconds"; }
+bool IsCount(const std::string& key) {
+  return key == "checked" || key == "disagreements" || key == "unitFaults" || key == "seconds";
+}
 
 void MergeModes(nlohmann::json& into, const nlohmann::json& other) {
   for (auto& [key, value] : other.items()) {
@@ -107,6 +109,8 @@ void MergeModes(nlohmann::json& into, const nlohmann::json& other) {
         into[key] = value;
     }
   }
+  // A first unit fault's message counts the faults of its own shard only.
+  if (into.contains("firstUnitFault") && into["firstUnitFault"].is_object()) into["firstUnitFault"].erase("message");
   if (into.contains("valuesPerSecond") && into["seconds"].get<double>() > 0)
     into["valuesPerSecond"] = into["checked"].get<double>() / into["seconds"].get<double>();
 }
@@ -148,12 +152,15 @@ int MergeExhaustiveRuns(std::vector<TPart>& parts, bool json) {
   bool passed = true, unitFault = false;
   for (auto& result : merged["results"]) {
     const bool agreed = !Disagreed(result["modes"], "disagreements");
-    unitFault |= Disagreed(result["modes"], "unitDisagreements");
+    const bool faulty = Disagreed(result["modes"], "unitFaults");
+    if (result.contains("unitFault")) result["unitFault"] = faulty;
+    unitFault |= faulty;
     passed &= agreed;
     result["verdict"] = VerdictText(agreed);
     result["reportLine"] = ReportLine(result["label"].get<std::string>(), VerdictText(agreed));
   }
-  merged["passed"] = passed && !unitFault;
+  merged["passed"] = passed;
+  if (merged.contains("unitFault")) merged["unitFault"] = unitFault;
   if (json) {
     PrintJson(nlohmann::ordered_json::parse(merged.dump()));
   } else {

@@ -37,3 +37,13 @@ static_assert(sizeof(TStoreOutcome) == 16 && offsetof(TStoreOutcome, invalid) ==
 TStoreOutcome ModelStoreSingle(std::uint32_t bits, unsigned rounding);
 TStoreOutcome ModelStoreDouble(std::uint64_t bits, unsigned rounding);
 TStoreOutcome ModelStoreExtended(TExtendedBits bits, unsigned rounding);
+
+// For a run of Single patterns first, first + stride, ... (count of them, all below 2^32) whose
+// stores under `rounding` gave results[0], results[1], ... and the status words statusWords[0],
+// statusWords[1], ... (a null statusWords: none raised the invalid flag): the index of the first
+// pattern whose model result or invalid flag differs, or count when every one agrees. The
+// precision flag is not compared. This is the exhaustive check's fast path: it gives what
+// ModelStoreSingle gives, but takes a run of patterns of one sign and exponent in a few integer
+// operations each.
+std::uint64_t FirstSingleModelMismatch(std::uint64_t first, std::uint64_t stride, const std::int64_t* results,
+                                       const std::uint16_t* statusWords, std::uint64_t count, unsigned rounding);

@@ -289,6 +289,7 @@ TEST_F(CliCaseFile, ExhaustiveShardsMerge) {
     EXPECT_EQ(b["results"][0]["modes"][m]["checked"], whole["results"][0]["modes"][m]["checked"]);
     EXPECT_EQ(b["results"][0]["modes"][m]["disagreements"], whole["results"][0]["modes"][m]["disagreements"]);
     EXPECT_EQ(b["results"][0]["modes"][m]["firstDisagreement"], whole["results"][0]["modes"][m]["firstDisagreement"]);
+    EXPECT_EQ(b["results"][0]["modes"][m]["unitFaults"], whole["results"][0]["modes"][m]["unitFaults"]);
   }
 }
 

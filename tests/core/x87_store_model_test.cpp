@@ -8,7 +8,9 @@
 #include <bit>
 #include <cstdint>
 #include <cstdio>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "core/control_word.h"
 #include "core/x87_store_model.h"
@@ -170,6 +172,44 @@ TEST(StoreModelAgainstMpfr, ExtendedJustBelowTwoToThe63) {
   EXPECT_EQ(ModelStoreExtended(below, rmUp), (TStoreOutcome{INT64_MIN, true, false}));
   EXPECT_EQ(ModelStoreExtended(below, rmTruncate), (TStoreOutcome{INT64_MAX, false, true}));
   EXPECT_EQ(ModelStoreExtended(negated, rmNearest), (TStoreOutcome{INT64_MIN, false, true}));
+}
+
+// The exhaustive check's fast path gives what the model gives pattern by pattern: on runs of
+// every exponent, across exponent boundaries and with strides, it finds no mismatch where the
+// results and flags are the model's own, and finds a changed result or flag at its index.
+TEST(StoreModelFastPath, FindsExactlyTheFirstMismatchOfARun) {
+  std::mt19937_64 random(Seed);
+  constexpr std::uint64_t Strides[] = {1, 7, 4099, 65537, 1 << 20};
+  for (int run = 0; run < 4000; ++run) {
+    const unsigned rounding = AllRoundings[run % 4];
+    const std::uint64_t stride = Strides[random() % 5];
+    const std::uint64_t count = 1 + random() % 256;
+    // The first pattern: a random sign and exponent (every one of them is met), random fraction.
+    const std::uint64_t first = random() % ((std::uint64_t{1} << 32) - (count - 1) * stride);
+    std::vector<std::int64_t> results(count);
+    std::vector<std::uint16_t> statuses(count);
+    bool anyInvalid = false;
+    for (std::uint64_t i = 0; i < count; ++i) {
+      const TStoreOutcome model = ModelStoreSingle(static_cast<std::uint32_t>(first + i * stride), rounding);
+      results[i] = model.result;
+      statuses[i] = model.invalid ? 0x0001 : 0x0020;
+      anyInvalid |= model.invalid;
+    }
+    const std::string where = Hex(first, 8) + " stride " + std::to_string(stride) + " count " +
+                              std::to_string(count) + " rounding " + std::to_string(rounding);
+    ASSERT_EQ(FirstSingleModelMismatch(first, stride, results.data(), statuses.data(), count, rounding), count)
+        << where;
+    if (!anyInvalid) {
+      ASSERT_EQ(FirstSingleModelMismatch(first, stride, results.data(), nullptr, count, rounding), count) << where;
+    }
+    const std::uint64_t wrong = random() % count;
+    if (run % 2 == 0)
+      results[wrong] += 1;
+    else
+      statuses[wrong] ^= 0x0001;
+    ASSERT_EQ(FirstSingleModelMismatch(first, stride, results.data(), statuses.data(), count, rounding), wrong)
+        << where << " changed at " << wrong;
+  }
 }
 
 }  // namespace
