@@ -75,14 +75,13 @@ TFileCase ParseCaseLine(std::string_view line) {
 
 }  // namespace
 
-void WriteCaseFile(std::ostream& out, const TCaseFile& file) {
-  out << RoundingHeader << file.rounding << '\n';
+void WriteCaseFileHeader(std::ostream& out, const std::string& rounding) { out << RoundingHeader << rounding << '\n'; }
+
+void WriteCaseLine(std::ostream& out, const TFileCase& c) {
   char tail[32];
-  for (const TFileCase& c : file.cases) {
-    const unsigned flags = (c.outcome.invalid ? InvalidBit : 0) | (c.outcome.inexact ? InexactBit : 0);
-    std::snprintf(tail, sizeof tail, " %016" PRIX64 " %02X\n", static_cast<std::uint64_t>(c.outcome.result), flags);
-    out << OperandField(c) << tail;
-  }
+  const unsigned flags = (c.outcome.invalid ? InvalidBit : 0) | (c.outcome.inexact ? InexactBit : 0);
+  std::snprintf(tail, sizeof tail, " %016" PRIX64 " %02X\n", static_cast<std::uint64_t>(c.outcome.result), flags);
+  out << OperandField(c) << tail;
 }
 
 TCaseFile ReadCaseFile(std::istream& in, const std::string& name) {

@@ -30,8 +30,9 @@ struct TCaseFile {
   std::vector<TFileCase> cases;
 };
 
-// The first line and one line per case.
-void WriteCaseFile(std::ostream& out, const TCaseFile& file);
+// The first line, then one line per case: a file is written as its cases are made, however many.
+void WriteCaseFileHeader(std::ostream& out, const std::string& rounding);
+void WriteCaseLine(std::ostream& out, const TFileCase& c);
 
 // Reads the text of a case file. A first line that is not "# rounding NAME" with a known NAME, or
 // a malformed case line, throws TUsageError "NAME:LINE: what is wrong" (`name` is the file's name

@@ -63,22 +63,22 @@ std::vector<TSweepWidth> WidthsOf(const std::vector<TCliCandidate>& candidates) 
   return widths;
 }
 
-// --write: the cases of every selected width with the model's outcomes under the one rounding.
+// --write: the cases of every selected width with the model's outcomes under the one rounding,
+// written block by block as they are made.
 void WriteCases(const TCaseRunRequest& request, const std::string& path) {
   const std::string& rounding = request.controls.front().rounding;
   const unsigned code = SettingCode(RoundingSettings, rounding);
-  TCaseFile file{rounding, {}};
+  std::ofstream out(path);
+  WriteCaseFileHeader(out, rounding);
   for (TSweepWidth width : WidthsOf(request.candidates)) {
     const TCaseSource source = SourceFor(request, width, nullptr);
     std::vector<TCaseOperand> block(4096);
-    for (std::uint64_t first = 0; first < source.count; first += block.size()) {
+    for (std::uint64_t first = 0; first < source.count && out; first += block.size()) {
       const std::span<TCaseOperand> cases(block.data(), std::min<std::uint64_t>(block.size(), source.count - first));
       source.fill(first, cases);
-      for (const TCaseOperand& operand : cases) file.cases.push_back({width, operand, ModelStore(width, operand, code), 0});
+      for (const TCaseOperand& operand : cases) WriteCaseLine(out, {width, operand, ModelStore(width, operand, code), 0});
     }
   }
-  std::ofstream out(path);
-  if (out) WriteCaseFile(out, file);
   if (!out.flush()) throw TUsageError("cannot write the case file " + path);
 }
 
