@@ -244,6 +244,8 @@ nlohmann::ordered_json CaseReportJson(const TCaseRunReport& report) {
     passed &= e.result.Passed();
     unitFault |= !e.result.UnitAgreed();
     const char* expected = s.cases == "file" ? "file" : "reference";
+    nlohmann::ordered_json unit = DisagreementJson(e.width, e.result.firstUnit, "model", "unit", s.flagsAll);
+    if (e.result.firstUnit) unit["message"] = UnitFaultLine(e, s.flagsAll).substr(2);
     results.push_back({{"label", e.label},
                        {"width", RoundWidthName(e.width)},
                        {"precision", e.control.precision},
@@ -254,7 +256,7 @@ nlohmann::ordered_json CaseReportJson(const TCaseRunReport& report) {
                        {"disagreements", e.result.disagreements},
                        {"firstDisagreement", DisagreementJson(e.width, e.result.first, expected, "candidate", s.flagsAll, e.firstLine)},
                        {"unitDisagreements", e.result.unitDisagreements},
-                       {"firstUnitDisagreement", DisagreementJson(e.width, e.result.firstUnit, "model", "unit", s.flagsAll)},
+                       {"firstUnitDisagreement", unit},
                        {"seconds", e.result.seconds},
                        {"threads", e.result.threads}});
   }
