@@ -268,6 +268,37 @@ TEST_F(CliCaseFile, ShardsMergeIntoTheWholeRun) {
   EXPECT_NE(mixed.err.find("a shard of another run"), std::string::npos) << mixed.err;
 }
 
+// A shard whose reference disagreed with the model makes the merged run the unit's fault too:
+// exit status 3, the unit's line, the lowest-numbered fault of all shards. (The shards are real
+// runs; the fault is written into one of them, as a faulty machine of a batch runner would.)
+TEST_F(CliCaseFile, AUnitFaultInOneShardIsTheWholeRunsFault) {
+  std::vector<std::string> parts;
+  for (int k = 1; k <= 2; ++k) {
+    const TProcessResult part = Cli({"validate", "--shard", std::to_string(k) + "/2", "--cases", "random", "--count",
+                                     "1000", "--json", "RoundDoubleIbis"});
+    json document = ParseJson(part);
+    if (k == 2) {
+      json& result = document["results"][0];
+      result["unitDisagreements"] = 2;
+      result["firstUnitDisagreement"] = {{"case", 700},
+                                         {"value", "2.5"},
+                                         {"bits", "0x4004000000000000"},
+                                         {"model", {{"result", 2}, {"invalid", false}}},
+                                         {"unit", {{"result", 3}, {"invalid", false}}}};
+    }
+    parts.push_back(Path("unit" + std::to_string(k) + ".json"));
+    std::ofstream(parts.back()) << document.dump();
+  }
+  const TProcessResult merged = Cli({"merge", parts[0], parts[1]});
+  EXPECT_EQ(merged.exitStatus, 3) << merged.err;
+  EXPECT_EQ(Lines(merged.out),
+            (std::vector<std::string>{
+                "RoundDoubleIbis\tPassed", "  random: 1000 cases checked, all agreed",
+                "  the x87 unit on this machine does not round as the architecture defines, at value 2.5 (bits "
+                "0x4004000000000000) under extended/nearest: the architecture gives 2 (invalid flag clear), the unit "
+                "gave 3 (invalid flag clear); 2 of 1000 double cases. No verdict of this run can be trusted"}));
+}
+
 // The shards of an exhaustive run cover its patterns once: merged, the counts are the whole run's.
 TEST_F(CliCaseFile, ExhaustiveShardsMerge) {
   const std::vector<std::string> run{"validate", "--exhaustive", "--stride", "65537", "--json",
