@@ -16,13 +16,8 @@ namespace {
 // Cases a thread takes at a time: enough that taking one costs nothing, few enough to balance.
 constexpr std::uint64_t BlockCases = 4096;
 
-struct TThreadTally {
-  std::uint64_t checked = 0;
-  std::uint64_t disagreements = 0;
-  std::optional<TCaseDisagreement> first;
-  std::uint64_t unitDisagreements = 0;
-  std::optional<TCaseDisagreement> firstUnit;
-};
+// A thread's share of the result: its counts and first disagreements.
+using TThreadTally = TCaseCheckResult;
 
 void Note(std::optional<TCaseDisagreement>& first, std::uint64_t& count, const TCaseDisagreement& d) {
   ++count;
