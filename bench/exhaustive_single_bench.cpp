@@ -1,9 +1,11 @@
 // The full exhaustive Single check of the built-in Single candidates: 2^32 patterns under each of
 // the four rounding modes, over every core (or the count given as the first argument). Prints the
 // time and throughput of each mode; the baseline in the same run is the reference checked against
-// itself. Each candidate then runs twice more, without and with the check of the reference against
-// the store model, and the ratio of the two times is the cost of the model check. Exit status 1
-// when any candidate disagrees, 3 when the reference disagrees with the model.
+// itself. Then the cost of checking the reference against the store model: each candidate's whole
+// check again, without and with the model check, in 16 slices of the patterns taken in turn (the
+// order of the two swapped from slice to slice), so that the load of a shared machine falls on
+// both alike; the ratio of the two total times is the cost. Exit status 1 when any candidate
+// disagrees, 3 when the reference disagrees with the model.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -19,7 +21,7 @@ const char* const ModeNames[] = {"nearest", "down", "up", "truncate"};
 
 TExhaustiveSingleResult Run(std::string_view label, TRoundSingleFunction routine,
                             const TExhaustiveSingleOptions& options, double baseline, const char* baselineName) {
-  const std::string name = std::string(label) + (options.checkModel ? "+model" : "");
+  const std::string name(label);
   const TExhaustiveSingleResult result = ValidateSingleExhaustive(routine, options);
   for (const auto& mode : result.modes) {
     std::printf("%-18s %-8s %10llu checked  %6.2f s  %7.1f M/s", name.c_str(), ModeNames[mode.rounding],
@@ -51,21 +53,33 @@ int main(int argc, char** argv) {
   options.checkModel = false;
   const TExhaustiveSingleResult reference = Run(ReferenceSingleLabel, ReferenceRoundSingle, options, 0, "");
   bool passed = reference.Passed();
+  for (const auto& candidate : SingleCandidates)
+    passed = Run(candidate.label, candidate.routine, options, reference.seconds, "the reference's own time").Passed() &&
+             passed;
+
   bool unitFaulty = false;
-  double withoutModel = 0, withModel = 0;
+  double allWithout = 0, allWith = 0;
+  constexpr std::uint64_t Slices = 16;
   for (const auto& candidate : SingleCandidates) {
-    options.checkModel = false;
-    const TExhaustiveSingleResult plain =
-        Run(candidate.label, candidate.routine, options, reference.seconds, "the reference's own time");
-    options.checkModel = true;
-    const TExhaustiveSingleResult checked =
-        Run(candidate.label, candidate.routine, options, plain.seconds, "the time without the model check");
-    passed = plain.Passed() && checked.Passed() && passed;
-    unitFaulty = unitFaulty || checked.UnitFaulty();
-    withoutModel += plain.seconds;
-    withModel += checked.seconds;
+    double without = 0, with = 0;
+    for (std::uint64_t slice = 0; slice < Slices; ++slice) {
+      TExhaustiveSingleOptions part = options;
+      part.begin = slice * (SinglePatternCount / Slices);
+      part.end = part.begin + SinglePatternCount / Slices;
+      for (int turn = 0; turn < 2; ++turn) {
+        part.checkModel = (turn == 0) == (slice % 2 == 0);
+        const TExhaustiveSingleResult result = ValidateSingleExhaustive(candidate.routine, part);
+        (part.checkModel ? with : without) += result.seconds;
+        passed = result.Passed() && passed;
+        unitFaulty = unitFaulty || result.UnitFaulty();
+      }
+    }
+    std::printf("%-18s model check: %.2f s with it, %.2f s without it: %.2f x\n", std::string(candidate.label).c_str(),
+                with, without, with / without);
+    allWithout += without;
+    allWith += with;
   }
-  std::printf("model check, all candidates: %.2f s with it, %.2f s without it: %.2f x\n", withModel, withoutModel,
-              withModel / withoutModel);
+  std::printf("model check, all candidates: %.2f x the time without it%s\n", allWith / allWithout,
+              unitFaulty ? "; the reference disagreed with the model" : "");
   return unitFaulty ? 3 : passed ? 0 : 1;
 }

@@ -46,16 +46,17 @@ CallStoreExtended:
         .cfi_endproc
         .size   CallStoreExtended, . - CallStoreExtended
 
-# TStoreOutcome CallStoreDouble(TRoundDoubleFunction routine, rdi
-#                               uint64_t bits)                rsi
-        .globl  CallStoreDouble
-        .type   CallStoreDouble, @function
+# A primitive for a routine that takes its operand in xmm0: \move puts the bits (rsi/esi) there.
+# The 8 bytes reserved keep the stack 16-byte aligned at the call and hold the status word.
+.macro CALL_STORE_XMM0 name, move, bits
+        .globl  \name
+        .type   \name, @function
         .p2align 4
-CallStoreDouble:
+\name:
         .cfi_startproc
         subq    $8, %rsp
         .cfi_adjust_cfa_offset 8
-        movq    %rsi, %xmm0
+        \move   \bits, %xmm0
         fnclex
         call    *%rdi
         fnstsw  0(%rsp)
@@ -64,27 +65,16 @@ CallStoreDouble:
         .cfi_adjust_cfa_offset -8
         ret
         .cfi_endproc
-        .size   CallStoreDouble, . - CallStoreDouble
+        .size   \name, . - \name
+.endm
+
+# TStoreOutcome CallStoreDouble(TRoundDoubleFunction routine, rdi
+#                               uint64_t bits)                rsi
+        CALL_STORE_XMM0 CallStoreDouble, movq, %rsi
 
 # TStoreOutcome CallStoreSingle(TRoundSingleFunction routine, rdi
 #                               uint32_t bits)                esi
-        .globl  CallStoreSingle
-        .type   CallStoreSingle, @function
-        .p2align 4
-CallStoreSingle:
-        .cfi_startproc
-        subq    $8, %rsp
-        .cfi_adjust_cfa_offset 8
-        movd    %esi, %xmm0
-        fnclex
-        call    *%rdi
-        fnstsw  0(%rsp)
-        OUTCOME_FLAGS 0(%rsp)
-        addq    $8, %rsp
-        .cfi_adjust_cfa_offset -8
-        ret
-        .cfi_endproc
-        .size   CallStoreSingle, . - CallStoreSingle
+        CALL_STORE_XMM0 CallStoreSingle, movd, %esi
 
 # ---- Batch forms: one routine on many operands ----------------------------------------------
 #

@@ -16,7 +16,7 @@
 namespace {
 
 class StoreCallTest : public X87Test {
- protected:
+ public:
   // The start-up word with the given fields and the invalid exception masked, so that an invalid
   // store is a flag and not a fault.
   static void LoadMasked(unsigned precision, unsigned rounding) {
@@ -36,54 +36,54 @@ std::string Where(const char* operand, unsigned precision, unsigned rounding) {
   return std::string(operand) + " precision " + std::to_string(precision) + " rounding " + std::to_string(rounding);
 }
 
+std::string OperandText(std::uint32_t bits) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%08x", bits);
+  return text;
+}
+std::string OperandText(std::uint64_t bits) {
+  char text[24];
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(bits));
+  return text;
+}
+std::string OperandText(const TExtendedBits& bits) {
+  return OperandText(std::uint32_t{bits.signExponent}).substr(4) + " " + OperandText(bits.significand);
+}
+
+// The model's outcome against the reference's on the unit for every pattern, under every
+// precision control and rounding control.
+template <typename Bits, typename Unit, typename Model>
+void ExpectModelMatchesUnit(const std::vector<Bits>& patterns, Unit unit, Model model) {
+  for (unsigned precision : AllPrecisions)
+    for (unsigned rounding : AllRoundings) {
+      StoreCallTest::LoadMasked(precision, rounding);
+      for (const Bits& bits : patterns)
+        ASSERT_EQ(Text(model(bits, rounding)), Text(unit(bits)))
+            << Where(OperandText(bits).c_str(), precision, rounding);
+    }
+}
+
 TEST_F(StoreCallTest, SingleModelMatchesTheUnit) {
   std::vector<std::uint32_t> patterns = EdgePatterns<SingleFormat>();
   for (std::uint32_t bits : RandomPatterns<SingleFormat>(7, 20000)) patterns.push_back(bits);
-  for (unsigned precision : AllPrecisions)
-    for (unsigned rounding : AllRoundings) {
-      LoadMasked(precision, rounding);
-      for (std::uint32_t bits : patterns) {
-        const TStoreOutcome unit = CallStoreSingle(ReferenceRoundSingle, bits);
-        const TStoreOutcome model = ModelStoreSingle(bits, rounding);
-        char operand[16];
-        std::snprintf(operand, sizeof operand, "%08x", bits);
-        ASSERT_EQ(Text(model), Text(unit)) << Where(operand, precision, rounding);
-      }
-    }
+  ExpectModelMatchesUnit(
+      patterns, [](std::uint32_t bits) { return CallStoreSingle(ReferenceRoundSingle, bits); }, ModelStoreSingle);
 }
 
 TEST_F(StoreCallTest, DoubleModelMatchesTheUnit) {
   std::vector<std::uint64_t> patterns = EdgePatterns<DoubleFormat>();
   for (std::uint64_t bits : RandomPatterns<DoubleFormat>(7, 20000)) patterns.push_back(bits);
-  for (unsigned precision : AllPrecisions)
-    for (unsigned rounding : AllRoundings) {
-      LoadMasked(precision, rounding);
-      for (std::uint64_t bits : patterns) {
-        const TStoreOutcome unit = CallStoreDouble(ReferenceRoundDouble, bits);
-        const TStoreOutcome model = ModelStoreDouble(bits, rounding);
-        char operand[24];
-        std::snprintf(operand, sizeof operand, "%016llx", static_cast<unsigned long long>(bits));
-        ASSERT_EQ(Text(model), Text(unit)) << Where(operand, precision, rounding);
-      }
-    }
+  ExpectModelMatchesUnit(
+      patterns, [](std::uint64_t bits) { return CallStoreDouble(ReferenceRoundDouble, bits); }, ModelStoreDouble);
 }
 
 TEST_F(StoreCallTest, ExtendedModelMatchesTheUnit) {
   std::vector<TExtendedBits> patterns = EdgePatterns<ExtendedFormat>();
   for (const TExtendedBits& bits : RandomPatterns<ExtendedFormat>(7, 20000)) patterns.push_back(bits);
   for (const ExtendedClassCase& c : ExtendedEncodingClasses()) patterns.push_back(c.bits);
-  for (unsigned precision : AllPrecisions)
-    for (unsigned rounding : AllRoundings) {
-      LoadMasked(precision, rounding);
-      for (const TExtendedBits& bits : patterns) {
-        const TStoreOutcome unit = CallStoreExtended(ReferenceRoundExtended, &bits);
-        const TStoreOutcome model = ModelStoreExtended(bits, rounding);
-        char operand[32];
-        std::snprintf(operand, sizeof operand, "%04x %016llx", bits.signExponent,
-                      static_cast<unsigned long long>(bits.significand));
-        ASSERT_EQ(Text(model), Text(unit)) << Where(operand, precision, rounding);
-      }
-    }
+  ExpectModelMatchesUnit(
+      patterns, [](const TExtendedBits& bits) { return CallStoreExtended(ReferenceRoundExtended, &bits); },
+      ModelStoreExtended);
 }
 
 // What this processor does with each Extended encoding class, as the model states it: refused

@@ -235,13 +235,19 @@ void ExpectUnitFault(const TExhaustiveModeResult& mode, std::uint32_t pattern, s
   EXPECT_EQ(mode.firstUnitFault->model, model) << "mode " << mode.rounding;
 }
 
+// Patterns [begin, end) checked with `reference` as the unit.
+TExhaustiveSingleOptions RangeWithReference(std::uint64_t begin, std::uint64_t end, void (*reference)()) {
+  TExhaustiveSingleOptions options;
+  options.begin = begin;
+  options.end = end;
+  options.reference = reference;
+  return options;
+}
+
 // A reference that rounds one value wrongly, in a stretch the quick scan takes: the unit's fault
 // is found there, and the correct candidate disagrees with that reference at the same value.
 TEST_F(ExhaustiveSingleTest, AReferenceThatRoundsWronglyIsTheUnitsFault) {
-  TExhaustiveSingleOptions options;
-  options.begin = 0x401FFF00;
-  options.end = 0x40200100;
-  options.reference = ReferenceOffByOneAtTwoAndAHalf;
+  TExhaustiveSingleOptions options = RangeWithReference(0x401FFF00, 0x40200100, ReferenceOffByOneAtTwoAndAHalf);
   const TExhaustiveSingleResult result = ValidateSingleExhaustive(RoundSingleTern2, options);
   EXPECT_TRUE(result.UnitFaulty());
   const std::int64_t right[] = {2, 2, 3, 2};  // 2.5 under nearest, down, up, truncate
@@ -260,11 +266,8 @@ TEST_F(ExhaustiveSingleTest, AReferenceThatRoundsWronglyIsTheUnitsFault) {
 // A reference that loses the invalid flag of its out-of-range stores, in the stretches the
 // careful scan takes: every one from 2^63 up is the unit's fault.
 TEST_F(ExhaustiveSingleTest, AReferenceThatLosesTheInvalidFlagIsTheUnitsFault) {
-  TExhaustiveSingleOptions options;
-  options.begin = 0x5EFFFF00;
-  options.end = 0x5F000100;
-  options.reference = ReferenceWithoutInvalidFlag;
-  const TExhaustiveSingleResult result = ValidateSingleExhaustive(RoundSingleIbis, options);
+  const TExhaustiveSingleResult result =
+      ValidateSingleExhaustive(RoundSingleIbis, RangeWithReference(0x5EFFFF00, 0x5F000100, ReferenceWithoutInvalidFlag));
   for (unsigned rounding : AllRoundings) {
     const auto& mode = result.modes[rounding];
     EXPECT_EQ(mode.unitFaults, 0x100u) << "mode " << rounding;
