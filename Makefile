@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc)
 # The build tree's own makefiles need not announce every directory they enter.
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all setup build run screenshot test test-fast bench clean
+.PHONY: all setup build run screenshot test test-fast bench deb clean
 
 all: build
 
@@ -33,6 +33,10 @@ test-fast: build
 bench: build
 	@cmake --build $(BUILD_DIR) -j $(JOBS) --target benchmarks
 	@scripts/run-benchmarks.sh $(BUILD_DIR)
+
+# The Debian package of everything `cmake --install` installs: build/roundbench_VERSION_amd64.deb.
+deb: build
+	@cd $(BUILD_DIR) && cpack -G DEB
 
 clean:
 	rm -rf $(BUILD_DIR)

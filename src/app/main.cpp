@@ -1,12 +1,16 @@
-// Entry point: the x87 unit is set up before anything else, then MainForm runs until it is
-// closed.
+// Entry point: --version and --help are answered first, without a display; otherwise the x87
+// unit is set up before anything else, then MainForm runs until it is closed.
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <vector>
 
 #include <QApplication>
+#include <QDirIterator>
+#include <QIcon>
 #include <QString>
 
+#include "app/information_options.h"
 #include "core/control_word.h"
 #include "core/x87_fault.h"
 #include "ui/main_form.h"
@@ -27,9 +31,20 @@ void HoldStartupMessage(QtMsgType type, const QMessageLogContext& context, const
   heldMessages.push_back(qFormatLogMessage(type, context, message));
 }
 
+// The program's icon at every size the build rendered into the :/icons resource; the desktop
+// entry's name lets the task bar match the window to the installed entry and its icon.
+void SetProgramIcon() {
+  QIcon icon;
+  for (QDirIterator it(":/icons", QDir::Files, QDirIterator::Subdirectories); it.hasNext();) icon.addFile(it.next());
+  QApplication::setWindowIcon(icon);
+  QGuiApplication::setDesktopFileName("roundbench");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (const std::optional<int> status = AnswerInformationOption(argc, argv)) return *status;
+
   InstallX87FaultHandler();
   StartupInitialise();
 
@@ -38,6 +53,7 @@ int main(int argc, char** argv) {
   qInstallMessageHandler(nullptr);
   for (const QString& message : heldMessages) std::fprintf(stderr, "%s\n", qPrintable(message));
   heldMessages.clear();
+  SetProgramIcon();
 
   TMainForm MainForm;
   MainForm.show();

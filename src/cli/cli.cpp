@@ -12,6 +12,7 @@
 #include "cli/usage_error.h"
 #include "core/control_word.h"
 #include "core/errors.h"
+#include "core/version.h"
 #include "core/x87_fault.h"
 
 namespace {
@@ -25,6 +26,20 @@ std::string TopLevelFooter(const std::vector<std::unique_ptr<TCommand>>& command
   footer.append("Progress:\n  ").append(ProgressHelp).append("\n\n").append(ExitStatusHelp);
   for (const auto& command : commands) footer.append("\n\n").append(command->ExamplesHelp());
   return footer;
+}
+
+// Lines a script was to read that never arrived (a full disk) are not a success: `status`
+// once stdout has taken everything, 2 otherwise.
+int FinishOutput(int status) {
+  if (std::cout.flush()) return status;
+  ReportError("cannot write the output to stdout");
+  return ExitUnusable;
+}
+
+// The help or the version.
+int PrintInformation(const std::string& text) {
+  std::cout << text;
+  return FinishOutput(ExitPassed);
 }
 
 }  // namespace
@@ -52,6 +67,7 @@ int RunRoundbenchCli(int argc, char** argv, const std::vector<TCandidateSource*>
                "and convert a value with them, from a terminal.",
                "roundbench-cli"};
   app.set_help_all_flag("--help-all", "Print the help of every command and exit");
+  app.set_version_flag("--version", std::string("roundbench-cli ") + RoundbenchVersion, "Print the version and exit");
 
   std::vector<std::unique_ptr<TCommand>> commands;
   commands.push_back(MakeValidateCommand(app));
@@ -68,8 +84,11 @@ int RunRoundbenchCli(int argc, char** argv, const std::vector<TCandidateSource*>
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {
     // Without a command, --help describes every command.
-    std::cout << (app.get_subcommands().empty() ? app.help("", CLI::AppFormatMode::All) : app.help());
-    return ExitPassed;
+    return PrintInformation(app.get_subcommands().empty() ? app.help("", CLI::AppFormatMode::All) : app.help());
+  } catch (const CLI::CallForAllHelp&) {
+    return PrintInformation(app.help("", CLI::AppFormatMode::All));
+  } catch (const CLI::CallForVersion& version) {
+    return PrintInformation(version.what() + std::string("\n"));
   } catch (const CLI::ParseError& error) {
     if (error.get_exit_code() == 0) return app.exit(error);
     ReportError(error.what());
@@ -83,13 +102,7 @@ int RunRoundbenchCli(int argc, char** argv, const std::vector<TCandidateSource*>
       TCandidateSet candidates;
       if (command->RunsCandidates())
         for (TCandidateSource* source : sources) source->Contribute(candidates);
-      const int status = command->Run(candidates);
-      // Lines a script was to read that never arrived (a full disk) are not a success.
-      if (!std::cout.flush()) {
-        ReportError("cannot write the output to stdout");
-        return ExitUnusable;
-      }
-      return status;
+      return FinishOutput(command->Run(candidates));
     }
     ReportError("a command is required: validate, benchmark, convert or merge");
     std::cerr << MoreInformation;

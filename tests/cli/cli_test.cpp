@@ -404,11 +404,13 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(CliOutput, AnUnwritableStdoutIsAnError) {
   for (const std::vector<std::string>& arguments :
        {std::vector<std::string>{"validate", "RoundSingleTern2"}, std::vector<std::string>{"validate", "--json", "RoundSingleTern2"},
-        std::vector<std::string>{"convert", "2.5"}}) {
+        std::vector<std::string>{"convert", "2.5"}, std::vector<std::string>{"--version"},
+        std::vector<std::string>{"--help"}, std::vector<std::string>{"validate", "--help"},
+        std::vector<std::string>{"--help-all"}}) {
     std::vector<std::string> shell{"-c", "exec \"$0\" \"$@\" >/dev/full", ROUNDBENCH_CLI};
     shell.insert(shell.end(), arguments.begin(), arguments.end());
     const TProcessResult run = RunProcess("/bin/sh", shell, {{"LC_ALL=C"}});
-    SCOPED_TRACE(arguments.at(1));
+    SCOPED_TRACE(arguments.back());
     EXPECT_EQ(run.exitStatus, 2);
     EXPECT_NE(run.err.find("roundbench-cli: cannot write the output"), std::string::npos) << run.err;
   }
@@ -426,6 +428,18 @@ TEST(CliHelp, DescribesEveryCommandAndOption) {
   EXPECT_EQ(validateHelp.exitStatus, 0);
   EXPECT_NE(validateHelp.out.find("--matrix"), std::string::npos);
   EXPECT_EQ(validateHelp.out.find("--repeat"), std::string::npos);
+}
+
+// The version of the project() line, on one line of stdout, whatever else the line holds.
+TEST(CliVersion, PrintsTheProjectVersionAndRunsNothing) {
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"--version"}, std::vector<std::string>{"--version", "validate"}}) {
+    const TProcessResult run = Cli(arguments);
+    SCOPED_TRACE(arguments.size());
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(run.out, "roundbench-cli " ROUNDBENCH_PROJECT_VERSION "\n");
+    EXPECT_EQ(run.err, "");
+  }
 }
 
 TEST(CliProgress, ShownOnATerminalOnly) {

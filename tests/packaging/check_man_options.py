@@ -1,0 +1,115 @@
+#!/usr/bin/env python3
+"""The manual pages keep up with the programs' --help.
+
+roundbench-cli.1 needs a section `.SS <command>` for every command of `roundbench-cli --help`;
+every option that `roundbench-cli <command> --help` names must appear in that section or in the
+page's OPTIONS section (the options of every command), and every option of the top-level help
+somewhere in the page. roundbench.1 must name every option of `roundbench --help`. Both pages
+list every exit status their program's help lists. The failure message says, per page and
+section, what is missing.
+"""
+import re
+import subprocess
+import sys
+
+OPTION = re.compile(r"(?<![\w-])--?[A-Za-z][\w-]*")
+
+
+def run_help(program, *arguments):
+    run = subprocess.run([program, *arguments, "--help"], capture_output=True, text=True,
+                         env={"LC_ALL": "C", "PATH": "/usr/bin:/bin"})
+    if run.returncode != 0:
+        sys.exit(f"FAIL: {program} {' '.join(arguments)} --help exits {run.returncode}: {run.stderr}")
+    return run.stdout
+
+
+def options_named(text):
+    return set(OPTION.findall(text))
+
+
+def exit_statuses(help_text):
+    block = help_text.split("Exit status:", 1)
+    if len(block) < 2:
+        return set()
+    statuses = set()
+    for line in block[1].splitlines()[1:]:
+        match = re.match(r"\s+(\d+)\s\s", line)
+        if match:
+            statuses.add(match.group(1))
+        elif line and not line.startswith("     "):
+            break
+    return statuses
+
+
+def commands_of(help_text):
+    """The commands CLI11 lists under Subcommands: a line holding the name alone."""
+    after = help_text.split("\nSubcommands:\n", 1)
+    return [] if len(after) < 2 else re.findall(r"^([a-z][a-z0-9-]*)$", after[1], re.M)
+
+
+def page_sections(path):
+    """The page's text by section, roff escapes and fonts removed: {'OPTIONS': ..., 'SS validate': ...}."""
+    sections = {"": ""}
+    current = ""
+    with open(path, encoding="utf-8") as page:
+        for line in page:
+            if line.startswith('.\\"'):
+                continue
+            line = re.sub(r"\\f[BIRP]|\\f\[[A-Z]*\]|\\&", "", line).replace("\\-", "-")
+            heading = re.match(r'\.(SH|SS)\s+"?([^"\n]*)"?', line)
+            if heading:
+                current = heading.group(2).strip() if heading.group(1) == "SH" else "SS " + heading.group(2).strip()
+                sections.setdefault(current, "")
+                continue
+            sections[current] += line
+    return sections
+
+
+def statuses_listed(sections):
+    return set(re.findall(r"^\.B (\d+)$", sections.get("EXIT STATUS", ""), re.M))
+
+
+def main():
+    if len(sys.argv) != 5:
+        sys.exit("usage: check_man_options.py ROUNDBENCH-CLI ROUNDBENCH-CLI.1 ROUNDBENCH ROUNDBENCH.1")
+    cli, cli_page, window, window_page = sys.argv[1:]
+    problems = []
+
+    sections = page_sections(cli_page)
+    whole = "".join(sections.values())
+    top = run_help(cli)
+    if missing := sorted(options_named(top) - options_named(whole)):
+        problems.append(f"{cli_page}: missing {', '.join(missing)} (named by `roundbench-cli --help`)")
+    commands = commands_of(top)
+    if not commands:
+        problems.append("`roundbench-cli --help` lists no commands under Subcommands:")
+    common = options_named(sections.get("OPTIONS", ""))
+    for command in commands:
+        section = sections.get("SS " + command)
+        if section is None:
+            problems.append(f"{cli_page}: no section `.SS {command}` for the command {command}")
+            continue
+        named = options_named(run_help(cli, command))
+        if missing := sorted(named - options_named(section) - common):
+            problems.append(f"{cli_page}: the {command} section (and OPTIONS) lacks {', '.join(missing)} "
+                            f"(named by `roundbench-cli {command} --help`)")
+    if missing := sorted(exit_statuses(top) - statuses_listed(sections)):
+        problems.append(f"{cli_page}: EXIT STATUS lacks {', '.join(missing)} (listed by `roundbench-cli --help`)")
+
+    window_sections = page_sections(window_page)
+    window_help = run_help(window)
+    if missing := sorted(options_named(window_help) - options_named(window_sections.get("OPTIONS", ""))):
+        problems.append(f"{window_page}: OPTIONS lacks {', '.join(missing)} (named by `roundbench --help`)")
+    if missing := sorted(exit_statuses(window_help) - statuses_listed(window_sections)):
+        problems.append(f"{window_page}: EXIT STATUS lacks {', '.join(missing)} (listed by `roundbench --help`)")
+
+    if problems:
+        print("FAIL: the manual pages have fallen behind --help:")
+        print("\n".join("  " + problem for problem in problems))
+        return 1
+    print(f"ok: {len(commands)} commands; every option and exit status of --help is in the pages")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
