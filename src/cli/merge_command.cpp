@@ -195,8 +195,8 @@ class TMergeCommand : public TCommand {
   }
   std::string ExamplesHelp() const override {
     return R"(Examples of merge:
-  roundbench-cli validate --cases random --count 1000000000 --shard 1/2 --json > part1.json
-  roundbench-cli validate --cases random --count 1000000000 --shard 2/2 --json > part2.json
+  roundbench-cli validate --cases random --shard 1/2 --json > part1.json
+  roundbench-cli validate --cases random --shard 2/2 --json > part2.json
   roundbench-cli merge part1.json part2.json)";
   }
 
