@@ -1,7 +1,11 @@
 // The full exhaustive Single check of the built-in Single candidates: 2^32 patterns under each of
 // the four rounding modes, over every core (or the count given as the first argument). Prints the
 // time and throughput of each mode; the baseline in the same run is the reference checked against
-// itself. Exit status 1 when any candidate disagrees.
+// itself. Then the cost of checking the reference against the store model: each candidate's whole
+// check again, without and with the model check, in 16 slices of the patterns taken in turn (the
+// order of the two swapped from slice to slice), so that the load of a shared machine falls on
+// both alike; the ratio of the two total times is the cost. Exit status 1 when any candidate
+// disagrees, 3 when the reference disagrees with the model.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -16,7 +20,7 @@ namespace {
 const char* const ModeNames[] = {"nearest", "down", "up", "truncate"};
 
 TExhaustiveSingleResult Run(std::string_view label, TRoundSingleFunction routine,
-                            const TExhaustiveSingleOptions& options, double baseline) {
+                            const TExhaustiveSingleOptions& options, double baseline, const char* baselineName) {
   const std::string name(label);
   const TExhaustiveSingleResult result = ValidateSingleExhaustive(routine, options);
   for (const auto& mode : result.modes) {
@@ -25,11 +29,16 @@ TExhaustiveSingleResult Run(std::string_view label, TRoundSingleFunction routine
     if (mode.first)
       std::printf("  first disagreement 0x%08X: reference %lld, candidate %lld", mode.first->pattern,
                   static_cast<long long>(mode.first->reference), static_cast<long long>(mode.first->candidate));
+    if (mode.firstUnitFault)
+      std::printf("  %llu unit faults, the first at 0x%08X: reference %lld, model %lld",
+                  static_cast<unsigned long long>(mode.unitFaults), mode.firstUnitFault->pattern,
+                  static_cast<long long>(mode.firstUnitFault->reference),
+                  static_cast<long long>(mode.firstUnitFault->model.result));
     std::printf("\n");
   }
   std::printf("%-18s all four %10llu checked  %6.2f s on %u threads", name.c_str(),
               static_cast<unsigned long long>(result.Checked()), result.seconds, result.threads);
-  if (baseline > 0) std::printf("  (%.2f x the reference's own time)", result.seconds / baseline);
+  if (baseline > 0) std::printf("  (%.2f x %s)", result.seconds / baseline, baselineName);
   std::printf("  %s\n", std::string(VerdictText(result.Passed())).c_str());
   std::fflush(stdout);
   return result;
@@ -41,9 +50,36 @@ int main(int argc, char** argv) {
   TExhaustiveSingleOptions options;
   if (argc > 1) options.threads = static_cast<unsigned>(std::strtoul(argv[1], nullptr, 10));
   if (argc > 2) options.stride = std::strtoull(argv[2], nullptr, 10);
-  const TExhaustiveSingleResult reference = Run(ReferenceSingleLabel, ReferenceRoundSingle, options, 0);
+  options.checkModel = false;
+  const TExhaustiveSingleResult reference = Run(ReferenceSingleLabel, ReferenceRoundSingle, options, 0, "");
   bool passed = reference.Passed();
   for (const auto& candidate : SingleCandidates)
-    passed = Run(candidate.label, candidate.routine, options, reference.seconds).Passed() && passed;
-  return passed ? 0 : 1;
+    passed = Run(candidate.label, candidate.routine, options, reference.seconds, "the reference's own time").Passed() &&
+             passed;
+
+  bool unitFaulty = false;
+  double allWithout = 0, allWith = 0;
+  constexpr std::uint64_t Slices = 16;
+  for (const auto& candidate : SingleCandidates) {
+    double without = 0, with = 0;
+    for (std::uint64_t slice = 0; slice < Slices; ++slice) {
+      TExhaustiveSingleOptions part = options;
+      part.begin = slice * (SinglePatternCount / Slices);
+      part.end = part.begin + SinglePatternCount / Slices;
+      for (int turn = 0; turn < 2; ++turn) {
+        part.checkModel = (turn == 0) == (slice % 2 == 0);
+        const TExhaustiveSingleResult result = ValidateSingleExhaustive(candidate.routine, part);
+        (part.checkModel ? with : without) += result.seconds;
+        passed = result.Passed() && passed;
+        unitFaulty = unitFaulty || result.UnitFaulty();
+      }
+    }
+    std::printf("%-18s model check: %.2f s with it, %.2f s without it: %.2f x\n", std::string(candidate.label).c_str(),
+                with, without, with / without);
+    allWithout += without;
+    allWith += with;
+  }
+  std::printf("model check, all candidates: %.2f x the time without it%s\n", allWith / allWithout,
+              unitFaulty ? "; the reference disagreed with the model" : "");
+  return unitFaulty ? 3 : passed ? 0 : 1;
 }

@@ -89,6 +89,7 @@ int RunCommandLine(int argc, char** argv, const std::vector<TCandidateSource*>& 
   commands.push_back(MakeConvertCommand(app));
   commands.push_back(MakeRankCommand(app));
   commands.push_back(MakeCompareCommand(app));
+  commands.push_back(MakeMergeCommand(app));
   for (const auto& command : commands)
     if (command->RunsCandidates())
       for (TCandidateSource* source : sources) source->AddOptions(command->Options());
@@ -119,7 +120,7 @@ int RunCommandLine(int argc, char** argv, const std::vector<TCandidateSource*>& 
         for (TCandidateSource* source : sources) source->Contribute(candidates);
       return command->Run(candidates);
     }
-    ReportError("a command is required: validate, benchmark, convert, rank or compare");
+    ReportError("a command is required: validate, benchmark, convert, rank, compare or merge");
     std::cerr << MoreInformation;
     return ExitUnusable;
   } catch (const TUsageError& error) {

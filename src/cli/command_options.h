@@ -33,8 +33,11 @@ inline constexpr std::string_view ExitStatusHelp = R"(Exit status:
   2  unusable arguments, a conversion error (a text the conversion rejects, or an x87
      fault in a routine), a benchmark quotient I1 div I2 without value ("Division by zero"),
      a loaded routine that changed the x87 unit, crashed, ended the process or ran past its
-     time limit, or output that cannot be written (the help's included); the message goes to
-     stderr)";
+     time limit, a malformed case file (the message names its line), or output that cannot
+     be written (the help's included); the message goes to stderr
+  3  the x87 unit itself disagreed with the exact model of its integer store (in a case
+     run, an exhaustive run or their merge): it does not round as the architecture
+     defines, and no other verdict of the run can be trusted)";
 
 inline constexpr std::string_view ProgressHelp =
     "While a run goes on, a progress line is shown on stderr when stderr is a terminal\n"

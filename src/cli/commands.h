@@ -1,6 +1,7 @@
 // The runs of the three commands of roundbench-cli, once their options have been read. Each
 // prints its lines on stdout and returns the exit status: 0 when everything passed, 1 when a
-// validation failed, 2 for a conversion error or an x87 fault in a run (its message on stderr).
+// validation failed, 2 for a conversion error or an x87 fault in a run (its message on stderr),
+// 3 when the reference (the x87 unit) disagreed with the store model.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +17,14 @@
 inline constexpr int ExitPassed = 0;
 inline constexpr int ExitValidationFailed = 1;
 inline constexpr int ExitUnusable = 2;
+// A case or exhaustive run found the reference (the x87 unit itself) disagreeing with the store
+// model.
+inline constexpr int ExitUnitFault = 3;
+
+// How a run says that the reference disagreed with the store model, so that nobody trusts its
+// other verdicts.
+inline constexpr std::string_view UnitFaultWords =
+    "the x87 unit on this machine does not round as the architecture defines";
 
 struct TValidateRequest {
   std::vector<TCliCandidate> candidates;

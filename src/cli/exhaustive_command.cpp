@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "cli/case_run.h"
 #include "cli/commands.h"
 #include "cli/control_settings.h"
 #include "cli/json_output.h"
@@ -40,6 +41,19 @@ std::string DecimalText(std::uint32_t pattern) { return ShortestText(std::bit_ca
 
 std::string FlagText(bool invalid) { return invalid ? "invalid flag raised" : "invalid flag clear"; }
 
+std::string ValuesText(std::uint64_t count) { return std::to_string(count) + (count == 1 ? " value" : " values"); }
+
+// "the x87 unit ... defines, at value 2.5 (0x40200000): reference 3 (invalid flag clear), model 2
+// (invalid flag clear); 1 value disagreed with the model". The model's precision flag is shown
+// for what it is worth; only the result and the invalid flag are compared.
+std::string UnitFaultText(const TExhaustiveModeResult& mode) {
+  const TUnitFault& f = *mode.firstUnitFault;
+  return std::string(UnitFaultWords) + ", at value " + DecimalText(f.pattern) + " (" + BitsText(f.pattern) +
+         "): reference " + Int64ToText(f.reference) + " (" + FlagText(f.referenceInvalid) + "), model " +
+         Int64ToText(f.model.result) + " (" + FlagText(f.model.invalid) + "); " + ValuesText(mode.unitFaults) +
+         " disagreed with the model";
+}
+
 std::string RateText(double seconds, double valuesPerSecond) {
   char text[64];
   std::snprintf(text, sizeof text, "%.2f s, %.1f million values/s", seconds, valuesPerSecond / 1e6);
@@ -70,7 +84,18 @@ nlohmann::ordered_json ModeJson(const TExhaustiveModeResult& mode) {
                               {"disagreements", mode.disagreements},
                               {"seconds", mode.seconds},
                               {"valuesPerSecond", mode.ValuesPerSecond()},
-                              {"firstDisagreement", nullptr}};
+                              {"firstDisagreement", nullptr},
+                              {"unitFaults", mode.unitFaults},
+                              {"firstUnitFault", nullptr}};
+  if (const auto& f = mode.firstUnitFault)
+    json["firstUnitFault"] = {{"bits", BitsText(f->pattern)},
+                              {"value", DecimalText(f->pattern)},
+                              {"reference", f->reference},
+                              {"referenceInvalid", f->referenceInvalid},
+                              {"model", f->model.result},
+                              {"modelInvalid", f->model.invalid},
+                              {"modelInexact", f->model.inexact},
+                              {"message", UnitFaultText(mode)}};
   if (const auto& d = mode.first)
     json["firstDisagreement"] = {{"bits", BitsText(d->pattern)},       {"value", DecimalText(d->pattern)},
                                  {"reference", d->reference},          {"referenceInvalid", d->referenceInvalid},
@@ -83,9 +108,15 @@ nlohmann::ordered_json ModeJson(const TExhaustiveModeResult& mode) {
 int RunExhaustive(const TExhaustiveRequest& request) {
   TExhaustiveSingleOptions options;
   options.stride = request.stride;
+  // The shard's share of the pattern indices, as begin and end patterns on the stride.
+  const TShard shard{request.shardIndex, request.shardCount};
+  const std::uint64_t indices = ExhaustivePatternsPerMode(options);
+  options.begin = ShardBegin(shard, indices) * request.stride;
+  options.end = std::min(SinglePatternCount, (ShardEnd(shard, indices) - 1) * request.stride + 1);
   TProgress progress;
   nlohmann::ordered_json results = nlohmann::ordered_json::array();
   bool allPassed = true, failed = false;
+  bool unitFaulty = false;
   unsigned threads = 0;
   std::size_t index = 0;
   for (const TCliCandidate& candidate : request.candidates) {
@@ -129,6 +160,7 @@ int RunExhaustive(const TExhaustiveRequest& request) {
     const TExhaustiveSingleResult& result = *checked;
     threads = result.threads;
     allPassed &= result.Passed();
+    unitFaulty |= result.UnitFaulty();
     const std::string reportLine = ReportLine(candidate.label, VerdictText(result.Passed()));
     if (request.json) {
       nlohmann::ordered_json modes = nlohmann::ordered_json::array();
@@ -140,42 +172,57 @@ int RunExhaustive(const TExhaustiveRequest& request) {
                          {"checked", result.Checked()},
                          {"seconds", result.seconds},
                          {"valuesPerSecond", result.ValuesPerSecond()},
+                         {"unitFault", result.UnitFaulty()},
                          {"modes", modes}});
     } else {
       std::cout << reportLine << '\n';
       for (const auto& mode : result.modes) std::cout << ModeLine(mode) << '\n';
-      std::cout << TotalLine(result) << '\n' << std::flush;
+      std::cout << TotalLine(result) << '\n';
+      for (const auto& mode : result.modes)
+        if (mode.firstUnitFault) std::cout << "  " << RoundingName(mode.rounding) << ": " << UnitFaultText(mode) << '\n';
+      std::cout << std::flush;
     }
   }
   if (request.json)
     PrintJson({{"command", "validate"},
                {"exhaustive", true},
                {"stride", request.stride},
+               {"shard", request.shardCount > 1 ? nlohmann::ordered_json{{"index", request.shardIndex}, {"of", request.shardCount}}
+                                                : nlohmann::ordered_json(nullptr)},
                {"patternsPerMode", ExhaustivePatternsPerMode(options)},
                {"threads", threads},
                {"passed", allPassed},
+               {"unitFault", unitFaulty},
                {"results", results}});
+  if (unitFaulty) {
+    ReportError(std::string(UnitFaultWords) + " (the reference disagreed with the store model): no verdict of this run can be trusted");
+    return ExitUnitFault;
+  }
   if (failed) return ExitUnusable;
   return allPassed ? ExitPassed : ExitValidationFailed;
 }
 
-void AddExhaustiveOptions(CLI::App& validate, TExhaustiveOptions& options, const std::vector<CLI::Option*>& excluded) {
+CLI::Option* AddExhaustiveOptions(CLI::App& validate, TExhaustiveOptions& options, const std::vector<CLI::Option*>& excluded) {
   auto* exhaustive = validate.add_flag("--exhaustive", options.exhaustive,
                                        "Check Single candidates on every one of the 2^32 bit patterns\n"
                                        "under each of the four rounding modes, over all cores, with the\n"
                                        "invalid-operation exception masked: out-of-range values,\n"
                                        "infinities and NaNs must give the integer indefinite and raise\n"
-                                       "the invalid flag, as the reference does. Default LABELs: the\n"
-                                       "Single ones of the default run");
+                                       "the invalid flag, as the reference does. The reference itself is\n"
+                                       "checked against the exact model of the x87 integer store on every\n"
+                                       "pattern (result and invalid flag): if it disagrees, the unit is\n"
+                                       "at fault and the exit status is 3. Default LABELs: the Single\n"
+                                       "ones of the default run");
   for (CLI::Option* option : excluded) exhaustive->excludes(option);
   validate.add_option("--stride", options.stride, "With --exhaustive: check every N-th pattern only, from 0")
       ->check(CLI::Range(std::uint64_t{1}, SinglePatternCount))
       ->type_name("N")
       ->needs(exhaustive);
+  return exhaustive;
 }
 
 int RunExhaustiveValidation(const std::vector<std::string>& labels, const TCandidateSet& candidates,
-                            const TExhaustiveOptions& options, bool json) {
+                            const TExhaustiveOptions& options, const std::string& shard, bool json) {
   std::vector<TCliCandidate> singles;
   for (const auto& candidate : candidates.defaults)
     if (candidate.Width() == TSweepWidth::Single) singles.push_back(candidate);
@@ -187,6 +234,13 @@ int RunExhaustiveValidation(const std::vector<std::string>& labels, const TCandi
                         std::string(RoundWidthName(candidate.Width())));
   if (request.candidates.empty()) throw TUsageError("--exhaustive: no Single candidate to check");
   request.stride = options.stride;
+  if (!shard.empty()) {
+    const TShard part = ParseShard(shard);
+    if (part.of > ExhaustivePatternsPerMode({0, SinglePatternCount, options.stride, 0}))
+      throw TUsageError("--shard " + shard + ": more parts than patterns");
+    request.shardIndex = part.index;
+    request.shardCount = part.of;
+  }
   request.json = json;
   return RunExhaustive(request);
 }

@@ -21,28 +21,38 @@ struct TExhaustiveOptions {
 
 // --exhaustive and --stride N on the validate command. --exhaustive excludes each of `excluded`
 // (the options of a control word or an output it does not have); --stride needs --exhaustive.
-void AddExhaustiveOptions(CLI::App& validate, TExhaustiveOptions& options, const std::vector<CLI::Option*>& excluded);
+// Returns --exhaustive.
+CLI::Option* AddExhaustiveOptions(CLI::App& validate, TExhaustiveOptions& options, const std::vector<CLI::Option*>& excluded);
 
 // The validate command's help on --exhaustive: its output paragraph and an example line.
 inline constexpr std::string_view ExhaustiveOutputHelp = R"(  --exhaustive prints, per candidate, the report line, one indented line per rounding mode (the
   values checked, all agreed or the number that disagreed with the first of them in pattern
   order: bit pattern, shortest decimal text, and the reference's and the candidate's results with
   their invalid flags; the time and the values checked per second) and a line for all four modes
-  with the number of threads. --json prints one JSON document with the same content instead.)";
+  with the number of threads. Where the reference disagreed with the store model, one more
+  indented line per rounding mode names the unit's fault with the first such pattern, its
+  shortest decimal text, the reference's and the model's results and invalid flags, and the
+  count; stderr then says no verdict of the run can be trusted (exit status 3). --json prints
+  one JSON document with the same content instead.)";
 inline constexpr std::string_view ExhaustiveExample = "  roundbench-cli validate --exhaustive RoundSingleTern2";
 
 // The labels named (default: the Single candidates of the default run), each of which must be a
-// Single one (TUsageError otherwise), checked by RunExhaustive.
+// Single one (TUsageError otherwise), checked by RunExhaustive; `shard` ("K/N" or empty) the part
+// of the patterns to check.
 int RunExhaustiveValidation(const std::vector<std::string>& labels, const TCandidateSet& candidates,
-                            const TExhaustiveOptions& options, bool json);
+                            const TExhaustiveOptions& options, const std::string& shard, bool json);
 
 struct TExhaustiveRequest {
   std::vector<TCliCandidate> candidates;  // Single ones only
   std::uint64_t stride = 1;
+  // --shard K/N: the K-th of N equal parts of the patterns (1 and 1: all of them).
+  std::uint64_t shardIndex = 1;
+  std::uint64_t shardCount = 1;
   bool json = false;
 };
 
 // Prints the report line of each candidate with a line per mode (values checked, the first
-// disagreement, time and throughput) and a total line, or one JSON document. Returns 0 when
-// every candidate agreed everywhere, 1 otherwise.
+// disagreement, time and throughput), a total line and a line per mode where the reference
+// disagreed with the store model, or one JSON document. Returns 3 when the reference disagreed
+// with the model anywhere, else 0 when every candidate agreed everywhere and 1 otherwise.
 int RunExhaustive(const TExhaustiveRequest& request);

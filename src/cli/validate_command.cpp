@@ -2,11 +2,11 @@
 // twelve control words, reported as the window reports it.
 #include <CLI/CLI.hpp>
 
-#include <cinttypes>
-#include <cstdio>
 #include <iostream>
 #include <nlohmann/json.hpp>
 
+#include "cli/case_options.h"
+#include "cli/case_text.h"
 #include "cli/command.h"
 #include "cli/command_options.h"
 #include "cli/commands.h"
@@ -35,17 +35,7 @@ std::string DecimalText(TSweepWidth width, const TSweepValue& v) {
 }
 
 // The value's bit pattern at its width: Extended sign and exponent, then significand.
-std::string BitsText(TSweepWidth width, const TSweepValue& v) {
-  char text[32];
-  switch (width) {
-    case TSweepWidth::Extended:
-      std::snprintf(text, sizeof text, "0x%04X%016" PRIX64, static_cast<unsigned>(v.signExponent), v.bits);
-      break;
-    case TSweepWidth::Double: std::snprintf(text, sizeof text, "0x%016" PRIX64, v.bits); break;
-    case TSweepWidth::Single: std::snprintf(text, sizeof text, "0x%08" PRIX64, v.bits); break;
-  }
-  return text;
-}
+std::string BitsText(TSweepWidth width, const TSweepValue& v) { return OperandBitsText(width, {v.bits, v.signExponent}); }
 
 struct TValidation {
   const TControlChoice* control;
@@ -204,7 +194,9 @@ class TValidateCommand : public TCommand {
                                       "disagreeing value (decimal and bit pattern, whether it was the\n"
                                       "negation) with the reference's and the candidate's results");
     AddJsonFlag(command_, json_);
-    AddExhaustiveOptions(command_, exhaustive_, {matrix, verbose, control.precision, control.rounding});
+    auto* exhaustive = AddExhaustiveOptions(command_, exhaustive_, {matrix, verbose, control.precision, control.rounding});
+    AddCaseOptions(command_, cases_, {matrix, verbose, exhaustive});
+    rounding_ = control.rounding;
     command_.add_option("LABEL", labels_, "Candidate labels, e.g. RoundExtendedTern2");
   }
 
@@ -219,21 +211,26 @@ class TValidateCommand : public TCommand {
   first disagreeing value (the shortest decimal text that reads back to it, its bit pattern at
   the candidate's width, whether it was the negation) with the reference's and the
   candidate's results. --json prints one JSON document with the same content instead.
-)" + std::string(ExhaustiveOutputHelp);
+)" + std::string(ExhaustiveOutputHelp) + "\n" + std::string(CaseOutputHelp);
   }
   std::string ExamplesHelp() const override {
     return R"(Examples of validate:
   roundbench-cli validate
   roundbench-cli validate --precision single --rounding up --verbose RoundDoubleIbis
   roundbench-cli validate --matrix --json
-)" + std::string(LoadExample) + "\n" + std::string(ExhaustiveExample);
+)" + std::string(LoadExample) + "\n" + std::string(ExhaustiveExample) + "\n" +
+           std::string(CaseExamples);
   }
 
   int Run(const TCandidateSet& candidates) override {
-    if (exhaustive_.exhaustive) return RunExhaustiveValidation(labels_, candidates, exhaustive_, json_);
+    const std::vector<TControlChoice> controls = matrix_ ? AllControlChoices() : std::vector<TControlChoice>{control_};
+    if (exhaustive_.exhaustive) return RunExhaustiveValidation(labels_, candidates, exhaustive_, cases_.shard, json_);
+    if (cases_.Active())
+      return RunCaseValidation(labels_, candidates, cases_, controls, matrix_, rounding_->count() > 0, json_);
+    cases_.RefuseWithoutCases();
     TValidateRequest request;
     request.candidates = ResolveLabels(labels_, candidates.All(), candidates.defaults);
-    request.controls = matrix_ ? AllControlChoices() : std::vector<TControlChoice>{control_};
+    request.controls = controls;
     request.matrix = matrix_;
     request.verbose = verbose_;
     request.json = json_;
@@ -245,6 +242,8 @@ class TValidateCommand : public TCommand {
   TControlChoice control_ = StartupControlChoice();
   bool matrix_ = false, verbose_ = false, json_ = false;
   TExhaustiveOptions exhaustive_;
+  TCaseOptions cases_;
+  CLI::Option* rounding_ = nullptr;
   std::vector<std::string> labels_;
 };
 

@@ -7,14 +7,17 @@
 #                             uint16_t controlWord,             r8w  loaded for the scan
 #                             TSingleScanStop* stop)            r9
 #
-# For each pattern: clear the flags, load the Single onto the x87 stack and call ReferenceRound
-# (value in st(0), result in rax), read the status word; clear the flags, call the candidate with
-# the Single in xmm0, read the status word. The two agree when the results are equal and both or
+# For each pattern: clear the flags, load the Single onto the x87 stack and call the reference
+# stop->referenceRoutine (ReferenceRound's convention: value in st(0), result in rax), read the status
+# word; clear the flags, call the candidate with the Single in xmm0, read the status word. The two agree when the results are equal and both or
 # neither raised the invalid flag (status bit 0). The scan stops at the first disagreement and
 # writes it to *stop; it returns the number of patterns that agreed before it, so a return below
 # count means a disagreement at that index. The thread's control word is restored on return.
+# Each checked pattern's reference result and status word, the disagreeing one included, are
+# written to stop->referenceResults[i] and stop->referenceStatuses[i] (i from 0 at this call's first
+# pattern), for the check of the reference against the store model.
 #
-# The x87 stack is empty at each candidate call: ReferenceRound's FISTP pops its operand even on
+# The x87 stack is empty at each candidate call: the reference's FISTP pops its operand even on
 # an invalid store, since the exception is masked in controlWord.
 #
 # Registers kept across the calls: r12 candidate, rbx pattern, r13 patterns left, r14 stride,
@@ -49,9 +52,18 @@ ScanSinglePatterns:
         jz      .Lend
         movl    %ebx, (%rsp)
         flds    (%rsp)
-        call    ReferenceRound
+        movq    16(%rsp), %rcx
+        call    *48(%rcx)
         movq    %rax, %rbp
         fnstsw  8(%rsp)
+        movq    24(%rsp), %rcx
+        subq    %r13, %rcx              # this pattern's index
+        movq    16(%rsp), %rdx
+        movq    32(%rdx), %rsi
+        movq    %rax, (%rsi,%rcx,8)
+        movq    40(%rdx), %rsi
+        movzwl  8(%rsp), %edi
+        movw    %di, (%rsi,%rcx,2)
         testb   $1, 8(%rsp)
         jz      1f
         fnclex
@@ -95,7 +107,9 @@ ScanSinglePatterns:
 #                              uint64_t first,                  rsi
 #                              uint64_t count,                  rdx
 #                              uint64_t stride,                 rcx
-#                              uint16_t controlWord)            r8w
+#                              uint16_t controlWord,            r8w
+#                              int64_t* referenceResults,       r9
+#                              void (*reference)())             8(%rsp) on entry
 #
 # The same comparison without reading the status word at every pattern, for the long stretches
 # where nothing is invalid: the flags are cleared once, and the invalid flag, which stays set once
@@ -105,22 +119,28 @@ ScanSinglePatterns:
 # candidate raised it on none either). Returns 0 at
 # the first pattern that breaks this, without going on: the caller then checks the same patterns
 # with ScanSinglePatterns, which attributes every flag. The thread's control word is restored.
+# Each pattern's reference result is written to referenceResults[i], for the check of the
+# reference against the store model.
 #
 # Registers kept across the calls: r12 candidate, rbx pattern, r13 patterns left, r14 stride,
-# rbp the reference's result. Frame: 0(%rsp) the Single, 4(%rsp) caller's control word,
-# 6(%rsp) scan control word, 8(%rsp) status word.
+# rbp the reference's result, r15 where the next reference result goes. Frame: 0(%rsp) the
+# Single, 4(%rsp) caller's control word, 6(%rsp) scan control word, 8(%rsp) status word,
+# 16(%rsp) the reference (ReferenceRound's convention).
 
         .globl  QuickScanSinglePatterns
         .type   QuickScanSinglePatterns, @function
         .p2align 4
 QuickScanSinglePatterns:
         .cfi_startproc
-        OPEN_FRAME 16, %rbp, %rbx, %r12, %r13, %r14
+        movq    8(%rsp), %rax
+        OPEN_FRAME 24, %rbp, %rbx, %r12, %r13, %r14, %r15
 
+        movq    %rax, 16(%rsp)
         movq    %rdi, %r12
         movq    %rsi, %rbx
         movq    %rdx, %r13
         movq    %rcx, %r14
+        movq    %r9, %r15
         fnstcw  4(%rsp)
         movw    %r8w, 6(%rsp)
         fnclex
@@ -132,8 +152,10 @@ QuickScanSinglePatterns:
 .Lquick_next:
         movl    %ebx, (%rsp)
         flds    (%rsp)
-        call    ReferenceRound
+        call    *16(%rsp)
         movq    %rax, %rbp
+        movq    %rax, (%r15)
+        addq    $8, %r15
         movabsq $0x8000000000000000, %rcx
         cmpq    %rcx, %rax              # the integer indefinite
         je      .Lquick_broken
@@ -156,7 +178,7 @@ QuickScanSinglePatterns:
 .Lquick_end:
         fnclex
         fldcw   4(%rsp)
-        CLOSE_FRAME 16, %rbp, %rbx, %r12, %r13, %r14
+        CLOSE_FRAME 24, %rbp, %rbx, %r12, %r13, %r14, %r15
         ret
         .cfi_endproc
         .size   QuickScanSinglePatterns, . - QuickScanSinglePatterns

@@ -6,6 +6,12 @@
 // does. The precision control is Extended (it does not affect loads and integer stores). The work
 // is split over threads, each loading its own control word: the x87 state is per thread, and
 // neither the slots nor DefaultControlWord are touched, so the candidate is passed directly.
+//
+// The reference itself is checked against the store model (core/x87_store_model.h) on every
+// pattern, on the result and the invalid flag: a disagreement there is the x87 unit's fault, not
+// the candidate's. The precision flag is not compared here: reading it per pattern needs an
+// FNCLEX per conversion, which costs about 70 ns on this processor and would make the check
+// several times slower.
 #pragma once
 
 #include <array>
@@ -14,6 +20,7 @@
 #include <optional>
 
 #include "core/round_unit.h"
+#include "core/x87_store_model.h"
 
 inline constexpr std::uint64_t SinglePatternCount = std::uint64_t{1} << 32;
 
@@ -23,6 +30,10 @@ struct TExhaustiveSingleOptions {
   std::uint64_t end = SinglePatternCount;
   std::uint64_t stride = 1;
   unsigned threads = 0;  // 0: std::thread::hardware_concurrency()
+  bool checkModel = true;  // check the reference against the store model too
+  // The reference, with ReferenceRound's convention (value in st(0), result in rax); the tests
+  // put a faulty one here to see a faulty unit reported.
+  void (*reference)() = ReferenceRound;
 };
 
 struct TSingleDisagreement {
@@ -33,11 +44,21 @@ struct TSingleDisagreement {
   bool candidateInvalid;
 };
 
+// A pattern where the reference (the x87 unit) and the store model disagree.
+struct TUnitFault {
+  std::uint32_t pattern;
+  std::int64_t reference;
+  bool referenceInvalid;
+  TStoreOutcome model;
+};
+
 struct TExhaustiveModeResult {
   unsigned rounding;  // rmNearest, rmDown, rmUp or rmTruncate
   std::uint64_t checked = 0;
   std::uint64_t disagreements = 0;
   std::optional<TSingleDisagreement> first;  // the lowest disagreeing pattern
+  std::uint64_t unitFaults = 0;  // patterns where the reference disagrees with the model
+  std::optional<TUnitFault> firstUnitFault;  // the lowest of them
   double seconds = 0;
 
   double ValuesPerSecond() const { return seconds > 0 ? static_cast<double>(checked) / seconds : 0; }
@@ -48,7 +69,10 @@ struct TExhaustiveSingleResult {
   unsigned threads = 0;
   double seconds = 0;
 
+  // The candidate agreed with the reference on every pattern.
   bool Passed() const;
+  // The reference disagreed with the model on some pattern: no verdict of the run can be trusted.
+  bool UnitFaulty() const;
   std::uint64_t Checked() const;
   double ValuesPerSecond() const { return seconds > 0 ? static_cast<double>(Checked()) / seconds : 0; }
 };

@@ -210,6 +210,7 @@ TEST(CliExhaustive, ATruncatingRoutineFailsWithTheFirstDisagreementOfEachMode) {
   const json document = ParseJson(run);
   EXPECT_EQ(document["exhaustive"], true);
   EXPECT_EQ(document["passed"], false);
+  EXPECT_EQ(document["unitFault"], false) << "this unit agrees with the store model";
   EXPECT_EQ(document["patternsPerMode"], StridedCount);
   ASSERT_EQ(document["results"].size(), 1u);
   const json& result = document["results"][0];
@@ -228,6 +229,8 @@ TEST(CliExhaustive, ATruncatingRoutineFailsWithTheFirstDisagreementOfEachMode) {
     EXPECT_EQ(mode["firstDisagreement"]["reference"], expected[m].reference) << Modes[m];
     EXPECT_EQ(mode["firstDisagreement"]["candidate"], 0) << Modes[m];
     EXPECT_EQ(mode["firstDisagreement"]["candidateInvalid"], false) << Modes[m];
+    EXPECT_EQ(mode["unitFaults"], 0) << Modes[m];
+    EXPECT_TRUE(mode["firstUnitFault"].is_null()) << Modes[m];
   }
   EXPECT_EQ(result["modes"][3]["disagreements"], 0);
   EXPECT_TRUE(result["modes"][3]["firstDisagreement"].is_null());

@@ -66,6 +66,7 @@ TEST_F(ExhaustiveSingleTest, CorrectRoutinesAgreeOnEveryStridedPatternInEveryMod
   for (const auto& r : routines) {
     const TExhaustiveSingleResult result = Strided(r.routine);
     EXPECT_TRUE(result.Passed()) << r.label;
+    EXPECT_FALSE(result.UnitFaulty()) << r.label << ": this unit disagrees with the store model";
     EXPECT_EQ(result.Checked(), 4 * StridedCount) << r.label;
     for (unsigned rounding : AllRoundings) {
       const auto& mode = result.modes[rounding];
@@ -219,6 +220,58 @@ TEST_F(ExhaustiveSingleTest, RefusesAZeroStrideAndEmptyOrOversizedRanges) {
     } catch (const TWorkbenchError& e) {
       EXPECT_STREQ(e.what(), c.message);
     }
+  }
+}
+
+extern "C" void ReferenceOffByOneAtTwoAndAHalf();
+extern "C" void ReferenceWithoutInvalidFlag();
+
+void ExpectUnitFault(const TExhaustiveModeResult& mode, std::uint32_t pattern, std::int64_t reference,
+                     bool referenceInvalid, const TStoreOutcome& model) {
+  ASSERT_TRUE(mode.firstUnitFault.has_value()) << "mode " << mode.rounding << ": no unit fault";
+  EXPECT_EQ(mode.firstUnitFault->pattern, pattern) << "mode " << mode.rounding;
+  EXPECT_EQ(mode.firstUnitFault->reference, reference) << "mode " << mode.rounding;
+  EXPECT_EQ(mode.firstUnitFault->referenceInvalid, referenceInvalid) << "mode " << mode.rounding;
+  EXPECT_EQ(mode.firstUnitFault->model, model) << "mode " << mode.rounding;
+}
+
+// Patterns [begin, end) checked with `reference` as the unit.
+TExhaustiveSingleOptions RangeWithReference(std::uint64_t begin, std::uint64_t end, void (*reference)()) {
+  TExhaustiveSingleOptions options;
+  options.begin = begin;
+  options.end = end;
+  options.reference = reference;
+  return options;
+}
+
+// A reference that rounds one value wrongly, in a stretch the quick scan takes: the unit's fault
+// is found there, and the correct candidate disagrees with that reference at the same value.
+TEST_F(ExhaustiveSingleTest, AReferenceThatRoundsWronglyIsTheUnitsFault) {
+  TExhaustiveSingleOptions options = RangeWithReference(0x401FFF00, 0x40200100, ReferenceOffByOneAtTwoAndAHalf);
+  const TExhaustiveSingleResult result = ValidateSingleExhaustive(RoundSingleTern2, options);
+  EXPECT_TRUE(result.UnitFaulty());
+  const std::int64_t right[] = {2, 2, 3, 2};  // 2.5 under nearest, down, up, truncate
+  for (unsigned rounding : AllRoundings) {
+    const auto& mode = result.modes[rounding];
+    EXPECT_EQ(mode.unitFaults, 1u) << "mode " << rounding;
+    ExpectUnitFault(mode, 0x40200000, right[rounding] + 1, false, {right[rounding], false, true});
+    ExpectDisagreement(mode, Expected(0x40200000, right[rounding] + 1, right[rounding], false, false));
+  }
+  options.checkModel = false;
+  const TExhaustiveSingleResult unchecked = ValidateSingleExhaustive(RoundSingleTern2, options);
+  EXPECT_FALSE(unchecked.UnitFaulty());
+  EXPECT_EQ(unchecked.modes[rmNearest].disagreements, 1u);
+}
+
+// A reference that loses the invalid flag of its out-of-range stores, in the stretches the
+// careful scan takes: every one from 2^63 up is the unit's fault.
+TEST_F(ExhaustiveSingleTest, AReferenceThatLosesTheInvalidFlagIsTheUnitsFault) {
+  const TExhaustiveSingleResult result =
+      ValidateSingleExhaustive(RoundSingleIbis, RangeWithReference(0x5EFFFF00, 0x5F000100, ReferenceWithoutInvalidFlag));
+  for (unsigned rounding : AllRoundings) {
+    const auto& mode = result.modes[rounding];
+    EXPECT_EQ(mode.unitFaults, 0x100u) << "mode " << rounding;
+    ExpectUnitFault(mode, 0x5F000000, Indefinite, false, {Indefinite, true, false});
   }
 }
 

@@ -10,6 +10,16 @@
 #                                            the invalid flag (0/0 on the x87, exception masked).
 #   RoundDoubleInvalidAlways                 the right result, but every call also computes 0/0 on
 #                                            the x87: a fault whenever the exception is unmasked.
+#   RoundDoubleSaturating                    INT64_MAX or INT64_MIN, without the invalid flag, for
+#                                            an infinity or a value out of the 64-bit range.
+#   RoundDoubleFlushingSubnormals            0 for a subnormal, without touching the x87: wrong
+#                                            under rounding up (positive) and down (negative).
+#   RoundDoubleZeroForNan                    0 for a NaN, without touching the x87.
+#   RoundDoubleClearingInvalid               the right result, but the flags cleared (FNCLEX)
+#                                            after the store.
+#   RoundExtendedThroughDouble               a value from 2^62 to below 2^63 (either sign) stored
+#                                            as a Double first (FSTPL, under the rounding control),
+#                                            then rounded: its low significand bits are lost.
 #
 # Routines that misbehave in the x87 unit or the process, each with the right result otherwise:
 #   RoundSingleLeavesValue                   leaves its argument on the register stack every call.
@@ -134,5 +144,72 @@ END RoundSingleExits
 FUNCTION RoundSingleNeverReturns
 1:      jmp     1b
 END RoundSingleNeverReturns
+# Jumps to target when the double in xmm0 is a NaN: |bits| > 0x7FF0000000000000.
+.macro JUMP_IF_DOUBLE_NAN target
+        movq    %xmm0, %rax
+        btrq    $63, %rax
+        movabsq $0x7FF0000000000000, %rcx
+        cmpq    %rcx, %rax
+        ja      \target
+.endm
+
+FUNCTION RoundDoubleSaturating
+        JUMP_IF_DOUBLE_NAN 1f
+        movabsq $0x43E0000000000000, %rcx     # 2^63
+        cmpq    %rcx, %rax
+        jb      1f
+        movq    %xmm0, %rdx
+        testq   %rdx, %rdx
+        jns     2f
+        movabsq $0xC3E0000000000000, %rcx     # -2^63 is in range
+        cmpq    %rcx, %rdx
+        je      1f
+        movabsq $0x8000000000000000, %rax
+        ret
+2:      movabsq $0x7FFFFFFFFFFFFFFF, %rax
+        ret
+1:      ROUND_ARGUMENT Double
+        ret
+END RoundDoubleSaturating
+
+FUNCTION RoundDoubleFlushingSubnormals
+        movq    %xmm0, %rax
+        movabsq $0x7FF0000000000000, %rcx
+        testq   %rcx, %rax
+        jz      1f
+        ROUND_ARGUMENT Double
+        ret
+1:      xorl    %eax, %eax
+        ret
+END RoundDoubleFlushingSubnormals
+
+FUNCTION RoundDoubleZeroForNan
+        JUMP_IF_DOUBLE_NAN 1f
+        ROUND_ARGUMENT Double
+        ret
+1:      xorl    %eax, %eax
+        ret
+END RoundDoubleZeroForNan
+
+FUNCTION RoundDoubleClearingInvalid
+        ROUND_ARGUMENT Double
+        fnclex
+        ret
+END RoundDoubleClearingInvalid
+
+FUNCTION RoundExtendedThroughDouble
+        movzwl  16(%rsp), %eax
+        andl    $0x7FFF, %eax
+        cmpl    $0x403D, %eax                 # the exponent of 2^62
+        jne     1f
+        fldt    8(%rsp)
+        fstpl   -16(%rsp)
+        fldl    -16(%rsp)
+        fistpll -8(%rsp)
+        movq    -8(%rsp), %rax
+        ret
+1:      ROUND_ARGUMENT Extended
+        ret
+END RoundExtendedThroughDouble
 
         .section .note.GNU-stack, "", @progbits
