@@ -12,7 +12,7 @@
 
 #include "cli/cli_candidates.h"
 #include "cli/control_settings.h"
-#include "harness/unit_watch.h"
+#include "core/unit_watch.h"
 
 inline constexpr int ExitPassed = 0;
 inline constexpr int ExitValidationFailed = 1;

@@ -11,6 +11,8 @@
 
         .text
 
+#include "core/unit_watch.inc"
+
 # Status word at \slot -> dl = IE, dh = PE; rax is left alone.
 .macro OUTCOME_FLAGS slot
         movzwl  \slot, %ecx
@@ -78,22 +80,32 @@ CallStoreExtended:
 
 # ---- Batch forms: one routine on many operands ----------------------------------------------
 #
-# void CallStore{Extended,Double,Single}Batch(routine,           rdi
-#                                             const void* operands, rsi  the first operand's bits
-#                                             size_t stride,      rdx  bytes from one to the next
-#                                             size_t count,       rcx
-#                                             TStoreOutcome* outcomes,  r8  one per operand
-#                                             uint16_t watched)   r9w  status flags to keep clear
+# size_t CallStore{Extended,Double,Single}Batch(routine,           rdi
+#                                               const void* operands, rsi  the first operand's bits
+#                                               size_t stride,      rdx  bytes from one to the next
+#                                               size_t count,       rcx
+#                                               TStoreOutcome* outcomes,  r8  one per operand
+#                                               uint16_t watched,   r9w  status flags to keep clear
+#                                               TUnitWatch* watch)  8(%rsp) at the call
 #
 # The same call as the single forms, per operand, with the status word read (FNSTSW, no wait)
 # right after the routine returns. FNCLEX clears the flags once at the start and again only after
 # a call that left one of the `watched` flags set: FNCLEX costs several times a conversion, and
-# a flag nobody reads (the precision flag when only the invalid one is compared) may stay set. The operand is read with integer moves
-# (Extended: its 10 bytes copied to the argument area at the stack pointer) or into xmm0.
+# a flag nobody reads (the precision flag when only the invalid one is compared) may stay set. The
+# operand is read with integer moves (Extended: its 10 bytes copied to the argument area at the
+# stack pointer) or into xmm0. After every call the unit is checked (WATCH_SEEN, on the status
+# word just read and the control word); the batch stops after the first call that changed it.
+# Returns the place of that call, or the count; the watch holds the words at the start and after
+# the last call.
 #
 # Registers kept across the calls: r12 routine, rbx operand, r13 stride, r14 count left,
-# rbp outcome, r15w watched. Six pushes and 8 bytes leave the stack 16-byte aligned, with the
-# Extended argument area (16 bytes) at the stack pointer.
+# rbp outcome, r15w watched. Six pushes and 40 bytes leave the stack 16-byte aligned, with the
+# Extended argument area (16 bytes) at the stack pointer, the watch at 16(%rsp) and the count at
+# 24(%rsp); the caller's watch pointer is then at 96(%rsp).
+
+        .set    BATCH_WATCH, 16
+        .set    BATCH_COUNT, 24
+        .set    BATCH_WATCH_POINTER, 96
 
 .macro BATCH name, width
         .globl  \name
@@ -119,15 +131,17 @@ CallStoreExtended:
         pushq   %r15
         .cfi_adjust_cfa_offset 8
         .cfi_rel_offset %r15, 0
-        subq    $24, %rsp
-        .cfi_adjust_cfa_offset 24
+        subq    $40, %rsp
+        .cfi_adjust_cfa_offset 40
         movq    %rdi, %r12
         movq    %rsi, %rbx
+        movq    %rcx, BATCH_COUNT(%rsp)
         movq    %rdx, %r13
         movq    %rcx, %r14
         movq    %r8, %rbp
         movzwl  %r9w, %r15d
         fnclex
+        WATCH_START BATCH_WATCH, %rsp
 1:      testq   %r14, %r14
         jz      3f
   .ifc \width, Extended
@@ -144,7 +158,8 @@ CallStoreExtended:
   .endif
         call    *%r12
         movq    %rax, (%rbp)
-        fnstsw  %ax
+        fnstsw  BATCH_WATCH+WATCH_SEEN_SW(%rsp)
+        movzwl  BATCH_WATCH+WATCH_SEEN_SW(%rsp), %eax
         movl    %eax, %ecx
         andl    $1, %ecx
         movb    %cl, 8(%rbp)
@@ -152,15 +167,22 @@ CallStoreExtended:
         shrl    $5, %ecx
         andl    $1, %ecx
         movb    %cl, 9(%rbp)
-        testw   %r15w, %ax
-        jz      2f
-        fnclex
-2:      addq    %r13, %rbx
+        WATCH_SEEN BATCH_WATCH, 3f, %rsp
+        addq    %r13, %rbx
         addq    $16, %rbp
         decq    %r14
+        testw   %r15w, %ax
+        jz      1b
+        fnclex
         jmp     1b
-3:      addq    $24, %rsp
-        .cfi_adjust_cfa_offset -24
+        # The calls that left the unit as it was: count less those not made; the watch copied out.
+3:      movq    BATCH_COUNT(%rsp), %rax
+        subq    %r14, %rax
+        movq    BATCH_WATCH(%rsp), %rcx
+        movq    BATCH_WATCH_POINTER(%rsp), %rdx
+        movq    %rcx, (%rdx)
+        addq    $40, %rsp
+        .cfi_adjust_cfa_offset -40
         popq    %r15
         .cfi_adjust_cfa_offset -8
         .cfi_restore %r15

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "harness/unit_watch.h"
+#include "core/unit_watch.h"
 #include "harness/validation.h"
 
 // A clock reading: the local time of day as a fraction of a day, stored as a Double, and the

@@ -9,7 +9,7 @@
 # the clock.
 
 #include "benchmark_sweeps.inc"
-#include "unit_watch.inc"
+#include "core/unit_watch.inc"
 
         .set    REC_T1, 16
         .set    REC_T2, 24

@@ -25,15 +25,16 @@ void Note(std::optional<TCaseDisagreement>& first, std::uint64_t& count, const T
 }
 
 // The routine at its width called by its bits on a block of cases, and the reference's entry
-// point of that width.
+// point of that width. Returns the place of the call that changed the unit, or the block's size.
 template <typename Function>
-void CallBlock(Function f, std::span<const TCaseOperand> ops, TStoreOutcome* out, std::uint16_t watched) {
+std::size_t CallBlock(Function f, std::span<const TCaseOperand> ops, TStoreOutcome* out, std::uint16_t watched,
+                      TUnitWatch& watch) {
   if constexpr (std::is_same_v<Function, TRoundExtendedFunction>)
-    CallStoreExtendedBatch(f, ops.data(), sizeof(TCaseOperand), ops.size(), out, watched);
+    return CallStoreExtendedBatch(f, ops.data(), sizeof(TCaseOperand), ops.size(), out, watched, &watch);
   else if constexpr (std::is_same_v<Function, TRoundDoubleFunction>)
-    CallStoreDoubleBatch(f, ops.data(), sizeof(TCaseOperand), ops.size(), out, watched);
+    return CallStoreDoubleBatch(f, ops.data(), sizeof(TCaseOperand), ops.size(), out, watched, &watch);
   else
-    CallStoreSingleBatch(f, ops.data(), sizeof(TCaseOperand), ops.size(), out, watched);
+    return CallStoreSingleBatch(f, ops.data(), sizeof(TCaseOperand), ops.size(), out, watched, &watch);
 }
 
 template <typename Function>
@@ -52,15 +53,25 @@ struct TBlockOutcomes {
   std::vector<TStoreOutcome> reference = std::vector<TStoreOutcome>(BlockCases);
 };
 
+// Checks the block's cases up to the first call that changed the unit; false at such a call,
+// with the thread's unit reinitialised and the change in the tally.
 template <TSweepWidth Width, typename Function>
-void CheckBlock(Function routine, const TCaseSource& source, const TCaseCheckOptions& options, std::uint64_t first,
+bool CheckBlock(Function routine, const TCaseSource& source, const TCaseCheckOptions& options, std::uint64_t first,
                 std::span<const TCaseOperand> block, TBlockOutcomes& outcomes, TThreadTally& tally) {
   const bool live = source.expected.empty();
   // The precision flag is read only when it is compared: clearing it after every inexact case
   // would cost more than the conversions.
   const std::uint16_t watched = options.compareInexact ? StoreInvalidFlag | StoreInexactFlag : StoreInvalidFlag;
-  CallBlock(routine, block, outcomes.routine.data(), watched);
-  if (live) CallBlock(ReferenceOf<Function>(), block, outcomes.reference.data(), watched);
+  TUnitWatch watch;
+  const std::size_t made = CallBlock(routine, block, outcomes.routine.data(), watched, watch);
+  if (made < block.size()) [[unlikely]] {
+    const std::uint16_t controlWord = watch.controlWord;
+    StartupInitialise();
+    LoadControlWord(controlWord);
+    tally.unitChange = TCaseUnitChange{source.firstNumber + first + made, block[made], watch};
+    block = block.first(made);
+  }
+  if (live) CallBlock(ReferenceOf<Function>(), block, outcomes.reference.data(), watched, watch);
   for (std::size_t i = 0; i < block.size(); ++i) {
     const TCaseOperand& op = block[i];
     const std::uint64_t place = first + i, index = source.firstNumber + place;
@@ -75,6 +86,7 @@ void CheckBlock(Function routine, const TCaseSource& source, const TCaseCheckOpt
       Note(tally.first, tally.disagreements, {index, op, expected, actual});
   }
   tally.checked += block.size();
+  return !tally.unitChange;
 }
 
 template <TSweepWidth Width, typename Function>
@@ -83,17 +95,19 @@ void CheckAll(Function routine, const TCaseSource& source, const TCaseCheckOptio
   const std::uint64_t blocks = (source.count + BlockCases - 1) / BlockCases;
   const std::uint16_t controlWord = CaseControlWord(options.precision, options.rounding);
   std::atomic<std::uint64_t> nextBlock{0};
+  // Set at the first change of the unit: the other threads take no further block.
+  std::atomic<bool> stopped{false};
   std::vector<std::thread> workers;
   for (std::size_t t = 0; t < tallies.size(); ++t)
     workers.emplace_back([&, t] {
       LoadControlWord(controlWord);
       std::vector<TCaseOperand> buffer(BlockCases);
       TBlockOutcomes outcomes;
-      for (std::uint64_t block; (block = nextBlock.fetch_add(1)) < blocks;) {
+      for (std::uint64_t block; !stopped && (block = nextBlock.fetch_add(1)) < blocks;) {
         const std::uint64_t first = block * BlockCases;
         const std::span<TCaseOperand> cases(buffer.data(), std::min(BlockCases, source.count - first));
         source.fill(first, cases);
-        CheckBlock<Width>(routine, source, options, first, cases, outcomes, tallies[t]);
+        if (!CheckBlock<Width>(routine, source, options, first, cases, outcomes, tallies[t])) stopped = true;
       }
     });
   for (auto& worker : workers) worker.join();
@@ -130,6 +144,8 @@ TCaseSource RandomCases(TSweepWidth width, std::uint64_t seed, std::uint64_t fir
   return source;
 }
 
+static_assert(std::is_trivially_copyable_v<TCaseCheckResult>);
+
 TCaseCheckResult CheckCases(const TCaseRoutine& routine, const TCaseSource& source, const TCaseCheckOptions& options) {
   if (!source.expected.empty() && source.expected.size() != source.count)
     throw TWorkbenchError("A case source needs one expected outcome per case");
@@ -162,6 +178,8 @@ TCaseCheckResult CheckCases(const TCaseRoutine& routine, const TCaseSource& sour
     if (tally.first && (!result.first || tally.first->index < result.first->index)) result.first = tally.first;
     if (tally.firstUnit && (!result.firstUnit || tally.firstUnit->index < result.firstUnit->index))
       result.firstUnit = tally.firstUnit;
+    if (tally.unitChange && (!result.unitChange || tally.unitChange->index < result.unitChange->index))
+      result.unitChange = tally.unitChange;
   }
   return result;
 }

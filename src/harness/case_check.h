@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "core/round_unit.h"
+#include "core/unit_watch.h"
 #include "core/x87_store_model.h"
 #include "harness/case_operand.h"
 
@@ -58,16 +59,27 @@ struct TCaseDisagreement {
   TStoreOutcome actual;    // the routine's, or for the unit the reference's
 };
 
+// The call of the routine that changed the x87 unit (unit_watch.h): the run stopped there.
+struct TCaseUnitChange {
+  std::uint64_t index;  // the case's number, as TCaseDisagreement's
+  TCaseOperand operand;
+  TUnitWatch watch;
+};
+
+// Trivially copyable, so that a run in a child process can send it back as bytes.
 struct TCaseCheckResult {
   std::uint64_t checked = 0;
   std::uint64_t disagreements = 0;              // the routine against the reference
   std::optional<TCaseDisagreement> first;       // the lowest-numbered of them
   std::uint64_t unitDisagreements = 0;          // the reference against the model
   std::optional<TCaseDisagreement> firstUnit;
+  // Set when a call of the routine changed the unit: the run stopped, on every thread, with the
+  // cases before it checked. Each thread's unit is reinitialised after such a call.
+  std::optional<TCaseUnitChange> unitChange;
   double seconds = 0;
   unsigned threads = 0;
 
-  bool Passed() const { return disagreements == 0; }
+  bool Passed() const { return disagreements == 0 && !unitChange; }
   bool UnitAgreed() const { return unitDisagreements == 0; }
 };
 
@@ -75,6 +87,6 @@ struct TCaseCheckResult {
 // when `compareInexact`.
 bool SameOutcome(const TStoreOutcome& a, const TStoreOutcome& b, bool compareInexact);
 
-// Checks `routine` on every case of `source`. Throws TWorkbenchError for a source whose
+// Checks `routine` on every case of `source`, the unit after every call of it (x87_store_call.h). Throws TWorkbenchError for a source whose
 // `expected` does not hold one outcome per case.
 TCaseCheckResult CheckCases(const TCaseRoutine& routine, const TCaseSource& source, const TCaseCheckOptions& options);

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string_view>
 
-#include "harness/unit_watch.h"
+#include "core/unit_watch.h"
 
 enum class TSweepWidth { Extended, Double, Single };
 enum class TSweepKind { Geometric, Integers };

@@ -76,7 +76,7 @@ SweepIntegerLimit:
 
 #include "harness/saved_frame.inc"
 #include "harness/sweep_pieces.inc"
-#include "harness/unit_watch.inc"
+#include "core/unit_watch.inc"
 
 # ---- the sweep loop -------------------------------------------------------------------------
 

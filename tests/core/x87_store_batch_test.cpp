@@ -56,23 +56,27 @@ TEST_F(StoreBatchTest, SameOutcomesAsTheSingleCalls) {
       SCOPED_TRACE("rounding " + std::to_string(rounding) + " watched " + std::to_string(watched));
       const bool inexact = (watched & StoreInexactFlag) != 0;
       std::vector<TStoreOutcome> batch(DoubleRecords.size()), single;
-      CallStoreDoubleBatch(ReferenceRoundDouble, DoubleRecords.data(), sizeof(TRecord), DoubleRecords.size(),
-                           batch.data(), watched);
+      TUnitWatch watch;
+      EXPECT_EQ(CallStoreDoubleBatch(ReferenceRoundDouble, DoubleRecords.data(), sizeof(TRecord),
+                                     DoubleRecords.size(), batch.data(), watched, &watch),
+                DoubleRecords.size());
       for (const auto& r : DoubleRecords) single.push_back(CallStoreDouble(ReferenceRoundDouble, r.bits));
       Compare(batch, single, inexact);
 
       batch.assign(SingleRecords.size(), {});
       single.clear();
-      CallStoreSingleBatch(RoundSingleTern2, SingleRecords.data(), sizeof(TRecord), SingleRecords.size(), batch.data(),
-                           watched);
+      EXPECT_EQ(CallStoreSingleBatch(RoundSingleTern2, SingleRecords.data(), sizeof(TRecord), SingleRecords.size(),
+                                     batch.data(), watched, &watch),
+                SingleRecords.size());
       for (const auto& r : SingleRecords)
         single.push_back(CallStoreSingle(RoundSingleTern2, static_cast<std::uint32_t>(r.bits)));
       Compare(batch, single, inexact);
 
       batch.assign(ExtendedRecords.size(), {});
       single.clear();
-      CallStoreExtendedBatch(ReferenceRoundExtended, ExtendedRecords.data(), sizeof(TRecord), ExtendedRecords.size(),
-                             batch.data(), watched);
+      EXPECT_EQ(CallStoreExtendedBatch(ReferenceRoundExtended, ExtendedRecords.data(), sizeof(TRecord),
+                                       ExtendedRecords.size(), batch.data(), watched, &watch),
+                ExtendedRecords.size());
       for (const auto& r : ExtendedRecords) {
         const TExtendedBits bits{r.bits, r.signExponent};
         single.push_back(CallStoreExtended(ReferenceRoundExtended, &bits));
@@ -89,7 +93,9 @@ TEST_F(StoreBatchTest, AWatchedFlagIsClearedBeforeTheNextCall) {
   LoadControlWord(StartupControlWord | ExceptionMaskBits);
   const TRecord records[] = {{0x43E0000000000000, 0}, {0x4000000000000000, 0}, {0x3FF8000000000000, 0}, {0x4000000000000000, 0}};
   TStoreOutcome outcomes[4];
-  CallStoreDoubleBatch(ReferenceRoundDouble, records, sizeof(TRecord), 4, outcomes, StoreInvalidFlag | StoreInexactFlag);
+  TUnitWatch watch;
+  CallStoreDoubleBatch(ReferenceRoundDouble, records, sizeof(TRecord), 4, outcomes, StoreInvalidFlag | StoreInexactFlag,
+                       &watch);
   EXPECT_TRUE(outcomes[0].invalid);
   EXPECT_FALSE(outcomes[1].invalid);
   EXPECT_EQ(outcomes[1].result, 2);

@@ -1,4 +1,4 @@
-#include "harness/unit_watch.h"
+#include "core/unit_watch.h"
 
 #include <cstdio>
 
