@@ -13,6 +13,7 @@
 #include "core/report_line.h"
 #include "core/text_conversion.h"
 #include "harness/edge_cases.h"
+#include "harness/isolated_run.h"
 #include "harness/loaded_candidate.h"
 
 namespace {
@@ -82,6 +83,34 @@ void WriteCases(const TCaseRunRequest& request, const std::string& path) {
   if (!out.flush()) throw TUsageError("cannot write the case file " + path);
 }
 
+// A candidate's run under one control word: in process for a built-in candidate, in a child
+// process of its own for a routine from outside the program.
+void CheckEntry(const TCliCandidate& candidate, const TCaseSource& source, const TCaseCheckOptions& options,
+                TCaseRunEntry& entry) {
+  struct TOutcome {
+    TCaseCheckResult result;
+    TCheckedFault fault;
+  };
+  const auto check = [&] {
+    const TCaseCheckResult result = CheckCases(candidate.routine, source, options);
+    return TOutcome{result, TakeCheckedFault()};
+  };
+  std::optional<TOutcome> outcome;
+  if (candidate.isolatedSeconds) {
+    const TIsolated<TOutcome> run = RunIsolated<TOutcome>(check, *candidate.isolatedSeconds);
+    if (!run.result) {
+      entry.error = run.failure;
+      return;
+    }
+    outcome = run.result;
+  } else {
+    outcome = check();
+  }
+  entry.result = outcome->result;
+  const auto& change = entry.result.unitChange;
+  entry.error = CheckedError(change ? std::optional(change->watch) : std::nullopt, outcome->fault);
+}
+
 // ---- lines -----------------------------------------------------------------------------------
 
 std::string OperandWithBits(TSweepWidth width, const TCaseOperand& operand) {
@@ -95,7 +124,15 @@ std::string OutcomeText(const TStoreOutcome& outcome, bool flagsAll) {
 std::string DetailLine(const TCaseRunReport& report, const TCaseRunEntry& e) {
   const bool flagsAll = report.settings.flagsAll;
   const TCaseCheckResult& r = e.result;
-  std::string line = "  " + SetName(report.settings) + ": " + std::to_string(r.checked) + " cases checked, ";
+  std::string line = "  " + SetName(report.settings) + ": ";
+  if (e.error && !r.unitChange && r.checked == 0) return line + "no result";
+  line += std::to_string(r.checked) + " cases checked, ";
+  if (r.unitChange) {
+    line += "stopped at case " + std::to_string(r.unitChange->index) + ", " +
+            OperandWithBits(e.width, r.unitChange->operand) + ", by a change of the x87 unit";
+    if (!r.first) return line;
+    line += "; before it ";
+  }
   if (!r.first) return line + "all agreed";
   const std::string where = e.firstLine ? "line " + std::to_string(*e.firstLine) : "case " + std::to_string(r.first->index);
   const std::string expected = report.settings.cases == "file" ? ", file " : ", reference ";
@@ -199,7 +236,8 @@ int RunCases(const TCaseRunRequest& request) {
                     candidate.label + " under " + ControlColumn(control));
       std::vector<std::uint64_t> lines;
       const TCaseSource source = SourceFor(request, candidate.Width(), &lines);
-      TCaseRunEntry entry{candidate.label, candidate.Width(), control, CheckCases(candidate.routine, source, options), {}};
+      TCaseRunEntry entry{candidate.label, candidate.Width(), control, {}, {}, {}};
+      CheckEntry(candidate, source, options, entry);
       if (entry.result.first && !lines.empty()) entry.firstLine = lines[entry.result.first->index];
       report.entries.push_back(std::move(entry));
     }
@@ -209,10 +247,11 @@ int RunCases(const TCaseRunRequest& request) {
 }
 
 int PrintCaseReport(const TCaseRunReport& report, bool json) {
-  bool passed = true, unitFault = false;
+  bool passed = true, unitFault = false, errors = false;
   for (const auto& e : report.entries) {
-    passed &= e.result.Passed();
+    passed &= e.Passed();
     unitFault |= !e.result.UnitAgreed();
+    errors |= e.error.has_value();
   }
   if (json) {
     PrintJson(CaseReportJson(report));
@@ -221,18 +260,23 @@ int PrintCaseReport(const TCaseRunReport& report, bool json) {
     std::set<std::pair<int, std::string>> unitShown;
     for (const auto& e : report.entries) {
       if (report.matrix) std::cout << ControlColumn(e.control) << '\t';
-      std::cout << ReportLine(e.label, VerdictText(e.result.Passed())) << '\n'
-                << DetailLine(report, e) << '\n';
+      std::cout << ReportLine(e.label, VerdictText(e.Passed())) << '\n' << DetailLine(report, e) << '\n';
       if (!e.result.UnitAgreed() && unitShown.insert({static_cast<int>(e.width), ControlColumn(e.control)}).second)
         std::cout << UnitFaultLine(e, report.settings.flagsAll) << '\n';
+      // After the lines, as validate reports the errors of its sweeps.
+      if (e.error) ReportError(e.label + ": " + *e.error);
     }
     std::cout.flush();
   }
+  if (json)
+    for (const auto& e : report.entries)
+      if (e.error) ReportError(e.label + ": " + *e.error);
   if (unitFault) {
     ReportError(std::string(UnitFaultWords) +
                 " (the reference disagreed with the store model): no verdict of this run can be trusted");
     return ExitUnitFault;
   }
+  if (errors) return ExitUnusable;
   return passed ? ExitPassed : ExitValidationFailed;
 }
 
@@ -241,7 +285,7 @@ nlohmann::ordered_json CaseReportJson(const TCaseRunReport& report) {
   bool passed = true, unitFault = false;
   nlohmann::ordered_json results = nlohmann::ordered_json::array();
   for (const auto& e : report.entries) {
-    passed &= e.result.Passed();
+    passed &= e.Passed();
     unitFault |= !e.result.UnitAgreed();
     const char* expected = s.cases == "file" ? "file" : "reference";
     nlohmann::ordered_json unit = DisagreementJson(e.width, e.result.firstUnit, "model", "unit", s.flagsAll);
@@ -250,13 +294,15 @@ nlohmann::ordered_json CaseReportJson(const TCaseRunReport& report) {
                        {"width", RoundWidthName(e.width)},
                        {"precision", e.control.precision},
                        {"rounding", e.control.rounding},
-                       {"verdict", VerdictText(e.result.Passed())},
-                       {"reportLine", ReportLine(e.label, VerdictText(e.result.Passed()))},
+                       {"verdict", VerdictText(e.Passed())},
+                       {"reportLine", ReportLine(e.label, VerdictText(e.Passed()))},
                        {"checked", e.result.checked},
                        {"disagreements", e.result.disagreements},
                        {"firstDisagreement", DisagreementJson(e.width, e.result.first, expected, "candidate", s.flagsAll, e.firstLine)},
                        {"unitDisagreements", e.result.unitDisagreements},
                        {"firstUnitDisagreement", unit},
+                       {"stoppedAtCase", e.result.unitChange ? nlohmann::ordered_json(e.result.unitChange->index) : nullptr},
+                       {"error", e.error ? nlohmann::ordered_json(*e.error) : nullptr},
                        {"seconds", e.result.seconds},
                        {"threads", e.result.threads}});
   }
@@ -304,6 +350,7 @@ TCaseRunReport CaseReportFromJson(const nlohmann::json& document) {
       e.result.firstUnit = DisagreementFromJson(r.at("firstUnitDisagreement"), "model", "unit");
       e.result.seconds = r.at("seconds").get<double>();
       e.result.threads = r.at("threads").get<unsigned>();
+      if (r.contains("error") && !r["error"].is_null()) e.error = r["error"].get<std::string>();
       report.entries.push_back(std::move(e));
     }
     return report;

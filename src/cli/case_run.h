@@ -46,6 +46,11 @@ struct TCaseRunEntry {
   TControlChoice control;
   TCaseCheckResult result;
   std::optional<std::uint64_t> firstLine;  // case file: the line of the first disagreement
+  // What stopped the run: a change of the x87 unit by the routine, or why a loaded routine's child
+  // process gave no result. A run with an error never passes.
+  std::optional<std::string> error;
+
+  bool Passed() const { return result.Passed() && !error; }
 };
 
 struct TCaseRunReport {
@@ -64,9 +69,11 @@ struct TCaseRunRequest {
   TCaseFile caseFile;                // --cases-file: its cases
 };
 
-// Runs the request (writing the case file first when asked) and prints its report. Returns 0
-// when every candidate agreed, 1 when one disagreed, 3 when the reference disagreed with the
-// model anywhere (whatever the candidates did).
+// Runs the request (writing the case file first when asked) and prints its report. A routine
+// from outside the program (TCliCandidate::isolatedSeconds) runs in a child process of its own,
+// once per control word. Returns 0 when every candidate agreed, 1 when one disagreed, 2 when a
+// run stopped with an error, 3 when the reference disagreed with the model anywhere (whatever
+// the candidates did).
 int RunCases(const TCaseRunRequest& request);
 
 // Prints the report as lines or as one JSON document and returns its exit status as above.

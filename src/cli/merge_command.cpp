@@ -87,6 +87,7 @@ int MergeCaseRuns(const std::vector<TPart>& parts, bool json) {
       KeepLowest(into.result.firstUnit, e.result.firstUnit);
       into.result.seconds += e.result.seconds;
       into.result.threads += e.result.threads;
+      if (!into.error) into.error = e.error;
     }
   }
   return PrintCaseReport(merged, json);
