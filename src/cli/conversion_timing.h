@@ -53,6 +53,7 @@ class TConversionTimings {
   void Add(const TConversionCost& cost) { costs_.push_back(cost); }
 
   std::size_t Count() const { return costs_.size(); }
+  const std::vector<TConversionCost>& Costs() const { return costs_; }
   // One value per repetition or trial.
   std::vector<double> Values(TCostMeasure measure) const;
   TCostEstimate Estimate(TCostMeasure measure) const { return EstimateCost(Values(measure)); }

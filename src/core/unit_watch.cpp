@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "core/control_word.h"
 #include "core/errors.h"
 
 namespace {
@@ -21,6 +22,19 @@ std::string Hex(std::uint16_t word) {
 std::string Values(int count) { return std::to_string(count) + (count == 1 ? " value" : " values"); }
 
 }  // namespace
+
+TUnitWatch StartUnitWatch() {
+  const std::uint16_t controlWord = ReadControlWord(), statusWord = ReadStatusWord();
+  return {controlWord, statusWord, controlWord, statusWord};
+}
+
+bool UnitChangedSince(TUnitWatch& watch) {
+  watch.seenControlWord = ReadControlWord();
+  watch.seenStatusWord = ReadStatusWord();
+  const bool pending = (watch.seenStatusWord & ~watch.seenControlWord & ExceptionMaskBits) != 0;
+  return watch.seenControlWord != watch.controlWord ||
+         ((watch.seenStatusWord ^ watch.statusWord) & StatusTop) != 0 || pending;
+}
 
 std::string UnitChangeText(TUnitWatch watch, std::optional<TFaultWords> fault) {
   const bool stackFault = fault && (fault->statusWord & StatusStackFault) != 0;

@@ -17,6 +17,12 @@ struct TUnitWatch {
   std::uint16_t seenStatusWord;
 };
 
+// The same check around a stretch of calls made elsewhere (a timed trial): StartUnitWatch before
+// it, UnitChangedSince after it, which fills in the words seen and is true when the control word
+// or the register stack's top differs from the start's or an unmasked exception is pending.
+TUnitWatch StartUnitWatch();
+bool UnitChangedSince(TUnitWatch& watch);
+
 // The words in force when the SIGFPE handler caught a fault (RecordedFaultControlWord and
 // RecordedFaultStatusWord).
 struct TFaultWords {
