@@ -25,6 +25,8 @@
 #include "cli/run_context.h"
 #include "core/control_word.h"
 #include "core/errors.h"
+#include "harness/case_check.h"
+#include "harness/edge_cases.h"
 #include "harness/isolated_run.h"
 #include "harness/loaded_candidate.h"
 
@@ -83,11 +85,30 @@ class TTrialLabel {
   char* page_;
 };
 
+// Before its trials, a routine from outside the program runs the edge cases once, checked after
+// every call as a case run is: a routine that changes the unit at every call would fault at
+// every call of a trial, too slowly to finish it. The error, or none.
+std::optional<std::string> ProbeUnit(const TBenchTarget& target) {
+  const unsigned word = ReadControlWord();
+  const TCaseCheckOptions options{(word & PrecisionControlMask) >> 8, (word & RoundingControlMask) >> 10, false, 1};
+  const TCaseCheckResult probe = CheckCases(target.candidate->routine, ListedCases(EdgeCases(target.width)), options);
+  if (!probe.unitChange) return std::nullopt;
+  return CheckedError(probe.unitChange->watch, TakeCheckedFault());
+}
+
 // Rounds of trials until the time or the number of rounds asked for, or the first fault. A
-// routine from outside the program is checked around each trial (unit_watch.h); its label is
-// set in `label` before each of its trials.
+// routine from outside the program is probed first (ProbeUnit) and checked around each trial
+// (unit_watch.h); its label is set in `label` before each of its trials.
 TRankTrials RunTrials(const TRankRequest& request, TTrialLabel* label) {
   TRankTrials trials;
+  for (const TBenchTarget& target : request.targets) {
+    if (!target.candidate || !target.candidate->isolatedSeconds) continue;
+    if (label) label->Set(target.label);
+    if (auto error = ProbeUnit(target)) {
+      trials.fault = target.label + ": " + *error;
+      return trials;
+    }
+  }
   std::vector<TRankedRun>& runs = trials.runs;
   std::map<TSweepWidth, std::int64_t>& steps = trials.steps;
   std::map<TSweepWidth, TSweepPosition> position;
@@ -187,6 +208,7 @@ std::string TrialsBytes(const TRankTrials& trials) {
   Put(out, trials.elapsed);
   Put(out, trials.fault.has_value());
   PutText(out, trials.fault.value_or(""));
+  if (trials.fault) return out;
   Put(out, trials.steps.size());
   for (const auto& [width, count] : trials.steps) {
     Put(out, width);
@@ -204,8 +226,13 @@ TRankTrials TrialsFromBytes(const TRankRequest& request, std::string_view in) {
   TRankTrials trials;
   trials.rounds = Take<int>(in);
   trials.elapsed = Take<double>(in);
-  if (Take<bool>(in)) trials.fault = TakeText(in);
-  else TakeText(in);
+  const bool fault = Take<bool>(in);
+  const std::string faultText = TakeText(in);
+  // The trials stopped there: nothing to rank.
+  if (fault) {
+    trials.fault = faultText;
+    return trials;
+  }
   for (auto widths = Take<std::size_t>(in); widths > 0; --widths) {
     const auto width = Take<TSweepWidth>(in);
     trials.steps[width] = Take<std::int64_t>(in);

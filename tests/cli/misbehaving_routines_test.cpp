@@ -17,16 +17,20 @@ struct TMisbehaviour {
   std::string symbol;
   std::string width;
   std::string message;  // a regular expression for what follows "roundbench-cli: <symbol>: "
-  // The same for a benchmark, when it differs: a timed run checks the control word after every
-  // call and the rest of the unit after its sweeps, so values left behind overflow the stack.
+  // The same for a benchmark and a ranking, when it differs: a timed run checks the control word
+  // after every call and the rest of the unit after its sweeps (a ranking's trial after it), so
+  // values left behind overflow the stack.
   std::string benchmarkMessage = "";
+  // The same for a case run, when it differs: it runs with every exception masked.
+  std::string casesMessage = "";
 };
 
 const TMisbehaviour Misbehaviours[] = {
     {"RoundSingleLeavesValue", "single", "the routine left 1 value on the x87 register stack",
      "the routine left values on the x87 register stack until it overflowed"},
     {"RoundDoubleUnmasksAll", "double",
-     "(Invalid floating point operation, and )?the routine changed the x87 control word from 0x1[37]72 to 0x1340"},
+     "(Invalid floating point operation, and )?the routine changed the x87 control word from 0x1[37]72 to 0x1340", "",
+     "the routine changed the x87 control word from 0x137F to 0x1340"},
     {"RoundSingleCrashes", "single", "the routine crashed \\(SIGSEGV\\)"},
     {"RoundSingleAborts", "single", "the routine crashed \\(SIGABRT\\)"},
     {"RoundSingleExits", "single", "the routine ended the process \\(status 3\\)"},
@@ -40,8 +44,12 @@ std::vector<std::string> Arguments(const std::string& command, const TMisbehavio
   return arguments;
 }
 
-void ExpectOneError(const TProcessResult& run, const TMisbehaviour& m, bool benchmark = false) {
-  const std::string message = benchmark && !m.benchmarkMessage.empty() ? m.benchmarkMessage : m.message;
+enum class TRun { Sweeps, Timed, Cases };
+
+void ExpectOneError(const TProcessResult& run, const TMisbehaviour& m, TRun kind = TRun::Sweeps) {
+  std::string message = m.message;
+  if (kind == TRun::Timed && !m.benchmarkMessage.empty()) message = m.benchmarkMessage;
+  if (kind == TRun::Cases && !m.casesMessage.empty()) message = m.casesMessage;
   const std::regex error("roundbench-cli: " + m.symbol + ": " + message + "\n");
   std::smatch found;
   EXPECT_TRUE(std::regex_search(run.err, found, error)) << run.err;
@@ -69,8 +77,93 @@ TEST(CliMisbehavingRoutines, BenchmarkReportsEachAsAnErrorAndGoesOn) {
     const auto lines = Lines(run.out);
     ASSERT_EQ(lines.size(), 1u) << run.out;
     EXPECT_TRUE(std::regex_match(lines[0], std::regex("RoundSingleRTL\t-?[0-9]+"))) << lines[0];
-    ExpectOneError(run, m, true);
+    ExpectOneError(run, m, TRun::Timed);
   }
+}
+
+// A case run of a loaded routine goes to a child process per control word and checks the unit
+// after every call: the routine's line is never "Passed", the built-in candidate's is unaffected.
+TEST(CliMisbehavingRoutines, CaseRunsReportEachAsAnErrorAndGoOn) {
+  for (const TMisbehaviour& m : Misbehaviours) {
+    SCOPED_TRACE(m.symbol);
+    const TProcessResult run = Cli(Arguments("validate", m, {"--cases", "edges", m.symbol, "RoundSingleTern2"}));
+    const auto lines = Lines(run.out);
+    ASSERT_EQ(lines.size(), 4u) << run.out;
+    EXPECT_EQ(lines[0], m.symbol + "\tFailed");
+    const bool changesTheUnit = m.symbol.find("Leaves") != std::string::npos || m.symbol.find("Unmasks") != std::string::npos;
+    EXPECT_EQ(lines[1], changesTheUnit ? "  edges: 0 cases checked, stopped at case 0, 0 (bits 0x" +
+                                             std::string(m.width == "single" ? 8 : 16, '0') +
+                                             "), by a change of the x87 unit"
+                                       : "  edges: no result");
+    EXPECT_EQ(lines[2], "RoundSingleTern2\tPassed");
+    EXPECT_EQ(lines[3], "  edges: 946 cases checked, all agreed");
+    ExpectOneError(run, m, TRun::Cases);
+  }
+}
+
+// Under every control word of --matrix each run is its own child process, and a case file's
+// cases go the same way; JSON carries the verdicts, where the run stopped and the errors.
+TEST(CliMisbehavingRoutines, CaseRunsInJsonAndFromACaseFile) {
+  const std::string leaves = Wrong + ":RoundSingleLeavesValue:single";
+  const TProcessResult matrix = Cli({"validate", "--cases", "random", "--count", "5000", "--seed", "7", "--matrix",
+                                     "--json", "--load", leaves, "--load", Wrong + ":RoundSingleCrashes:single"});
+  EXPECT_EQ(matrix.exitStatus, 2);
+  const json document = ParseJson(matrix);
+  EXPECT_EQ(document["passed"], false);
+  ASSERT_EQ(document["results"].size(), 24u);
+  for (const json& result : document["results"]) {
+    SCOPED_TRACE(result.dump());
+    EXPECT_EQ(result["verdict"], "Failed");
+    if (result["label"] == "RoundSingleLeavesValue") {
+      EXPECT_EQ(result["error"], "the routine left 1 value on the x87 register stack");
+      EXPECT_TRUE(result["stoppedAtCase"].is_number());
+    } else {
+      EXPECT_EQ(result["error"], "the routine crashed (SIGSEGV)");
+      EXPECT_TRUE(result["stoppedAtCase"].is_null());
+    }
+  }
+
+  const std::string file = testing::TempDir() + "misbehaving_cases.txt";
+  const TProcessResult written = Cli({"validate", "--cases", "edges", "--write", file, "RoundSingleTern2"});
+  ASSERT_EQ(written.exitStatus, 0) << written.err;
+  const TProcessResult fromFile =
+      Cli({"validate", "--cases-file", file, "--load", Wrong + ":RoundSingleExits:single", "RoundSingleExits",
+           "RoundSingleTern2"});
+  EXPECT_EQ(fromFile.exitStatus, 2);
+  const auto lines = Lines(fromFile.out);
+  ASSERT_EQ(lines.size(), 4u) << fromFile.out;
+  EXPECT_EQ(lines[0], "RoundSingleExits\tFailed");
+  EXPECT_EQ(lines[2], "RoundSingleTern2\tPassed");
+  EXPECT_EQ(fromFile.err, "roundbench-cli: RoundSingleExits: the routine ended the process (status 3)\n");
+}
+
+// A ranking with a loaded routine runs its trials in a child process, each loaded routine first
+// through the edge cases as a case run checks them: a crash names the routine it happened in,
+// --time-limit stops a routine that never returns, and a change of the unit is named. No ranking
+// is printed.
+TEST(CliMisbehavingRoutines, RankReportsEachAsAnError) {
+  for (const TMisbehaviour& m : Misbehaviours) {
+    SCOPED_TRACE(m.symbol);
+    const TProcessResult run = Cli(Arguments("rank", m, {"--rounds", "6", "RoundSingleTern2", m.symbol}));
+    EXPECT_EQ(run.out, "");
+    ExpectOneError(run, m, TRun::Cases);
+  }
+}
+
+// A loaded routine that behaves is ranked as ever, beside a built-in candidate.
+TEST(CliMisbehavingRoutines, RankOfAWellBehavedLoadedRoutine) {
+  const TProcessResult run = Cli({"rank", "--rounds", "6", "--json", "--load", Wrong + ":RoundSingleTruncating:single",
+                                  "RoundSingleTruncating", "RoundSingleTern2"});
+  ASSERT_EQ(run.exitStatus, 0) << run.err;
+  const json document = ParseJson(run);
+  ASSERT_EQ(document["results"].size(), 2u);
+  EXPECT_EQ(document["results"][0]["label"], "RoundSingleTruncating");
+  EXPECT_EQ(document["rounds"], 6);
+  for (const json& result : document["results"]) {
+    EXPECT_GE(result["trials"].get<int>(), 6);
+    EXPECT_EQ(result["conversionTiming"]["runs"].size(), result["trials"].get<std::size_t>());
+  }
+  ASSERT_EQ(document["rankings"].size(), 2u);
 }
 
 // Only tiny inputs make it misbehave: the geometric sweep's first values. The verbose lines say
