@@ -13,7 +13,10 @@ const std::string_view CaseOutputHelp = R"(  --cases and --cases-file print, per
   flags). When the reference, the x87 unit itself, disagrees with the exact model of the store,
   a further line says so with the first such value ("the x87 unit on this machine does not round
   as the architecture defines, at value ...") and the exit status is 3. --json prints one JSON
-  document with the same content instead; `merge` joins the documents of the shards of a run.)";
+  document with the same content instead; `merge` joins the documents of the shards of a run.
+  A loaded routine's run (--load) goes to a child process of its own per control word and is
+  checked after every call; a run it stops (a change of the x87 unit: the indented line names
+  the case; a crash, an exit, the time limit: "no result") is an error on stderr, exit status 2.)";
 
 const std::string_view CaseExamples = R"(  roundbench-cli validate --cases edges --matrix
   roundbench-cli validate --cases random --count 100000000 --seed 7 --shard 2/8 --json

@@ -17,8 +17,10 @@ void TLoadedRoutines::AddOptions(CLI::App& command) {
       ->allow_extra_args(false);
   command
       .add_option("--time-limit", limitSeconds_,
-                  "Stop a loaded routine's validation or timed run after N seconds\n"
-                  "(default " + std::to_string(DefaultIsolatedSeconds) + "); each runs in a child process of its own")
+                  "Stop a loaded routine's validation, case run or timed run after N\n"
+                  "seconds (default " + std::to_string(DefaultIsolatedSeconds) + "); each runs in a child process of its own.\n"
+                  "rank: the trials run in one child process, stopped after --seconds\n"
+                  "plus N seconds (after N with --rounds)")
       ->check(CLI::Range(1, 86400))
       ->type_name("N");
 }
