@@ -97,7 +97,9 @@ TEST(CliLoad, RankRanksALoadedRoutineAgainstItsReference) {
       Cli({"rank", "--rounds", "6", "--load", Load(Wrong, "RoundDoubleInvalidAlways", "double")});
   EXPECT_EQ(faulting.exitStatus, 2);
   EXPECT_EQ(faulting.out, "");
-  EXPECT_NE(faulting.err.find("roundbench-cli: RoundDoubleInvalidAlways: Invalid floating point operation\n"),
+  // Its trials are checked as a loaded routine's validation is, so the error names what it left.
+  EXPECT_NE(faulting.err.find("roundbench-cli: RoundDoubleInvalidAlways: Invalid floating point operation, and the "
+                              "routine left 1 value on the x87 register stack\n"),
             std::string::npos)
       << faulting.err;
 }
