@@ -52,12 +52,11 @@ double Baseline(const TCaseSource& source, unsigned threads) {
       std::vector<TCaseOperand> block(4096);
       std::vector<TStoreOutcome> outcomes(block.size());
       std::int64_t sum = 0;
-      TUnitWatch watch;
       for (std::uint64_t b; (b = next.fetch_add(block.size())) < source.count;) {
         const std::span<TCaseOperand> cases(block.data(), std::min<std::uint64_t>(block.size(), source.count - b));
         source.fill(b, cases);
         CallStoreDoubleBatch(ReferenceRoundDouble, cases.data(), sizeof(TCaseOperand), cases.size(), outcomes.data(),
-                             StoreInvalidFlag, &watch);
+                             StoreInvalidFlag);
         for (std::size_t i = 0; i < cases.size(); ++i) sum += outcomes[i].result;
       }
       sink += sum;

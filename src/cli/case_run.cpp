@@ -91,8 +91,10 @@ void CheckEntry(const TCliCandidate& candidate, const TCaseSource& source, const
     TCaseCheckResult result;
     TCheckedFault fault;
   };
+  TCaseCheckOptions checked = options;
+  checked.checkUnit = candidate.isolatedSeconds.has_value();
   const auto check = [&] {
-    const TCaseCheckResult result = CheckCases(candidate.routine, source, options);
+    const TCaseCheckResult result = CheckCases(candidate.routine, source, checked);
     return TOutcome{result, TakeCheckedFault()};
   };
   std::optional<TOutcome> outcome;

@@ -90,7 +90,7 @@ class TTrialLabel {
 // every call of a trial, too slowly to finish it. The error, or none.
 std::optional<std::string> ProbeUnit(const TBenchTarget& target) {
   const unsigned word = ReadControlWord();
-  const TCaseCheckOptions options{(word & PrecisionControlMask) >> 8, (word & RoundingControlMask) >> 10, false, 1};
+  const TCaseCheckOptions options{(word & PrecisionControlMask) >> 8, (word & RoundingControlMask) >> 10, false, 1, true};
   const TCaseCheckResult probe = CheckCases(target.candidate->routine, ListedCases(EdgeCases(target.width)), options);
   if (!probe.unitChange) return std::nullopt;
   return CheckedError(probe.unitChange->watch, TakeCheckedFault());

@@ -80,23 +80,24 @@ CallStoreExtended:
 
 # ---- Batch forms: one routine on many operands ----------------------------------------------
 #
-# size_t CallStore{Extended,Double,Single}Batch(routine,           rdi
-#                                               const void* operands, rsi  the first operand's bits
-#                                               size_t stride,      rdx  bytes from one to the next
-#                                               size_t count,       rcx
-#                                               TStoreOutcome* outcomes,  r8  one per operand
-#                                               uint16_t watched,   r9w  status flags to keep clear
-#                                               TUnitWatch* watch)  8(%rsp) at the call
+# void CallStore{Extended,Double,Single}Batch(routine,             rdi
+#                                             const void* operands, rsi  the first operand's bits
+#                                             size_t stride,      rdx  bytes from one to the next
+#                                             size_t count,       rcx
+#                                             TStoreOutcome* outcomes,  r8  one per operand
+#                                             uint16_t watched)   r9w  status flags to keep clear
+# size_t CallStore{Extended,Double,Single}BatchChecked(the same, TUnitWatch* watch)  8(%rsp) at the call
 #
 # The same call as the single forms, per operand, with the status word read (FNSTSW, no wait)
 # right after the routine returns. FNCLEX clears the flags once at the start and again only after
 # a call that left one of the `watched` flags set: FNCLEX costs several times a conversion, and
 # a flag nobody reads (the precision flag when only the invalid one is compared) may stay set. The
 # operand is read with integer moves (Extended: its 10 bytes copied to the argument area at the
-# stack pointer) or into xmm0. After every call the unit is checked (WATCH_SEEN, on the status
-# word just read and the control word); the batch stops after the first call that changed it.
-# Returns the place of that call, or the count; the watch holds the words at the start and after
-# the last call.
+# stack pointer) or into xmm0. In the checked forms the unit is checked after every call
+# (WATCH_SEEN, on the status word just read and the control word), and the batch stops after the
+# first call that changed it; they return the place of that call, or the count, with the words at
+# the start and after the last call in the watch. The checks add about a fifth to the cost of a
+# short routine's call, so only routines from outside the program get them.
 #
 # Registers kept across the calls: r12 routine, rbx operand, r13 stride, r14 count left,
 # rbp outcome, r15w watched. Six pushes and 40 bytes leave the stack 16-byte aligned, with the
@@ -107,7 +108,7 @@ CallStoreExtended:
         .set    BATCH_COUNT, 24
         .set    BATCH_WATCH_POINTER, 96
 
-.macro BATCH name, width
+.macro BATCH name, width, checked=
         .globl  \name
         .type   \name, @function
         .p2align 4
@@ -141,7 +142,9 @@ CallStoreExtended:
         movq    %r8, %rbp
         movzwl  %r9w, %r15d
         fnclex
+  .ifnb \checked
         WATCH_START BATCH_WATCH, %rsp
+  .endif
 1:      testq   %r14, %r14
         jz      3f
   .ifc \width, Extended
@@ -167,7 +170,9 @@ CallStoreExtended:
         shrl    $5, %ecx
         andl    $1, %ecx
         movb    %cl, 9(%rbp)
+  .ifnb \checked
         WATCH_SEEN BATCH_WATCH, 3f, %rsp
+  .endif
         addq    %r13, %rbx
         addq    $16, %rbp
         decq    %r14
@@ -176,11 +181,14 @@ CallStoreExtended:
         fnclex
         jmp     1b
         # The calls that left the unit as it was: count less those not made; the watch copied out.
-3:      movq    BATCH_COUNT(%rsp), %rax
+3:
+  .ifnb \checked
+        movq    BATCH_COUNT(%rsp), %rax
         subq    %r14, %rax
         movq    BATCH_WATCH(%rsp), %rcx
         movq    BATCH_WATCH_POINTER(%rsp), %rdx
         movq    %rcx, (%rdx)
+  .endif
         addq    $40, %rsp
         .cfi_adjust_cfa_offset -40
         popq    %r15
@@ -209,5 +217,8 @@ CallStoreExtended:
         BATCH   CallStoreExtendedBatch, Extended
         BATCH   CallStoreDoubleBatch, Double
         BATCH   CallStoreSingleBatch, Single
+        BATCH   CallStoreExtendedBatchChecked, Extended, checked
+        BATCH   CallStoreDoubleBatchChecked, Double, checked
+        BATCH   CallStoreSingleBatchChecked, Single, checked
 
         .section .note.GNU-stack, "", @progbits

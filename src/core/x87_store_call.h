@@ -25,20 +25,30 @@ TStoreOutcome CallStoreSingle(TRoundSingleFunction routine, std::uint32_t bits);
 // The status flags in `watched` (StoreInvalidFlag, StoreInexactFlag) are clear at every call:
 // all flags are cleared first, and again after a call that left a watched one set. An unwatched
 // flag may stay set from an earlier call, so its field in the outcomes means nothing.
-//
-// After every call the unit is checked as unit_watch.h describes (the control word as at the
-// start, the register stack's top where it was, no unmasked exception pending): the batch stops
-// after the first call that changed it, leaving the unit as that call left it (its outcome is
-// written). Returns the place of that call, or `count` when none changed the unit; `watch` holds
-// the words at the start and after the last call, so UnitChangeText can name what changed.
 inline constexpr std::uint16_t StoreInvalidFlag = 0x0001;
 inline constexpr std::uint16_t StoreInexactFlag = 0x0020;
-std::size_t CallStoreExtendedBatch(TRoundExtendedFunction routine, const void* operands, std::size_t stride,
-                                   std::size_t count, TStoreOutcome* outcomes, std::uint16_t watched,
-                                   TUnitWatch* watch);
-std::size_t CallStoreDoubleBatch(TRoundDoubleFunction routine, const void* operands, std::size_t stride,
-                                 std::size_t count, TStoreOutcome* outcomes, std::uint16_t watched, TUnitWatch* watch);
-std::size_t CallStoreSingleBatch(TRoundSingleFunction routine, const void* operands, std::size_t stride,
-                                 std::size_t count, TStoreOutcome* outcomes, std::uint16_t watched, TUnitWatch* watch);
+void CallStoreExtendedBatch(TRoundExtendedFunction routine, const void* operands, std::size_t stride,
+                            std::size_t count, TStoreOutcome* outcomes, std::uint16_t watched);
+void CallStoreDoubleBatch(TRoundDoubleFunction routine, const void* operands, std::size_t stride, std::size_t count,
+                          TStoreOutcome* outcomes, std::uint16_t watched);
+void CallStoreSingleBatch(TRoundSingleFunction routine, const void* operands, std::size_t stride, std::size_t count,
+                          TStoreOutcome* outcomes, std::uint16_t watched);
+
+// The same, for a routine from outside the program, with the unit checked after every call as
+// unit_watch.h describes (the control word as at the start, the register stack's top where it
+// was, no unmasked exception pending): the batch stops after the first call that changed it,
+// leaving the unit as that call left it (its outcome is written). Returns the place of that call,
+// or `count` when none changed the unit; `watch` holds the words at the start and after the last
+// call, so UnitChangeText can name what changed. The checks add about a fifth to a short
+// routine's call.
+std::size_t CallStoreExtendedBatchChecked(TRoundExtendedFunction routine, const void* operands, std::size_t stride,
+                                          std::size_t count, TStoreOutcome* outcomes, std::uint16_t watched,
+                                          TUnitWatch* watch);
+std::size_t CallStoreDoubleBatchChecked(TRoundDoubleFunction routine, const void* operands, std::size_t stride,
+                                        std::size_t count, TStoreOutcome* outcomes, std::uint16_t watched,
+                                        TUnitWatch* watch);
+std::size_t CallStoreSingleBatchChecked(TRoundSingleFunction routine, const void* operands, std::size_t stride,
+                                        std::size_t count, TStoreOutcome* outcomes, std::uint16_t watched,
+                                        TUnitWatch* watch);
 
 }  // extern "C"

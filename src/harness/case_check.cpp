@@ -25,16 +25,23 @@ void Note(std::optional<TCaseDisagreement>& first, std::uint64_t& count, const T
 }
 
 // The routine at its width called by its bits on a block of cases, and the reference's entry
-// point of that width. Returns the place of the call that changed the unit, or the block's size.
+// point of that width; with `watch`, each call checked. Returns the place of the call that
+// changed the unit, or the block's size.
 template <typename Function>
 std::size_t CallBlock(Function f, std::span<const TCaseOperand> ops, TStoreOutcome* out, std::uint16_t watched,
-                      TUnitWatch& watch) {
-  if constexpr (std::is_same_v<Function, TRoundExtendedFunction>)
-    return CallStoreExtendedBatch(f, ops.data(), sizeof(TCaseOperand), ops.size(), out, watched, &watch);
-  else if constexpr (std::is_same_v<Function, TRoundDoubleFunction>)
-    return CallStoreDoubleBatch(f, ops.data(), sizeof(TCaseOperand), ops.size(), out, watched, &watch);
-  else
-    return CallStoreSingleBatch(f, ops.data(), sizeof(TCaseOperand), ops.size(), out, watched, &watch);
+                      TUnitWatch* watch) {
+  constexpr std::size_t stride = sizeof(TCaseOperand);
+  if constexpr (std::is_same_v<Function, TRoundExtendedFunction>) {
+    if (watch) return CallStoreExtendedBatchChecked(f, ops.data(), stride, ops.size(), out, watched, watch);
+    CallStoreExtendedBatch(f, ops.data(), stride, ops.size(), out, watched);
+  } else if constexpr (std::is_same_v<Function, TRoundDoubleFunction>) {
+    if (watch) return CallStoreDoubleBatchChecked(f, ops.data(), stride, ops.size(), out, watched, watch);
+    CallStoreDoubleBatch(f, ops.data(), stride, ops.size(), out, watched);
+  } else {
+    if (watch) return CallStoreSingleBatchChecked(f, ops.data(), stride, ops.size(), out, watched, watch);
+    CallStoreSingleBatch(f, ops.data(), stride, ops.size(), out, watched);
+  }
+  return ops.size();
 }
 
 template <typename Function>
@@ -63,7 +70,8 @@ bool CheckBlock(Function routine, const TCaseSource& source, const TCaseCheckOpt
   // would cost more than the conversions.
   const std::uint16_t watched = options.compareInexact ? StoreInvalidFlag | StoreInexactFlag : StoreInvalidFlag;
   TUnitWatch watch;
-  const std::size_t made = CallBlock(routine, block, outcomes.routine.data(), watched, watch);
+  const std::size_t made =
+      CallBlock(routine, block, outcomes.routine.data(), watched, options.checkUnit ? &watch : nullptr);
   if (made < block.size()) [[unlikely]] {
     const std::uint16_t controlWord = watch.controlWord;
     StartupInitialise();
@@ -71,7 +79,7 @@ bool CheckBlock(Function routine, const TCaseSource& source, const TCaseCheckOpt
     tally.unitChange = TCaseUnitChange{source.firstNumber + first + made, block[made], watch};
     block = block.first(made);
   }
-  if (live) CallBlock(ReferenceOf<Function>(), block, outcomes.reference.data(), watched, watch);
+  if (live) CallBlock(ReferenceOf<Function>(), block, outcomes.reference.data(), watched, nullptr);
   for (std::size_t i = 0; i < block.size(); ++i) {
     const TCaseOperand& op = block[i];
     const std::uint64_t place = first + i, index = source.firstNumber + place;

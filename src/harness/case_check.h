@@ -46,6 +46,8 @@ struct TCaseCheckOptions {
   unsigned rounding;   // rmNearest, rmDown, rmUp or rmTruncate
   bool compareInexact = false;  // the precision flag too, not only the result and the invalid flag
   unsigned threads = 0;         // 0: std::thread::hardware_concurrency()
+  // A routine from outside the program: the unit checked after every call of it (x87_store_call.h).
+  bool checkUnit = false;
 };
 
 // The control word of a case run: the start-up word with the precision and rounding given and
@@ -73,8 +75,8 @@ struct TCaseCheckResult {
   std::optional<TCaseDisagreement> first;       // the lowest-numbered of them
   std::uint64_t unitDisagreements = 0;          // the reference against the model
   std::optional<TCaseDisagreement> firstUnit;
-  // Set when a call of the routine changed the unit: the run stopped, on every thread, with the
-  // cases before it checked. Each thread's unit is reinitialised after such a call.
+  // With checkUnit, set when a call of the routine changed the unit: the run stopped, on every
+  // thread, with the cases before it checked. Each thread's unit is reinitialised after it.
   std::optional<TCaseUnitChange> unitChange;
   double seconds = 0;
   unsigned threads = 0;
@@ -87,6 +89,6 @@ struct TCaseCheckResult {
 // when `compareInexact`.
 bool SameOutcome(const TStoreOutcome& a, const TStoreOutcome& b, bool compareInexact);
 
-// Checks `routine` on every case of `source`, the unit after every call of it (x87_store_call.h). Throws TWorkbenchError for a source whose
+// Checks `routine` on every case of `source`, with `checkUnit` the unit after every call of it. Throws TWorkbenchError for a source whose
 // `expected` does not hold one outcome per case.
 TCaseCheckResult CheckCases(const TCaseRoutine& routine, const TCaseSource& source, const TCaseCheckOptions& options);

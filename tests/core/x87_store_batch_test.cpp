@@ -56,27 +56,23 @@ TEST_F(StoreBatchTest, SameOutcomesAsTheSingleCalls) {
       SCOPED_TRACE("rounding " + std::to_string(rounding) + " watched " + std::to_string(watched));
       const bool inexact = (watched & StoreInexactFlag) != 0;
       std::vector<TStoreOutcome> batch(DoubleRecords.size()), single;
-      TUnitWatch watch;
-      EXPECT_EQ(CallStoreDoubleBatch(ReferenceRoundDouble, DoubleRecords.data(), sizeof(TRecord),
-                                     DoubleRecords.size(), batch.data(), watched, &watch),
-                DoubleRecords.size());
+      CallStoreDoubleBatch(ReferenceRoundDouble, DoubleRecords.data(), sizeof(TRecord), DoubleRecords.size(),
+                           batch.data(), watched);
       for (const auto& r : DoubleRecords) single.push_back(CallStoreDouble(ReferenceRoundDouble, r.bits));
       Compare(batch, single, inexact);
 
       batch.assign(SingleRecords.size(), {});
       single.clear();
-      EXPECT_EQ(CallStoreSingleBatch(RoundSingleTern2, SingleRecords.data(), sizeof(TRecord), SingleRecords.size(),
-                                     batch.data(), watched, &watch),
-                SingleRecords.size());
+      CallStoreSingleBatch(RoundSingleTern2, SingleRecords.data(), sizeof(TRecord), SingleRecords.size(), batch.data(),
+                           watched);
       for (const auto& r : SingleRecords)
         single.push_back(CallStoreSingle(RoundSingleTern2, static_cast<std::uint32_t>(r.bits)));
       Compare(batch, single, inexact);
 
       batch.assign(ExtendedRecords.size(), {});
       single.clear();
-      EXPECT_EQ(CallStoreExtendedBatch(ReferenceRoundExtended, ExtendedRecords.data(), sizeof(TRecord),
-                                       ExtendedRecords.size(), batch.data(), watched, &watch),
-                ExtendedRecords.size());
+      CallStoreExtendedBatch(ReferenceRoundExtended, ExtendedRecords.data(), sizeof(TRecord), ExtendedRecords.size(),
+                             batch.data(), watched);
       for (const auto& r : ExtendedRecords) {
         const TExtendedBits bits{r.bits, r.signExponent};
         single.push_back(CallStoreExtended(ReferenceRoundExtended, &bits));
@@ -93,14 +89,61 @@ TEST_F(StoreBatchTest, AWatchedFlagIsClearedBeforeTheNextCall) {
   LoadControlWord(StartupControlWord | ExceptionMaskBits);
   const TRecord records[] = {{0x43E0000000000000, 0}, {0x4000000000000000, 0}, {0x3FF8000000000000, 0}, {0x4000000000000000, 0}};
   TStoreOutcome outcomes[4];
-  TUnitWatch watch;
-  CallStoreDoubleBatch(ReferenceRoundDouble, records, sizeof(TRecord), 4, outcomes, StoreInvalidFlag | StoreInexactFlag,
-                       &watch);
+  CallStoreDoubleBatch(ReferenceRoundDouble, records, sizeof(TRecord), 4, outcomes, StoreInvalidFlag | StoreInexactFlag);
   EXPECT_TRUE(outcomes[0].invalid);
   EXPECT_FALSE(outcomes[1].invalid);
   EXPECT_EQ(outcomes[1].result, 2);
   EXPECT_TRUE(outcomes[2].inexact);
   EXPECT_FALSE(outcomes[3].inexact);
+}
+
+// Routines that change the unit, for the checked batch: one leaves a value on the register
+// stack, one sets the rounding control to truncate; both return 7.
+std::int64_t LeavesZero(double) {
+  asm volatile("fldz");
+  return 7;
+}
+std::int64_t Truncates(double) {
+  std::uint16_t word;
+  asm volatile("fnstcw %0" : "=m"(word));
+  word |= 0x0C00;
+  asm volatile("fldcw %0" : : "m"(word));
+  return 7;
+}
+
+// Without a change the checked batch gives the outcomes of the unchecked one and makes every call.
+TEST_F(StoreBatchTest, TheCheckedBatchGoesThroughAWellBehavedRoutine) {
+  LoadControlWord(StartupControlWord | ExceptionMaskBits);
+  std::vector<TStoreOutcome> checked(DoubleRecords.size()), unchecked(DoubleRecords.size());
+  TUnitWatch watch{};
+  EXPECT_EQ(CallStoreDoubleBatchChecked(ReferenceRoundDouble, DoubleRecords.data(), sizeof(TRecord),
+                                        DoubleRecords.size(), checked.data(), StoreInvalidFlag, &watch),
+            DoubleRecords.size());
+  CallStoreDoubleBatch(ReferenceRoundDouble, DoubleRecords.data(), sizeof(TRecord), DoubleRecords.size(),
+                       unchecked.data(), StoreInvalidFlag);
+  Compare(checked, unchecked, false);
+}
+
+// A change stops the batch after the call that made it, with the words that name it.
+TEST_F(StoreBatchTest, TheCheckedBatchStopsAtTheFirstChangeOfTheUnit) {
+  const struct {
+    TRoundDoubleFunction routine;
+    const char* text;
+  } cases[] = {{LeavesZero, "the routine left 1 value on the x87 register stack"},
+               {Truncates, "the routine changed the x87 control word from 0x137F to 0x1F7F"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    LoadControlWord(StartupControlWord | ExceptionMaskBits);
+    TStoreOutcome outcomes[4] = {};
+    TUnitWatch watch{};
+    EXPECT_EQ(CallStoreDoubleBatchChecked(c.routine, DoubleRecords.data(), sizeof(TRecord), 4, outcomes,
+                                          StoreInvalidFlag, &watch),
+              0u);
+    EXPECT_EQ(outcomes[0].result, 7);
+    EXPECT_EQ(outcomes[1].result, 0);  // not called
+    EXPECT_EQ(UnitChangeText(watch), c.text);
+    StartupInitialise();
+  }
 }
 
 }  // namespace
