@@ -4,7 +4,8 @@
 // only (beyond 2^64, infinities, NaNs), each against a baseline measured in the same run: the
 // same cases, made the same way on as many threads, through the reference alone, no candidate
 // and no model. The invalid flag is compared (validate's default); --flags all, which clears the
-// precision flag after every inexact case, is measured on the mix last.
+// precision flag after every inexact case, is measured on the mix next, and last the mix with the
+// unit checked after every call of the candidate, as for a routine loaded from outside.
 #include <algorithm>
 #include <atomic>
 #include <bit>
@@ -66,9 +67,11 @@ double Baseline(const TCaseSource& source, unsigned threads) {
   return elapsed.count();
 }
 
-bool Report(const char* name, const TCaseSource& source, unsigned threads, bool flagsAll = false) {
+bool Report(const char* name, const TCaseSource& source, unsigned threads, bool flagsAll = false,
+            bool checkUnit = false) {
   const double baseline = Baseline(source, threads);
-  const TCaseCheckResult result = CheckCases(RoundDoubleTern2, source, {pcExtended, rmNearest, flagsAll, threads});
+  const TCaseCheckResult result =
+      CheckCases(RoundDoubleTern2, source, {pcExtended, rmNearest, flagsAll, threads, checkUnit});
   std::printf("%-14s %llu cases on %u threads: %6.2f s, %7.1f M cases/s; baseline (reference only) %6.2f s, "
               "%7.1f M/s; ratio %.2f  %s\n",
               name, static_cast<unsigned long long>(result.checked), result.threads, result.seconds,
@@ -87,5 +90,6 @@ int main(int argc, char** argv) {
   agreed = Report("in range", Folded(true), threads) && agreed;
   agreed = Report("out of range", Folded(false), threads) && agreed;
   agreed = Report("mix, all flags", RandomCases(TSweepWidth::Double, Seed, 0, Count), threads, true) && agreed;
+  agreed = Report("mix, checked", RandomCases(TSweepWidth::Double, Seed, 0, Count), threads, false, true) && agreed;
   return agreed ? 0 : 1;
 }

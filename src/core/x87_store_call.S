@@ -161,8 +161,12 @@ CallStoreExtended:
   .endif
         call    *%r12
         movq    %rax, (%rbp)
+  .ifnb \checked
         fnstsw  BATCH_WATCH+WATCH_SEEN_SW(%rsp)
         movzwl  BATCH_WATCH+WATCH_SEEN_SW(%rsp), %eax
+  .else
+        fnstsw  %ax
+  .endif
         movl    %eax, %ecx
         andl    $1, %ecx
         movb    %cl, 8(%rbp)
