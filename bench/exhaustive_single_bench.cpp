@@ -4,9 +4,11 @@
 // itself. Then the cost of checking the reference against the store model: each candidate's whole
 // check again, without and with the model check, in 16 slices of the patterns taken in turn (the
 // order of the two swapped from slice to slice), so that the load of a shared machine falls on
-// both alike; the ratio of the two total times is the cost. Exit status 1 when any candidate
-// disagrees, 3 when the reference disagrees with the model.
+// both alike; the ratio of the two total times is the cost, in wall-clock time and in the CPU time
+// of all threads (less disturbed when other work shares the cores). Exit status 1 when any
+// candidate disagrees, 3 when the reference disagrees with the model.
 #include <cstdio>
+#include <ctime>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -58,28 +60,33 @@ int main(int argc, char** argv) {
              passed;
 
   bool unitFaulty = false;
-  double allWithout = 0, allWith = 0;
+  double allWithout = 0, allWith = 0, allCpuWithout = 0, allCpuWith = 0;
   constexpr std::uint64_t Slices = 16;
   for (const auto& candidate : SingleCandidates) {
-    double without = 0, with = 0;
+    double without = 0, with = 0, cpuWithout = 0, cpuWith = 0;
     for (std::uint64_t slice = 0; slice < Slices; ++slice) {
       TExhaustiveSingleOptions part = options;
       part.begin = slice * (SinglePatternCount / Slices);
       part.end = part.begin + SinglePatternCount / Slices;
       for (int turn = 0; turn < 2; ++turn) {
         part.checkModel = (turn == 0) == (slice % 2 == 0);
+        const std::clock_t cpuStart = std::clock();
         const TExhaustiveSingleResult result = ValidateSingleExhaustive(candidate.routine, part);
         (part.checkModel ? with : without) += result.seconds;
+        (part.checkModel ? cpuWith : cpuWithout) += static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
         passed = result.Passed() && passed;
         unitFaulty = unitFaulty || result.UnitFaulty();
       }
     }
-    std::printf("%-18s model check: %.2f s with it, %.2f s without it: %.2f x\n", std::string(candidate.label).c_str(),
-                with, without, with / without);
+    std::printf("%-18s model check: %.2f s with it, %.2f s without it: %.2f x; CPU time %.1f s and %.1f s: %.2f x\n",
+                std::string(candidate.label).c_str(), with, without, with / without, cpuWith, cpuWithout,
+                cpuWith / cpuWithout);
     allWithout += without;
     allWith += with;
+    allCpuWithout += cpuWithout;
+    allCpuWith += cpuWith;
   }
-  std::printf("model check, all candidates: %.2f x the time without it%s\n", allWith / allWithout,
-              unitFaulty ? "; the reference disagreed with the model" : "");
+  std::printf("model check, all candidates: %.2f x the time without it, %.2f x in CPU time%s\n", allWith / allWithout,
+              allCpuWith / allCpuWithout, unitFaulty ? "; the reference disagreed with the model" : "");
   return unitFaulty ? 3 : passed ? 0 : 1;
 }

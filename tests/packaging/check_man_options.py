@@ -3,7 +3,8 @@
 
 roundbench-cli.1 needs a section `.SS <command>` for every command of `roundbench-cli --help`;
 every option that `roundbench-cli <command> --help` names must appear in that section or in the
-page's OPTIONS section (the options of every command), and every option of the top-level help
+page's OPTIONS section (the options of every command), except those its exit-status block names,
+which belong in EXIT STATUS; and every option of the top-level help
 somewhere in the page. roundbench.1 must name every option of `roundbench --help`. Both pages
 list every exit status their program's help lists. The failure message says, per page and
 section, what is missing.
@@ -39,6 +40,16 @@ def exit_statuses(help_text):
         elif line and not line.startswith("     "):
             break
     return statuses
+
+
+def split_exit_statuses(help_text):
+    """The help without its "Exit status:" block, and that block (its indented lines)."""
+    before, heading, after = help_text.partition("Exit status:")
+    lines = after.splitlines(keepends=True)
+    end = 1
+    while end < len(lines) and lines[end].startswith("  "):
+        end += 1
+    return before + "".join(lines[end:]), heading + "".join(lines[:end])
 
 
 def commands_of(help_text):
@@ -89,10 +100,13 @@ def main():
         if section is None:
             problems.append(f"{cli_page}: no section `.SS {command}` for the command {command}")
             continue
-        named = options_named(run_help(cli, command))
-        if missing := sorted(named - options_named(section) - common):
+        body, statuses = split_exit_statuses(run_help(cli, command))
+        if missing := sorted(options_named(body) - options_named(section) - common):
             problems.append(f"{cli_page}: the {command} section (and OPTIONS) lacks {', '.join(missing)} "
                             f"(named by `roundbench-cli {command} --help`)")
+        if missing := sorted(options_named(statuses) - options_named(sections.get("EXIT STATUS", ""))):
+            problems.append(f"{cli_page}: EXIT STATUS lacks {', '.join(missing)} "
+                            f"(named by the exit statuses of `roundbench-cli {command} --help`)")
     if missing := sorted(exit_statuses(top) - statuses_listed(sections)):
         problems.append(f"{cli_page}: EXIT STATUS lacks {', '.join(missing)} (listed by `roundbench-cli --help`)")
 
