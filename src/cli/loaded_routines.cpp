@@ -19,8 +19,8 @@ void TLoadedRoutines::AddOptions(CLI::App& command) {
       .add_option("--time-limit", limitSeconds_,
                   "Stop a loaded routine's validation, case run or timed run after N\n"
                   "seconds (default " + std::to_string(DefaultIsolatedSeconds) + "); each runs in a child process of its own.\n"
-                  "rank: the trials run in one child process, stopped after --seconds\n"
-                  "plus N seconds (after N with --rounds)")
+                  "rank: the trials run in one child process, stopped N seconds after\n"
+                  "the ranking's planned time")
       ->check(CLI::Range(1, 86400))
       ->type_name("N");
 }
