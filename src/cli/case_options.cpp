@@ -2,9 +2,30 @@
 
 #include <CLI/CLI.hpp>
 
+#include <charconv>
 #include <fstream>
+#include <limits>
 
 #include "cli/case_run.h"
+
+namespace {
+
+// Decimal digits that fit in 64 bits, checked on the text: CLI11's own conversion lets a minus
+// sign or a number past 2^64 - 1 through as 0, which would make an empty run that passes.
+CLI::Validator DecimalUint64() {
+  return CLI::Validator(
+      [](std::string& text) -> std::string {
+        std::uint64_t value = 0;
+        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+        if (text.empty() || error != std::errc() || end != text.data() + text.size())
+          return "'" + text + "' is not a whole number from 0 to " +
+                 std::to_string(std::numeric_limits<std::uint64_t>::max());
+        return {};
+      },
+      "");
+}
+
+}  // namespace
 
 const std::string_view CaseOutputHelp = R"(  --cases and --cases-file print, per candidate and control word, the report line and one
   indented line: the set, the cases checked, all agreed or the number that disagreed with the
@@ -36,9 +57,11 @@ void AddCaseOptions(CLI::App& validate, TCaseOptions& options, const TCaseOption
           ->check(CLI::IsMember({"edges", "random"}))
           ->type_name("edges|random");
   auto* count = validate.add_option("--count", options.count, "With --cases random: the cases per width (default 1000000)")
-                    ->check(CLI::PositiveNumber)
+                    ->check(DecimalUint64())
+                    ->check(CLI::Range(std::uint64_t{1}, std::numeric_limits<std::uint64_t>::max()))
                     ->type_name("N");
   auto* seed = validate.add_option("--seed", options.seed, "With --cases random: the seed that makes the cases (default 1)")
+                   ->check(DecimalUint64())
                    ->type_name("S");
   auto* file = validate
                    .add_option("--cases-file", options.casesFile,

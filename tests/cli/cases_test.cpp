@@ -338,6 +338,10 @@ TEST(CliCases, UnusableCombinationsRefused) {
       {"validate", "--cases", "sideways"},
       {"validate", "--count", "5"},
       {"validate", "--cases", "random", "--count", "0"},
+      // Past 64 bits or negative: not a count of 0, which would pass on no case at all.
+      {"validate", "--cases", "random", "--count", "18446744073709551616"},
+      {"validate", "--cases", "random", "--count", "-5"},
+      {"validate", "--cases", "random", "--seed", "-1"},
       {"merge"},
   };
   for (const auto& arguments : refused) {
