@@ -86,6 +86,7 @@ std::variant<TRepetition, std::string> RunRepetition(const TBenchTarget& target,
         return Repeat(target, timed, [&target] { return BenchmarkChecked(target.width); });
       },
       *isolated);
+  ReportOutputNotice(target.label, child.outputBytes);
   if (!child.result) return child.failure;
   const TRepetition& repetition = *child.result;
   if (repetition.run.result.unitChange) return *CheckedError(repetition.run.result.unitChange, repetition.fault);

@@ -100,6 +100,7 @@ void CheckEntry(const TCliCandidate& candidate, const TCaseSource& source, const
   std::optional<TOutcome> outcome;
   if (candidate.isolatedSeconds) {
     const TIsolated<TOutcome> run = RunIsolated<TOutcome>(check, *candidate.isolatedSeconds);
+    ReportOutputNotice(candidate.label, run.outputBytes);
     if (!run.result) {
       entry.error = run.failure;
       return;

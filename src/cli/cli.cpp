@@ -15,6 +15,7 @@
 #include "core/errors.h"
 #include "core/version.h"
 #include "core/x87_fault.h"
+#include "harness/isolated_run.h"
 
 namespace {
 
@@ -48,6 +49,10 @@ int PrintInformation(const std::string& text) {
 void ReportError(std::string_view message) {
   std::cout.flush();
   std::cerr << "roundbench-cli: " << message << '\n';
+}
+
+void ReportOutputNotice(std::string_view label, std::uint64_t outputBytes) {
+  if (const auto notice = OutputNotice(outputBytes)) ReportError("warning: " + std::string(label) + ": " + *notice);
 }
 
 std::optional<std::string> TakeX87Fault() {

@@ -83,6 +83,10 @@ int RunConvert(const TConvertRequest& request);
 // Prints "roundbench-cli: <message>" on stderr.
 void ReportError(std::string_view message);
 
+// A loaded routine's child process wrote to its standard output (harness/isolated_run.h): a
+// warning on stderr, "<label>: the routine wrote N bytes to standard output".
+void ReportOutputNotice(std::string_view label, std::uint64_t outputBytes);
+
 // A fault that the SIGFPE handler recorded since the last call, as the window's top-level handler
 // takes it after a command: a routine left an unmasked exception pending and the handler masked
 // every exception to let the run finish. The unit is reinitialised with the control word last

@@ -136,6 +136,7 @@ int RunExhaustive(const TExhaustiveRequest& request) {
     std::string failure;
     if (candidate.isolatedSeconds) {
       const TIsolated<TExhaustiveSingleResult> run = RunIsolated<TExhaustiveSingleResult>(check, *candidate.isolatedSeconds);
+      ReportOutputNotice(candidate.label, run.outputBytes);
       checked = run.result;
       failure = run.failure;
     } else {

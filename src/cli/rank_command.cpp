@@ -253,6 +253,11 @@ std::variant<TRankTrials, std::string> RunTrialsIsolated(const TRankRequest& req
   const int planned = request.rounds ? 0 : static_cast<int>(std::ceil(request.seconds));
   const TIsolatedText child =
       RunIsolatedText([&] { return TrialsBytes(RunTrials(request, &label)); }, planned + limitSeconds);
+  // The trials of every loaded routine share the child: its output is theirs together.
+  std::string loaded;
+  for (const TBenchTarget& target : request.targets)
+    if (target.candidate && target.candidate->isolatedSeconds) loaded += (loaded.empty() ? "" : ", ") + target.label;
+  ReportOutputNotice(loaded, child.outputBytes);
   if (!child.result) {
     TProgress(true).Clear();
     const std::string running = label.Get();

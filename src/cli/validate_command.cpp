@@ -63,6 +63,7 @@ void ValidateIsolated(TValidation& v) {
         return TOutcome{report, TakeCheckedFault()};
       },
       *candidate.isolatedSeconds);
+  ReportOutputNotice(candidate.label, run.outputBytes);
   if (!run.result) {
     v.error = run.failure;
     return;
