@@ -263,7 +263,7 @@ int PrintCaseReport(const TCaseRunReport& report, bool json) {
     std::set<std::pair<int, std::string>> unitShown;
     for (const auto& e : report.entries) {
       if (report.matrix) std::cout << ControlColumn(e.control) << '\t';
-      std::cout << ReportLine(e.label, VerdictText(e.Passed())) << '\n' << DetailLine(report, e) << '\n';
+      std::cout << ReportLine(e.label, RunVerdictText(e.Passed(), unitFault)) << '\n' << DetailLine(report, e) << '\n';
       if (!e.result.UnitAgreed() && unitShown.insert({static_cast<int>(e.width), ControlColumn(e.control)}).second)
         std::cout << UnitFaultLine(e, report.settings.flagsAll) << '\n';
       // After the lines, as validate reports the errors of its sweeps.
@@ -286,10 +286,13 @@ int PrintCaseReport(const TCaseRunReport& report, bool json) {
 nlohmann::ordered_json CaseReportJson(const TCaseRunReport& report) {
   const TCaseRunSettings& s = report.settings;
   bool passed = true, unitFault = false;
-  nlohmann::ordered_json results = nlohmann::ordered_json::array();
   for (const auto& e : report.entries) {
     passed &= e.Passed();
     unitFault |= !e.result.UnitAgreed();
+  }
+  nlohmann::ordered_json results = nlohmann::ordered_json::array();
+  for (const auto& e : report.entries) {
+    const std::string verdict(RunVerdictText(e.Passed(), unitFault));
     const char* expected = s.cases == "file" ? "file" : "reference";
     nlohmann::ordered_json unit = DisagreementJson(e.width, e.result.firstUnit, "model", "unit", s.flagsAll);
     if (e.result.firstUnit) unit["message"] = UnitFaultLine(e, s.flagsAll).substr(2);
@@ -297,8 +300,8 @@ nlohmann::ordered_json CaseReportJson(const TCaseRunReport& report) {
                        {"width", RoundWidthName(e.width)},
                        {"precision", e.control.precision},
                        {"rounding", e.control.rounding},
-                       {"verdict", VerdictText(e.Passed())},
-                       {"reportLine", ReportLine(e.label, VerdictText(e.Passed()))},
+                       {"verdict", verdict},
+                       {"reportLine", ReportLine(e.label, verdict)},
                        {"checked", e.result.checked},
                        {"disagreements", e.result.disagreements},
                        {"firstDisagreement", DisagreementJson(e.width, e.result.first, expected, "candidate", s.flagsAll, e.firstLine)},

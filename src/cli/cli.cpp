@@ -19,8 +19,6 @@
 
 namespace {
 
-constexpr const char* MoreInformation = "Run 'roundbench-cli --help' for more information.\n";
-
 // Every command's output, the progress line, the exit statuses, then every command's examples.
 std::string TopLevelFooter(const std::vector<std::unique_ptr<TCommand>>& commands) {
   std::string footer;
@@ -112,8 +110,8 @@ int RunCommandLine(int argc, char** argv, const std::vector<TCandidateSource*>& 
     return PrintInformation(version.what() + std::string("\n"));
   } catch (const CLI::ParseError& error) {
     if (error.get_exit_code() == 0) return app.exit(error);
+    // One line: the message names the option and what it takes.
     ReportError(error.what());
-    std::cerr << MoreInformation;
     return ExitUnusable;
   }
 
@@ -125,8 +123,7 @@ int RunCommandLine(int argc, char** argv, const std::vector<TCandidateSource*>& 
         for (TCandidateSource* source : sources) source->Contribute(candidates);
       return command->Run(candidates);
     }
-    ReportError("a command is required: validate, benchmark, convert, rank, compare or merge");
-    std::cerr << MoreInformation;
+    ReportError("a command is required: validate, benchmark, convert, rank, compare or merge (see --help)");
     return ExitUnusable;
   } catch (const TUsageError& error) {
     ReportError(error.what());

@@ -80,6 +80,13 @@ struct TConvertRequest {
 };
 int RunConvert(const TConvertRequest& request);
 
+// The verdict of a run's report line: "Passed" or "Failed", but never "Passed" in a run that found
+// the x87 unit at fault, where no verdict can be trusted.
+inline constexpr std::string_view UntrustedVerdict = "not trusted: the x87 unit is at fault";
+inline std::string_view RunVerdictText(bool passed, bool unitFault) {
+  return passed && unitFault ? UntrustedVerdict : VerdictText(passed);
+}
+
 // Prints "roundbench-cli: <message>" on stderr.
 void ReportError(std::string_view message);
 

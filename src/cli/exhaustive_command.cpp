@@ -60,14 +60,22 @@ std::string RateText(double seconds, double valuesPerSecond) {
   return text;
 }
 
-std::string ModeLine(const TExhaustiveModeResult& mode) {
-  std::string line = "  " + RoundingName(mode.rounding) + ": " + std::to_string(mode.checked) + " values checked, ";
+// `stoppedBefore`: an earlier mode stopped at a change of the unit, so this one did not run.
+std::string ModeLine(const TExhaustiveModeResult& mode, bool stoppedBefore) {
+  std::string line = "  " + RoundingName(mode.rounding) + ": ";
+  if (stoppedBefore) return line + "not run (the run stopped at a change of the x87 unit)";
+  line += std::to_string(mode.checked) + " values checked, ";
+  if (const auto& change = mode.unitChange) {
+    line += "stopped at " + BitsText(change->pattern) + " (" + DecimalText(change->pattern) +
+            ") by a change of the x87 unit";
+    if (mode.first) line += "; before it ";
+  }
   if (const auto& d = mode.first) {
     line += std::to_string(mode.disagreements) + " disagreed; the first at " + BitsText(d->pattern) + " (" +
             DecimalText(d->pattern) + "): reference " + Int64ToText(d->reference) + " (" +
             FlagText(d->referenceInvalid) + "), candidate " + Int64ToText(d->candidate) + " (" +
             FlagText(d->candidateInvalid) + ")";
-  } else {
+  } else if (!mode.unitChange) {
     line += "all agreed";
   }
   return line + " (" + RateText(mode.seconds, mode.ValuesPerSecond()) + ")";
@@ -86,7 +94,10 @@ nlohmann::ordered_json ModeJson(const TExhaustiveModeResult& mode) {
                               {"valuesPerSecond", mode.ValuesPerSecond()},
                               {"firstDisagreement", nullptr},
                               {"unitFaults", mode.unitFaults},
-                              {"firstUnitFault", nullptr}};
+                              {"firstUnitFault", nullptr},
+                              {"stoppedAt", nullptr}};
+  if (const auto& change = mode.unitChange)
+    json["stoppedAt"] = {{"bits", BitsText(change->pattern)}, {"value", DecimalText(change->pattern)}};
   if (const auto& f = mode.firstUnitFault)
     json["firstUnitFault"] = {{"bits", BitsText(f->pattern)},
                               {"value", DecimalText(f->pattern)},
@@ -103,6 +114,88 @@ nlohmann::ordered_json ModeJson(const TExhaustiveModeResult& mode) {
   return json;
 }
 
+// One candidate's check: its result, or why its child process gave none; the change of the unit
+// it stopped at or another error of a watched routine.
+struct TExhaustiveEntry {
+  std::string label;
+  std::optional<TExhaustiveSingleResult> result;
+  std::optional<std::string> error;
+
+  bool Passed() const { return result && result->Passed() && !error; }
+};
+
+int PrintExhaustive(const TExhaustiveRequest& request, const TExhaustiveSingleOptions& options,
+                    const std::vector<TExhaustiveEntry>& entries) {
+  bool allPassed = true, errors = false, unitFaulty = false;
+  unsigned threads = 0;
+  for (const TExhaustiveEntry& e : entries) {
+    allPassed &= e.Passed();
+    errors |= e.error.has_value();
+    if (e.result) {
+      unitFaulty |= e.result->UnitFaulty();
+      threads = e.result->threads;
+    }
+  }
+  nlohmann::ordered_json results = nlohmann::ordered_json::array();
+  for (const TExhaustiveEntry& e : entries) {
+    const std::string verdict(RunVerdictText(e.Passed(), unitFaulty));
+    const std::string reportLine = ReportLine(e.label, verdict);
+    const nlohmann::ordered_json error = e.error ? nlohmann::ordered_json(*e.error) : nullptr;
+    if (!e.result) {
+      if (request.json)
+        results.push_back({{"label", e.label}, {"width", "single"}, {"verdict", verdict}, {"reportLine", reportLine}, {"error", error}});
+      else
+        std::cout << reportLine << '\n';
+    } else if (request.json) {
+      nlohmann::ordered_json modes = nlohmann::ordered_json::array();
+      for (const auto& mode : e.result->modes) modes.push_back(ModeJson(mode));
+      results.push_back({{"label", e.label},
+                         {"width", "single"},
+                         {"verdict", verdict},
+                         {"reportLine", reportLine},
+                         {"checked", e.result->Checked()},
+                         {"seconds", e.result->seconds},
+                         {"valuesPerSecond", e.result->ValuesPerSecond()},
+                         {"unitFault", e.result->UnitFaulty()},
+                         {"error", error},
+                         {"modes", modes}});
+    } else {
+      std::cout << reportLine << '\n';
+      bool stopped = false;
+      for (const auto& mode : e.result->modes) {
+        std::cout << ModeLine(mode, stopped) << '\n';
+        stopped |= mode.unitChange.has_value();
+      }
+      std::cout << TotalLine(*e.result) << '\n';
+      for (const auto& mode : e.result->modes)
+        if (mode.firstUnitFault) std::cout << "  " << RoundingName(mode.rounding) << ": " << UnitFaultText(mode) << '\n';
+    }
+    // After the lines, as validate reports the errors of its sweeps.
+    if (e.error && !request.json) ReportError(e.label + ": " + *e.error);
+  }
+  if (request.json) {
+    PrintJson({{"command", "validate"},
+               {"exhaustive", true},
+               {"stride", request.stride},
+               {"shard", request.shardCount > 1 ? nlohmann::ordered_json{{"index", request.shardIndex}, {"of", request.shardCount}}
+                                                : nlohmann::ordered_json(nullptr)},
+               {"patternsPerMode", ExhaustivePatternsPerMode(options)},
+               {"threads", threads},
+               {"passed", allPassed && !unitFaulty},
+               {"unitFault", unitFaulty},
+               {"results", results}});
+    for (const TExhaustiveEntry& e : entries)
+      if (e.error) ReportError(e.label + ": " + *e.error);
+  }
+  std::cout << std::flush;
+  if (unitFaulty) {
+    ReportError(std::string(UnitFaultWords) + " (the reference disagreed with the store model): no verdict of this run can be trusted");
+    return ExitUnitFault;
+  }
+  if (errors) return ExitUnusable;
+  return allPassed ? ExitPassed : ExitValidationFailed;
+}
+
 }  // namespace
 
 int RunExhaustive(const TExhaustiveRequest& request) {
@@ -114,16 +207,17 @@ int RunExhaustive(const TExhaustiveRequest& request) {
   options.begin = ShardBegin(shard, indices) * request.stride;
   options.end = std::min(SinglePatternCount, (ShardEnd(shard, indices) - 1) * request.stride + 1);
   TProgress progress;
-  nlohmann::ordered_json results = nlohmann::ordered_json::array();
-  bool allPassed = true, failed = false;
-  bool unitFaulty = false;
-  unsigned threads = 0;
+  // Every candidate is checked before a line is printed: a fault of the unit that any of their
+  // runs finds makes every verdict of the run untrusted.
+  std::vector<TExhaustiveEntry> entries;
   std::size_t index = 0;
   for (const TCliCandidate& candidate : request.candidates) {
     ++index;
+    TExhaustiveSingleOptions own = options;
+    own.watchUnit = candidate.isolatedSeconds.has_value();
     const auto routine = std::get<TRoundSingleFunction>(candidate.routine);
     const auto check = [&] {
-      const TExhaustiveSingleResult result = ValidateSingleExhaustive(routine, options, [&](unsigned rounding) {
+      const TExhaustiveSingleResult result = ValidateSingleExhaustive(routine, own, [&](unsigned rounding) {
         progress.Show("exhaustive " + std::to_string(index) + "/" + std::to_string(request.candidates.size()) +
                       ": " + candidate.label + " under " + RoundingName(rounding) + " (" +
                       std::to_string(rounding + 1) + "/4)");
@@ -131,76 +225,29 @@ int RunExhaustive(const TExhaustiveRequest& request) {
       progress.Clear();
       return result;
     };
-    // A routine from outside the program runs in a child process of its own.
-    std::optional<TExhaustiveSingleResult> checked;
-    std::string failure;
+    TExhaustiveEntry& entry = entries.emplace_back(TExhaustiveEntry{candidate.label, std::nullopt, std::nullopt});
+    // A routine from outside the program runs in a child process of its own, watched.
     if (candidate.isolatedSeconds) {
-      const TIsolated<TExhaustiveSingleResult> run = RunIsolated<TExhaustiveSingleResult>(check, *candidate.isolatedSeconds);
+      struct TOutcome {
+        TExhaustiveSingleResult result;
+        TCheckedFault fault;
+      };
+      const TIsolated<TOutcome> run =
+          RunIsolated<TOutcome>([&] { return TOutcome{check(), TakeCheckedFault()}; }, *candidate.isolatedSeconds);
       ReportOutputNotice(candidate.label, run.outputBytes);
-      checked = run.result;
-      failure = run.failure;
+      if (run.result) {
+        entry.result = run.result->result;
+        const auto change = entry.result->UnitChange();
+        entry.error = CheckedError(change ? std::optional(change->watch) : std::nullopt, run.result->fault);
+      } else {
+        entry.error = run.failure;
+      }
     } else {
-      checked = check();
+      entry.result = check();
     }
     progress.Clear();
-    if (!checked) {
-      allPassed = false;
-      failed = true;
-      const std::string reportLine = ReportLine(candidate.label, VerdictText(false));
-      if (request.json)
-        results.push_back({{"label", candidate.label},
-                           {"width", RoundWidthName(candidate.Width())},
-                           {"verdict", VerdictText(false)},
-                           {"reportLine", reportLine},
-                           {"error", failure}});
-      else
-        std::cout << reportLine << '\n' << std::flush;
-      ReportError(candidate.label + ": " + failure);
-      continue;
-    }
-    const TExhaustiveSingleResult& result = *checked;
-    threads = result.threads;
-    allPassed &= result.Passed();
-    unitFaulty |= result.UnitFaulty();
-    const std::string reportLine = ReportLine(candidate.label, VerdictText(result.Passed()));
-    if (request.json) {
-      nlohmann::ordered_json modes = nlohmann::ordered_json::array();
-      for (const auto& mode : result.modes) modes.push_back(ModeJson(mode));
-      results.push_back({{"label", candidate.label},
-                         {"width", RoundWidthName(candidate.Width())},
-                         {"verdict", VerdictText(result.Passed())},
-                         {"reportLine", reportLine},
-                         {"checked", result.Checked()},
-                         {"seconds", result.seconds},
-                         {"valuesPerSecond", result.ValuesPerSecond()},
-                         {"unitFault", result.UnitFaulty()},
-                         {"modes", modes}});
-    } else {
-      std::cout << reportLine << '\n';
-      for (const auto& mode : result.modes) std::cout << ModeLine(mode) << '\n';
-      std::cout << TotalLine(result) << '\n';
-      for (const auto& mode : result.modes)
-        if (mode.firstUnitFault) std::cout << "  " << RoundingName(mode.rounding) << ": " << UnitFaultText(mode) << '\n';
-      std::cout << std::flush;
-    }
   }
-  if (request.json)
-    PrintJson({{"command", "validate"},
-               {"exhaustive", true},
-               {"stride", request.stride},
-               {"shard", request.shardCount > 1 ? nlohmann::ordered_json{{"index", request.shardIndex}, {"of", request.shardCount}}
-                                                : nlohmann::ordered_json(nullptr)},
-               {"patternsPerMode", ExhaustivePatternsPerMode(options)},
-               {"threads", threads},
-               {"passed", allPassed},
-               {"unitFault", unitFaulty},
-               {"results", results}});
-  if (unitFaulty) {
-    ReportError(std::string(UnitFaultWords) + " (the reference disagreed with the store model): no verdict of this run can be trusted");
-    return ExitUnitFault;
-  }
-  if (failed) return ExitUnusable;
-  return allPassed ? ExitPassed : ExitValidationFailed;
+  return PrintExhaustive(request, options, entries);
 }
 
 CLI::Option* AddExhaustiveOptions(CLI::App& validate, TExhaustiveOptions& options, const std::vector<CLI::Option*>& excluded) {

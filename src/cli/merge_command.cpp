@@ -144,6 +144,7 @@ int MergeExhaustiveRuns(std::vector<TPart>& parts, bool json) {
       if (result.at("label") != into["label"] || result.at("modes").size() != into["modes"].size())
         throw TUsageError(parts[p].name + ": its runs differ from those of " + parts[0].name);
       for (std::size_t m = 0; m < into["modes"].size(); ++m) MergeModes(into["modes"][m], result["modes"][m]);
+      if ((!into.contains("error") || into["error"].is_null()) && result.contains("error")) into["error"] = result["error"];
       into["checked"] = into["checked"].get<std::uint64_t>() + result.at("checked").get<std::uint64_t>();
       into["seconds"] = into["seconds"].get<double>() + result.at("seconds").get<double>();
       if (into["seconds"].get<double>() > 0)
@@ -152,15 +153,22 @@ int MergeExhaustiveRuns(std::vector<TPart>& parts, bool json) {
   }
   bool passed = true, unitFault = false;
   for (auto& result : merged["results"]) {
-    const bool agreed = !Disagreed(result["modes"], "disagreements");
-    const bool faulty = Disagreed(result["modes"], "unitFaults");
+    const bool faulty = result.contains("modes") && Disagreed(result["modes"], "unitFaults");
     if (result.contains("unitFault")) result["unitFault"] = faulty;
     unitFault |= faulty;
-    passed &= agreed;
-    result["verdict"] = VerdictText(agreed);
-    result["reportLine"] = ReportLine(result["label"].get<std::string>(), VerdictText(agreed));
   }
-  merged["passed"] = passed;
+  bool errors = false;
+  for (auto& result : merged["results"]) {
+    // A routine stopped by an error in some shard (a change of the x87 unit) never passes.
+    const bool error = result.contains("error") && !result["error"].is_null();
+    errors |= error;
+    const bool agreed = result.contains("modes") && !Disagreed(result["modes"], "disagreements") && !error;
+    passed &= agreed;
+    const std::string verdict(RunVerdictText(agreed, unitFault));
+    result["verdict"] = verdict;
+    result["reportLine"] = ReportLine(result["label"].get<std::string>(), verdict);
+  }
+  merged["passed"] = passed && !unitFault;
   if (merged.contains("unitFault")) merged["unitFault"] = unitFault;
   if (json) {
     PrintJson(nlohmann::ordered_json::parse(merged.dump()));
@@ -168,6 +176,7 @@ int MergeExhaustiveRuns(std::vector<TPart>& parts, bool json) {
     for (const auto& result : merged["results"]) std::cout << result["reportLine"].get<std::string>() << '\n';
   }
   if (unitFault) return ExitUnitFault;
+  if (errors) return ExitUnusable;
   return passed ? ExitPassed : ExitValidationFailed;
 }
 

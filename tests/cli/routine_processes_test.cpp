@@ -52,9 +52,14 @@ std::vector<pid_t> ProcessesWith(const std::string& marker) {
   return found;
 }
 
-// No process of the runs is left; any that is, is killed so that it burns no core after the test.
+// No process of the runs is left, once those killed as the run ended have died (a signal takes a
+// moment to be delivered); any that is left is killed so that it burns no core after the test.
 void ExpectNoneLeft(const std::string& marker) {
-  const std::vector<pid_t> left = ProcessesWith(marker);
+  std::vector<pid_t> left = ProcessesWith(marker);
+  for (int wait = 0; !left.empty() && wait < 500; ++wait) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    left = ProcessesWith(marker);
+  }
   EXPECT_TRUE(left.empty()) << left.size() << " processes of the run are still running";
   for (pid_t pid : left) kill(pid, SIGKILL);
 }
