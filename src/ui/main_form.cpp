@@ -1,7 +1,6 @@
 #include "ui/main_form.h"
 
 #include <QEvent>
-#include <QFileDialog>
 #include <QFontDatabase>
 #include <QFrame>
 #include <QLabel>
@@ -185,17 +184,6 @@ void TMainForm::CreateControls() {
   Panel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
   SaveReportSpeedButton = MakeSpeedButton(Panel1, "SaveReportSpeedButton", SaveReportPicture(), 16);
   PrintSpeedButton = MakeSpeedButton(Panel1, "PrintSpeedButton", PrintPicture(), 48);
-
-  // Qt's own dialog, the same everywhere: a save dialog that asks before replacing a file, adds
-  // no extension and can be resized; no title or folder of its own, so it opens in the working
-  // folder under the default title. The save command sets its filter and proposed name.
-  SaveDialog1 = new QFileDialog(this);
-  SaveDialog1->setObjectName(QStringLiteral("SaveDialog1"));
-  SaveDialog1->setOption(QFileDialog::DontUseNativeDialog);
-  SaveDialog1->setOption(QFileDialog::HideNameFilterDetails);
-  SaveDialog1->setAcceptMode(QFileDialog::AcceptSave);
-  SaveDialog1->setFileMode(QFileDialog::AnyFile);
-  SaveDialog1->setSizeGripEnabled(true);
 
   scrollArea->setWidget(client_);
 }

@@ -106,8 +106,9 @@ TEST_F(MainFormTest, EveryControlIsInItsPlace) {
   }
   EXPECT_EQ(form->SaveReportSpeedButton->parentWidget(), form->Panel1);
   EXPECT_EQ(form->PrintSpeedButton->parentWidget(), form->Panel1);
-  EXPECT_FALSE(form->SaveDialog1->isVisible());
-  EXPECT_EQ(form->SaveDialog1->objectName(), "SaveDialog1");
+  // The save dialog is made at the first save, not with the window.
+  EXPECT_EQ(form->SaveDialog1, nullptr);
+  EXPECT_EQ(form->findChild<QFileDialog*>(), nullptr);
 }
 
 TEST_F(MainFormTest, MembersAreTheControlsOfTheirNames) {
