@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -9,7 +10,6 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QScrollArea>
-#include <QStyle>
 #include <QToolButton>
 #include <QToolTip>
 #include <QVBoxLayout>
@@ -35,12 +35,14 @@ constexpr long double XStartValue = 458792.0L / 7.0L;
 constexpr qreal ReportTabStopPoints = 130;
 constexpr int Panel1Height = 41;
 
-// "MS Sans Serif" 8 pt where it is installed, the desktop's sans font at 8 pt otherwise.
+// "MS Sans Serif" 8 pt where it is installed, the desktop's sans font at 8 pt otherwise. The
+// font the classic family resolves to tells whether it is there: listing the font database's
+// families would populate every family first, milliseconds before the window can show.
 QFont WorkbenchFont() {
   const QString classic = QStringLiteral("MS Sans Serif");
-  QFont font = QFontDatabase::families().contains(classic, Qt::CaseInsensitive)
-                   ? QFont(classic)
-                   : QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+  QFont font(classic);
+  if (QFontInfo(font).family().compare(classic, Qt::CaseInsensitive) != 0)
+    font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
   font.setPointSize(8);
   return font;
 }
@@ -178,7 +180,7 @@ void TMainForm::CreateControls() {
   BenchmarkAllButton = MakeButton(c, "BenchmarkAllButton", "Benchmark All", 480, 464, 89, 33);
   ValidateAllButton = MakeButton(c, "ValidateAllButton", "Validate All", 480, 504, 89, 33);
   CloseBitBtn = MakeButton(c, "CloseBitBtn", "&Close", 592, 528, 75, 25);
-  CloseBitBtn->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
+  CloseBitBtn->setIcon(ClosePicture());
 
   Panel1 = Place(new QFrame(c), "Panel1", 0, 0, ClientWidth, Panel1Height);
   Panel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
