@@ -6,7 +6,7 @@
 #include <fstream>
 #include <limits>
 
-#include "cli/case_run.h"
+#include "harness/cases/case_run.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "cli/cli_candidates.h"
 
 #include "core/candidates.h"
-#include "harness/loaded_candidate.h"
+#include "harness/isolation/loaded_candidate.h"
 
 namespace {
 

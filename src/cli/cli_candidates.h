@@ -12,7 +12,7 @@
 
 #include "cli/usage_error.h"
 #include "core/round_unit.h"
-#include "harness/validation.h"
+#include "harness/sweeps/validation.h"
 
 namespace CLI {
 class App;

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "cli/cli_candidates.h"
-#include "cli/control_settings.h"
+#include "core/control_settings.h"
 #include "core/unit_watch.h"
 
 inline constexpr int ExitPassed = 0;

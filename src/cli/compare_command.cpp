@@ -12,8 +12,8 @@
 #include "cli/command.h"
 #include "cli/command_options.h"
 #include "cli/commands.h"
-#include "cli/conversion_timing.h"
-#include "cli/ranking.h"
+#include "harness/timing/conversion_timing.h"
+#include "harness/timing/ranking.h"
 #include "cli/usage_error.h"
 
 namespace {

@@ -9,18 +9,18 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "cli/case_run.h"
+#include "harness/cases/case_run.h"
 #include "cli/commands.h"
-#include "cli/control_settings.h"
+#include "core/control_settings.h"
 #include "cli/json_output.h"
 #include "cli/progress.h"
-#include "cli/shortest_text.h"
+#include "core/shortest_text.h"
 #include "core/report_line.h"
 #include "core/text_conversion.h"
-#include "harness/exhaustive_single.h"
-#include "harness/isolated_run.h"
-#include "harness/loaded_candidate.h"
-#include "harness/validation.h"
+#include "harness/exhaustive/exhaustive_single.h"
+#include "harness/isolation/isolated_run.h"
+#include "harness/isolation/loaded_candidate.h"
+#include "harness/sweeps/validation.h"
 
 namespace {
 

@@ -7,13 +7,13 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
-#include "cli/case_run.h"
+#include "harness/cases/case_run.h"
 #include "cli/command.h"
 #include "cli/command_options.h"
 #include "cli/commands.h"
 #include "cli/json_output.h"
 #include "core/report_line.h"
-#include "harness/validation.h"
+#include "harness/sweeps/validation.h"
 
 namespace {
 

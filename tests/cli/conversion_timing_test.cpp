@@ -1,6 +1,6 @@
 // The repeated benchmark's figures from given loop timings: the lines, the JSON and the spread
 // warning.
-#include "cli/conversion_timing.h"
+#include "harness/timing/conversion_timing.h"
 #include "core/control_word.h"
 
 #include <gtest/gtest.h>

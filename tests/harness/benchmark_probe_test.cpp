@@ -5,7 +5,7 @@
 #include "benchmark_cases.h"
 #include "core/candidates.h"
 #include "core/round_unit.h"
-#include "harness/benchmark.h"
+#include "harness/timing/benchmark.h"
 #include "sweep_fixture.h"
 
 // Probe entry points: each passes the stack pointer at entry and the status word after FXAM of

@@ -1,4 +1,4 @@
-#include "harness/benchmark.h"
+#include "harness/timing/benchmark.h"
 
 #include <chrono>
 #include <cmath>

@@ -1,13 +1,13 @@
 // The case run: the candidates against the reference and the reference against the store model,
 // over threads, with the first disagreement in case order.
-#include "harness/case_check.h"
+#include "harness/cases/case_check.h"
 
 #include <gtest/gtest.h>
 
 #include "core/candidates.h"
 #include "core/control_word.h"
 #include "core/errors.h"
-#include "harness/edge_cases.h"
+#include "harness/cases/edge_cases.h"
 #include "test_candidates.h"
 #include "x87_fixture.h"
 

@@ -7,9 +7,9 @@
 #include <cmath>
 #include <set>
 
-#include "harness/case_check.h"
-#include "harness/edge_cases.h"
-#include "harness/random_cases.h"
+#include "harness/cases/case_check.h"
+#include "harness/cases/edge_cases.h"
+#include "harness/cases/random_cases.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include "core/control_word.h"
 #include "core/errors.h"
 #include "core/x87_fault.h"
-#include "harness/benchmark.h"
-#include "harness/loaded_candidate.h"
-#include "harness/validation.h"
+#include "harness/timing/benchmark.h"
+#include "harness/isolation/loaded_candidate.h"
+#include "harness/sweeps/validation.h"
 #include "sweep_fixture.h"
 
 namespace {

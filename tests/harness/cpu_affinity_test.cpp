@@ -1,4 +1,4 @@
-#include "harness/cpu_affinity.h"
+#include "harness/machine/cpu_affinity.h"
 
 #include <gtest/gtest.h>
 #include <sched.h>

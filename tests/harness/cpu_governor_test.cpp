@@ -1,4 +1,4 @@
-#include "harness/cpu_governor.h"
+#include "harness/machine/cpu_governor.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "harness/exhaustive_single.h"
+#include "harness/exhaustive/exhaustive_single.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include "core/candidates.h"
 #include "core/control_word.h"
 #include "core/errors.h"
-#include "harness/loaded_candidate.h"
+#include "harness/isolation/loaded_candidate.h"
 #include "x87_fixture.h"
 
 namespace {

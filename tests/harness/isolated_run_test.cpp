@@ -1,6 +1,6 @@
 // One unit of work in a child process: its result comes back; a crash, an exit, an exception or a
 // hang comes back as the reason, and the caller's own state is left as it was.
-#include "harness/isolated_run.h"
+#include "harness/isolation/isolated_run.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>

@@ -1,4 +1,4 @@
-#include "harness/loaded_candidate.h"
+#include "harness/isolation/loaded_candidate.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -9,7 +9,7 @@
 #include "core/candidates.h"
 #include "core/control_word.h"
 #include "core/errors.h"
-#include "harness/validation.h"
+#include "harness/sweeps/validation.h"
 #include "sweep_fixture.h"
 
 namespace {

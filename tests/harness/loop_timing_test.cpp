@@ -1,7 +1,7 @@
 // The measured loops: the sweep they time is the window's, the baseline makes the same steps
 // without converting, and the fixed-argument loop converts its one value as often as asked,
 // calling candidates as the sweeps do.
-#include "harness/loop_timing.h"
+#include "harness/timing/loop_timing.h"
 
 #include <cstdint>
 #include <ostream>

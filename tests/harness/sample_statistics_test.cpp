@@ -4,7 +4,7 @@
 //   the median interval [x(k), x(n+1-k)] for the largest k with scipy.stats.binom.cdf(k-1, n, .5)
 //     <= 0.025, and its coverage 1 - 2 binom.cdf(k-1, n, .5)
 //   numpy.percentile(x, [0, 25, 50, 75, 100]) (linear interpolation)
-#include "harness/sample_statistics.h"
+#include "harness/statistics/sample_statistics.h"
 
 #include <gtest/gtest.h>
 

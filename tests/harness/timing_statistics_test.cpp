@@ -1,4 +1,4 @@
-#include "harness/timing_statistics.h"
+#include "harness/statistics/timing_statistics.h"
 
 #include <gtest/gtest.h>
 

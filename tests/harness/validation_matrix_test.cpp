@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/candidates.h"
-#include "harness/validation.h"
+#include "harness/sweeps/validation.h"
 #include "sweep_fixture.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include "core/candidates.h"
 #include "core/control_word.h"
 #include "core/round_unit.h"
-#include "harness/validation.h"
+#include "harness/sweeps/validation.h"
 #include "sweep_fixture.h"
 #include "test_candidates.h"
 
