@@ -21,6 +21,7 @@
 #include "core/errors.h"
 #include "core/figure_text.h"
 #include "core/report_line.h"
+#include "harness/machine/machine_warnings.h"
 #include "harness/timing/benchmark.h"
 #include "harness/isolation/isolated_run.h"
 #include "harness/isolation/loaded_candidate.h"

@@ -24,12 +24,6 @@
 
 namespace {
 
-std::string RoundingName(unsigned rounding) {
-  for (const auto& setting : RoundingSettings)
-    if (setting.code == rounding) return std::string(setting.name);
-  return std::to_string(rounding);
-}
-
 std::string BitsText(std::uint32_t pattern) {
   char text[16];
   std::snprintf(text, sizeof text, "0x%08" PRIX32, pattern);
@@ -195,7 +189,7 @@ int RunExhaustive(const TExhaustiveRequest& request) {
                {"unitFault", unitFaulty},
                {"results", results}});
   if (unitFaulty) {
-    ReportError(std::string(UnitFaultWords) + " (the reference disagreed with the store model): no verdict of this run can be trusted");
+    ReportError(UnitFaultWarning());
     return ExitUnitFault;
   }
   if (failed) return ExitUnusable;

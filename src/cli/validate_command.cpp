@@ -84,8 +84,6 @@ void Validate(TValidation& v) {
   v.reportLine = ReportLine(v.candidate->label, VerdictText(v.Passed()));
 }
 
-std::string ControlColumn(const TControlChoice& control) { return control.precision + "/" + control.rounding; }
-
 std::string SweepDetail(std::string_view name, TSweepWidth width, const std::optional<TSweepReport>& sweep) {
   std::string text = "  " + std::string(name) + " sweep: ";
   if (!sweep) return text + "not run (the geometric sweep failed)";

@@ -1,23 +1,31 @@
 #include "core/control_settings.h"
 
 #include <algorithm>
-#include <stdexcept>
 
 #include "core/control_word.h"
+#include "core/errors.h"
 
 namespace {
 
 unsigned CodeOf(const auto& settings, std::string_view name) {
   const auto found = std::ranges::find(settings, name, &TControlSetting::name);
-  if (found == settings.end()) throw std::invalid_argument("unknown setting " + std::string(name));
+  if (found == settings.end()) throw TWorkbenchError("unknown setting " + std::string(name));
   return found->code;
 }
 
 }  // namespace
 
+unsigned PrecisionCode(std::string_view name) { return CodeOf(PrecisionSettings, name); }
+unsigned RoundingCode(std::string_view name) { return CodeOf(RoundingSettings, name); }
+
+std::string RoundingName(unsigned code) {
+  const auto found = std::ranges::find(RoundingSettings, code, &TControlSetting::code);
+  return found == RoundingSettings.end() ? std::to_string(code) : std::string(found->name);
+}
+
 void ApplyControlChoice(const TControlChoice& choice) {
-  ApplyPrecisionControl(CodeOf(PrecisionSettings, choice.precision));
-  ApplyRoundingControl(CodeOf(RoundingSettings, choice.rounding));
+  ApplyPrecisionControl(PrecisionCode(choice.precision));
+  ApplyRoundingControl(RoundingCode(choice.rounding));
 }
 
 std::vector<TControlChoice> AllControlChoices() {

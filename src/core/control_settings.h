@@ -1,5 +1,6 @@
-// The precision and rounding choices of the command line, by name, and their loading onto the
-// x87 control word through the same apply operations the window's settings lists use.
+// The precision and rounding choices by name, with the one table from name to control-word code,
+// and their loading onto the x87 control word through the same apply operations the window's
+// settings lists use.
 #pragma once
 
 #include <array>
@@ -45,6 +46,15 @@ std::vector<std::string> SettingNames(const auto& settings) {
   for (const auto& setting : settings) names.emplace_back(setting.name);
   return names;
 }
+
+// The code of a name of PrecisionSettings or RoundingSettings; TWorkbenchError for another name.
+unsigned PrecisionCode(std::string_view name);
+unsigned RoundingCode(std::string_view name);
+// The name of a rounding code (an RC field value, 0 to 3).
+std::string RoundingName(unsigned code);
+
+// "precision/rounding", as a column of --matrix and in "under double/up".
+inline std::string ControlColumn(const TControlChoice& control) { return control.precision + "/" + control.rounding; }
 
 // Applies the precision, then the rounding, as the window does at start-up. The names must be
 // ones of the tables above (the option parser has checked them).

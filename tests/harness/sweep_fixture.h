@@ -32,17 +32,6 @@ class SweepTest : public X87Test {
   }
 };
 
-inline constexpr TSweepWidth AllWidths[] = {TSweepWidth::Extended, TSweepWidth::Double, TSweepWidth::Single};
-
-inline const char* WidthName(TSweepWidth width) {
-  switch (width) {
-    case TSweepWidth::Extended: return "Extended";
-    case TSweepWidth::Double: return "Double";
-    case TSweepWidth::Single: break;
-  }
-  return "Single";
-}
-
 inline constexpr std::uint64_t IntegerSweepValues = 10000000;
 
 // Values a geometric sweep tests when every value agrees. Extended and Double as documented for

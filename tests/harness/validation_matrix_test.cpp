@@ -16,7 +16,7 @@ struct TListEntry {
   int index;
 };
 
-void PrintTo(const TListEntry& entry, std::ostream* out) { *out << WidthName(entry.width) << " " << entry.index; }
+void PrintTo(const TListEntry& entry, std::ostream* out) { *out << WidthTitle(entry.width) << " " << entry.index; }
 
 class CandidateMatrixTest : public SweepTest, public ::testing::WithParamInterface<TListEntry> {};
 

@@ -13,7 +13,7 @@
 namespace {
 
 std::string Context(TSweepWidth width, unsigned precision, unsigned rounding) {
-  return std::string(WidthName(width)) + " precision " + std::to_string(precision) + " rounding " +
+  return WidthTitle(width) + " precision " + std::to_string(precision) + " rounding " +
          std::to_string(rounding);
 }
 
@@ -148,7 +148,7 @@ TEST_F(SweepTest, NearestOnlyCandidatePassesUnderNearestAndFailsUnderDown) {
   Install(Nearest);
   Apply(pcExtended, rmNearest);
   for (TSweepWidth width : AllWidths) {
-    EXPECT_TRUE(ValidateWidth(width).Passed()) << WidthName(width);
+    EXPECT_TRUE(ValidateWidth(width).Passed()) << WidthTitle(width);
   }
   for (unsigned precision : AllPrecisions) {
     Apply(precision, rmDown);
@@ -168,7 +168,7 @@ TEST_F(SweepTest, IntegerSweepsTestNegativeZeroFirst) {
   Install(WrongAtNegativeZero);
   for (TSweepWidth width : AllWidths) {
     const TSweepReport report = Sweep(width, TSweepKind::Integers);
-    ASSERT_TRUE(report.disagreement) << WidthName(width);
+    ASSERT_TRUE(report.disagreement) << WidthTitle(width);
     EXPECT_EQ(report.valuesTested, 1u);
     EXPECT_TRUE(report.disagreement->negation);
     const TSweepValue& zero = report.disagreement->argument;
@@ -207,7 +207,7 @@ TEST_F(SweepTest, SweepsReadTheSlotAtEveryCall) {
     for (TSweepKind kind : {TSweepKind::Geometric, TSweepKind::Integers}) {
       Install(ReplacedAfterFirstCall);
       const TSweepReport report = Sweep(width, kind);
-      ASSERT_TRUE(report.disagreement) << WidthName(width);
+      ASSERT_TRUE(report.disagreement) << WidthTitle(width);
       EXPECT_EQ(report.valuesTested, 1u);
       EXPECT_TRUE(report.disagreement->negation);
       EXPECT_EQ(report.disagreement->candidate, 12345);
@@ -221,7 +221,7 @@ TEST_F(SweepTest, CandidatesAreCalledWithAnEmptyX87StackAndAlignedStack) {
   for (TSweepWidth width : AllWidths) {
     for (TSweepKind kind : {TSweepKind::Geometric, TSweepKind::Integers}) {
       const TSweepReport report = Sweep(width, kind);
-      EXPECT_TRUE(report.Passed()) << WidthName(width);
+      EXPECT_TRUE(report.Passed()) << WidthTitle(width);
     }
   }
   // Every load was matched by a pop: the x87 stack top is back where the fixture left it.
@@ -238,7 +238,7 @@ TEST_F(SweepTest, EachRoutineSweepsItsOwnWidthAndKind) {
     if (failing == TSweepWidth::Extended) RoundExtendedFunction = TruncatingExtended;
     if (failing == TSweepWidth::Double) RoundDoubleFunction = TruncatingDouble;
     if (failing == TSweepWidth::Single) RoundSingleFunction = TruncatingSingle;
-    const std::string context = WidthName(failing);
+    const std::string context = WidthTitle(failing);
     EXPECT_EQ(ValidateExtendedGeometric(), failing != TSweepWidth::Extended) << context;
     EXPECT_EQ(ValidateDoubleGeometric(), failing != TSweepWidth::Double) << context;
     EXPECT_EQ(ValidateSingleGeometric(), failing != TSweepWidth::Single) << context;

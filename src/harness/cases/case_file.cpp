@@ -10,7 +10,7 @@
 
 #include "harness/cases/case_text.h"
 #include "core/control_settings.h"
-#include "cli/usage_error.h"
+#include "core/errors.h"
 
 namespace {
 
@@ -45,7 +45,7 @@ std::vector<std::string_view> Fields(std::string_view line) {
 TFileCase ParseCaseLine(std::string_view line) {
   const auto fields = Fields(line);
   if (fields.size() != 3)
-    throw TUsageError("expected three fields (operand, result, flags), found " + std::to_string(fields.size()));
+    throw TWorkbenchError("expected three fields (operand, result, flags), found " + std::to_string(fields.size()));
   TFileCase c{};
   const std::string_view operand = fields[0];
   std::uint64_t value = 0;
@@ -54,20 +54,20 @@ TFileCase ParseCaseLine(std::string_view line) {
     case 16: c.width = TSweepWidth::Double; break;
     case 20: c.width = TSweepWidth::Extended; break;
     default:
-      throw TUsageError("the operand '" + std::string(operand) +
+      throw TWorkbenchError("the operand '" + std::string(operand) +
                         "' must have 8 (Single), 16 (Double) or 20 (Extended) hex digits");
   }
   std::uint64_t high = 0;
   const bool operandRead = c.width == TSweepWidth::Extended
                                ? ParseHex(operand.substr(0, 4), high) && ParseHex(operand.substr(4), value)
                                : ParseHex(operand, value);
-  if (!operandRead) throw TUsageError("the operand '" + std::string(operand) + "' is not hexadecimal");
+  if (!operandRead) throw TWorkbenchError("the operand '" + std::string(operand) + "' is not hexadecimal");
   c.operand = {value, static_cast<std::uint16_t>(high)};
   std::uint64_t result = 0, flags = 0;
   if (fields[1].size() != 16 || !ParseHex(fields[1], result))
-    throw TUsageError("the result '" + std::string(fields[1]) + "' must have 16 hex digits");
+    throw TWorkbenchError("the result '" + std::string(fields[1]) + "' must have 16 hex digits");
   if (fields[2].size() != 2 || !ParseHex(fields[2], flags) || (flags & ~std::uint64_t{InvalidBit | InexactBit}) != 0)
-    throw TUsageError("the flags '" + std::string(fields[2]) +
+    throw TWorkbenchError("the flags '" + std::string(fields[2]) +
                       "' must be 2 hex digits of 10 (invalid) and 01 (inexact)");
   c.outcome = {static_cast<std::int64_t>(result), (flags & InvalidBit) != 0, (flags & InexactBit) != 0};
   return c;
@@ -88,8 +88,8 @@ TCaseFile ReadCaseFile(std::istream& in, const std::string& name) {
   TCaseFile file;
   std::string line;
   std::size_t number = 0;
-  const auto lineError = [&](const std::string& what) { return TUsageError(name + ":" + std::to_string(number) + ": " + what); };
-  if (!std::getline(in, line)) throw TUsageError(name + ": the file is empty");
+  const auto lineError = [&](const std::string& what) { return TWorkbenchError(name + ":" + std::to_string(number) + ": " + what); };
+  if (!std::getline(in, line)) throw TWorkbenchError(name + ": the file is empty");
   number = 1;
   if (!line.empty() && line.back() == '\r') line.pop_back();
   const auto names = SettingNames(RoundingSettings);
@@ -103,10 +103,10 @@ TCaseFile ReadCaseFile(std::istream& in, const std::string& name) {
     try {
       file.cases.push_back(ParseCaseLine(line));
       file.cases.back().line = number;
-    } catch (const TUsageError& error) {
+    } catch (const TWorkbenchError& error) {
       throw lineError(error.what());
     }
   }
-  if (in.bad()) throw TUsageError(name + ": cannot be read");
+  if (in.bad()) throw TWorkbenchError(name + ": cannot be read");
   return file;
 }

@@ -35,6 +35,6 @@ void WriteCaseFileHeader(std::ostream& out, const std::string& rounding);
 void WriteCaseLine(std::ostream& out, const TFileCase& c);
 
 // Reads the text of a case file. A first line that is not "# rounding NAME" with a known NAME, or
-// a malformed case line, throws TUsageError "NAME:LINE: what is wrong" (`name` is the file's name
+// a malformed case line, throws TWorkbenchError "NAME:LINE: what is wrong" (`name` is the file's name
 // for the message). Empty lines are skipped.
 TCaseFile ReadCaseFile(std::istream& in, const std::string& name);

@@ -2,29 +2,17 @@
 
 #include <charconv>
 #include <fstream>
-#include <iostream>
-#include <set>
 
 #include "harness/cases/case_text.h"
-#include "cli/commands.h"
-#include "cli/json_output.h"
-#include "cli/progress.h"
-#include "cli/usage_error.h"
+#include "core/errors.h"
 #include "core/report_line.h"
 #include "core/text_conversion.h"
+#include "core/verdict_text.h"
 #include "harness/cases/edge_cases.h"
+#include "harness/isolation/checked_fault.h"
 #include "harness/isolation/isolated_run.h"
-#include "harness/isolation/loaded_candidate.h"
 
 namespace {
-
-unsigned SettingCode(const auto& settings, const std::string& name) {
-  for (const auto& setting : settings)
-    if (setting.name == name) return setting.code;
-  throw TUsageError("unknown setting " + name);
-}
-
-std::string ControlColumn(const TControlChoice& control) { return control.precision + "/" + control.rounding; }
 
 std::string SetName(const TCaseRunSettings& settings) {
   if (settings.cases == "file") return "cases of " + settings.file;
@@ -51,13 +39,13 @@ TCaseSource SourceFor(const TCaseRunRequest& request, TSweepWidth width, std::ve
     if (lines) lines->push_back(c.line);
   }
   if (operands.empty())
-    throw TUsageError(s.file + " holds no " + std::string(RoundWidthName(width)) + " cases");
+    throw TWorkbenchError(s.file + " holds no " + std::string(RoundWidthName(width)) + " cases");
   TCaseSource source = ListedCases(std::move(operands));
   source.expected = std::move(expected);
   return source;
 }
 
-std::vector<TSweepWidth> WidthsOf(const std::vector<TCliCandidate>& candidates) {
+std::vector<TSweepWidth> WidthsOf(const std::vector<TRoutine>& candidates) {
   std::vector<TSweepWidth> widths;
   for (const auto& candidate : candidates)
     if (std::ranges::find(widths, candidate.Width()) == widths.end()) widths.push_back(candidate.Width());
@@ -68,7 +56,7 @@ std::vector<TSweepWidth> WidthsOf(const std::vector<TCliCandidate>& candidates) 
 // written block by block as they are made.
 void WriteCases(const TCaseRunRequest& request, const std::string& path) {
   const std::string& rounding = request.controls.front().rounding;
-  const unsigned code = SettingCode(RoundingSettings, rounding);
+  const unsigned code = RoundingCode(rounding);
   std::ofstream out(path);
   WriteCaseFileHeader(out, rounding);
   for (TSweepWidth width : WidthsOf(request.candidates)) {
@@ -80,12 +68,12 @@ void WriteCases(const TCaseRunRequest& request, const std::string& path) {
       for (const TCaseOperand& operand : cases) WriteCaseLine(out, {width, operand, ModelStore(width, operand, code), 0});
     }
   }
-  if (!out.flush()) throw TUsageError("cannot write the case file " + path);
+  if (!out.flush()) throw TWorkbenchError("cannot write the case file " + path);
 }
 
 // A candidate's run under one control word: in process for a built-in candidate, in a child
 // process of its own for a routine from outside the program.
-void CheckEntry(const TCliCandidate& candidate, const TCaseSource& source, const TCaseCheckOptions& options,
+void CheckEntry(const TRoutine& candidate, const TCaseSource& source, const TCaseCheckOptions& options,
                 TCaseRunEntry& entry) {
   struct TOutcome {
     TCaseCheckResult result;
@@ -123,35 +111,6 @@ std::string OutcomeText(const TStoreOutcome& outcome, bool flagsAll) {
   return Int64ToText(outcome.result) + " (" + OutcomeFlagsText(outcome, flagsAll) + ")";
 }
 
-std::string DetailLine(const TCaseRunReport& report, const TCaseRunEntry& e) {
-  const bool flagsAll = report.settings.flagsAll;
-  const TCaseCheckResult& r = e.result;
-  std::string line = "  " + SetName(report.settings) + ": ";
-  if (e.error && !r.unitChange && r.checked == 0) return line + "no result";
-  line += std::to_string(r.checked) + " cases checked, ";
-  if (r.unitChange) {
-    line += "stopped at case " + std::to_string(r.unitChange->index) + ", " +
-            OperandWithBits(e.width, r.unitChange->operand) + ", by a change of the x87 unit";
-    if (!r.first) return line;
-    line += "; before it ";
-  }
-  if (!r.first) return line + "all agreed";
-  const std::string where = e.firstLine ? "line " + std::to_string(*e.firstLine) : "case " + std::to_string(r.first->index);
-  const std::string expected = report.settings.cases == "file" ? ", file " : ", reference ";
-  return line + std::to_string(r.disagreements) + " disagreed; the first at " + where + ": " +
-         OperandWithBits(e.width, r.first->operand) + expected + OutcomeText(r.first->expected, flagsAll) +
-         ", candidate " + OutcomeText(r.first->actual, flagsAll);
-}
-
-std::string UnitFaultLine(const TCaseRunEntry& e, bool flagsAll) {
-  const TCaseDisagreement& d = *e.result.firstUnit;
-  return "  " + std::string(UnitFaultWords) + ", at value " + OperandWithBits(e.width, d.operand) +
-         " under " + ControlColumn(e.control) + ": the architecture gives " + OutcomeText(d.expected, flagsAll) +
-         ", the unit gave " + OutcomeText(d.actual, flagsAll) + "; " + std::to_string(e.result.unitDisagreements) +
-         " of " + std::to_string(e.result.checked) + " " + std::string(RoundWidthName(e.width)) +
-         " cases. No verdict of this run can be trusted";
-}
-
 // ---- JSON ------------------------------------------------------------------------------------
 
 // The precision flag only where it was compared: otherwise the run did not keep it clear.
@@ -186,7 +145,7 @@ TCaseOperand OperandFromBits(const std::string& text) {
   if (std::from_chars(lowDigits.data(), lowDigits.data() + lowDigits.size(), low, 16).ec != std::errc() ||
       (!highDigits.empty() &&
        std::from_chars(highDigits.data(), highDigits.data() + highDigits.size(), high, 16).ec != std::errc()))
-    throw TUsageError("the bits '" + text + "' are not hexadecimal");
+    throw TWorkbenchError("the bits '" + text + "' are not hexadecimal");
   return {low, static_cast<std::uint16_t>(high)};
 }
 
@@ -198,9 +157,8 @@ std::optional<TCaseDisagreement> DisagreementFromJson(const nlohmann::json& j, c
 }
 
 TSweepWidth WidthFromName(const std::string& name) {
-  for (TSweepWidth width : {TSweepWidth::Extended, TSweepWidth::Double, TSweepWidth::Single})
-    if (RoundWidthName(width) == name) return width;
-  throw TUsageError("unknown width '" + name + "'");
+  if (const auto width = WidthNamed(name)) return *width;
+  throw TWorkbenchError("unknown width '" + name + "'");
 }
 
 }  // namespace
@@ -214,7 +172,7 @@ TShard ParseShard(const std::string& text) {
   };
   if (slash == std::string::npos || !number(std::string_view(text).substr(0, slash), shard.index) ||
       !number(std::string_view(text).substr(slash + 1), shard.of) || shard.index < 1 || shard.index > shard.of)
-    throw TUsageError("--shard " + text + ": expected K/N with 1 <= K <= N");
+    throw TWorkbenchError("--shard " + text + ": expected K/N with 1 <= K <= N");
   return shard;
 }
 
@@ -225,17 +183,17 @@ std::uint64_t ShardEnd(const TShard& shard, std::uint64_t total) {
   return static_cast<std::uint64_t>(static_cast<unsigned __int128>(total) * shard.index / shard.of);
 }
 
-int RunCases(const TCaseRunRequest& request) {
+TCaseRunReport RunCases(const TCaseRunRequest& request, const TProgressReport& progress) {
   if (request.write) WriteCases(request, *request.write);
   TCaseRunReport report{request.settings, request.matrix, {}};
-  TProgress progress;
   const std::size_t total = request.controls.size() * request.candidates.size();
   for (const TControlChoice& control : request.controls) {
-    TCaseCheckOptions options{SettingCode(PrecisionSettings, control.precision),
-                              SettingCode(RoundingSettings, control.rounding), request.settings.flagsAll, 0};
-    for (const TCliCandidate& candidate : request.candidates) {
-      progress.Show("validate " + std::to_string(report.entries.size() + 1) + "/" + std::to_string(total) + ": " +
-                    candidate.label + " under " + ControlColumn(control));
+    TCaseCheckOptions options{PrecisionCode(control.precision), RoundingCode(control.rounding),
+                              request.settings.flagsAll, 0};
+    for (const TRoutine& candidate : request.candidates) {
+      if (progress)
+        progress("validate " + std::to_string(report.entries.size() + 1) + "/" + std::to_string(total) + ": " +
+                 candidate.label + " under " + ControlColumn(control));
       std::vector<std::uint64_t> lines;
       const TCaseSource source = SourceFor(request, candidate.Width(), &lines);
       TCaseRunEntry entry{candidate.label, candidate.Width(), control, {}, {}, {}};
@@ -244,42 +202,36 @@ int RunCases(const TCaseRunRequest& request) {
       report.entries.push_back(std::move(entry));
     }
   }
-  progress.Clear();
-  return PrintCaseReport(report, request.json);
+  return report;
 }
 
-int PrintCaseReport(const TCaseRunReport& report, bool json) {
-  bool passed = true, unitFault = false, errors = false;
-  for (const auto& e : report.entries) {
-    passed &= e.Passed();
-    unitFault |= !e.result.UnitAgreed();
-    errors |= e.error.has_value();
+std::string CaseDetailLine(const TCaseRunReport& report, const TCaseRunEntry& e) {
+  const bool flagsAll = report.settings.flagsAll;
+  const TCaseCheckResult& r = e.result;
+  std::string line = "  " + SetName(report.settings) + ": ";
+  if (e.error && !r.unitChange && r.checked == 0) return line + "no result";
+  line += std::to_string(r.checked) + " cases checked, ";
+  if (r.unitChange) {
+    line += "stopped at case " + std::to_string(r.unitChange->index) + ", " +
+            OperandWithBits(e.width, r.unitChange->operand) + ", by a change of the x87 unit";
+    if (!r.first) return line;
+    line += "; before it ";
   }
-  if (json) {
-    PrintJson(CaseReportJson(report));
-  } else {
-    // The unit's fault once per width and control word: every candidate of that width met it.
-    std::set<std::pair<int, std::string>> unitShown;
-    for (const auto& e : report.entries) {
-      if (report.matrix) std::cout << ControlColumn(e.control) << '\t';
-      std::cout << ReportLine(e.label, VerdictText(e.Passed())) << '\n' << DetailLine(report, e) << '\n';
-      if (!e.result.UnitAgreed() && unitShown.insert({static_cast<int>(e.width), ControlColumn(e.control)}).second)
-        std::cout << UnitFaultLine(e, report.settings.flagsAll) << '\n';
-      // After the lines, as validate reports the errors of its sweeps.
-      if (e.error) ReportError(e.label + ": " + *e.error);
-    }
-    std::cout.flush();
-  }
-  if (json)
-    for (const auto& e : report.entries)
-      if (e.error) ReportError(e.label + ": " + *e.error);
-  if (unitFault) {
-    ReportError(std::string(UnitFaultWords) +
-                " (the reference disagreed with the store model): no verdict of this run can be trusted");
-    return ExitUnitFault;
-  }
-  if (errors) return ExitUnusable;
-  return passed ? ExitPassed : ExitValidationFailed;
+  if (!r.first) return line + "all agreed";
+  const std::string where = e.firstLine ? "line " + std::to_string(*e.firstLine) : "case " + std::to_string(r.first->index);
+  const std::string expected = report.settings.cases == "file" ? ", file " : ", reference ";
+  return line + std::to_string(r.disagreements) + " disagreed; the first at " + where + ": " +
+         OperandWithBits(e.width, r.first->operand) + expected + OutcomeText(r.first->expected, flagsAll) +
+         ", candidate " + OutcomeText(r.first->actual, flagsAll);
+}
+
+std::string CaseUnitFaultLine(const TCaseRunEntry& e, bool flagsAll) {
+  const TCaseDisagreement& d = *e.result.firstUnit;
+  return "  " + std::string(UnitFaultWords) + ", at value " + OperandWithBits(e.width, d.operand) +
+         " under " + ControlColumn(e.control) + ": the architecture gives " + OutcomeText(d.expected, flagsAll) +
+         ", the unit gave " + OutcomeText(d.actual, flagsAll) + "; " + std::to_string(e.result.unitDisagreements) +
+         " of " + std::to_string(e.result.checked) + " " + std::string(RoundWidthName(e.width)) +
+         " cases. No verdict of this run can be trusted";
 }
 
 nlohmann::ordered_json CaseReportJson(const TCaseRunReport& report) {
@@ -291,7 +243,7 @@ nlohmann::ordered_json CaseReportJson(const TCaseRunReport& report) {
     unitFault |= !e.result.UnitAgreed();
     const char* expected = s.cases == "file" ? "file" : "reference";
     nlohmann::ordered_json unit = DisagreementJson(e.width, e.result.firstUnit, "model", "unit", s.flagsAll);
-    if (e.result.firstUnit) unit["message"] = UnitFaultLine(e, s.flagsAll).substr(2);
+    if (e.result.firstUnit) unit["message"] = CaseUnitFaultLine(e, s.flagsAll).substr(2);
     results.push_back({{"label", e.label},
                        {"width", RoundWidthName(e.width)},
                        {"precision", e.control.precision},
@@ -328,7 +280,7 @@ TCaseRunReport CaseReportFromJson(const nlohmann::json& document) {
   try {
     TCaseRunReport report;
     TCaseRunSettings& s = report.settings;
-    if (document.at("command") != "validate") throw TUsageError("not the JSON of validate --cases");
+    if (document.at("command") != "validate") throw TWorkbenchError("not the JSON of validate --cases");
     s.cases = document.at("cases").get<std::string>();
     s.count = document.at("count").get<std::uint64_t>();
     s.seed = document.at("seed").get<std::uint64_t>();
@@ -357,6 +309,6 @@ TCaseRunReport CaseReportFromJson(const nlohmann::json& document) {
     }
     return report;
   } catch (const nlohmann::json::exception& error) {
-    throw TUsageError(std::string("not the JSON of validate --cases: ") + error.what());
+    throw TWorkbenchError(std::string("not the JSON of validate --cases: ") + error.what());
   }
 }

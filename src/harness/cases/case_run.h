@@ -1,7 +1,6 @@
-// validate --cases and --cases-file: the selected candidates checked case by case under each
-// chosen control word, the reference checked against the store model, reported as lines or JSON.
-// The report is a plain value, so that the JSON of the shards of a run can be read back and
-// merged (the merge command).
+// Case runs: the selected candidates checked case by case under each chosen control word, the
+// reference checked against the store model. The report is a plain value with a JSON round trip,
+// so that the JSON of the shards of a run can be read back and merged.
 #pragma once
 
 #include <cstdint>
@@ -10,9 +9,10 @@
 #include <vector>
 
 #include "harness/cases/case_file.h"
-#include "cli/cli_candidates.h"
 #include "core/control_settings.h"
 #include "harness/cases/case_check.h"
+#include "harness/progress.h"
+#include "harness/routine.h"
 
 #include <nlohmann/json.hpp>
 
@@ -23,7 +23,7 @@ struct TShard {
   friend bool operator==(const TShard&, const TShard&) = default;
 };
 
-// "K/N" with 1 <= K <= N; TUsageError otherwise.
+// "K/N" with 1 <= K <= N; TWorkbenchError otherwise.
 TShard ParseShard(const std::string& text);
 
 // The first item and the number of items of the shard of `total` items: [(K-1)T/N, KT/N).
@@ -61,25 +61,24 @@ struct TCaseRunReport {
 
 struct TCaseRunRequest {
   TCaseRunSettings settings;
-  std::vector<TCliCandidate> candidates;
+  std::vector<TRoutine> candidates;
   std::vector<TControlChoice> controls;
   bool matrix = false;
-  bool json = false;
-  std::optional<std::string> write;  // --write FILE
-  TCaseFile caseFile;                // --cases-file: its cases
+  std::optional<std::string> write;  // a case file to write first
+  TCaseFile caseFile;                // cases "file": its cases
 };
 
-// Runs the request (writing the case file first when asked) and prints its report. A routine
-// from outside the program (TCliCandidate::isolatedSeconds) runs in a child process of its own,
-// once per control word. Returns 0 when every candidate agreed, 1 when one disagreed, 2 when a
-// run stopped with an error, 3 when the reference disagreed with the model anywhere (whatever
-// the candidates did).
-int RunCases(const TCaseRunRequest& request);
+// Runs the request (writing the case file first when asked), `progress` told before each
+// candidate's run. A routine from outside the program (TRoutine::isolatedSeconds) runs in a child
+// process of its own, once per control word.
+TCaseRunReport RunCases(const TCaseRunRequest& request, const TProgressReport& progress = {});
 
-// Prints the report as lines or as one JSON document and returns its exit status as above.
-int PrintCaseReport(const TCaseRunReport& report, bool json);
+// The texts of an entry: its indented detail line ("  random: 1000 cases checked, all agreed"),
+// and for an entry whose reference disagreed with the store model, the indented line that says so.
+std::string CaseDetailLine(const TCaseRunReport& report, const TCaseRunEntry& entry);
+std::string CaseUnitFaultLine(const TCaseRunEntry& entry, bool flagsAll);
 
-// The JSON document of a report (what --json prints) and back. ReportFromJson throws TUsageError
-// for a document that is not the JSON of a case run.
+// The JSON document of a report (what --json prints) and back. CaseReportFromJson throws
+// TWorkbenchError for a document that is not the JSON of a case run.
 nlohmann::ordered_json CaseReportJson(const TCaseRunReport& report);
 TCaseRunReport CaseReportFromJson(const nlohmann::json& document);

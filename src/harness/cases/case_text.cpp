@@ -25,12 +25,7 @@ std::string OperandText(TSweepWidth width, const TCaseOperand& operand) {
   }
   if (exponent != 0 && !integerBit) return sign + "unnormal";
   if (exponent == 0 && integerBit) return sign + "pseudo-denormal";
-  long double value;
-  unsigned char bytes[sizeof value] = {};
-  std::memcpy(bytes, &operand.bits, 8);
-  std::memcpy(bytes + 8, &operand.signExponent, 2);
-  std::memcpy(&value, bytes, sizeof value);
-  return ShortestText(value);
+  return ShortestText(LongDoubleOf(ExtendedBitsOf(operand)));
 }
 
 std::string OperandBitsText(TSweepWidth width, const TCaseOperand& operand) {

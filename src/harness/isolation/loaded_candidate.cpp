@@ -15,8 +15,7 @@ constexpr std::string_view RequestForm = "PATH:SYMBOL:WIDTH";
 std::string Quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
 
 TSweepWidth ParseWidth(std::string_view text) {
-  for (TSweepWidth width : {TSweepWidth::Extended, TSweepWidth::Double, TSweepWidth::Single})
-    if (text == RoundWidthName(width)) return width;
+  if (const auto width = WidthNamed(text)) return *width;
   throw TWorkbenchError(Quoted(text) + " is not a width: use extended, double or single");
 }
 
@@ -28,15 +27,6 @@ Function RoutineAs(const TLoadedCandidate& candidate) {
 }
 
 }  // namespace
-
-std::string_view RoundWidthName(TSweepWidth width) {
-  switch (width) {
-    case TSweepWidth::Extended: return "extended";
-    case TSweepWidth::Double: return "double";
-    case TSweepWidth::Single: return "single";
-  }
-  return "?";
-}
 
 TLoadRequest ParseLoadRequest(std::string_view text) {
   const std::size_t widthColon = text.rfind(':');

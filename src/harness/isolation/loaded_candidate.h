@@ -9,9 +9,6 @@
 #include "core/round_unit.h"
 #include "harness/sweeps/validation.h"
 
-// "extended", "double" or "single".
-std::string_view RoundWidthName(TSweepWidth width);
-
 struct TLoadRequest {
   std::string path;
   std::string symbol;

@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "core/control_word.h"
+#include "core/version.h"
 #include "harness/machine/machine_context.h"
 
 namespace {
@@ -37,7 +38,7 @@ nlohmann::ordered_json RunContextJson(std::optional<int> pinnedCpu) {
           {"kernel", machine.kernel},
           {"controlWord", Hex(DefaultControlWord)},
           {"date", NowText()},
-          {"version", ROUNDBENCH_VERSION}};
+          {"version", RoundbenchVersion}};
 }
 
 std::vector<std::string> RunContextLines(const nlohmann::ordered_json& context) {

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "core/text_format.h"
 #include "harness/machine/run_context.h"
 
 namespace {
@@ -34,11 +35,6 @@ std::string Escaped(std::string_view text) {
   return out;
 }
 
-std::string Number(const char* format, double value) {
-  char text[64];
-  std::snprintf(text, sizeof text, format, value);
-  return text;
-}
 
 // A round step for about five axis ticks up to `top`.
 double TickStep(double top) {
@@ -53,16 +49,16 @@ class TSvgWriter {
  public:
   explicit TSvgWriter(std::string& out) : out_(out) {}
   void Text(double x, double y, const std::string& text, const char* extra = "") {
-    out_ += "<text x=\"" + Number("%.1f", x) + "\" y=\"" + Number("%.1f", y) + "\"" + extra + ">" + Escaped(text) +
+    out_ += "<text x=\"" + Format("%.1f", x) + "\" y=\"" + Format("%.1f", y) + "\"" + extra + ">" + Escaped(text) +
             "</text>\n";
   }
   void Line(double x1, double y1, double x2, double y2, const char* style) {
-    out_ += "<line x1=\"" + Number("%.1f", x1) + "\" y1=\"" + Number("%.1f", y1) + "\" x2=\"" + Number("%.1f", x2) +
-            "\" y2=\"" + Number("%.1f", y2) + "\" " + style + "/>\n";
+    out_ += "<line x1=\"" + Format("%.1f", x1) + "\" y1=\"" + Format("%.1f", y1) + "\" x2=\"" + Format("%.1f", x2) +
+            "\" y2=\"" + Format("%.1f", y2) + "\" " + style + "/>\n";
   }
   void Rect(double x, double y, double w, double h, const char* style) {
-    out_ += "<rect x=\"" + Number("%.1f", x) + "\" y=\"" + Number("%.1f", y) + "\" width=\"" +
-            Number("%.1f", std::max(w, 1.0)) + "\" height=\"" + Number("%.1f", h) + "\" " + style + "/>\n";
+    out_ += "<rect x=\"" + Format("%.1f", x) + "\" y=\"" + Format("%.1f", y) + "\" width=\"" +
+            Format("%.1f", std::max(w, 1.0)) + "\" height=\"" + Format("%.1f", h) + "\" " + style + "/>\n";
   }
 
  private:
@@ -100,8 +96,8 @@ void DrawGroup(TSvgWriter& svg, const TPlotGroup& group, int top) {
       svg.Rect(x(entry.estimate.interval->low), middle - 3, x(entry.estimate.interval->high) - x(entry.estimate.interval->low),
                6, "fill=\"#08519c\"");
     svg.Line(x(box.median), middle - 9, x(box.median), middle + 9, "stroke=\"#cb181d\" stroke-width=\"2\"");
-    const std::string value = entry.estimate.resolved ? Number("%.3f ns", entry.estimate.spread.median)
-                                                      : "below resolution (up to " + Number("%.3f ns)", entry.estimate.UpTo());
+    const std::string value = entry.estimate.resolved ? Format("%.3f ns", entry.estimate.spread.median)
+                                                      : "below resolution (up to " + Format("%.3f ns)", entry.estimate.UpTo());
     svg.Text(ValueLeft, middle + 4, value);
     y += RowHeight;
     if (i + 1 < group.entries.size()) {
@@ -115,7 +111,7 @@ void DrawGroup(TSvgWriter& svg, const TPlotGroup& group, int top) {
   svg.Line(PlotLeft, y + 2, PlotRight, y + 2, "stroke=\"#000000\"");
   for (double tick = 0; tick <= scaleTop + step / 2; tick += step) {
     svg.Line(x(tick), y + 2, x(tick), y + 6, "stroke=\"#000000\"");
-    svg.Text(x(tick), y + 18, Number("%g", tick), " font-size=\"10\" text-anchor=\"middle\"");
+    svg.Text(x(tick), y + 18, Format("%g", tick), " font-size=\"10\" text-anchor=\"middle\"");
   }
   svg.Text(PlotRight + 24, y + 18, "ns per conversion", " font-size=\"10\"");
 }
@@ -139,7 +135,7 @@ std::vector<TPlotGroup> PlotGroups(const std::vector<TRankedRun>& runs, const st
       }
       const TRankStep& step = ranking.steps[i];
       group.marks.push_back(step.significant ? "<" : "~");
-      group.notes.push_back("Holm-adjusted p = " + Number(step.adjustedP < 0.001 ? "%.1e" : "%.3f", step.adjustedP));
+      group.notes.push_back("Holm-adjusted p = " + PValueText(step.adjustedP));
     }
     groups.push_back(std::move(group));
   }

@@ -9,8 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "cli/commands.h"
 #include "harness/timing/ranking.h"
+
+// Where a report page and a plot go (--html, --svg); empty for none.
+struct TReportFiles {
+  std::string html;
+  std::string svg;
+};
 
 struct TPlotEntry {
   std::string label;

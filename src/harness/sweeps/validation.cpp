@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/control_word.h"
+#include "core/x87_store_model.h"
 
 namespace {
 
@@ -69,10 +70,7 @@ TSweepValue ValueAt(TSweepWidth width, const unsigned char* bytes, bool negate) 
       std::memcpy(&v.bits, bytes, 8);
       std::memcpy(&v.signExponent, bytes + 8, 2);
       if (negate) v.signExponent ^= 0x8000;
-      unsigned char image[sizeof(long double)] = {};
-      std::memcpy(image, &v.bits, 8);
-      std::memcpy(image + 8, &v.signExponent, 2);
-      std::memcpy(&v.value, image, sizeof image);
+      v.value = LongDoubleOf({v.bits, v.signExponent});
       break;
     }
     case TSweepWidth::Double: {
@@ -126,4 +124,3 @@ TWidthReport ValidateWidth(TSweepWidth width, TCallCheck check) {
   return report;
 }
 
-std::string_view VerdictText(bool passed) { return passed ? "Passed" : "Failed"; }

@@ -8,8 +8,9 @@
 #include <string_view>
 
 #include "core/unit_watch.h"
+#include "core/verdict_text.h"
+#include "core/width.h"
 
-enum class TSweepWidth { Extended, Double, Single };
 enum class TSweepKind { Geometric, Integers };
 
 // A sweep value at its width. Extended: `signExponent` holds the sign bit and the biased
@@ -64,6 +65,3 @@ struct TWidthReport {
   bool Passed() const { return geometric.Passed() && integers && integers->Passed(); }
 };
 TWidthReport ValidateWidth(TSweepWidth width, TCallCheck check = TCallCheck::Unchecked);
-
-// "Passed" or "Failed", the value of a validation's report line.
-std::string_view VerdictText(bool passed);

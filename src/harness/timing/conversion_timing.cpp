@@ -5,10 +5,8 @@
 #include <algorithm>
 #include <functional>
 
-#include "cli/commands.h"
 #include "core/shortest_text.h"
-#include "harness/machine/cpu_affinity.h"
-#include "harness/machine/cpu_governor.h"
+#include "core/text_format.h"
 
 namespace {
 
@@ -16,12 +14,6 @@ using TCostFigure = std::function<double(const TConversionCost&)>;
 
 double PerStep(const TLoopSpan& span, std::int64_t amount) {
   return span.steps > 0 ? static_cast<double>(amount) / static_cast<double>(span.steps) : 0.0;
-}
-
-std::string Format(const char* format, auto... values) {
-  char text[256];
-  std::snprintf(text, sizeof text, format, values...);
-  return text;
 }
 
 nlohmann::ordered_json SpanJson(const TLoopSpan& span) {
@@ -163,22 +155,3 @@ std::optional<std::string> TConversionTimings::SpreadWarning(std::string_view la
   return std::string(label) + Format(": repeated runs differ by more than %ld%% (max/min): ",
                                      std::lround((SpreadWarningRatio - 1) * 100)) + wide;
 }
-
-bool PinForTiming(std::optional<int> cpu) {
-  if (!cpu) return true;
-  if (auto refused = PinToCpu(*cpu)) {
-    ReportError("--cpu: " + *refused);
-    return false;
-  }
-  return true;
-}
-
-std::vector<std::string> MachineWarnings(std::optional<int> cpu) {
-  std::vector<std::string> warnings;
-  const std::vector<int> cpus = cpu ? std::vector<int>{*cpu} : AllowedCpus();
-  if (auto governor = GovernorWarning(ReadGovernors(cpus))) warnings.push_back(*governor);
-  if (!HasInvariantTsc()) warnings.push_back("the TSC is not invariant: its ticks need not follow the time");
-  return warnings;
-}
-
-void ReportWarning(std::string_view warning) { ReportError("warning: " + std::string(warning)); }

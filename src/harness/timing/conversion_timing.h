@@ -70,14 +70,3 @@ class TConversionTimings {
   std::vector<TConversionCost> costs_;
   std::vector<double> windowRuns_;
 };
-
-// Pins the process to `cpu` when one is given (--cpu); false, with the reason on stderr, when
-// it may not run there.
-bool PinForTiming(std::optional<int> cpu);
-
-// Warnings about the machine for a benchmark on `cpu` (or on every CPU the process may use): a
-// frequency governor other than "performance", a TSC that does not tick at a constant rate.
-std::vector<std::string> MachineWarnings(std::optional<int> cpu);
-
-// "roundbench-cli: warning: <warning>" on stderr.
-void ReportWarning(std::string_view warning);

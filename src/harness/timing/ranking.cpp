@@ -5,16 +5,10 @@
 #include <cstdio>
 
 #include "core/shortest_text.h"
-#include "harness/isolation/loaded_candidate.h"
+#include "core/text_format.h"
 #include "harness/timing/loop_timing.h"
 
 namespace {
-
-std::string PText(double p) {
-  char text[32];
-  std::snprintf(text, sizeof text, p < 0.001 ? "%.1e" : "%.3f", p);
-  return text;
-}
 
 TRanking RankOne(const std::vector<TRankedRun>& runs, TSweepWidth width, TCostMeasure measure) {
   TRanking ranking{width, measure, {}, {}, {}};
@@ -65,12 +59,6 @@ TCostMeasure TicksOf(TCostMeasure nanoseconds) {
   return nanoseconds == TCostMeasure::FixedNanoseconds ? TCostMeasure::FixedTicks : TCostMeasure::LessLoopTicks;
 }
 
-std::string WidthTitle(TSweepWidth width) {
-  std::string name(RoundWidthName(width));
-  name[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
-  return name;
-}
-
 std::string MeasureName(TCostMeasure measure) {
   if (measure == TCostMeasure::FixedNanoseconds || measure == TCostMeasure::FixedTicks)
     return "on the fixed argument " + ShortestText(FixedArgument);
@@ -94,7 +82,7 @@ std::vector<std::string> StepLines(const TRanking& ranking, const std::vector<TR
     std::snprintf(u, sizeof u, "%.1f", step.test.u);
     lines.push_back("    " + runs[step.cheaper].label + " vs " + runs[step.dearer].label + ": " +
                     (step.significant ? "significantly cheaper" : "indistinguishable") + " (U test p = " +
-                    PText(step.test.p) + ", Holm-adjusted " + PText(step.adjustedP) + ", U = " + u + ")");
+                    PValueText(step.test.p) + ", Holm-adjusted " + PValueText(step.adjustedP) + ", U = " + u + ")");
   }
   return lines;
 }

@@ -46,8 +46,6 @@ std::vector<TRanking> RankWithinWidths(const std::vector<TRankedRun>& runs, TCos
 
 // The ticks measure that goes with a nanoseconds measure.
 TCostMeasure TicksOf(TCostMeasure nanoseconds);
-// "Extended", "Double" or "Single", as a heading starts.
-std::string WidthTitle(TSweepWidth width);
 // "in the sweep less the loop" or "on the fixed argument 1234.5677".
 std::string MeasureName(TCostMeasure measure);
 
