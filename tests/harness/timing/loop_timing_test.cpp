@@ -7,10 +7,10 @@
 #include <ostream>
 #include <string>
 
-#include "benchmark_cases.h"
+#include "harness/benchmark_cases.h"
 #include "core/round_unit.h"
-#include "sweep_fixture.h"
-#include "test_candidates.h"
+#include "harness/sweep_fixture.h"
+#include "harness/test_candidates.h"
 
 namespace {
 

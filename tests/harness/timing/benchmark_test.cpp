@@ -6,7 +6,7 @@
 #include <ctime>
 #include <string>
 
-#include "benchmark_cases.h"
+#include "harness/benchmark_cases.h"
 #include "core/candidates.h"
 #include "core/figure_text.h"
 #include "x87_fixture.h"

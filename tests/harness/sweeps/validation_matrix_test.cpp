@@ -7,7 +7,7 @@
 
 #include "core/candidates.h"
 #include "harness/sweeps/validation.h"
-#include "sweep_fixture.h"
+#include "harness/sweep_fixture.h"
 
 namespace {
 

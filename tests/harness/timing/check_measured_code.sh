@@ -5,7 +5,7 @@
 # (ReferenceRound called directly, or the candidate through its width's slot, twice per step),
 # and no SSE arithmetic or conversion anywhere.
 set -euo pipefail
-source "$(dirname "${BASH_SOURCE[0]}")/../object_code.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../../object_code.sh"
 object=${1:?usage: check_measured_code.sh LIBRARY-OR-BINARY}
 dump=$(objdump -dr --no-show-raw-insn "$object")
 status=0

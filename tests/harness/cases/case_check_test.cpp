@@ -8,7 +8,7 @@
 #include "core/control_word.h"
 #include "core/errors.h"
 #include "harness/cases/edge_cases.h"
-#include "test_candidates.h"
+#include "harness/test_candidates.h"
 #include "x87_fixture.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "harness/timing/benchmark.h"
 #include "harness/isolation/loaded_candidate.h"
 #include "harness/sweeps/validation.h"
-#include "sweep_fixture.h"
+#include "harness/sweep_fixture.h"
 
 namespace {
 

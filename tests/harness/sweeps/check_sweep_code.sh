@@ -6,7 +6,7 @@
 # reads the control and status words without waiting at its start and after each candidate call;
 # an unchecked one never does.
 set -euo pipefail
-source "$(dirname "${BASH_SOURCE[0]}")/../object_code.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../../object_code.sh"
 object=${1:?usage: check_sweep_code.sh LIBRARY-OR-BINARY}
 dump=$(objdump -dr --no-show-raw-insn "$object")
 status=0

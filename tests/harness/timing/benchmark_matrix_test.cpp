@@ -4,7 +4,7 @@
 #include <tuple>
 #include <vector>
 
-#include "benchmark_cases.h"
+#include "harness/benchmark_cases.h"
 #include "x87_fixture.h"
 
 namespace {

@@ -7,7 +7,7 @@
 # reads the control word without waiting after each call, and the status word only at its start
 # and end.
 set -euo pipefail
-source "$(dirname "${BASH_SOURCE[0]}")/../object_code.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../../object_code.sh"
 object=${1:?usage: check_benchmark_code.sh LIBRARY-OR-BINARY}
 dump=$(objdump -dr --no-show-raw-insn "$object")
 status=0

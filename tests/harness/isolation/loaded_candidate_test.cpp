@@ -10,7 +10,7 @@
 #include "core/control_word.h"
 #include "core/errors.h"
 #include "harness/sweeps/validation.h"
-#include "sweep_fixture.h"
+#include "harness/sweep_fixture.h"
 
 namespace {
 
@@ -76,7 +76,7 @@ TEST(LoadCandidateTest, ReportsMissingFilesSymbolsAndFilesThatAreNotLibraries) {
   EXPECT_EQ(LoadError("/nonexistent/round.so:Mine:single"), "No such file: '/nonexistent/round.so'");
   EXPECT_EQ(LoadError(ExamplePath + ":RoundSingleMissing:single"),
             "No symbol 'RoundSingleMissing' in '" + ExamplePath + "'");
-  const std::string notLibrary = std::string(TEST_SOURCE_DIR) + "/loaded_candidate_test.cpp";
+  const std::string notLibrary = std::string(TEST_SOURCE_DIR) + "/isolation/loaded_candidate_test.cpp";
   EXPECT_EQ(LoadError(notLibrary + ":Mine:single").rfind("Cannot load '" + notLibrary + "': ", 0), 0u);
   EXPECT_EQ(LoadError(ExamplePath + ":RoundSingleExample:half"), "'half' is not a width: use extended, double or single");
 }

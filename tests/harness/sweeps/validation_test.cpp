@@ -7,8 +7,8 @@
 #include "core/control_word.h"
 #include "core/round_unit.h"
 #include "harness/sweeps/validation.h"
-#include "sweep_fixture.h"
-#include "test_candidates.h"
+#include "harness/sweep_fixture.h"
+#include "harness/test_candidates.h"
 
 namespace {
 
