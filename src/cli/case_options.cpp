@@ -135,7 +135,7 @@ int RunCaseValidation(const std::vector<std::string>& labels, const TCandidateSe
     for (TControlChoice& control : request.controls) control.rounding = request.caseFile.rounding;
   }
   TProgress progress;
-  const TCaseRunReport report = RunCases(request, [&progress](const std::string& step) { progress.Show(step); });
+  const TCaseRunReport report = RunCases(request, progress.Report());
   progress.Clear();
   return PrintCaseReport(report, json);
 }

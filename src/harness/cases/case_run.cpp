@@ -163,26 +163,6 @@ TSweepWidth WidthFromName(const std::string& name) {
 
 }  // namespace
 
-TShard ParseShard(const std::string& text) {
-  TShard shard;
-  const auto slash = text.find('/');
-  const auto number = [](std::string_view digits, std::uint64_t& value) {
-    return !digits.empty() &&
-           std::from_chars(digits.data(), digits.data() + digits.size(), value).ptr == digits.data() + digits.size();
-  };
-  if (slash == std::string::npos || !number(std::string_view(text).substr(0, slash), shard.index) ||
-      !number(std::string_view(text).substr(slash + 1), shard.of) || shard.index < 1 || shard.index > shard.of)
-    throw TWorkbenchError("--shard " + text + ": expected K/N with 1 <= K <= N");
-  return shard;
-}
-
-std::uint64_t ShardBegin(const TShard& shard, std::uint64_t total) {
-  return static_cast<std::uint64_t>(static_cast<unsigned __int128>(total) * (shard.index - 1) / shard.of);
-}
-std::uint64_t ShardEnd(const TShard& shard, std::uint64_t total) {
-  return static_cast<std::uint64_t>(static_cast<unsigned __int128>(total) * shard.index / shard.of);
-}
-
 TCaseRunReport RunCases(const TCaseRunRequest& request, const TProgressReport& progress) {
   if (request.write) WriteCases(request, *request.write);
   TCaseRunReport report{request.settings, request.matrix, {}};

@@ -13,22 +13,9 @@
 #include "harness/cases/case_check.h"
 #include "harness/progress.h"
 #include "harness/routine.h"
+#include "harness/shards.h"
 
 #include <nlohmann/json.hpp>
-
-// Part K (1-based) of N equal parts of a run.
-struct TShard {
-  std::uint64_t index = 1;
-  std::uint64_t of = 1;
-  friend bool operator==(const TShard&, const TShard&) = default;
-};
-
-// "K/N" with 1 <= K <= N; TWorkbenchError otherwise.
-TShard ParseShard(const std::string& text);
-
-// The first item and the number of items of the shard of `total` items: [(K-1)T/N, KT/N).
-std::uint64_t ShardBegin(const TShard& shard, std::uint64_t total);
-std::uint64_t ShardEnd(const TShard& shard, std::uint64_t total);
 
 // What a case run checks, as its report states it.
 struct TCaseRunSettings {
