@@ -10,7 +10,7 @@
 #include "core/verdict_text.h"
 #include "harness/cases/edge_cases.h"
 #include "harness/isolation/checked_fault.h"
-#include "harness/isolation/isolated_run.h"
+#include "harness/isolation/checked_run.h"
 
 namespace {
 
@@ -71,34 +71,27 @@ void WriteCases(const TCaseRunRequest& request, const std::string& path) {
   if (!out.flush()) throw TWorkbenchError("cannot write the case file " + path);
 }
 
-// A candidate's run under one control word: in process for a built-in candidate, in a child
-// process of its own for a routine from outside the program.
+// A candidate's run under one control word: in process for a built-in candidate, checked and in
+// a child process of its own for a routine from outside the program.
 void CheckEntry(const TRoutine& candidate, const TCaseSource& source, const TCaseCheckOptions& options,
                 TCaseRunEntry& entry) {
   struct TOutcome {
     TCaseCheckResult result;
     TCheckedFault fault;
   };
-  TCaseCheckOptions checked = options;
-  checked.checkUnit = candidate.isolatedSeconds.has_value();
-  const auto check = [&] {
+  const TIsolated<TOutcome> run = RunChecked<TOutcome>(candidate, [&](TCallCheck check) {
+    TCaseCheckOptions checked = options;
+    checked.checkUnit = check == TCallCheck::Checked;
     const TCaseCheckResult result = CheckCases(candidate.routine, source, checked);
     return TOutcome{result, TakeCheckedFault()};
-  };
-  std::optional<TOutcome> outcome;
-  if (candidate.isolatedSeconds) {
-    const TIsolated<TOutcome> run = RunIsolated<TOutcome>(check, *candidate.isolatedSeconds);
-    if (!run.result) {
-      entry.error = run.failure;
-      return;
-    }
-    outcome = run.result;
-  } else {
-    outcome = check();
+  });
+  if (!run.result) {
+    entry.error = run.failure;
+    return;
   }
-  entry.result = outcome->result;
+  entry.result = run.result->result;
   const auto& change = entry.result.unitChange;
-  entry.error = CheckedError(change ? std::optional(change->watch) : std::nullopt, outcome->fault);
+  entry.error = CheckedError(change ? std::optional(change->watch) : std::nullopt, run.result->fault);
 }
 
 // ---- lines -----------------------------------------------------------------------------------
