@@ -10,12 +10,12 @@
 #include "cli/command.h"
 #include "cli/command_options.h"
 #include "cli/commands.h"
-#include "cli/usage_error.h"
 #include "core/control_word.h"
 #include "core/errors.h"
 #include "core/version.h"
 #include "core/x87_fault.h"
-#include "harness/isolated_run.h"
+#include "harness/isolation/checked_run.h"
+#include "harness/machine/cpu_affinity.h"
 
 namespace {
 
@@ -49,34 +49,23 @@ void ReportError(std::string_view message) {
   std::cerr << "roundbench-cli: " << message << '\n';
 }
 
-void ReportOutputNotice(std::string_view label, std::uint64_t outputBytes) {
-  if (const auto notice = OutputNotice(outputBytes)) ReportError("warning: " + std::string(label) + ": " + *notice);
-}
+void ReportWarning(std::string_view warning) { ReportError("warning: " + std::string(warning)); }
 
-std::optional<std::string> TakeX87Fault() {
-  try {
-    RaiseRecordedX87Fault();
-  } catch (const TX87FaultError& fault) {
-    return fault.what();
+bool PinForTiming(std::optional<int> cpu) {
+  if (!cpu) return true;
+  if (auto refused = PinToCpu(*cpu)) {
+    ReportError("--cpu: " + *refused);
+    return false;
   }
-  return std::nullopt;
-}
-
-TCheckedFault TakeCheckedFault() {
-  const TFaultWords words{RecordedFaultControlWord(), RecordedFaultStatusWord()};
-  return {TakeX87Fault().has_value(), words};
-}
-
-std::optional<std::string> CheckedError(const std::optional<TUnitWatch>& change, const TCheckedFault& fault) {
-  if (change) return UnitChangeText(*change, fault.caught ? std::optional(fault.words) : std::nullopt);
-  if (fault.caught) return TX87FaultError().what();
-  return std::nullopt;
+  return true;
 }
 
 namespace {
 
 int RunCommandLine(int argc, char** argv, const std::vector<TCandidateSource*>& sources) {
   // The process starts as the workbench does: fault handler first, then the start-up word.
+  // What a loaded routine writes to its child process's stdout is a warning here.
+  SetRoutineOutputSink([](const std::string& notice) { ReportWarning(notice); });
   InstallX87FaultHandler();
   StartupInitialise();
 
@@ -125,11 +114,9 @@ int RunCommandLine(int argc, char** argv, const std::vector<TCandidateSource*>& 
     }
     ReportError("a command is required: validate, benchmark, convert, rank, compare or merge (see --help)");
     return ExitUnusable;
-  } catch (const TUsageError& error) {
-    ReportError(error.what());
-    return ExitUnusable;
   } catch (const TWorkbenchError& error) {
-    // A text the conversion rejects, or a fault outside the probe's own handling.
+    // Unusable input (TUsageError), what a part refused, or a fault outside the probe's own
+    // handling.
     ReportError(error.what());
     return ExitUnusable;
   }

@@ -2,252 +2,59 @@
 
 #include <CLI/CLI.hpp>
 
-#include <bit>
-#include <cinttypes>
-#include <cstdio>
 #include <iostream>
-#include <nlohmann/json.hpp>
 #include <string>
 
-#include "cli/case_run.h"
 #include "cli/commands.h"
-#include "cli/control_settings.h"
 #include "cli/json_output.h"
 #include "cli/progress.h"
-#include "cli/shortest_text.h"
+#include "core/control_settings.h"
 #include "core/report_line.h"
-#include "core/text_conversion.h"
-#include "harness/exhaustive_single.h"
-#include "harness/isolated_run.h"
-#include "harness/loaded_candidate.h"
-#include "harness/validation.h"
 
 namespace {
 
-std::string RoundingName(unsigned rounding) {
-  for (const auto& setting : RoundingSettings)
-    if (setting.code == rounding) return std::string(setting.name);
-  return std::to_string(rounding);
-}
-
-std::string BitsText(std::uint32_t pattern) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%08" PRIX32, pattern);
-  return text;
-}
-
-// The shortest decimal text that reads back to exactly this Single, as validate --verbose prints.
-std::string DecimalText(std::uint32_t pattern) { return ShortestText(std::bit_cast<float>(pattern)); }
-
-std::string FlagText(bool invalid) { return invalid ? "invalid flag raised" : "invalid flag clear"; }
-
-std::string ValuesText(std::uint64_t count) { return std::to_string(count) + (count == 1 ? " value" : " values"); }
-
-// "the x87 unit ... defines, at value 2.5 (0x40200000): reference 3 (invalid flag clear), model 2
-// (invalid flag clear); 1 value disagreed with the model". The model's precision flag is shown
-// for what it is worth; only the result and the invalid flag are compared.
-std::string UnitFaultText(const TExhaustiveModeResult& mode) {
-  const TUnitFault& f = *mode.firstUnitFault;
-  return std::string(UnitFaultWords) + ", at value " + DecimalText(f.pattern) + " (" + BitsText(f.pattern) +
-         "): reference " + Int64ToText(f.reference) + " (" + FlagText(f.referenceInvalid) + "), model " +
-         Int64ToText(f.model.result) + " (" + FlagText(f.model.invalid) + "); " + ValuesText(mode.unitFaults) +
-         " disagreed with the model";
-}
-
-std::string RateText(double seconds, double valuesPerSecond) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.2f s, %.1f million values/s", seconds, valuesPerSecond / 1e6);
-  return text;
-}
-
-// `stoppedBefore`: an earlier mode stopped at a change of the unit, so this one did not run.
-std::string ModeLine(const TExhaustiveModeResult& mode, bool stoppedBefore) {
-  std::string line = "  " + RoundingName(mode.rounding) + ": ";
-  if (stoppedBefore) return line + "not run (the run stopped at a change of the x87 unit)";
-  line += std::to_string(mode.checked) + " values checked, ";
-  if (const auto& change = mode.unitChange) {
-    line += "stopped at " + BitsText(change->pattern) + " (" + DecimalText(change->pattern) +
-            ") by a change of the x87 unit";
-    if (mode.first) line += "; before it ";
-  }
-  if (const auto& d = mode.first) {
-    line += std::to_string(mode.disagreements) + " disagreed; the first at " + BitsText(d->pattern) + " (" +
-            DecimalText(d->pattern) + "): reference " + Int64ToText(d->reference) + " (" +
-            FlagText(d->referenceInvalid) + "), candidate " + Int64ToText(d->candidate) + " (" +
-            FlagText(d->candidateInvalid) + ")";
-  } else if (!mode.unitChange) {
-    line += "all agreed";
-  }
-  return line + " (" + RateText(mode.seconds, mode.ValuesPerSecond()) + ")";
-}
-
-std::string TotalLine(const TExhaustiveSingleResult& result) {
-  return "  all four modes: " + std::to_string(result.Checked()) + " values checked on " +
-         std::to_string(result.threads) + " threads (" + RateText(result.seconds, result.ValuesPerSecond()) + ")";
-}
-
-nlohmann::ordered_json ModeJson(const TExhaustiveModeResult& mode) {
-  nlohmann::ordered_json json{{"rounding", RoundingName(mode.rounding)},
-                              {"checked", mode.checked},
-                              {"disagreements", mode.disagreements},
-                              {"seconds", mode.seconds},
-                              {"valuesPerSecond", mode.ValuesPerSecond()},
-                              {"firstDisagreement", nullptr},
-                              {"unitFaults", mode.unitFaults},
-                              {"firstUnitFault", nullptr},
-                              {"stoppedAt", nullptr}};
-  if (const auto& change = mode.unitChange)
-    json["stoppedAt"] = {{"bits", BitsText(change->pattern)}, {"value", DecimalText(change->pattern)}};
-  if (const auto& f = mode.firstUnitFault)
-    json["firstUnitFault"] = {{"bits", BitsText(f->pattern)},
-                              {"value", DecimalText(f->pattern)},
-                              {"reference", f->reference},
-                              {"referenceInvalid", f->referenceInvalid},
-                              {"model", f->model.result},
-                              {"modelInvalid", f->model.invalid},
-                              {"modelInexact", f->model.inexact},
-                              {"message", UnitFaultText(mode)}};
-  if (const auto& d = mode.first)
-    json["firstDisagreement"] = {{"bits", BitsText(d->pattern)},       {"value", DecimalText(d->pattern)},
-                                 {"reference", d->reference},          {"referenceInvalid", d->referenceInvalid},
-                                 {"candidate", d->candidate},          {"candidateInvalid", d->candidateInvalid}};
-  return json;
-}
-
-// One candidate's check: its result, or why its child process gave none; the change of the unit
-// it stopped at or another error of a watched routine.
-struct TExhaustiveEntry {
-  std::string label;
-  std::optional<TExhaustiveSingleResult> result;
-  std::optional<std::string> error;
-
-  bool Passed() const { return result && result->Passed() && !error; }
-};
-
-int PrintExhaustive(const TExhaustiveRequest& request, const TExhaustiveSingleOptions& options,
-                    const std::vector<TExhaustiveEntry>& entries) {
-  bool allPassed = true, errors = false, unitFaulty = false;
-  unsigned threads = 0;
-  for (const TExhaustiveEntry& e : entries) {
-    allPassed &= e.Passed();
-    errors |= e.error.has_value();
-    if (e.result) {
-      unitFaulty |= e.result->UnitFaulty();
-      threads = e.result->threads;
+// An entry's lines: the report line (never "Passed" in a run that found the unit at fault), a
+// line per mode, the total line and the unit's faults; its error on stderr after them.
+void PrintEntry(const TExhaustiveEntry& entry, bool unitFault) {
+  std::cout << ReportLine(entry.label, RunVerdictText(entry.Passed(), unitFault)) << '\n';
+  if (const auto& result = entry.result) {
+    bool stopped = false;
+    for (const auto& mode : result->modes) {
+      std::cout << ExhaustiveModeLine(mode, stopped) << '\n';
+      stopped |= mode.unitChange.has_value();
     }
-  }
-  nlohmann::ordered_json results = nlohmann::ordered_json::array();
-  for (const TExhaustiveEntry& e : entries) {
-    const std::string verdict(RunVerdictText(e.Passed(), unitFaulty));
-    const std::string reportLine = ReportLine(e.label, verdict);
-    const nlohmann::ordered_json error = e.error ? nlohmann::ordered_json(*e.error) : nullptr;
-    if (!e.result) {
-      if (request.json)
-        results.push_back({{"label", e.label}, {"width", "single"}, {"verdict", verdict}, {"reportLine", reportLine}, {"error", error}});
-      else
-        std::cout << reportLine << '\n';
-    } else if (request.json) {
-      nlohmann::ordered_json modes = nlohmann::ordered_json::array();
-      for (const auto& mode : e.result->modes) modes.push_back(ModeJson(mode));
-      results.push_back({{"label", e.label},
-                         {"width", "single"},
-                         {"verdict", verdict},
-                         {"reportLine", reportLine},
-                         {"checked", e.result->Checked()},
-                         {"seconds", e.result->seconds},
-                         {"valuesPerSecond", e.result->ValuesPerSecond()},
-                         {"unitFault", e.result->UnitFaulty()},
-                         {"error", error},
-                         {"modes", modes}});
-    } else {
-      std::cout << reportLine << '\n';
-      bool stopped = false;
-      for (const auto& mode : e.result->modes) {
-        std::cout << ModeLine(mode, stopped) << '\n';
-        stopped |= mode.unitChange.has_value();
-      }
-      std::cout << TotalLine(*e.result) << '\n';
-      for (const auto& mode : e.result->modes)
-        if (mode.firstUnitFault) std::cout << "  " << RoundingName(mode.rounding) << ": " << UnitFaultText(mode) << '\n';
-    }
-    // After the lines, as validate reports the errors of its sweeps.
-    if (e.error && !request.json) ReportError(e.label + ": " + *e.error);
-  }
-  if (request.json) {
-    PrintJson({{"command", "validate"},
-               {"exhaustive", true},
-               {"stride", request.stride},
-               {"shard", request.shardCount > 1 ? nlohmann::ordered_json{{"index", request.shardIndex}, {"of", request.shardCount}}
-                                                : nlohmann::ordered_json(nullptr)},
-               {"patternsPerMode", ExhaustivePatternsPerMode(options)},
-               {"threads", threads},
-               {"passed", allPassed && !unitFaulty},
-               {"unitFault", unitFaulty},
-               {"results", results}});
-    for (const TExhaustiveEntry& e : entries)
-      if (e.error) ReportError(e.label + ": " + *e.error);
+    std::cout << ExhaustiveTotalLine(*result) << '\n';
+    for (const auto& mode : result->modes)
+      if (mode.firstUnitFault)
+        std::cout << "  " << RoundingName(mode.rounding) << ": " << ExhaustiveUnitFaultText(mode) << '\n';
   }
   std::cout << std::flush;
-  if (unitFaulty) {
-    ReportError(std::string(UnitFaultWords) + " (the reference disagreed with the store model): no verdict of this run can be trusted");
-    return ExitUnitFault;
+}
+
+// The run's lines or JSON document, the errors after each entry's lines, then the exit status.
+// The lines wait for the whole run: a fault of the unit that any candidate's check finds makes
+// every verdict of the run untrusted.
+int PrintExhaustiveRun(const TExhaustiveRequest& request, bool json) {
+  TProgress progress;
+  const TExhaustiveRun run =
+      RunExhaustive(request, progress.Report(), [&](const TExhaustiveEntry&) { progress.Clear(); });
+  if (json) PrintJson(ExhaustiveRunJson(run));
+  for (const TExhaustiveEntry& entry : run.entries) {
+    if (!json) PrintEntry(entry, run.UnitFaulty());
+    if (entry.error) ReportError(entry.label + ": " + *entry.error);
   }
-  if (errors) return ExitUnusable;
-  return allPassed ? ExitPassed : ExitValidationFailed;
+  return ExhaustiveExitStatus(run);
 }
 
 }  // namespace
 
-int RunExhaustive(const TExhaustiveRequest& request) {
-  TExhaustiveSingleOptions options;
-  options.stride = request.stride;
-  // The shard's share of the pattern indices, as begin and end patterns on the stride.
-  const TShard shard{request.shardIndex, request.shardCount};
-  const std::uint64_t indices = ExhaustivePatternsPerMode(options);
-  options.begin = ShardBegin(shard, indices) * request.stride;
-  options.end = std::min(SinglePatternCount, (ShardEnd(shard, indices) - 1) * request.stride + 1);
-  TProgress progress;
-  // Every candidate is checked before a line is printed: a fault of the unit that any of their
-  // runs finds makes every verdict of the run untrusted.
-  std::vector<TExhaustiveEntry> entries;
-  std::size_t index = 0;
-  for (const TCliCandidate& candidate : request.candidates) {
-    ++index;
-    TExhaustiveSingleOptions own = options;
-    own.watchUnit = candidate.isolatedSeconds.has_value();
-    const auto routine = std::get<TRoundSingleFunction>(candidate.routine);
-    const auto check = [&] {
-      const TExhaustiveSingleResult result = ValidateSingleExhaustive(routine, own, [&](unsigned rounding) {
-        progress.Show("exhaustive " + std::to_string(index) + "/" + std::to_string(request.candidates.size()) +
-                      ": " + candidate.label + " under " + RoundingName(rounding) + " (" +
-                      std::to_string(rounding + 1) + "/4)");
-      });
-      progress.Clear();
-      return result;
-    };
-    TExhaustiveEntry& entry = entries.emplace_back(TExhaustiveEntry{candidate.label, std::nullopt, std::nullopt});
-    // A routine from outside the program runs in a child process of its own, watched.
-    if (candidate.isolatedSeconds) {
-      struct TOutcome {
-        TExhaustiveSingleResult result;
-        TCheckedFault fault;
-      };
-      const TIsolated<TOutcome> run =
-          RunIsolated<TOutcome>([&] { return TOutcome{check(), TakeCheckedFault()}; }, *candidate.isolatedSeconds);
-      ReportOutputNotice(candidate.label, run.outputBytes);
-      if (run.result) {
-        entry.result = run.result->result;
-        const auto change = entry.result->UnitChange();
-        entry.error = CheckedError(change ? std::optional(change->watch) : std::nullopt, run.result->fault);
-      } else {
-        entry.error = run.failure;
-      }
-    } else {
-      entry.result = check();
-    }
-    progress.Clear();
+int ExhaustiveExitStatus(const TExhaustiveRun& run) {
+  if (run.UnitFaulty()) {
+    ReportError(UnitFaultWarning());
+    return ExitUnitFault;
   }
-  return PrintExhaustive(request, options, entries);
+  if (run.Failed()) return ExitUnusable;
+  return run.Passed() ? ExitPassed : ExitValidationFailed;
 }
 
 CLI::Option* AddExhaustiveOptions(CLI::App& validate, TExhaustiveOptions& options, const std::vector<CLI::Option*>& excluded) {
@@ -286,9 +93,7 @@ int RunExhaustiveValidation(const std::vector<std::string>& labels, const TCandi
     const TShard part = ParseShard(shard);
     if (part.of > ExhaustivePatternsPerMode({0, SinglePatternCount, options.stride, 0}))
       throw TUsageError("--shard " + shard + ": more parts than patterns");
-    request.shardIndex = part.index;
-    request.shardCount = part.of;
+    request.shard = part;
   }
-  request.json = json;
-  return RunExhaustive(request);
+  return PrintExhaustiveRun(request, json);
 }
