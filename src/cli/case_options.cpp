@@ -2,11 +2,16 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <charconv>
+#include <memory>
 #include <fstream>
 #include <limits>
 
 #include "cli/case_run.h"
+#include "harness/cases/testfloat_names.h"
+#include "harness/loaded_candidate.h"
+#include "harness/report/output_file.h"
 
 namespace {
 
@@ -65,8 +70,11 @@ void AddCaseOptions(CLI::App& validate, TCaseOptions& options, const TCaseOption
                    ->type_name("S");
   auto* file = validate
                    .add_option("--cases-file", options.casesFile,
-                               "Check the candidates against the cases and results of FILE (as --write\n"
-                               "writes it) instead of against the live reference, under its rounding")
+                               "Check the candidates against the cases and results of FILE ('-': standard\n"
+                               "input) instead of against the live reference: a file --write wrote, under\n"
+                               "its rounding, or raw lines of TestFloat's testfloat_gen, under --rounding.\n"
+                               "Read as it is checked, in constant memory. Default LABELs: the candidates\n"
+                               "of the widths the file holds")
                    ->type_name("FILE");
   auto* flags = validate
                     .add_option("--flags", options.flags,
@@ -77,16 +85,28 @@ void AddCaseOptions(CLI::App& validate, TCaseOptions& options, const TCaseOption
   auto* write = validate
                     .add_option("--write", options.write,
                                 "With --cases: also write the cases with the model's results to FILE\n"
-                                "(first line '# rounding NAME', then 'operand result flags' in hex)")
+                                "('-': standard output, the report then on standard error), replaced\n"
+                                "only when the whole file is written: a head '# rounding NAME' (and\n"
+                                "'# function NAME' for one width), then 'operand result flags' in hex")
                     ->type_name("FILE");
+  auto* writeFormat = validate
+                          .add_option("--write-format", options.writeFormat,
+                                      "With --write: roundbench (the default, with the head) or testfloat:\n"
+                                      "exactly the lines of testfloat_gen, no head, one width, which\n"
+                                      "testfloat_ver reads as they are")
+                          ->check(CLI::IsMember({"roundbench", "testfloat"}))
+                          ->type_name("roundbench|testfloat");
   validate
       .add_option("--shard", options.shard,
                   "With --cases random or --exhaustive: run only the K-th of N equal parts\n"
-                  "(1 <= K <= N); `merge` joins the --json documents of the N parts")
-      ->type_name("K/N");
+                  "(1 <= K <= N); `merge` joins the --json documents of the N parts. 'slurm':\n"
+                  "K and N from a Slurm array task's SLURM_ARRAY_TASK_ID, _MIN, _COUNT (and\n"
+                  "_STEP); 'indexed/N': K from a Kubernetes Indexed Job's JOB_COMPLETION_INDEX")
+      ->type_name("K/N|slurm|indexed/N");
   count->needs(cases);
   seed->needs(cases);
   write->needs(cases);
+  writeFormat->needs(write);
   flags->excludes(links.exhaustive);
   cases->excludes(file);
   for (CLI::Option* option : {cases, file}) {
@@ -101,6 +121,57 @@ void TCaseOptions::RefuseWithoutCases() const {
   if (!shard.empty()) throw TUsageError("--shard divides a random or an exhaustive run");
   if (!flags.empty()) throw TUsageError("--flags needs --cases or --cases-file");
 }
+
+namespace {
+
+std::vector<TSweepWidth> WidthsOf(const std::vector<TCliCandidate>& candidates) {
+  std::vector<TSweepWidth> widths;
+  for (const auto& candidate : candidates)
+    if (std::ranges::find(widths, candidate.Width()) == widths.end()) widths.push_back(candidate.Width());
+  return widths;
+}
+
+// Opens --cases-file, takes its rounding for every control word and its widths for the
+// candidates (all those of its widths when none is named).
+std::unique_ptr<TCaseFileInput> OpenCaseFile(const std::vector<std::string>& labels, const TCaseOptions& options,
+                                             bool roundingGiven, TCaseRunRequest& request) {
+  const bool isolated = std::ranges::any_of(request.candidates, [](const TCliCandidate& c) { return c.isolatedSeconds.has_value(); });
+  // Read more than once: a pass per candidate and control word, one in the child process of a
+  // loaded routine, one to learn the file's widths, one to find a malformed line before a loaded
+  // routine's child process would.
+  const bool severalPasses = labels.empty() || isolated || request.candidates.size() * request.controls.size() > 1;
+  auto input = std::make_unique<TCaseFileInput>(options.casesFile, severalPasses);
+  const TCaseFileHead& head = input->Head();
+  const std::string& name = input->Name();
+  request.settings.file = name;
+  const std::string given = request.controls.front().rounding;
+  if (!head.rounding && !roundingGiven)
+    throw TUsageError(name + " has no '# rounding' line (as a file of testfloat_gen): name its rounding with "
+                      "--rounding nearest|down|up|truncate (TestFloat's near_even, min, max, minMag)");
+  if (head.rounding && roundingGiven && given != *head.rounding)
+    throw TUsageError(name + " holds results for rounding " + *head.rounding + ", not " + given);
+  for (TControlChoice& control : request.controls) control.rounding = head.rounding.value_or(given);
+
+  std::optional<TCaseCounts> counts;
+  if (head.width) {
+    counts = TCaseCounts{};
+    (*counts)[static_cast<std::size_t>(*head.width)] = 1;
+  } else if (labels.empty() || isolated) {
+    counts = SurveyCaseFile(*input);
+  }
+  if (labels.empty()) {
+    std::erase_if(request.candidates, [&](const TCliCandidate& c) { return (*counts)[static_cast<std::size_t>(c.Width())] == 0; });
+    if (request.candidates.empty()) throw TUsageError(name + " holds no cases of the widths of the candidates to check");
+  } else if (head.width) {
+    for (const TCliCandidate& c : request.candidates)
+      if (c.Width() != *head.width)
+        throw TUsageError(name + " holds " + std::string(TestFloatFunctionName(*head.width)) + " cases (its '# function' line): " +
+                          c.label + " is a " + std::string(RoundWidthName(c.Width())) + " candidate");
+  }
+  return input;
+}
+
+}  // namespace
 
 int RunCaseValidation(const std::vector<std::string>& labels, const TCandidateSet& candidates,
                       const TCaseOptions& options, const std::vector<TControlChoice>& controls, bool matrix,
@@ -122,16 +193,20 @@ int RunCaseValidation(const std::vector<std::string>& labels, const TCandidateSe
   request.controls = controls;
   request.matrix = matrix;
   request.json = json;
-  if (!options.write.empty()) request.write = options.write;
+  if (!options.write.empty()) {
+    request.write = options.write;
+    request.writeTestFloat = options.writeFormat == "testfloat";
+    if (request.writeTestFloat && WidthsOf(request.candidates).size() != 1)
+      throw TUsageError("--write-format testfloat writes the cases of one width, as a file of testfloat_gen holds "
+                        "one function: name candidates of one width");
+    CheckWritable(options.write);
+  } else if (!options.writeFormat.empty()) {
+    throw TUsageError("--write-format needs --write");
+  }
+  std::unique_ptr<TCaseFileInput> input;
   if (s.cases == "file") {
-    s.file = options.casesFile;
-    std::ifstream in(options.casesFile);
-    if (!in) throw TUsageError("cannot open the case file " + options.casesFile);
-    request.caseFile = ReadCaseFile(in, options.casesFile);
-    if (roundingGiven && controls.front().rounding != request.caseFile.rounding)
-      throw TUsageError(options.casesFile + " holds results for rounding " + request.caseFile.rounding +
-                        ", not " + controls.front().rounding);
-    for (TControlChoice& control : request.controls) control.rounding = request.caseFile.rounding;
+    input = OpenCaseFile(labels, options, roundingGiven, request);
+    request.caseFile = input.get();
   }
   return RunCases(request);
 }

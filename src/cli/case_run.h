@@ -9,26 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "cli/case_file.h"
 #include "cli/cli_candidates.h"
 #include "cli/control_settings.h"
 #include "harness/case_check.h"
+#include "harness/cases/case_stream.h"
+#include "harness/cases/shard.h"
 
 #include <nlohmann/json.hpp>
-
-// Part K (1-based) of N equal parts of a run.
-struct TShard {
-  std::uint64_t index = 1;
-  std::uint64_t of = 1;
-  friend bool operator==(const TShard&, const TShard&) = default;
-};
-
-// "K/N" with 1 <= K <= N; TUsageError otherwise.
-TShard ParseShard(const std::string& text);
-
-// The first item and the number of items of the shard of `total` items: [(K-1)T/N, KT/N).
-std::uint64_t ShardBegin(const TShard& shard, std::uint64_t total);
-std::uint64_t ShardEnd(const TShard& shard, std::uint64_t total);
 
 // What a case run checks, as its report states it.
 struct TCaseRunSettings {
@@ -36,7 +23,7 @@ struct TCaseRunSettings {
   std::uint64_t count = 0;   // random: the cases of the whole run
   std::uint64_t seed = 0;    // random
   std::optional<TShard> shard;
-  std::string file;          // the case file's name
+  std::string file;          // the case file's name ("standard input" for "-")
   bool flagsAll = false;     // the precision flag compared too
 };
 
@@ -45,7 +32,6 @@ struct TCaseRunEntry {
   TSweepWidth width;
   TControlChoice control;
   TCaseCheckResult result;
-  std::optional<std::uint64_t> firstLine;  // case file: the line of the first disagreement
   // What stopped the run: a change of the x87 unit by the routine, or why a loaded routine's child
   // process gave no result. A run with an error never passes.
   std::optional<std::string> error;
@@ -65,8 +51,10 @@ struct TCaseRunRequest {
   std::vector<TControlChoice> controls;
   bool matrix = false;
   bool json = false;
-  std::optional<std::string> write;  // --write FILE
-  TCaseFile caseFile;                // --cases-file: its cases
+  std::optional<std::string> write;  // --write FILE ("-": standard output)
+  bool writeTestFloat = false;       // --write-format testfloat: testfloat_gen's lines, no head
+  TCaseFileInput* caseFile = nullptr;  // --cases-file: the file, read once per candidate
+  std::optional<std::string> junit;  // --junit FILE
 };
 
 // Runs the request (writing the case file first when asked) and prints its report. A routine
@@ -76,8 +64,8 @@ struct TCaseRunRequest {
 // the candidates did).
 int RunCases(const TCaseRunRequest& request);
 
-// Prints the report as lines or as one JSON document and returns its exit status as above.
-int PrintCaseReport(const TCaseRunReport& report, bool json);
+// Prints the report as lines or as one JSON document on `out` and returns its exit status as above.
+int PrintCaseReport(const TCaseRunReport& report, bool json, std::ostream& out);
 
 // The JSON document of a report (what --json prints) and back. ReportFromJson throws TUsageError
 // for a document that is not the JSON of a case run.

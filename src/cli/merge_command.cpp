@@ -90,7 +90,7 @@ int MergeCaseRuns(const std::vector<TPart>& parts, bool json) {
       if (!into.error) into.error = e.error;
     }
   }
-  return PrintCaseReport(merged, json);
+  return PrintCaseReport(merged, json, std::cout);
 }
 
 // Exhaustive documents are merged field by field: counts and times add up, the rates follow from

@@ -202,8 +202,8 @@ TEST_F(CliCaseFile, DamagedFileRefusedWithItsLine) {
     std::string message;
   };
   const TDamage damages[] = {
-      {"# rounding sideways\n", ":1: the first line must be"},
-      {"3F800000 0000000000000001 00\n", ":1: the first line must be"},
+      {"# rounding sideways\n", ":1: the rounding 'sideways' is none of nearest, down, up, truncate"},
+      {"# rounding up\n# roundng up\n", ":2: the head of a case file has only '# rounding NAME' and"},
       {"# rounding up\n3F800000 0000000000000001 00\n\n3F80000 0000000000000001 00\n", ":4: the operand '3F80000'"},
       {"# rounding up\n3F800000 0000000000000001\n", ":2: expected three fields"},
       {"# rounding up\n3F8000G0 0000000000000001 00\n", ":2: the operand '3F8000G0' is not hexadecimal"},

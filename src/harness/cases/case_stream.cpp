@@ -59,6 +59,41 @@ struct TParsedCase {
   TStoreOutcome outcome;
 };
 
+// `digits` hex digits at `at`; false if one is not a hex digit.
+bool FixedHex(const char* at, int digits, std::uint64_t& value) {
+  std::uint64_t v = 0;
+  unsigned bad = 0;
+  for (int i = 0; i < digits; ++i) {
+    const std::uint8_t digit = HexDigits[static_cast<unsigned char>(at[i])];
+    bad |= digit;
+    v = v << 4 | (digit & 15);
+  }
+  value = v;
+  return bad < 16;
+}
+
+// The line as this program and testfloat_gen write it, fields at fixed places with one space
+// between: read without splitting it into fields. False for any other line.
+bool ParseCanonicalLine(std::string_view line, TParsedCase& c) {
+  const std::size_t digits = line.size() - 20;  // the operand's
+  if ((digits != 8 && digits != 16 && digits != 20) || line[digits] != ' ' || line[digits + 17] != ' ') return false;
+  const char* at = line.data();
+  std::uint64_t high = 0, value = 0, result = 0, flags = 0;
+  if (digits == 20) {
+    if (!FixedHex(at, 4, high) || !FixedHex(at + 4, 16, value)) return false;
+    c.width = TSweepWidth::Extended;
+  } else {
+    if (!FixedHex(at, static_cast<int>(digits), value)) return false;
+    c.width = digits == 16 ? TSweepWidth::Double : TSweepWidth::Single;
+  }
+  if (!FixedHex(at + digits + 1, 16, result) || !FixedHex(at + digits + 18, 2, flags) ||
+      (flags & ~std::uint64_t{InvalidBit | InexactBit}) != 0)
+    return false;
+  c.operand = {value, static_cast<std::uint16_t>(high)};
+  c.outcome = {static_cast<std::int64_t>(result), (flags & InvalidBit) != 0, (flags & InexactBit) != 0};
+  return true;
+}
+
 // One case line (not blank); the message of what is wrong with it, or empty.
 std::string ParseCaseLine(std::string_view line, TParsedCase& c) {
   std::array<std::string_view, 3> fields;
@@ -252,14 +287,14 @@ class TCaseFilePass {
     input.passed_ = true;
     offset_ = input.start_;
     carry_ = input.positional_ ? std::string() : std::move(input.pending_);
-    // Every thread holds a chunk: 16 MiB of text in all, from 64 KiB to 1 MiB a thread.
-    chunk_ = std::clamp<std::size_t>((std::size_t{16} << 20) / std::max(1u, threads), std::size_t{64} << 10,
+    // Every thread holds a chunk and its cases (40 bytes each, a case in 29 bytes at least): 8 MiB
+    // of text in all, from 64 KiB to 1 MiB a thread.
+    chunk_ = std::clamp<std::size_t>((std::size_t{8} << 20) / std::max(1u, threads), std::size_t{64} << 10,
                                      std::size_t{1} << 20);
   }
 
   bool Next(unsigned thread, TCaseBlock& block) {
     std::vector<char>& text = texts_[thread];
-    if (text.empty()) text.resize(chunk_ + MaxCaseLineBytes + 1);
     std::size_t size = 0, length = 0;
     std::uint64_t chunk = 0;
     bool longTail = false;
@@ -267,13 +302,15 @@ class TCaseFilePass {
     {
       const std::lock_guard lock(readMutex_);
       if (stopped_ || done_) return false;
+      // The carry is a line's start, or a stream's bytes read past the head (up to 64 KiB).
+      if (text.size() < carry_.size() + chunk_) text.resize(carry_.size() + chunk_);
       std::copy(carry_.begin(), carry_.end(), text.begin());
       size = carry_.size();
       carry_.clear();
       try {
-        while (size < chunk_ && !end_) {
+        while (size < text.size() && !end_) {
           const std::size_t n =
-              ReadSome(input_.fd_, input_.positional_, offset_, text.data() + size, chunk_ - size, input_.name_);
+              ReadSome(input_.fd_, input_.positional_, offset_, text.data() + size, text.size() - size, input_.name_);
           offset_ += n;
           size += n;
           end_ = n == 0;
@@ -306,6 +343,11 @@ class TCaseFilePass {
     block.operands.clear();
     block.expected.clear();
     block.numbers.clear();
+    // Room for every case the chunk can hold, so that no vector doubles beyond it.
+    const std::size_t most = length / 29 + 1;
+    block.operands.reserve(most);
+    block.expected.reserve(most);
+    block.numbers.reserve(most);
     TCaseCounts counts{};
     std::uint64_t line = 0;
     for (std::size_t at = 0; at < length; ++line) {
@@ -318,10 +360,17 @@ class TCaseFilePass {
         Fail(NumberOf(chunk, line), LongLine);
         break;
       }
-      if (IsBlank(view)) continue;
       TParsedCase c;
-      if (std::string what = ParseCaseLine(view, c); !what.empty()) {
+      if (view.size() >= 28 && ParseCanonicalLine(view, c)) {
+      } else if (IsBlank(view)) {
+        continue;
+      } else if (std::string what = ParseCaseLine(view, c); !what.empty()) {
         Fail(NumberOf(chunk, line), what);
+        break;
+      }
+      if (input_.head_.width && c.width != *input_.head_.width) {
+        Fail(NumberOf(chunk, line), "a " + std::string(RoundWidthName(c.width)) + " case in a file of " +
+                                        std::string(TestFloatFunctionName(*input_.head_.width)) + " cases");
         break;
       }
       ++counts[static_cast<std::size_t>(c.width)];

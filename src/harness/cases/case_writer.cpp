@@ -1,8 +1,7 @@
 #include "harness/cases/case_writer.h"
 
 #include <algorithm>
-#include <condition_variable>
-#include <mutex>
+#include <atomic>
 #include <ostream>
 #include <thread>
 
@@ -60,54 +59,54 @@ void WriteCaseLines(std::ostream& out, TSweepWidth width, const TCaseSource& sou
   if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
   const std::uint64_t blocks = (source.count + BlockCases - 1) / BlockCases;
   threads = static_cast<unsigned>(std::max<std::uint64_t>(1, std::min<std::uint64_t>(threads, blocks)));
+  // Block b is made in slot b % slots once the writer has written block b - slots from it. Each
+  // slot has its own flags to wait on, so that a wake-up wakes the one thread it concerns.
   const std::size_t slots = 2 * std::size_t{threads};
-  // Slot b % slots holds block b's text once it is made, until the writer has written it.
-  std::vector<std::string> texts(slots);
-  std::vector<std::uint64_t> made(slots, ~std::uint64_t{0});
-  std::uint64_t written = 0, next = 0;
-  bool failed = false;
-  std::mutex mutex;
-  std::condition_variable changed;
+  struct TSlot {
+    std::string text;
+    std::atomic<std::uint64_t> free;  // the block that may be made here next
+    std::atomic<std::uint64_t> made{~std::uint64_t{0}};  // the block made here
+  };
+  std::vector<TSlot> ring(slots);
+  for (std::size_t s = 0; s < slots; ++s) ring[s].free = s;
+  std::atomic<std::uint64_t> next{0};
+  std::atomic<bool> failed{false};
 
   std::vector<std::thread> workers;
   for (unsigned t = 0; t < threads; ++t)
     workers.emplace_back([&] {
       std::vector<TCaseOperand> operands(BlockCases);
-      std::string text;
-      for (;;) {
-        std::uint64_t block;
-        {
-          std::unique_lock lock(mutex);
-          block = next++;
-          if (block >= blocks) return;
-          changed.wait(lock, [&] { return failed || block < written + slots; });
+      for (std::uint64_t block; (block = next.fetch_add(1)) < blocks;) {
+        TSlot& slot = ring[block % slots];
+        for (std::uint64_t free; (free = slot.free.load()) != block;) {
           if (failed) return;
+          slot.free.wait(free);
         }
         const std::uint64_t first = block * BlockCases;
         const std::span<TCaseOperand> cases(operands.data(), std::min(BlockCases, source.count - first));
         source.fill(first, cases);
-        text.resize(cases.size() * MaxLine);
-        char* end = text.data();
+        slot.text.resize(cases.size() * MaxLine);
+        char* end = slot.text.data();
         for (const TCaseOperand& operand : cases) end = FormatLine(end, width, operand, ModelStore(width, operand, rounding));
-        text.resize(static_cast<std::size_t>(end - text.data()));
-        const std::lock_guard lock(mutex);
-        std::swap(texts[block % slots], text);
-        made[block % slots] = block;
-        changed.notify_all();
+        slot.text.resize(static_cast<std::size_t>(end - slot.text.data()));
+        slot.made = block;
+        slot.made.notify_one();
       }
     });
-  for (std::uint64_t block = 0; block < blocks && !failed; ++block) {
-    std::string text;
-    {
-      std::unique_lock lock(mutex);
-      changed.wait(lock, [&] { return made[block % slots] == block; });
-      std::swap(text, texts[block % slots]);
+  for (std::uint64_t block = 0; block < blocks; ++block) {
+    TSlot& slot = ring[block % slots];
+    for (std::uint64_t made; (made = slot.made.load()) != block;) slot.made.wait(made);
+    if (!out.write(slot.text.data(), static_cast<std::streamsize>(slot.text.size()))) {
+      // The workers waiting for a slot stop; those making a block finish it.
+      failed = true;
+      for (TSlot& s : ring) {
+        s.free = ~std::uint64_t{0} - 1;
+        s.free.notify_all();
+      }
+      break;
     }
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    const std::lock_guard lock(mutex);
-    failed = !out;
-    written = block + 1;
-    changed.notify_all();
+    slot.free = block + slots;
+    slot.free.notify_one();
   }
   for (auto& worker : workers) worker.join();
   if (failed || !out) throw TWorkbenchError("the cases cannot be written");

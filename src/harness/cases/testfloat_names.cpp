@@ -33,14 +33,17 @@ TSweepWidth WidthOfTestFloatFunction(std::string_view name) {
   for (const auto& [known, width] : Functions)
     if (name == known) return width;
   const auto to = name.find("_to_");
-  const std::string quoted = "'" + std::string(name) + "'";
-  if (to == std::string_view::npos)
-    throw TWorkbenchError(quoted + " is not a conversion to an integer: the cases must be of " +
-                          "extF80_to_i64, f64_to_i64 or f32_to_i64");
-  const std::string_view target = name.substr(to + 4);
-  std::string why = "its results are " + std::string(target) + ", not signed 64-bit integers (i64)";
-  if (target == "i64") why = "its operands are not Extended, Double or Single";
-  throw TWorkbenchError(quoted + ": " + why + "; this program checks extF80_to_i64, f64_to_i64 and f32_to_i64");
+  std::string message = "'";
+  message.append(name).append("'");
+  if (to == std::string_view::npos) {
+    message.append(" is not a conversion to an integer");
+  } else if (name.substr(to + 4) == "i64") {
+    message.append(": its operands are not Extended, Double or Single");
+  } else {
+    message.append(": its results are ").append(name.substr(to + 4)).append(", not signed 64-bit integers (i64)");
+  }
+  message.append("; this program checks extF80_to_i64, f64_to_i64 and f32_to_i64");
+  throw TWorkbenchError(message);
 }
 
 std::optional<std::string> RoundingControlName(std::string_view name) {
