@@ -200,8 +200,6 @@ int RunCaseValidation(const std::vector<std::string>& labels, const TCandidateSe
       throw TUsageError("--write-format testfloat writes the cases of one width, as a file of testfloat_gen holds "
                         "one function: name candidates of one width");
     CheckWritable(options.write);
-  } else if (!options.writeFormat.empty()) {
-    throw TUsageError("--write-format needs --write");
   }
   std::unique_ptr<TCaseFileInput> input;
   if (s.cases == "file") {

@@ -20,7 +20,7 @@ bool Decimal(std::string_view digits, std::uint64_t& value) {
 
 std::uint64_t Variable(const TEnvironment& environment, const char* name, const std::string& shard, const char* what) {
   const char* text = environment(name);
-  if (!text) throw TWorkbenchError("--shard " + shard + ": " + name + " is not set (" + what + ")");
+  if (!text || !*text) throw TWorkbenchError("--shard " + shard + ": " + name + " is not set (" + what + ")");
   std::uint64_t value = 0;
   if (!Decimal(text, value))
     throw TWorkbenchError("--shard " + shard + ": " + name + "='" + text + "' is not a whole number from 0 to 18446744073709551615");
@@ -37,7 +37,8 @@ TShard ParseShard(std::string_view text, const TEnvironment& environment) {
     const std::uint64_t id = Variable(environment, "SLURM_ARRAY_TASK_ID", shown, array);
     const std::uint64_t min = Variable(environment, "SLURM_ARRAY_TASK_MIN", shown, array);
     shard.of = Variable(environment, "SLURM_ARRAY_TASK_COUNT", shown, array);
-    const std::uint64_t step = environment("SLURM_ARRAY_TASK_STEP") ? Variable(environment, "SLURM_ARRAY_TASK_STEP", shown, array) : 1;
+    const char* given = environment("SLURM_ARRAY_TASK_STEP");
+    const std::uint64_t step = given && *given ? Variable(environment, "SLURM_ARRAY_TASK_STEP", shown, array) : 1;
     if (id < min || step == 0 || (id - min) % step != 0 || (id - min) / step >= shard.of)
       throw TWorkbenchError("--shard slurm: task " + std::to_string(id) + " is not one of " + std::to_string(shard.of) +
                             " tasks from " + std::to_string(min) + " in steps of " + std::to_string(step) +
