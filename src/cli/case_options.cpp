@@ -4,13 +4,15 @@
 
 #include <algorithm>
 #include <charconv>
+#include <iostream>
 #include <memory>
-#include <fstream>
 #include <limits>
 
-#include "cli/case_run.h"
+#include "cli/case_report.h"
+#include "cli/progress.h"
+#include "harness/cases/case_run.h"
 #include "harness/cases/testfloat_names.h"
-#include "harness/loaded_candidate.h"
+#include "core/width.h"
 #include "harness/report/output_file.h"
 
 namespace {
@@ -192,7 +194,6 @@ int RunCaseValidation(const std::vector<std::string>& labels, const TCandidateSe
   if (request.candidates.empty()) throw TUsageError("no candidate to check");
   request.controls = controls;
   request.matrix = matrix;
-  request.json = json;
   if (!options.write.empty()) {
     request.write = options.write;
     request.writeTestFloat = options.writeFormat == "testfloat";
@@ -206,5 +207,9 @@ int RunCaseValidation(const std::vector<std::string>& labels, const TCandidateSe
     input = OpenCaseFile(labels, options, roundingGiven, request);
     request.caseFile = input.get();
   }
-  return RunCases(request);
+  TProgress progress;
+  const TCaseRunReport report = RunCases(request, [&progress](const std::string& step) { progress.Show(step); });
+  progress.Clear();
+  // With the case lines on standard output, the report goes to standard error.
+  return PrintCaseReport(report, json, options.write == "-" ? std::cerr : std::cout);
 }

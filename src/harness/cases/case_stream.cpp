@@ -15,7 +15,7 @@
 
 #include "core/errors.h"
 #include "harness/cases/testfloat_names.h"
-#include "harness/loaded_candidate.h"
+#include "core/width.h"
 
 namespace {
 

@@ -26,7 +26,7 @@
 #include <string_view>
 #include <vector>
 
-#include "harness/case_check.h"
+#include "harness/cases/case_check.h"
 
 // No valid line is longer (40 characters of fields and room for generous spacing or a head):
 // a longer one is refused at once, so that a file of no line ends (/dev/zero) ends quickly.

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "harness/case_check.h"
+#include "harness/cases/case_check.h"
 
 // The head of a file in this program's form: "# rounding NAME", then "# function NAME" when the
 // file holds one width (`width`). A file in testfloat_gen's own form has no head.

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "harness/validation.h"
+#include "core/width.h"
 
 // "extF80_to_i64", "f64_to_i64" or "f32_to_i64": the conversion a candidate of `width` performs.
 std::string_view TestFloatFunctionName(TSweepWidth width);

@@ -1,0 +1,73 @@
+// Case runs: the selected candidates checked case by case under each chosen control word, the
+// reference checked against the store model. The report is a plain value with a JSON round trip,
+// so that the JSON of the shards of a run can be read back and merged.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/control_settings.h"
+#include "harness/cases/case_check.h"
+#include "harness/cases/case_stream.h"
+#include "harness/cases/shard.h"
+#include "harness/progress.h"
+#include "harness/routine.h"
+
+#include <nlohmann/json.hpp>
+
+// What a case run checks, as its report states it.
+struct TCaseRunSettings {
+  std::string cases;         // "edges", "random" or "file"
+  std::uint64_t count = 0;   // random: the cases of the whole run
+  std::uint64_t seed = 0;    // random
+  std::optional<TShard> shard;
+  std::string file;          // the case file's name ("standard input" for "-")
+  bool flagsAll = false;     // the precision flag compared too
+};
+
+struct TCaseRunEntry {
+  std::string label;
+  TSweepWidth width;
+  TControlChoice control;
+  TCaseCheckResult result;
+  // What stopped the run: a change of the x87 unit by the routine, or why a loaded routine's child
+  // process gave no result. A run with an error never passes.
+  std::optional<std::string> error;
+
+  bool Passed() const { return result.Passed() && !error; }
+};
+
+struct TCaseRunReport {
+  TCaseRunSettings settings;
+  bool matrix = false;
+  std::vector<TCaseRunEntry> entries;
+};
+
+struct TCaseRunRequest {
+  TCaseRunSettings settings;
+  std::vector<TRoutine> candidates;
+  std::vector<TControlChoice> controls;
+  bool matrix = false;
+  std::optional<std::string> write;  // a case file to write first ("-": standard output)
+  bool writeTestFloat = false;       // in testfloat_gen's form: its lines, no head, one width
+  TCaseFileInput* caseFile = nullptr;  // cases "file": the file, read once per candidate
+};
+
+// Runs the request (writing the case file first when asked), `progress` told before each
+// candidate's run. A routine from outside the program (TRoutine::isolatedSeconds) runs in a child
+// process of its own, once per control word. A case file's cases are named by their lines (the
+// TCaseDisagreement and TCaseUnitChange indices); a candidate of a width the file does not hold
+// throws TWorkbenchError saying what it holds.
+TCaseRunReport RunCases(const TCaseRunRequest& request, const TProgressReport& progress = {});
+
+// The texts of an entry: its indented detail line ("  random: 1000 cases checked, all agreed"),
+// and for an entry whose reference disagreed with the store model, the indented line that says so.
+std::string CaseDetailLine(const TCaseRunReport& report, const TCaseRunEntry& entry);
+std::string CaseUnitFaultLine(const TCaseRunEntry& entry, bool flagsAll);
+
+// The JSON document of a report (what --json prints) and back. CaseReportFromJson throws
+// TWorkbenchError for a document that is not the JSON of a case run.
+nlohmann::ordered_json CaseReportJson(const TCaseRunReport& report);
+TCaseRunReport CaseReportFromJson(const nlohmann::json& document);
