@@ -44,12 +44,18 @@ const std::string_view CaseOutputHelp = R"(  --cases and --cases-file print, per
   document with the same content instead; `merge` joins the documents of the shards of a run.
   A loaded routine's run (--load) goes to a child process of its own per control word and is
   checked after every call; a run it stops (a change of the x87 unit: the indented line names
-  the case; a crash, an exit, the time limit: "no result") is an error on stderr, exit status 2.)";
+  the case, or the line of a case file; a crash, an exit, the time limit: "no result") is an
+  error on stderr, exit status 2.)";
 
 const std::string_view CaseExamples = R"(  roundbench-cli validate --cases edges --matrix
   roundbench-cli validate --cases random --count 100000000 --seed 7 --shard 2/8 --json
+  roundbench-cli validate --cases random --count 1000000000 --shard slurm --json
   roundbench-cli validate --cases edges --rounding up --write edges-up.txt
-  roundbench-cli validate --cases-file edges-up.txt RoundDoubleIbis)";
+  roundbench-cli validate --cases-file edges-up.txt RoundDoubleIbis
+  testfloat_gen -rmin -exact f64_to_i64 | roundbench-cli validate --cases-file - --rounding min
+  roundbench-cli validate --cases random --rounding down --write down.txt \
+      --write-format testfloat RoundDoubleIbis
+  testfloat_ver -rmin -exact f64_to_i64 < down.txt)";
 
 void AddCaseOptions(CLI::App& validate, TCaseOptions& options, const TCaseOptionLinks& links) {
   auto* cases =
@@ -72,11 +78,12 @@ void AddCaseOptions(CLI::App& validate, TCaseOptions& options, const TCaseOption
                    ->type_name("S");
   auto* file = validate
                    .add_option("--cases-file", options.casesFile,
-                               "Check the candidates against the cases and results of FILE ('-': standard\n"
-                               "input) instead of against the live reference: a file --write wrote, under\n"
-                               "its rounding, or raw lines of TestFloat's testfloat_gen, under --rounding.\n"
-                               "Read as it is checked, in constant memory. Default LABELs: the candidates\n"
-                               "of the widths the file holds")
+                               "Check the candidates against the cases and results of FILE\n"
+                               "('-': standard input) instead of against the live reference:\n"
+                               "a file --write wrote, under its rounding, or the raw lines of\n"
+                               "TestFloat's testfloat_gen, under --rounding. Read as it is\n"
+                               "checked, in constant memory. Default LABELs: the candidates of\n"
+                               "the widths the file holds")
                    ->type_name("FILE");
   auto* flags = validate
                     .add_option("--flags", options.flags,
@@ -86,24 +93,26 @@ void AddCaseOptions(CLI::App& validate, TCaseOptions& options, const TCaseOption
                     ->type_name("invalid|all");
   auto* write = validate
                     .add_option("--write", options.write,
-                                "With --cases: also write the cases with the model's results to FILE\n"
-                                "('-': standard output, the report then on standard error), replaced\n"
-                                "only when the whole file is written: a head '# rounding NAME' (and\n"
-                                "'# function NAME' for one width), then 'operand result flags' in hex")
+                                "With --cases: also write the cases with the model's results\n"
+                                "to FILE ('-': standard output, the report then on standard\n"
+                                "error), put in place only when it is written whole: a head\n"
+                                "'# rounding NAME' (and '# function NAME' for one width), then\n"
+                                "'operand result flags' in hex")
                     ->type_name("FILE");
   auto* writeFormat = validate
                           .add_option("--write-format", options.writeFormat,
-                                      "With --write: roundbench (the default, with the head) or testfloat:\n"
-                                      "exactly the lines of testfloat_gen, no head, one width, which\n"
-                                      "testfloat_ver reads as they are")
+                                      "With --write: roundbench (the default, with the head) or\n"
+                                      "testfloat: exactly the lines of testfloat_gen, no head, one\n"
+                                      "width, which testfloat_ver reads as they are")
                           ->check(CLI::IsMember({"roundbench", "testfloat"}))
                           ->type_name("roundbench|testfloat");
   validate
       .add_option("--shard", options.shard,
-                  "With --cases random or --exhaustive: run only the K-th of N equal parts\n"
-                  "(1 <= K <= N); `merge` joins the --json documents of the N parts. 'slurm':\n"
-                  "K and N from a Slurm array task's SLURM_ARRAY_TASK_ID, _MIN, _COUNT (and\n"
-                  "_STEP); 'indexed/N': K from a Kubernetes Indexed Job's JOB_COMPLETION_INDEX")
+                  "With --cases random or --exhaustive: run only the K-th of N equal\n"
+                  "parts (1 <= K <= N); `merge` joins the --json documents of the N\n"
+                  "parts. slurm: K and N from a Slurm array task (SLURM_ARRAY_TASK_ID,\n"
+                  "_MIN, _COUNT, _STEP); indexed/N: K from a Kubernetes Indexed Job's\n"
+                  "pod (JOB_COMPLETION_INDEX + 1)")
       ->type_name("K/N|slurm|indexed/N");
   count->needs(cases);
   seed->needs(cases);

@@ -20,7 +20,7 @@ TControlOptions AddControlOptions(CLI::App& command, TControlChoice& control) {
                        ->transform(CLI::Validator(
                            [](std::string& name) -> std::string {
                              const auto rounding = RoundingControlName(name);
-                             if (!rounding) return "'" + name + "' is none of nearest, down, up, truncate (near_even, min, max, minMag)";
+                             if (!rounding) return name + " not in {nearest,down,up,truncate} (nor TestFloat's near_even, min, max, minMag)";
                              name = *rounding;
                              return {};
                            },

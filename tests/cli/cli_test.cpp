@@ -428,7 +428,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{{}, "a command is required: validate, benchmark, convert, rank, compare or merge"},
         RefusalCase{{"frobnicate"}, "frobnicate"},
         RefusalCase{{"validate", "--precision", "quad"}, "--precision: quad not in {single,double,extended}"},
-        RefusalCase{{"benchmark", "--rounding", "sideways"}, "--rounding: 'sideways' is none of nearest, down, up, truncate"},
+        RefusalCase{{"benchmark", "--rounding", "sideways"}, "--rounding: sideways not in {nearest,down,up,truncate}"},
         RefusalCase{{"validate", "--precision"}, "--precision"},
         RefusalCase{{"validate", "RoundExtendedTern3"}, "unknown label 'RoundExtendedTern3': choose from RoundExtendedTern2, "},
         // The reference runs are benchmark labels only.
