@@ -147,9 +147,8 @@ std::vector<TSweepWidth> WidthsOf(const std::vector<TCliCandidate>& candidates) 
 std::unique_ptr<TCaseFileInput> OpenCaseFile(const std::vector<std::string>& labels, const TCaseOptions& options,
                                              bool roundingGiven, TCaseRunRequest& request) {
   const bool isolated = std::ranges::any_of(request.candidates, [](const TCliCandidate& c) { return c.isolatedSeconds.has_value(); });
-  // Read more than once: a pass per candidate and control word, one in the child process of a
-  // loaded routine, one to learn the file's widths, one to find a malformed line before a loaded
-  // routine's child process would.
+  // Read more than once: a pass per candidate and control word, each of a loaded routine in a
+  // child process, and one to learn the file's widths when no candidate is named.
   const bool severalPasses = labels.empty() || isolated || request.candidates.size() * request.controls.size() > 1;
   auto input = std::make_unique<TCaseFileInput>(options.casesFile, severalPasses);
   const TCaseFileHead& head = input->Head();
@@ -167,7 +166,7 @@ std::unique_ptr<TCaseFileInput> OpenCaseFile(const std::vector<std::string>& lab
   if (head.width) {
     counts = TCaseCounts{};
     (*counts)[static_cast<std::size_t>(*head.width)] = 1;
-  } else if (labels.empty() || isolated) {
+  } else if (labels.empty()) {
     counts = SurveyCaseFile(*input);
   }
   if (labels.empty()) {
@@ -217,7 +216,7 @@ int RunCaseValidation(const std::vector<std::string>& labels, const TCandidateSe
     request.caseFile = input.get();
   }
   TProgress progress;
-  const TCaseRunReport report = RunCases(request, [&progress](const std::string& step) { progress.Show(step); });
+  const TCaseRunReport report = RunCases(request, progress.Report());
   progress.Clear();
   // With the case lines on standard output, the report goes to standard error.
   return PrintCaseReport(report, json, options.write == "-" ? std::cerr : std::cout);

@@ -118,6 +118,10 @@ TEST_F(CliCaseFiles, RefusedFilesAndCombinations) {
       {{"--cases-file", Put("f.txt", "# function f32_to_i64\n# rounding up\n"), "RoundDoubleIbis"},
        "holds f32_to_i64 cases (its '# function' line): RoundDoubleIbis is a double candidate"},
       {{"--cases-file", dir_.string()}, dir_.string() + " is a directory, not a case file"},
+      // Found in a loaded routine's child process, and still the file's error, not the routine's.
+      {{"--cases-file", Put("bad.txt", "# rounding up\n3F800000 0000000000000001 00\n3F80000G 0000000000000001 00\n"),
+        "--load", Wrong + ":RoundSingleLeavesValue:single"},
+       "bad.txt:3: the operand '3F80000G' is not hexadecimal"},
       {{"--cases-file", "/dev/zero", "--rounding", "up"}, "/dev/zero:1: the line is longer than 256 bytes: not a case line"},
       {{"--cases-file", Put("nul.txt", nul), "--rounding", "up"}, ":1: the operand '3F8\\x000000' is not hexadecimal"},
       {{"--cases-file", Put("wide.txt", std::string(200, '7') + " 0000000000000001 00\n"), "--rounding", "up"},

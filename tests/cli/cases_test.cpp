@@ -324,6 +324,38 @@ TEST_F(CliCaseFile, ExhaustiveShardsMerge) {
   }
 }
 
+// The shards of an exhaustive run in which a routine crashed merge into a run with that error
+// (exit status 2, the error on stderr); a run of one part (--shard 1/1) merges by itself.
+TEST_F(CliCaseFile, ExhaustiveShardsWithACrashAndOneShardRunsMerge) {
+  const std::vector<std::string> run{"validate", "--exhaustive", "--stride", "65537", "--json",
+                                     "--load", Load("RoundSingleCrashes", "single"),
+                                     "--load", Load("RoundSingleTruncating", "single")};
+  std::vector<std::string> parts;
+  for (int k = 1; k <= 2; ++k) {
+    std::vector<std::string> shard = run;
+    shard.insert(shard.begin() + 1, {"--shard", std::to_string(k) + "/2"});
+    parts.push_back(Path("crash" + std::to_string(k) + ".json"));
+    std::ofstream(parts.back()) << Cli(shard).out;
+  }
+  const TProcessResult merged = Cli({"merge", parts[0], parts[1]});
+  EXPECT_EQ(merged.exitStatus, 2) << merged.err;
+  EXPECT_EQ(Lines(merged.out), (std::vector<std::string>{"RoundSingleCrashes\tFailed", "RoundSingleTruncating\tFailed"}));
+  EXPECT_NE(merged.err.find("RoundSingleCrashes: the routine crashed (SIGSEGV)"), std::string::npos) << merged.err;
+
+  std::vector<std::string> one = run;
+  one.erase(one.begin() + 5, one.begin() + 7);
+  one.insert(one.begin() + 1, {"--shard", "1/1"});
+  const TProcessResult whole = Cli(one);
+  EXPECT_EQ(ParseJson(whole)["shard"], (json{{"index", 1}, {"of", 1}}));
+  std::ofstream(Path("one.json")) << whole.out;
+  const TProcessResult alone = Cli({"merge", "--json", Path("one.json")});
+  EXPECT_EQ(alone.exitStatus, 1) << alone.err;
+  const json document = ParseJson(alone);
+  EXPECT_EQ(document["results"][0]["checked"], ParseJson(whole)["results"][0]["checked"]);
+  EXPECT_EQ(document["patternsPerMode"], ParseJson(whole)["patternsPerMode"]);
+  EXPECT_EQ(document["shard"], nullptr);
+}
+
 TEST(CliCases, UnusableCombinationsRefused) {
   const std::vector<std::vector<std::string>> refused{
       {"validate", "--cases", "edges", "--shard", "1/2"},

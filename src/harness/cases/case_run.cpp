@@ -1,6 +1,7 @@
 #include "harness/cases/case_run.h"
 
 #include <charconv>
+#include <cstdio>
 
 #include "harness/cases/case_text.h"
 #include "harness/cases/case_writer.h"
@@ -11,7 +12,7 @@
 #include "core/verdict_text.h"
 #include "harness/cases/edge_cases.h"
 #include "harness/isolation/checked_fault.h"
-#include "harness/isolation/isolated_run.h"
+#include "harness/isolation/checked_run.h"
 
 namespace {
 
@@ -51,36 +52,39 @@ void WriteCases(const TCaseRunRequest& request, const std::string& path) {
   out.Commit();
 }
 
-// A candidate's run under one control word: in process for a built-in candidate, in a child
-// process of its own for a routine from outside the program. `check(routine, options)` returns
-// the result and, for a case file, its counts of cases by width.
+// A candidate's run under one control word: in process for a built-in candidate, checked and in
+// a child process of its own for a routine from outside the program. `check(routine, options)`
+// returns the result and, for a case file, its counts of cases by width. What is wrong with the
+// case file comes back apart from the routine's own failures and is thrown here, as the file's
+// error, not the routine's.
 template <typename Check>
 TCaseCounts CheckEntry(const TRoutine& candidate, const TCaseCheckOptions& options, Check check, TCaseRunEntry& entry) {
   struct TOutcome {
     TCaseFileCheck check;
     TCheckedFault fault;
+    char fileError[512];  // trivially copyable, for the way back from a child process
   };
-  TCaseCheckOptions checked = options;
-  checked.checkUnit = candidate.isolatedSeconds.has_value();
-  const auto run = [&] {
-    const TCaseFileCheck result = check(candidate.routine, checked);
-    return TOutcome{result, TakeCheckedFault()};
-  };
-  std::optional<TOutcome> outcome;
-  if (candidate.isolatedSeconds) {
-    const TIsolated<TOutcome> isolated = RunIsolated<TOutcome>(run, *candidate.isolatedSeconds);
-    if (!isolated.result) {
-      entry.error = isolated.failure;
-      return {};
+  const TIsolated<TOutcome> run = RunChecked<TOutcome>(candidate, [&](TCallCheck callCheck) {
+    TCaseCheckOptions checked = options;
+    checked.checkUnit = callCheck == TCallCheck::Checked;
+    TOutcome outcome{};
+    try {
+      outcome.check = check(candidate.routine, checked);
+    } catch (const TCaseFileError& error) {
+      std::snprintf(outcome.fileError, sizeof outcome.fileError, "%s", error.what());
     }
-    outcome = isolated.result;
-  } else {
-    outcome = run();
+    outcome.fault = TakeCheckedFault();
+    return outcome;
+  });
+  if (!run.result) {
+    entry.error = run.failure;
+    return {};
   }
-  entry.result = outcome->check.result;
+  if (run.result->fileError[0] != '\0') throw TWorkbenchError(run.result->fileError);
+  entry.result = run.result->check.result;
   const auto& change = entry.result.unitChange;
-  entry.error = CheckedError(change ? std::optional(change->watch) : std::nullopt, outcome->fault);
-  return outcome->check.counts;
+  entry.error = CheckedError(change ? std::optional(change->watch) : std::nullopt, run.result->fault);
+  return run.result->check.counts;
 }
 
 // The candidate's width is not among the file's: nothing to check, which must not pass.

@@ -11,9 +11,9 @@
 #include "core/control_settings.h"
 #include "harness/cases/case_check.h"
 #include "harness/cases/case_stream.h"
-#include "harness/cases/shard.h"
 #include "harness/progress.h"
 #include "harness/routine.h"
+#include "harness/shards.h"
 
 #include <nlohmann/json.hpp>
 

@@ -142,8 +142,8 @@ std::size_t ReadSome(int fd, bool positional, std::uint64_t offset, char* into, 
   for (;;) {
     const ssize_t n = positional ? ::pread(fd, into, size, static_cast<off_t>(offset)) : ::read(fd, into, size);
     if (n >= 0) return static_cast<std::size_t>(n);
-    if (errno == EISDIR) throw TWorkbenchError(name + " is a directory, not a case file");
-    if (errno != EINTR) throw TWorkbenchError(name + " cannot be read: " + SystemError());
+    if (errno == EISDIR) throw TCaseFileError(name + " is a directory, not a case file");
+    if (errno != EINTR) throw TCaseFileError(name + " cannot be read: " + SystemError());
   }
 }
 
@@ -173,12 +173,12 @@ TCaseFileInput::TCaseFileInput(const std::string& path, bool severalPasses) {
     fd_ = STDIN_FILENO;
   } else {
     fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd_ < 0) throw TWorkbenchError("cannot open the case file " + path + ": " + SystemError());
+    if (fd_ < 0) throw TCaseFileError("cannot open the case file " + path + ": " + SystemError());
   }
   try {
     struct stat status {};
-    if (::fstat(fd_, &status) != 0) throw TWorkbenchError(name_ + " cannot be read: " + SystemError());
-    if (S_ISDIR(status.st_mode)) throw TWorkbenchError(name_ + " is a directory, not a case file");
+    if (::fstat(fd_, &status) != 0) throw TCaseFileError(name_ + " cannot be read: " + SystemError());
+    if (S_ISDIR(status.st_mode)) throw TCaseFileError(name_ + " is a directory, not a case file");
     positional_ = S_ISREG(status.st_mode);
 
     // The head: blank lines and '#' lines up to the first other line.
@@ -204,7 +204,7 @@ TCaseFileInput::TCaseFileInput(const std::string& path, bool severalPasses) {
       while (!line.empty() && IsSpace(line.back())) line.remove_suffix(1);
       const std::uint64_t number = head_.lines + 1;
       const auto lineError = [&](const std::string& what) {
-        return TWorkbenchError(name_ + ":" + std::to_string(number) + ": " + what);
+        return TCaseFileError(name_ + ":" + std::to_string(number) + ": " + what);
       };
       if (line.starts_with(RoundingKey)) {
         const auto rounding = RoundingControlName(line.substr(RoundingKey.size()));
@@ -241,7 +241,7 @@ TCaseFileInput::TCaseFileInput(const std::string& path, bool severalPasses) {
       const char* folder = std::getenv("TMPDIR");
       std::string copy = std::string(folder && *folder ? folder : "/tmp") + "/roundbench-cases-XXXXXX";
       const int out = ::mkstemp(copy.data());
-      if (out < 0) throw TWorkbenchError("cannot copy " + name_ + " to a temporary file in " + copy + ": " + SystemError());
+      if (out < 0) throw TCaseFileError("cannot copy " + name_ + " to a temporary file in " + copy + ": " + SystemError());
       ::unlink(copy.c_str());
       std::size_t sinceLineEnd = 0;
       std::string block = std::move(pending_);
@@ -252,7 +252,7 @@ TCaseFileInput::TCaseFileInput(const std::string& path, bool severalPasses) {
           if (n < 0 && errno == EINTR) continue;
           if (n < 0) {
             ::close(out);
-            throw TWorkbenchError("cannot copy " + name_ + " to a temporary file: " + SystemError());
+            throw TCaseFileError("cannot copy " + name_ + " to a temporary file: " + SystemError());
           }
           written += static_cast<std::size_t>(n);
         }
@@ -283,7 +283,7 @@ class TCaseFilePass {
   TCaseFilePass(TCaseFileInput& input, std::optional<TSweepWidth> width, unsigned threads)
       : input_(input), width_(width), texts_(threads) {
     if (!input.positional_ && input.passed_)
-      throw TWorkbenchError(input.name_ + " can be read only once (a pipe): its cases are gone");
+      throw TCaseFileError(input.name_ + " can be read only once (a pipe): its cases are gone");
     input.passed_ = true;
     offset_ = input.start_;
     carry_ = input.positional_ ? std::string() : std::move(input.pending_);
@@ -387,8 +387,8 @@ class TCaseFilePass {
 
   // After the threads have ended: the first malformed line's error, or the counts.
   TCaseCounts Finish() {
-    if (failure_) throw TWorkbenchError(input_.name_ + ":" + std::to_string(LineOf(failure_->first)) + ": " + failure_->second);
-    if (!readError_.empty()) throw TWorkbenchError(readError_);
+    if (failure_) throw TCaseFileError(input_.name_ + ":" + std::to_string(LineOf(failure_->first)) + ": " + failure_->second);
+    if (!readError_.empty()) throw TCaseFileError(readError_);
     TCaseCounts counts;
     for (std::size_t w = 0; w < counts.size(); ++w) counts[w] = counts_[w];
     return counts;

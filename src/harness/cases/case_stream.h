@@ -26,6 +26,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/errors.h"
 #include "harness/cases/case_check.h"
 
 // No valid line is longer (40 characters of fields and room for generous spacing or a head):
@@ -42,9 +43,15 @@ struct TCaseFileHead {
 // The cases of each width a file holds, in the order of TSweepWidth.
 using TCaseCounts = std::array<std::uint64_t, 3>;
 
-// A case file opened for reading, given by its path or as "-" for standard input. Every failure
-// throws TWorkbenchError with a message that names the file ("standard input" for "-") and,
-// for its content, the line: "NAME:LINE: what is wrong".
+// What is wrong with a case file or its reading: the message names the file and, for its
+// content, the line ("NAME:LINE: what is wrong").
+class TCaseFileError : public TWorkbenchError {
+ public:
+  using TWorkbenchError::TWorkbenchError;
+};
+
+// A case file opened for reading, given by its path or as "-" for standard input ("standard
+// input" in the messages). Every failure throws TCaseFileError.
 class TCaseFileInput {
  public:
   // Opens the file and reads its head. `severalPasses`: it will be read more than once (or in
@@ -76,6 +83,7 @@ struct TCaseFileCheck {
 };
 
 // Checks `routine` against the outcomes in the file of the cases of its width (CheckCaseBlocks).
+// A malformed line throws TCaseFileError, the first in the file, once the threads have stopped.
 TCaseFileCheck CheckCaseFile(const TCaseRoutine& routine, TCaseFileInput& input, const TCaseCheckOptions& options);
 
 // Reads the file once without checking: its cases of each width. A malformed line throws.

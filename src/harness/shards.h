@@ -1,11 +1,14 @@
-// Shards: part K of N equal parts of a run (the case numbers of a random run, the patterns of an
-// exhaustive one), named on the command line or taken from the environment a batch system gives
-// each of its tasks.
+// Shards: a random case run or an exhaustive run divided into N equal parts that run apart (on
+// the nodes of a batch system, say) and merge into the record of the whole run. A part is named
+// on the command line or taken from the environment a batch system gives each of its tasks.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 // Part K (1-based) of N equal parts of a run.
 struct TShard {
@@ -27,6 +30,12 @@ using TEnvironment = std::function<const char*(const char* name)>;
 TShard ParseShard(std::string_view text, const TEnvironment& environment);
 TShard ParseShard(std::string_view text);  // from this process's environment
 
-// The first item and the end of the shard of `total` items: [(K-1)T/N, KT/N).
+
+// The first item and the number of items of the shard of `total` items: [(K-1)T/N, KT/N).
 std::uint64_t ShardBegin(const TShard& shard, std::uint64_t total);
 std::uint64_t ShardEnd(const TShard& shard, std::uint64_t total);
+
+// The shards of the parts to merge, each named by its file: they must be 1 to N of one N, each
+// once. TWorkbenchError naming the part otherwise (a part that is no shard, of another N, given
+// twice, or a shard missing).
+void CheckShards(const std::vector<std::string>& names, const std::vector<std::optional<TShard>>& shards);

@@ -1,8 +1,9 @@
-#include "harness/cases/shard.h"
+#include "harness/shards.h"
 
 #include <charconv>
 #include <cstdlib>
-#include <string>
+#include <set>
+#include <string_view>
 
 #include "core/errors.h"
 
@@ -71,4 +72,19 @@ std::uint64_t ShardBegin(const TShard& shard, std::uint64_t total) {
 }
 std::uint64_t ShardEnd(const TShard& shard, std::uint64_t total) {
   return static_cast<std::uint64_t>(static_cast<unsigned __int128>(total) * shard.index / shard.of);
+}
+
+void CheckShards(const std::vector<std::string>& names, const std::vector<std::optional<TShard>>& shards) {
+  std::set<std::uint64_t> seen;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (!shards[i]) throw TWorkbenchError(names[i] + ": not the JSON of a run with --shard");
+    if (shards[i]->of != shards[0]->of)
+      throw TWorkbenchError(names[i] + ": a shard of " + std::to_string(shards[i]->of) + " parts, " + names[0] +
+                            " one of " + std::to_string(shards[0]->of));
+    if (!seen.insert(shards[i]->index).second)
+      throw TWorkbenchError(names[i] + ": shard " + std::to_string(shards[i]->index) + " is given twice");
+  }
+  if (seen.size() != shards[0]->of)
+    throw TWorkbenchError("shards missing: " + std::to_string(seen.size()) + " of " + std::to_string(shards[0]->of) +
+                          " parts given");
 }
