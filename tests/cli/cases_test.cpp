@@ -196,8 +196,8 @@ TEST_F(CliCaseFile, WrittenFileReadBackGivesTheSameVerdicts) {
   EXPECT_NE(other.err.find("holds results for rounding down, not up"), std::string::npos) << other.err;
 }
 
-// The reader's refusals reach the user with the file's name and line (the table of damaged texts
-// is the case file's own test, in process).
+// The reader's refusals reach the user with the file's name and line (the table of damaged files
+// is the reader's own test, in process).
 TEST_F(CliCaseFile, DamagedFileRefusedWithItsLine) {
   const std::string file = Path("damaged.txt");
   std::ofstream(file) << "# rounding up\n3F800000 0000000000000001 00\n\n3F80000 0000000000000001 00\n";

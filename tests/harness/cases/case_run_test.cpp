@@ -3,8 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
 #include "core/errors.h"
 #include "harness/cases/case_merge.h"
+#include "harness/cases/case_stream.h"
 #include "harness/test_candidates.h"
 #include "x87_fixture.h"
 
@@ -65,17 +71,23 @@ TEST_F(X87Test, CaseJsonRoundTripKeepsEveryFigure) {
   EXPECT_FALSE(read.entries[1].result.UnitAgreed());
 }
 
-// A case file's run keeps the line of its first disagreement.
+// A case file's run names its first disagreement by its line, and the JSON keeps it.
 TEST_F(X87Test, CaseFileRunRoundTripKeepsTheLine) {
+  const std::string path = std::filesystem::temp_directory_path() / ("roundbench-run-" + std::to_string(::getpid()));
+  std::ofstream(path) << "# rounding up\n\n3F800000 0000000000000001 00\n3FF8000000000000 0000000000000002 01\n";
+  TCaseFileInput input(path, false);
   TCaseRunRequest request = RandomRun(std::nullopt);
-  request.settings = {"file", 0, 0, std::nullopt, "cases.txt", true};
+  request.settings = {"file", 0, 0, std::nullopt, path, true};
   request.controls = {{"extended", "up"}};
-  request.caseFile = {"up", {{TSweepWidth::Double, {0x3FF8000000000000, 0}, {2, false, true}, 7}}};
+  request.candidates.resize(1);
+  request.caseFile = &input;
   const TCaseRunReport read = ThroughJson(RunCases(request));
+  std::filesystem::remove(path);
   ASSERT_TRUE(read.entries[0].result.first);
-  EXPECT_EQ(read.entries[0].firstLine, 7u);
+  EXPECT_EQ(read.entries[0].result.first->index, 4u);
+  EXPECT_EQ(read.entries[0].result.checked, 1u);
   EXPECT_TRUE(read.settings.flagsAll);
-  EXPECT_EQ(read.settings.file, "cases.txt");
+  EXPECT_EQ(read.settings.file, path);
 }
 
 TEST_F(X87Test, MergedCaseRunKeepsTheLowestFirstsTheErrorAndTheMostThreads) {
