@@ -87,7 +87,7 @@ TEST(CliUnitFault, TheUnitsFaultIsFoundInALoadedRoutinesWatchedRun) {
   const json& result = document["results"][0];
   EXPECT_EQ(result["verdict"], "not trusted: the x87 unit is at fault");
   EXPECT_EQ(result["reportLine"], "RoundSingleExample\tnot trusted: the x87 unit is at fault");
-  EXPECT_TRUE(result["error"].is_null()) << result["error"];
+  EXPECT_FALSE(result.contains("error")) << result.dump();
   for (const json& mode : result["modes"]) EXPECT_GT(mode["unitFaults"].get<int>(), 0) << mode.dump();
 }
 
