@@ -135,10 +135,10 @@ int RunBenchmark(const TBenchmarkRequest& request) {
     if (clockSetBack) warn(target.label + ": the clock was set back during the run; its figure is not the time it took");
     if (auto spreadWarning = timings.SpreadWarning(target.label)) warn(*spreadWarning);
   }
-  const nlohmann::ordered_json context = RunContextJson(request.cpu);
+  const TRunContext context = ReadRunContext(request.cpu);
   if (request.json)
     PrintJson({{"command", "benchmark"},
-               {"machine", context},
+               {"machine", RunContextJson(context)},
                {"precision", request.control.precision},
                {"rounding", request.control.rounding},
                {"repeat", request.repeat},
@@ -146,9 +146,10 @@ int RunBenchmark(const TBenchmarkRequest& request) {
                {"results", results},
                {"warnings", warnings}});
   // The repetitions ranked within each width, as rank does (untested below four repetitions).
-  if (auto failed = WriteReportFiles(request.report, "roundbench-cli benchmark --repeat " + std::to_string(request.repeat),
-                                     PlotGroups(timedRuns, RankWithinWidths(timedRuns, TCostMeasure::LessLoopNanoseconds)),
-                                     context, reportText)) {
+  const TReportPage page{"roundbench-cli benchmark --repeat " + std::to_string(request.repeat),
+                         PlotGroups(timedRuns, RankWithinWidths(timedRuns, TCostMeasure::LessLoopNanoseconds)),
+                         context, reportText};
+  if (auto failed = WriteReportFiles(request.report, page)) {
     ReportError(*failed);
     return ExitUnusable;
   }

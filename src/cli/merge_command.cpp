@@ -42,7 +42,7 @@ int MergeCases(const std::vector<TPart>& parts, bool json) {
       throw TUsageError(part.name + ": " + error.what());
     }
   }
-  return PrintCaseReport(MergeCaseRuns(cases), json);
+  return PrintCaseReport(MergeCaseRuns(cases), json, std::cout);
 }
 
 // The whole run's report lines (--json: its document), with the errors of the checks that gave

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "harness/cases/case_file.h"
 #include "core/control_settings.h"
 #include "harness/cases/case_check.h"
+#include "harness/cases/case_stream.h"
 #include "harness/progress.h"
 #include "harness/routine.h"
 #include "harness/shards.h"
@@ -23,7 +23,7 @@ struct TCaseRunSettings {
   std::uint64_t count = 0;   // random: the cases of the whole run
   std::uint64_t seed = 0;    // random
   std::optional<TShard> shard;
-  std::string file;          // the case file's name
+  std::string file;          // the case file's name ("standard input" for "-")
   bool flagsAll = false;     // the precision flag compared too
 };
 
@@ -32,7 +32,6 @@ struct TCaseRunEntry {
   TSweepWidth width;
   TControlChoice control;
   TCaseCheckResult result;
-  std::optional<std::uint64_t> firstLine;  // case file: the line of the first disagreement
   // What stopped the run: a change of the x87 unit by the routine, or why a loaded routine's child
   // process gave no result. A run with an error never passes.
   std::optional<std::string> error;
@@ -51,13 +50,16 @@ struct TCaseRunRequest {
   std::vector<TRoutine> candidates;
   std::vector<TControlChoice> controls;
   bool matrix = false;
-  std::optional<std::string> write;  // a case file to write first
-  TCaseFile caseFile;                // cases "file": its cases
+  std::optional<std::string> write;  // a case file to write first ("-": standard output)
+  bool writeTestFloat = false;       // in testfloat_gen's form: its lines, no head, one width
+  TCaseFileInput* caseFile = nullptr;  // cases "file": the file, read once per candidate
 };
 
 // Runs the request (writing the case file first when asked), `progress` told before each
 // candidate's run. A routine from outside the program (TRoutine::isolatedSeconds) runs in a child
-// process of its own, once per control word.
+// process of its own, once per control word. A case file's cases are named by their lines (the
+// TCaseDisagreement and TCaseUnitChange indices); a candidate of a width the file does not hold
+// throws TWorkbenchError saying what it holds.
 TCaseRunReport RunCases(const TCaseRunRequest& request, const TProgressReport& progress = {});
 
 // The texts of an entry: its indented detail line ("  random: 1000 cases checked, all agreed"),
