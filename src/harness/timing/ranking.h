@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "harness/timing/conversion_timing.h"
 #include "harness/statistics/sample_statistics.h"
 #include "harness/sweeps/validation.h"
+#include "harness/timing/conversion_timing.h"
 
 inline constexpr double SignificanceLevel = 0.05;
 
