@@ -12,9 +12,10 @@
 #include "cli/command.h"
 #include "cli/command_options.h"
 #include "cli/commands.h"
-#include "cli/conversion_timing.h"
-#include "cli/ranking.h"
+#include "harness/timing/conversion_timing.h"
+#include "harness/timing/ranking.h"
 #include "cli/usage_error.h"
+#include "core/text_format.h"
 
 namespace {
 
@@ -125,9 +126,7 @@ int RunCompare(const TCompareRequest& request) {
     }
     try {
       const TUTestResult test = MannWhitneyU(b.timings.Values(measure), n.timings.Values(measure));
-      char text[64];
-      std::snprintf(text, sizeof text, test.p < 0.001 ? ", p = %.1e: " : ", p = %.3f: ", test.p);
-      line += text;
+      line += ", p = " + PValueText(test.p) + ": ";
       if (!before.resolved && !after.resolved) {
         line += "below resolution in both";
       } else if (test.p >= SignificanceLevel) {

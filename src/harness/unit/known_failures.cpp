@@ -30,7 +30,7 @@ std::vector<std::string> Words(std::string_view line) {
 
 bool Matches(const TKnownFailure& known, const TUnitGroup& group, TUnitKind kind) {
   return (known.operation == "*" || Lower(known.operation) == Lower(X87OperationName(group.operation))) &&
-         (known.width == "*" || known.width == UnitWidthName(group.width)) &&
+         (known.width == "*" || known.width == RoundWidthName(group.width)) &&
          (known.kind == "*" || known.kind == UnitKindName(kind));
 }
 

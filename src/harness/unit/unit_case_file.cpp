@@ -7,6 +7,7 @@
 #include <istream>
 #include <ostream>
 
+#include "core/control_settings.h"
 #include "core/errors.h"
 #include "harness/unit/unit_check.h"
 
@@ -14,7 +15,6 @@ namespace {
 
 constexpr std::string_view OperationHeader = "# operation ";
 constexpr std::string_view RoundingHeader = "# rounding ";
-constexpr const char* RoundingNames[] = {"nearest", "down", "up", "truncate"};
 constexpr unsigned InvalidBit = 0x10, InexactBit = 0x01, DenormalBit = 0x20, C1Bit = 0x40;
 
 unsigned FileFlags(std::uint16_t flags) {
@@ -88,16 +88,14 @@ std::string Quoted(std::string_view field) {
 
 }  // namespace
 
-std::string UnitRoundingName(unsigned rounding) { return RoundingNames[rounding & 3]; }
-
 std::string UnitCaseFileName(TX87Operation operation, TSweepWidth width, unsigned rounding) {
   std::string name(X87OperationName(operation));
   std::ranges::transform(name, name.begin(), [](char c) { return c == ' ' ? '-' : static_cast<char>(std::tolower(c)); });
-  return name + "-" + std::string(UnitWidthName(width)) + "-" + UnitRoundingName(rounding) + ".txt";
+  return name + "-" + std::string(RoundWidthName(width)) + "-" + RoundingName(rounding) + ".txt";
 }
 
 void WriteUnitCaseFileHeader(std::ostream& out, TX87Operation operation, unsigned rounding) {
-  out << OperationHeader << X87OperationName(operation) << '\n' << RoundingHeader << UnitRoundingName(rounding) << '\n';
+  out << OperationHeader << X87OperationName(operation) << '\n' << RoundingHeader << RoundingName(rounding) << '\n';
 }
 
 std::string UnitCaseLine(TX87Operation operation, TSweepWidth width, const TCaseOperand& operand,
@@ -129,9 +127,9 @@ TUnitCaseFile ReadUnitCaseFile(std::istream& in, const std::string& name) {
   if (known == AllX87Operations.end()) throw fail("unknown operation " + Quoted(operation));
   file.operation = *known;
   const std::string rounding = header(RoundingHeader, "# rounding nearest|down|up|truncate");
-  const auto* at = std::ranges::find(RoundingNames, rounding);
-  if (at == std::end(RoundingNames)) throw fail("unknown rounding " + Quoted(rounding));
-  file.rounding = static_cast<unsigned>(at - std::begin(RoundingNames));
+  const auto* at = std::ranges::find(RoundingSettings, rounding, &TControlSetting::name);
+  if (at == RoundingSettings.end()) throw fail("unknown rounding " + Quoted(rounding));
+  file.rounding = at->code;
   const unsigned bits = StoreBits(file.operation);
   while (std::getline(in, line)) {
     ++number;

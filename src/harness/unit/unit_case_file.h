@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "core/x87_operation_model.h"
-#include "harness/case_operand.h"
+#include "harness/cases/case_operand.h"
 
 struct TUnitFileCase {
   TSweepWidth width;
@@ -34,8 +34,6 @@ struct TUnitCaseFile {
   std::vector<TUnitFileCase> cases;
 };
 
-// "nearest", "down", "up", "truncate".
-std::string UnitRoundingName(unsigned rounding);
 // "fistp-m16-double-nearest.txt": the file --write makes for one operation, width and rounding.
 std::string UnitCaseFileName(TX87Operation operation, TSweepWidth width, unsigned rounding);
 

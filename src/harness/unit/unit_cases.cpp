@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "harness/edge_cases.h"
+#include "harness/cases/edge_cases.h"
 
 std::vector<TCaseOperand> UnitEdgeCases(TX87Operation operation, TSweepWidth width) {
   std::vector<TCaseOperand> cases = EdgeCases(width);

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "core/x87_operation_model.h"
-#include "harness/case_operand.h"
+#include "harness/cases/case_operand.h"
 
 // The edge cases of the width (edge_cases.h: zeros, subnormals, powers of two with neighbours,
 // 2^15, 2^31 and 2^63 among them, ties, the largest value, infinities, NaNs of both kinds and for

@@ -13,7 +13,7 @@
 
 #include "core/control_word.h"
 #include "core/errors.h"
-#include "harness/random_cases.h"
+#include "harness/cases/random_cases.h"
 #include "harness/unit/unit_case_file.h"
 #include "harness/unit/unit_cases.h"
 #include "harness/unit/x87_probe.h"
@@ -532,15 +532,6 @@ std::optional<TUnitKind> UnitKindFromName(std::string_view name) {
   for (std::size_t k = 0; k < UnitKindCount; ++k)
     if (name == KindNames[k]) return static_cast<TUnitKind>(k);
   return std::nullopt;
-}
-
-std::string_view UnitWidthName(TSweepWidth width) {
-  switch (width) {
-    case TSweepWidth::Extended: return "extended";
-    case TSweepWidth::Double: return "double";
-    case TSweepWidth::Single: break;
-  }
-  return "single";
 }
 
 std::uint16_t UnitControlWord(unsigned precision, unsigned rounding, bool unmaskInvalid) {

@@ -16,7 +16,8 @@
 #include <vector>
 
 #include "core/x87_operation_model.h"
-#include "harness/case_operand.h"
+#include "core/width.h"
+#include "harness/cases/case_operand.h"
 
 enum class TUnitKind : std::uint8_t {
   Value,             // a wrong integer (or FRNDINT result) where the model's is in range
@@ -47,9 +48,6 @@ std::string_view UnitKindName(TUnitKind kind);
 std::optional<TUnitKind> UnitKindFromName(std::string_view name);
 // What the kind means, in a few words.
 std::string_view UnitKindDescription(TUnitKind kind);
-
-// "single", "double", "extended": the names case files and known-failure files use.
-std::string_view UnitWidthName(TSweepWidth width);
 
 // One probe of one case, with what it must leave and what it left.
 struct TUnitCase {

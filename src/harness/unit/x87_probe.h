@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "core/x87_operation_model.h"
-#include "harness/validation.h"
+#include "core/width.h"
 
 // The block a probe reads and fills. The same layout on x86-64 and i386 (fixed-size fields only).
 struct TX87Probe {
