@@ -14,6 +14,7 @@
 #include "core/control_word.h"
 #include "core/errors.h"
 #include "harness/cases/random_cases.h"
+#include "harness/report/output_file.h"
 #include "harness/unit/unit_case_file.h"
 #include "harness/unit/unit_cases.h"
 #include "harness/unit/x87_probe.h"
@@ -198,7 +199,7 @@ struct TItemResult {
 
 class TItemRun {
  public:
-  TItemRun(const TItem& item, const TUnitSettings& settings, std::ofstream* write)
+  TItemRun(const TItem& item, const TUnitSettings& settings, std::ostream* write)
       : item_(item), settings_(settings), write_(write), function_(ProbeFunction(item.width, item.operation)) {
     for (std::size_t p = 0; p < 3; ++p) result_.controls[p].controlWord = UnitControlWord(Precisions[p], item.rounding);
   }
@@ -315,7 +316,7 @@ class TItemRun {
 
   const TItem& item_;
   const TUnitSettings& settings_;
-  std::ofstream* write_;
+  std::ostream* write_;
   TX87ProbeFunction function_;
   TX87Probe probe_{};
   TItemResult result_;
@@ -485,6 +486,7 @@ std::vector<TItem> ItemsFromModel(const TUnitSettings& s) {
   const std::uint64_t end = ShardPoint(s.shardIndex, s.shardCount, s.count);
   for (TX87Operation operation : AllX87Operations)
     for (TSweepWidth width : Widths) {
+      if (!s.Selected(operation, width)) continue;
       const std::vector<TCaseOperand> edges = s.edges ? UnitEdgeCases(operation, width) : std::vector<TCaseOperand>{};
       for (unsigned rounding = 0; rounding < 4; ++rounding) {
         TItem item{operation, width, rounding, edges, {}, {}, {}, begin, end};
@@ -494,7 +496,8 @@ std::vector<TItem> ItemsFromModel(const TUnitSettings& s) {
   return items;
 }
 
-std::vector<TItem> ItemsFromFiles(const std::string& folder) {
+std::vector<TItem> ItemsFromFiles(const TUnitSettings& settings) {
+  const std::string& folder = settings.casesDir;
   namespace fs = std::filesystem;
   std::error_code error;
   if (!fs::is_directory(folder, error)) throw TWorkbenchError(folder + ": not a folder of case files");
@@ -510,6 +513,7 @@ std::vector<TItem> ItemsFromFiles(const std::string& folder) {
     if (!in) throw TWorkbenchError(path.string() + ": cannot be opened");
     const TUnitCaseFile file = ReadUnitCaseFile(in, path.string());
     for (TSweepWidth width : Widths) {
+      if (!settings.Selected(file.operation, width)) continue;
       TItem item{file.operation, width, file.rounding, {}, {}, {}, path.filename().string(), 0, 0};
       for (const TUnitFileCase& c : file.cases) {
         if (c.width != width) continue;
@@ -544,6 +548,11 @@ std::uint32_t UnitMxcsr(unsigned rounding, std::uint64_t salt) {
   return 0x1F80 | 0x8000 | 0x0040 | (other << 13);
 }
 
+bool TUnitSettings::Selected(TX87Operation operation, TSweepWidth width) const {
+  return (operations.empty() || std::ranges::find(operations, operation) != operations.end()) &&
+         (widths.empty() || std::ranges::find(widths, width) != widths.end());
+}
+
 bool TUnitGroup::Conforms() const {
   return std::ranges::all_of(kinds, [](const TUnitKindResult& k) { return k.known; });
 }
@@ -556,7 +565,7 @@ TUnitReport RunUnitCheck(const TUnitSettings& settings) {
   const auto start = std::chrono::steady_clock::now();
   TUnitReport report;
   report.settings = settings;
-  const std::vector<TItem> items = settings.casesDir.empty() ? ItemsFromModel(settings) : ItemsFromFiles(settings.casesDir);
+  const std::vector<TItem> items = settings.casesDir.empty() ? ItemsFromModel(settings) : ItemsFromFiles(settings);
   if (!settings.writeDir.empty()) {
     std::error_code error;
     std::filesystem::create_directories(settings.writeDir, error);
@@ -570,17 +579,19 @@ TUnitReport RunUnitCheck(const TUnitSettings& settings) {
   const auto work = [&] {
     for (std::size_t i; (i = next.fetch_add(1)) < items.size();) {
       const TItem& item = items[i];
-      std::ofstream out;
-      std::string path;
-      if (!settings.writeDir.empty()) {
-        path = (std::filesystem::path(settings.writeDir) / UnitCaseFileName(item.operation, item.width, item.rounding)).string();
-        out.open(path);
-        WriteUnitCaseFileHeader(out, item.operation, item.rounding);
+      if (settings.writeDir.empty()) {
+        results[i] = TItemRun(item, settings, nullptr).Run();
+        continue;
       }
-      results[i] = TItemRun(item, settings, out.is_open() ? &out : nullptr).Run();
-      if (!settings.writeDir.empty() && !(out.flush())) {
+      try {
+        TOutputFile out((std::filesystem::path(settings.writeDir) /
+                         UnitCaseFileName(item.operation, item.width, item.rounding)).string());
+        WriteUnitCaseFileHeader(out.Stream(), item.operation, item.rounding);
+        results[i] = TItemRun(item, settings, &out.Stream()).Run();
+        out.Commit();
+      } catch (const TWorkbenchError& error) {
         std::lock_guard lock(failureLock);
-        failure = path + ": cannot be written";
+        failure = error.what();
       }
     }
   };

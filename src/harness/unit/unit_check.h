@@ -110,6 +110,10 @@ struct TUnitSettings {
   std::string casesDir;     // held to the case files there instead of the model
   unsigned threads = 0;     // 0: all cores
   std::string writeDir;     // also write this machine's observed results there
+  // Only these operations and operand widths (empty: all).
+  std::vector<TX87Operation> operations;
+  std::vector<TSweepWidth> widths;
+  bool Selected(TX87Operation operation, TSweepWidth width) const;
 };
 
 struct TUnitReport {

@@ -17,14 +17,16 @@
 #ifdef __x86_64__
 #define BLOCK %rdi
 #define SP %rsp
-#define SENTINEL(n) X87ProbeSentinels+16*n(%rip)
+#define SENTINEL(n) X87ProbeSentinels+SENTINEL_SIZE*n(%rip)
+        .set    SENTINEL_SIZE, 16
 #define PTRSIZE .quad
 .macro TAKE_BLOCK
 .endm
 #else
 #define BLOCK %ecx
 #define SP %esp
-#define SENTINEL(n) X87ProbeSentinels+16*n
+#define SENTINEL(n) X87ProbeSentinels+SENTINEL_SIZE*n
+        .set    SENTINEL_SIZE, 12
 #define PTRSIZE .long
 .macro TAKE_BLOCK
         movl    4(%esp), %ecx
@@ -35,15 +37,15 @@
         .globl  X87ProbeSentinels
         .type   X87ProbeSentinels, @object
         .p2align 4
-# pi and -e: normal values the operations must leave where they are. No padding between them:
-# the C++ side reads them as TExtendedBits[2], 16 bytes apart.
+# pi and -e: normal values the operations must leave where they are, laid out as the C++ side
+# reads them, TExtendedBits[2] (16 bytes each on x86-64, 12 on i386).
 X87ProbeSentinels:
         .quad   0xC90FDAA22168C235
         .short  0x4000
-        .zero   6
+        .zero   SENTINEL_SIZE - 10
         .quad   0xADF85458A2BB4A9A
         .short  0xC000
-        .zero   6
+        .zero   SENTINEL_SIZE - 10
         .size   X87ProbeSentinels, . - X87ProbeSentinels
 
         .text

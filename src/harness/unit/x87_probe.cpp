@@ -2,6 +2,9 @@
 
 #include <cstddef>
 
+// The sentinels lie in the assembly, as many bytes apart as the C++ layout puts them.
+static_assert(sizeof(TExtendedBits) == (sizeof(void*) == 8 ? 16 : 12));
+
 extern "C" {
 #define ROUNDBENCH_PROBES(width)                                                                         \
   void X87Probe##width##Fist16(TX87Probe*);                                                             \
