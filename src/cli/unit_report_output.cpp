@@ -86,6 +86,9 @@ std::string SettingsText(const TUnitSettings& s) {
   return text + " of each operation and width";
 }
 
+// "known", "fixed" (it no longer occurs), or "not checked" (its operation and width were not).
+std::string KnownStatus(const TKnownFailure& f) { return f.occurred ? "known" : f.checked ? "fixed" : "not checked"; }
+
 nlohmann::ordered_json CaseJson(const TUnitCase& c) {
   return {{"source", c.source},
           {"operand", OperandText(c.width, c.operand)},
@@ -132,7 +135,7 @@ std::string UnitReportText(const TUnitReport& report, const std::string& knownFa
     out += "Known failures (" + knownFailuresFile + "):\n";
     for (const TKnownFailure& f : report.knownFailures)
       out += "  line " + std::to_string(f.line) + ": " + f.operation + " " + f.width + " " + f.kind + ": " +
-             (f.occurred ? "known" : "fixed (it no longer occurs)") + "\n";
+             KnownStatus(f) + (f.checked && !f.occurred ? " (it no longer occurs)" : "") + "\n";
   }
   out += report.Conforms() ? "The x87 unit conforms.\n"
                            : "The x87 unit does not conform: it does not do what the architecture defines.\n";
@@ -166,7 +169,7 @@ nlohmann::ordered_json UnitReportJson(const TUnitReport& report) {
                      {"operation", f.operation},
                      {"width", f.width},
                      {"kind", f.kind},
-                     {"status", f.occurred ? "known" : "fixed"}});
+                     {"status", KnownStatus(f)}});
   nlohmann::ordered_json settings = {{"edges", s.edges && s.casesDir.empty()},
                                      {"count", s.casesDir.empty() ? s.count : 0},
                                      {"seed", s.seed},

@@ -77,12 +77,16 @@ std::vector<TKnownFailure> ReadKnownFailures(std::string_view text, const std::s
 }
 
 void ApplyKnownFailures(TUnitReport& report, std::vector<TKnownFailure> known) {
-  for (TUnitGroup& group : report.groups)
+  for (TUnitGroup& group : report.groups) {
+    for (TKnownFailure& entry : known)
+      entry.checked |= (entry.operation == "*" || Lower(entry.operation) == Lower(X87OperationName(group.operation))) &&
+                       (entry.width == "*" || entry.width == RoundWidthName(group.width));
     for (TUnitKindResult& kind : group.kinds)
       for (TKnownFailure& entry : known)
         if (Matches(entry, group, kind.kind)) {
           kind.known = true;
           entry.occurred = true;
         }
+  }
   report.knownFailures = std::move(known);
 }

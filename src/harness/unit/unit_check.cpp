@@ -254,14 +254,16 @@ class TItemRun {
         }
       }
     }
-    if (kinds[0] != 0) {
-      Record(kinds[0], 0, operand, e, mxcsr, source, {});
-      return;
-    }
-    for (std::size_t p = 1; p < 3; ++p)
-      if (kinds[p] != 0)
+    // A kind seen under precision extended counts under every precision that shows it too; what
+    // another precision shows beyond it depends on the precision control.
+    for (std::size_t p = 0; p < 3; ++p) {
+      if (kinds[p] == 0) continue;
+      if (const std::uint32_t shared = kinds[p] & kinds[0]) Record(shared, p, operand, e, mxcsr, source, {});
+      if (kinds[p] & ~kinds[0])
         Record(Bit(TUnitKind::PrecisionControl), p, operand, e, mxcsr, source,
-               "agrees under precision extended, not here");
+               kinds[0] == 0 ? "agrees under precision extended, not here" : "differs from precision extended");
+    }
+    if (kinds[0] != 0) return;
     // Stale flags: every exception flag set before the case, masked; the case must leave the same
     // value, C1 and stack, with every flag still set.
     TExpectation stale = e;
@@ -646,6 +648,11 @@ TUnitReport RunUnitCheck(const TUnitSettings& settings) {
     for (std::size_t k = 0; k < UnitKindCount; ++k)
       if (counts[k] != 0) group.kinds.push_back({static_cast<TUnitKind>(k), counts[k], *firsts[k], false});
   }
+  // In the order of the operations, then of the widths, whatever the order of the files.
+  const auto place = [](const TUnitGroup& g) {
+    return static_cast<std::size_t>(g.operation) * 3 + static_cast<std::size_t>(std::ranges::find(Widths, g.width) - std::begin(Widths));
+  };
+  std::ranges::stable_sort(report.groups, {}, place);
   report.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   return report;
 }

@@ -99,7 +99,8 @@ struct TKnownFailure {
   std::string width;      // "single", "double", "extended" or "*"
   std::string kind;       // a kind's name or "*"
   std::uint64_t line = 0;
-  bool occurred = false;  // matched a disagreement of the run ("known"); otherwise "fixed"
+  bool occurred = false;  // matched a disagreement of the run: "known"
+  bool checked = false;   // names an operation and width the run checked; if not occurred: "fixed"
 };
 
 struct TUnitSettings {
