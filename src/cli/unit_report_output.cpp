@@ -126,8 +126,7 @@ std::string UnitReportText(const TUnitReport& report, const std::string& knownFa
              (k.count == 1 ? " probe" : " probes") + ", " + std::string(UnitKindDescription(k.kind)) + "\n";
       out += "    first: " + CaseText(k.first) + "\n";
       if (k.known) continue;
-      out += "    case-file line: " + UnitReproducerLine(k.first) + "   (after \"" + UnitReproducerHeader(k.first);
-      out += "\")\n";
+      out += "    case file:\n" + Indented(UnitReproducerHeader(k.first) + "\n" + UnitReproducerLine(k.first), "      ");
       out += "    reproducer:\n" + Indented(UnitReproducerAssembly(k.first, k.kind), "      ");
     }
   }

@@ -80,7 +80,10 @@ TEST(CliUnit, DisagreementsByKindWithReproducers) {
   EXPECT_NE(run.out.find("FISTP m16 double: does not conform (2 cases): 2 kinds of disagreement"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("  value: 3 probes"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("first: fistp-m16-double-nearest.txt:3, Double 0x40E3880000000000"), std::string::npos) << run.out;
-  EXPECT_NE(run.out.find("case-file line: 40E3880000000000 0000 00"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("    case file:\n      # operation FISTP m16\n      # rounding nearest\n"
+                         "      40E3880000000000 0000 00\n"),
+            std::string::npos)
+      << run.out;
   EXPECT_NE(run.out.find("        fistps  result"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("# observed: result 0x8000, IE DE PE C1 = 1 0 0 0"), std::string::npos) << run.out;
   EXPECT_TRUE(run.out.ends_with("The x87 unit does not conform: it does not do what the architecture defines.\n"));
