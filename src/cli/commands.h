@@ -15,6 +15,7 @@
 #include "core/verdict_text.h"
 #include "harness/isolation/checked_fault.h"
 #include "harness/report/report_page.h"
+#include "harness/timing/bench_targets.h"
 
 inline constexpr int ExitPassed = 0;
 inline constexpr int ExitValidationFailed = 1;
@@ -31,16 +32,6 @@ struct TValidateRequest {
   bool json = false;
 };
 int RunValidate(const TValidateRequest& request);
-
-// A benchmark run: a candidate's run through its slot, or a reference run.
-struct TBenchTarget {
-  std::string label;
-  TSweepWidth width;
-  std::optional<TCliCandidate> candidate;  // none for a reference run
-};
-
-// The three reference runs, in the order "Benchmark All" starts with, then the candidates' runs.
-std::vector<TBenchTarget> TargetsOf(const std::vector<TCliCandidate>& candidates);
 
 struct TBenchmarkRequest {
   std::vector<TBenchTarget> targets;

@@ -12,6 +12,7 @@
 #include "cli/unit_report_output.h"
 #include "core/errors.h"
 #include "harness/report/output_file.h"
+#include "harness/shards.h"
 #include "harness/unit/unit_check.h"
 
 namespace {
@@ -44,16 +45,6 @@ TX87Operation OperationNamed(const std::string& name) {
     if (Lower(std::string(X87OperationName(operation))) == wanted) return operation;
   throw TWorkbenchError("unknown operation '" + name + "' (fist-m16, fist-m32, fistp-m16, fistp-m32, fistp-m64, "
                         "fisttp-m16, fisttp-m32, fisttp-m64 or frndint)");
-}
-
-void ParseShard(const std::string& text, TUnitSettings& settings) {
-  const std::size_t slash = text.find('/');
-  std::uint64_t k = 0, n = 0;
-  if (slash == std::string::npos || !DecimalUint64(text.substr(0, slash), k).empty() ||
-      !DecimalUint64(text.substr(slash + 1), n).empty() || k < 1 || k > n)
-    throw TWorkbenchError("--shard: '" + text + "' is not K/N with 1 <= K <= N <= 18446744073709551615");
-  settings.shardIndex = k;
-  settings.shardCount = n;
 }
 
 std::string ReadWhole(const std::string& path) {
@@ -91,7 +82,10 @@ void AddUnitOptions(CLI::App& app, TUnitOptions& options) {
                     ->check(Uint64Text())
                     ->type_name("N");
   auto* seed = app.add_option("--seed", options.seed, "The seed that makes the random cases (default 1)")->check(Uint64Text())->type_name("S");
-  auto* shard = app.add_option("--shard", options.shard, "Run only the K-th of N equal parts of the random cases\n(the edge cases run in every part)")
+  auto* shard = app.add_option("--shard", options.shard,
+                               "Run only the K-th of N equal parts of the random cases (the\n"
+                               "edge cases run in every part); 'slurm' takes K and N from a Slurm\n"
+                               "array task, 'indexed/N' K from a Kubernetes Indexed Job")
                     ->type_name("K/N");
   app.add_option("--operation", options.operations,
                  "Check only this operation (repeatable): fist-m16, fist-m32,\n"
@@ -113,7 +107,7 @@ int RunUnit(const TUnitOptions& options) {
   settings.casesDir = options.casesDir;
   settings.writeDir = options.writeDir;
   settings.threads = options.threads;
-  if (!options.shard.empty()) ParseShard(options.shard, settings);
+  if (!options.shard.empty()) settings.shard = ParseShard(options.shard);
   for (const std::string& name : options.operations) settings.operations.push_back(OperationNamed(name));
   for (const std::string& name : options.widths) settings.widths.push_back(*WidthNamed(name));
   std::vector<TKnownFailure> known;

@@ -80,7 +80,7 @@ std::string SettingsText(const TUnitSettings& s) {
   if (s.count != 0) {
     text += std::string(text.empty() ? "" : " and ") + std::to_string(s.count) + " random cases (seed " +
             std::to_string(s.seed);
-    if (s.shardCount != 1) text += ", shard " + std::to_string(s.shardIndex) + "/" + std::to_string(s.shardCount);
+    if (s.shard.of != 1) text += ", shard " + std::to_string(s.shard.index) + "/" + std::to_string(s.shard.of);
     text += ")";
   }
   return text + " of each operation and width";
@@ -172,7 +172,7 @@ nlohmann::ordered_json UnitReportJson(const TUnitReport& report) {
   nlohmann::ordered_json settings = {{"edges", s.edges && s.casesDir.empty()},
                                      {"count", s.casesDir.empty() ? s.count : 0},
                                      {"seed", s.seed},
-                                     {"shard", std::to_string(s.shardIndex) + "/" + std::to_string(s.shardCount)},
+                                     {"shard", std::to_string(s.shard.index) + "/" + std::to_string(s.shard.of)},
                                      {"casesDir", s.casesDir.empty() ? nullptr : nlohmann::ordered_json(s.casesDir)}};
   return {{"command", "unit"},
           {"settings", settings},

@@ -202,8 +202,8 @@ TEST_F(CliCaseFile, DamagedFileRefusedWithItsLine) {
     std::string message;
   };
   const TDamage damages[] = {
-      {"# rounding sideways\n", ":1: the first line must be"},
-      {"3F800000 0000000000000001 00\n", ":1: the first line must be"},
+      {"# rounding sideways\n", ":1: the rounding 'sideways' is none of nearest, down, up, truncate"},
+      {"# rounding up\n# roundng up\n", ":2: the head of a case file has only '# rounding NAME' and"},
       {"# rounding up\n3F800000 0000000000000001 00\n\n3F80000 0000000000000001 00\n", ":4: the operand '3F80000'"},
       {"# rounding up\n3F800000 0000000000000001\n", ":2: expected three fields"},
       {"# rounding up\n3F8000G0 0000000000000001 00\n", ":2: the operand '3F8000G0' is not hexadecimal"},
@@ -322,6 +322,38 @@ TEST_F(CliCaseFile, ExhaustiveShardsMerge) {
     EXPECT_EQ(b["results"][0]["modes"][m]["firstDisagreement"], whole["results"][0]["modes"][m]["firstDisagreement"]);
     EXPECT_EQ(b["results"][0]["modes"][m]["unitFaults"], whole["results"][0]["modes"][m]["unitFaults"]);
   }
+}
+
+// The shards of an exhaustive run in which a routine crashed merge into a run with that error
+// (exit status 2, the error on stderr); a run of one part (--shard 1/1) merges by itself.
+TEST_F(CliCaseFile, ExhaustiveShardsWithACrashAndOneShardRunsMerge) {
+  const std::vector<std::string> run{"validate", "--exhaustive", "--stride", "65537", "--json",
+                                     "--load", Load("RoundSingleCrashes", "single"),
+                                     "--load", Load("RoundSingleTruncating", "single")};
+  std::vector<std::string> parts;
+  for (int k = 1; k <= 2; ++k) {
+    std::vector<std::string> shard = run;
+    shard.insert(shard.begin() + 1, {"--shard", std::to_string(k) + "/2"});
+    parts.push_back(Path("crash" + std::to_string(k) + ".json"));
+    std::ofstream(parts.back()) << Cli(shard).out;
+  }
+  const TProcessResult merged = Cli({"merge", parts[0], parts[1]});
+  EXPECT_EQ(merged.exitStatus, 2) << merged.err;
+  EXPECT_EQ(Lines(merged.out), (std::vector<std::string>{"RoundSingleCrashes\tFailed", "RoundSingleTruncating\tFailed"}));
+  EXPECT_NE(merged.err.find("RoundSingleCrashes: the routine crashed (SIGSEGV)"), std::string::npos) << merged.err;
+
+  std::vector<std::string> one = run;
+  one.erase(one.begin() + 5, one.begin() + 7);
+  one.insert(one.begin() + 1, {"--shard", "1/1"});
+  const TProcessResult whole = Cli(one);
+  EXPECT_EQ(ParseJson(whole)["shard"], (json{{"index", 1}, {"of", 1}}));
+  std::ofstream(Path("one.json")) << whole.out;
+  const TProcessResult alone = Cli({"merge", "--json", Path("one.json")});
+  EXPECT_EQ(alone.exitStatus, 1) << alone.err;
+  const json document = ParseJson(alone);
+  EXPECT_EQ(document["results"][0]["checked"], ParseJson(whole)["results"][0]["checked"]);
+  EXPECT_EQ(document["patternsPerMode"], ParseJson(whole)["patternsPerMode"]);
+  EXPECT_EQ(document["shard"], nullptr);
 }
 
 TEST(CliCases, UnusableCombinationsRefused) {

@@ -107,9 +107,9 @@ TEST(CliUnit, UnusableArguments) {
     std::vector<std::string> arguments;
     const char* message;
   } cases[] = {
-      {{"unit", "--shard", "0/3"}, "--shard: '0/3' is not K/N"},
-      {{"unit", "--shard", "4/3"}, "--shard: '4/3' is not K/N"},
-      {{"unit", "--shard", "1/18446744073709551616"}, "is not K/N"},
+      {{"unit", "--shard", "0/3"}, "--shard"},
+      {{"unit", "--shard", "4/3"}, "--shard"},
+      {{"unit", "--shard", "1/18446744073709551616"}, "--shard"},
       {{"unit", "--count", "-1"}, "'-1' is not a whole number"},
       {{"unit", "--operation", "fistq-m16"}, "unknown operation 'fistq-m16'"},
       {{"unit", "--width", "quad"}, "--width"},

@@ -15,6 +15,7 @@
 #include "core/errors.h"
 #include "harness/cases/random_cases.h"
 #include "harness/report/output_file.h"
+#include "harness/shards.h"
 #include "harness/unit/unit_case_file.h"
 #include "harness/unit/unit_cases.h"
 #include "harness/unit/x87_probe.h"
@@ -455,37 +456,10 @@ void CheckUnmasked(TUnitGroup& group, std::array<std::uint64_t, UnitKindCount>& 
 
 constexpr TSweepWidth Widths[3] = {TSweepWidth::Single, TSweepWidth::Double, TSweepWidth::Extended};
 
-// [(K-1)T/N, KT/N) without overflow: T = qN + r, so KT/N = Kq + Kr/N with Kr < N^2 computed in
-// two 32-bit halves where N is large.
-std::uint64_t ShardPoint(std::uint64_t k, std::uint64_t n, std::uint64_t total) {
-  const std::uint64_t q = total / n, r = total % n;
-  // k * r / n with k <= n and r < n: long division on the 128-bit product, bit by bit.
-  std::uint64_t high = 0, low = 0;
-  for (int bit = 63; bit >= 0; --bit) {
-    high = (high << 1) | (low >> 63);
-    low <<= 1;
-    if ((k >> bit) & 1) {
-      low += r;
-      if (low < r) ++high;
-    }
-  }
-  std::uint64_t quotient = 0, remainder = 0;
-  for (int bit = 127; bit >= 0; --bit) {
-    const bool carry = (remainder >> 63) != 0;
-    remainder = (remainder << 1) | ((bit >= 64 ? high >> (bit - 64) : low >> bit) & 1);
-    quotient <<= 1;
-    if (carry || remainder >= n) {
-      remainder -= n;
-      quotient |= 1;
-    }
-  }
-  return k * q + quotient;
-}
-
 std::vector<TItem> ItemsFromModel(const TUnitSettings& s) {
   std::vector<TItem> items;
-  const std::uint64_t begin = ShardPoint(s.shardIndex - 1, s.shardCount, s.count);
-  const std::uint64_t end = ShardPoint(s.shardIndex, s.shardCount, s.count);
+  const std::uint64_t begin = ShardBegin(s.shard, s.count);
+  const std::uint64_t end = ShardEnd(s.shard, s.count);
   for (TX87Operation operation : AllX87Operations)
     for (TSweepWidth width : Widths) {
       if (!s.Selected(operation, width)) continue;

@@ -18,6 +18,7 @@
 #include "core/x87_operation_model.h"
 #include "core/width.h"
 #include "harness/cases/case_operand.h"
+#include "harness/shards.h"
 
 enum class TUnitKind : std::uint8_t {
   Value,             // a wrong integer (or FRNDINT result) where the model's is in range
@@ -107,7 +108,7 @@ struct TUnitSettings {
   bool edges = true;
   std::uint64_t count = 0;  // random cases per operation and width (the whole run's)
   std::uint64_t seed = 1;
-  std::uint64_t shardIndex = 1, shardCount = 1;  // part K of N of the random cases
+  TShard shard;             // the part of the random cases
   std::string casesDir;     // held to the case files there instead of the model
   unsigned threads = 0;     // 0: all cores
   std::string writeDir;     // also write this machine's observed results there
