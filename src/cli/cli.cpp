@@ -82,6 +82,7 @@ int RunCommandLine(int argc, char** argv, const std::vector<TCandidateSource*>& 
   commands.push_back(MakeRankCommand(app));
   commands.push_back(MakeCompareCommand(app));
   commands.push_back(MakeMergeCommand(app));
+  commands.push_back(MakeUnitCommand(app));
   for (const auto& command : commands)
     if (command->RunsCandidates())
       for (TCandidateSource* source : sources) source->AddOptions(command->Options());
@@ -112,7 +113,7 @@ int RunCommandLine(int argc, char** argv, const std::vector<TCandidateSource*>& 
         for (TCandidateSource* source : sources) source->Contribute(candidates);
       return command->Run(candidates);
     }
-    ReportError("a command is required: validate, benchmark, convert, rank, compare or merge (see --help)");
+    ReportError("a command is required: validate, benchmark, convert, rank, compare, merge or unit (see --help)");
     return ExitUnusable;
   } catch (const TWorkbenchError& error) {
     // Unusable input (TUsageError), what a part refused, or a fault outside the probe's own

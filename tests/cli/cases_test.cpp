@@ -425,7 +425,7 @@ TEST(CliCases, OptionErrorsAreOneLineEach) {
       {{"validate", "--cases", "random", "--seed", "-1"}, "--seed: '-1' is not a whole number from 0 to 18446744073709551615"},
       {{"validate", "--bogus"}, "The following argument was not expected: --bogus"},
       {{"validate", "--count", "5"}, "--count requires --cases"},
-      {{}, "a command is required: validate, benchmark, convert, rank, compare or merge (see --help)"},
+      {{}, "a command is required: validate, benchmark, convert, rank, compare, merge or unit (see --help)"},
   };
   for (const auto& c : cases) {
     const TProcessResult run = Cli(c.arguments);
