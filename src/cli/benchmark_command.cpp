@@ -11,17 +11,17 @@
 #include "cli/command.h"
 #include "cli/command_options.h"
 #include "cli/commands.h"
-#include "harness/timing/conversion_timing.h"
 #include "cli/json_output.h"
 #include "cli/progress.h"
-#include "harness/timing/ranking.h"
-#include "harness/report/report_page.h"
-#include "harness/machine/run_context.h"
 #include "core/candidates.h"
 #include "core/errors.h"
 #include "core/figure_text.h"
 #include "core/report_line.h"
 #include "harness/machine/machine_warnings.h"
+#include "harness/machine/run_context.h"
+#include "harness/report/report_page.h"
+#include "harness/timing/conversion_timing.h"
+#include "harness/timing/ranking.h"
 #include "harness/timing/repetition.h"
 
 namespace {
@@ -135,10 +135,10 @@ int RunBenchmark(const TBenchmarkRequest& request) {
     if (clockSetBack) warn(target.label + ": the clock was set back during the run; its figure is not the time it took");
     if (auto spreadWarning = timings.SpreadWarning(target.label)) warn(*spreadWarning);
   }
-  const nlohmann::ordered_json context = RunContextJson(request.cpu);
+  const TRunContext context = ReadRunContext(request.cpu);
   if (request.json)
     PrintJson({{"command", "benchmark"},
-               {"machine", context},
+               {"machine", RunContextJson(context)},
                {"precision", request.control.precision},
                {"rounding", request.control.rounding},
                {"repeat", request.repeat},
@@ -146,9 +146,10 @@ int RunBenchmark(const TBenchmarkRequest& request) {
                {"results", results},
                {"warnings", warnings}});
   // The repetitions ranked within each width, as rank does (untested below four repetitions).
-  if (auto failed = WriteReportFiles(request.report, "roundbench-cli benchmark --repeat " + std::to_string(request.repeat),
-                                     PlotGroups(timedRuns, RankWithinWidths(timedRuns, TCostMeasure::LessLoopNanoseconds)),
-                                     context, reportText)) {
+  const TReportPage page{"roundbench-cli benchmark --repeat " + std::to_string(request.repeat),
+                         PlotGroups(timedRuns, RankWithinWidths(timedRuns, TCostMeasure::LessLoopNanoseconds)),
+                         context, reportText};
+  if (auto failed = WriteReportFiles(request.report, page)) {
     ReportError(*failed);
     return ExitUnusable;
   }

@@ -10,9 +10,9 @@
 
 #include "cli/case_report.h"
 #include "cli/progress.h"
+#include "core/width.h"
 #include "harness/cases/case_run.h"
 #include "harness/cases/testfloat_names.h"
-#include "core/width.h"
 #include "harness/report/output_file.h"
 
 namespace {

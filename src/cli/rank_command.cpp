@@ -16,7 +16,7 @@
 #include "harness/machine/machine_warnings.h"
 #include "harness/machine/run_context.h"
 #include "harness/report/report_page.h"
-#include "harness/timing/rank_trials.h"
+#include "harness/timing/rank_record.h"
 
 int RunRank(const TRankRequest& request) {
   if (!PinForTiming(request.cpu)) return ExitUnusable;
@@ -28,56 +28,17 @@ int RunRank(const TRankRequest& request) {
   ApplyControlChoice(request.control);
 
   TProgress progress(true);
-  auto outcome = RunRankTrials({request.targets, request.seconds, request.rounds}, progress.Report());
-  if (const auto* failure = std::get_if<std::string>(&outcome)) {
-    // Whatever the child process left of the progress line goes first.
+  auto outcome = RankTargets({request.targets, request.seconds, request.rounds}, request.control, progress.Report());
+  if (const auto* error = std::get_if<std::string>(&outcome)) {
+    // Whatever a child process left of the progress line goes first.
     progress.Show("");
     progress.Clear();
-    ReportError(*failure);
+    ReportError(*error);
     return ExitUnusable;
   }
-  TRankTrials trials = std::move(std::get<TRankTrials>(outcome));
-  const std::vector<TRankedRun>& runs = trials.runs;
-  std::map<TSweepWidth, std::int64_t>& steps = trials.steps;
-  const int rounds = trials.rounds;
-  const double elapsed = trials.elapsed;
-  if (trials.fault) {
-    // The trials stop at the first fault: a routine that faults has no cost to rank.
-    ReportError(*trials.fault);
-    return ExitUnusable;
-  }
-  for (const TRankedRun& run : runs)
-    if (run.timings.Count() < MinimumMedianIntervalSample) {
-      ReportError("rank: " + run.label + " has " + std::to_string(run.timings.Count()) +
-                  " counted trials; at least " + std::to_string(MinimumMedianIntervalSample) + " are needed");
-      return ExitUnusable;
-    }
-
-  std::vector<TRanking> rankings;
-  for (TCostMeasure measure : {TCostMeasure::LessLoopNanoseconds, TCostMeasure::FixedNanoseconds})
-    for (TRanking& ranking : RankWithinWidths(runs, measure)) rankings.push_back(std::move(ranking));
-  // Within a width: the cost in the sweep, then on the fixed argument.
-  std::ranges::stable_sort(rankings, {}, &TRanking::width);
-
-  std::vector<std::string> lines;
-  std::string stepsText;
-  for (const auto& [width, count] : steps)
-    stepsText += (stepsText.empty() ? "" : ", ") + std::string(RoundWidthName(width)) + " " + std::to_string(count);
-  lines.push_back(Format("rank: %d rounds in %.1f s under %s/%s, trials of about 1 ms (steps: %s)", rounds, elapsed,
-                         request.control.precision.c_str(), request.control.rounding.c_str(), stepsText.c_str()));
-  for (const TRanking& ranking : rankings) {
-    lines.push_back(WidthTitle(ranking.width) + ", cost per conversion " + MeasureName(ranking.measure) + ":");
-    for (std::size_t index : ranking.order)
-      lines.push_back("  " + runs[index].label + "\t" +
-                      CostText(runs[index].timings.Estimate(ranking.measure),
-                               runs[index].timings.Estimate(TicksOf(ranking.measure))));
-    if (ranking.order.size() > 1) {
-      lines.push_back("  ranking: " + RankingText(ranking, runs));
-      for (const std::string& line : StepLines(ranking, runs)) lines.push_back(line);
-    }
-  }
-
-  const nlohmann::ordered_json context = RunContextJson(request.cpu);
+  const TRankRecord& record = std::get<TRankRecord>(outcome);
+  const std::vector<TRankedRun>& runs = record.trials.runs;
+  const TRunContext context = ReadRunContext(request.cpu);
   if (request.json) {
     nlohmann::ordered_json results = nlohmann::ordered_json::array(), rankingJson = nlohmann::ordered_json::array();
     for (const TRankedRun& run : runs)
@@ -85,24 +46,24 @@ int RunRank(const TRankRequest& request) {
                          {"width", RoundWidthName(run.width)},
                          {"reference", run.reference},
                          {"trials", run.timings.Count()},
-                         {"trialSteps", steps[run.width]},
+                         {"trialSteps", record.trials.steps.at(run.width)},
                          {"conversionTiming", run.timings.Json()}});
-    for (const TRanking& ranking : rankings) rankingJson.push_back(RankingJson(ranking, runs));
+    for (const TRanking& ranking : record.rankings) rankingJson.push_back(RankingJson(ranking, runs));
     PrintJson({{"command", "rank"},
-               {"machine", context},
+               {"machine", RunContextJson(context)},
                {"precision", request.control.precision},
                {"rounding", request.control.rounding},
                {"cpu", request.cpu ? nlohmann::ordered_json(*request.cpu) : nullptr},
-               {"seconds", elapsed},
-               {"rounds", rounds},
+               {"seconds", record.trials.elapsed},
+               {"rounds", record.trials.rounds},
                {"results", results},
                {"rankings", rankingJson},
                {"warnings", warnings}});
   } else {
-    for (const std::string& line : lines) std::cout << line << '\n';
+    for (const std::string& line : RankLines(record)) std::cout << line << '\n';
     std::cout << std::flush;
   }
-  if (auto failed = WriteReportFiles(request.report, "roundbench-cli rank", PlotGroups(runs, rankings), context, lines)) {
+  if (auto failed = WriteReportFiles(request.report, RankPage(record, context))) {
     ReportError(*failed);
     return ExitUnusable;
   }

@@ -6,7 +6,6 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/case_options.h"
-#include "harness/cases/case_text.h"
 #include "cli/command.h"
 #include "cli/command_options.h"
 #include "cli/commands.h"
@@ -14,10 +13,11 @@
 #include "cli/json_output.h"
 #include "cli/loaded_routines.h"
 #include "cli/progress.h"
-#include "core/shortest_text.h"
 #include "core/errors.h"
 #include "core/report_line.h"
+#include "core/shortest_text.h"
 #include "core/text_conversion.h"
+#include "harness/cases/case_text.h"
 #include "harness/sweeps/candidate_validation.h"
 
 namespace {

@@ -196,30 +196,15 @@ TEST_F(CliCaseFile, WrittenFileReadBackGivesTheSameVerdicts) {
   EXPECT_NE(other.err.find("holds results for rounding down, not up"), std::string::npos) << other.err;
 }
 
+// The reader's refusals reach the user with the file's name and line (the table of damaged files
+// is the reader's own test, in process).
 TEST_F(CliCaseFile, DamagedFileRefusedWithItsLine) {
-  struct TDamage {
-    std::string text;
-    std::string message;
-  };
-  const TDamage damages[] = {
-      {"# rounding sideways\n", ":1: the rounding 'sideways' is none of nearest, down, up, truncate"},
-      {"# rounding up\n# roundng up\n", ":2: the head of a case file has only '# rounding NAME' and"},
-      {"# rounding up\n3F800000 0000000000000001 00\n\n3F80000 0000000000000001 00\n", ":4: the operand '3F80000'"},
-      {"# rounding up\n3F800000 0000000000000001\n", ":2: expected three fields"},
-      {"# rounding up\n3F8000G0 0000000000000001 00\n", ":2: the operand '3F8000G0' is not hexadecimal"},
-      {"# rounding up\n3F800000 01 00\n", ":2: the result '01' must have 16 hex digits"},
-      {"# rounding up\n3F800000 0000000000000001 04\n", ":2: the flags '04'"},
-      {"# rounding up\n3F800000 0000000000000001 00 00\n", ":2: expected three fields"},
-  };
-  for (const TDamage& damage : damages) {
-    SCOPED_TRACE(damage.text);
-    const std::string file = Path("damaged.txt");
-    std::ofstream(file) << damage.text;
-    const TProcessResult run = Cli({"validate", "--cases-file", file, "RoundSingleIbis"});
-    EXPECT_EQ(run.exitStatus, 2);
-    EXPECT_EQ(run.out, "");
-    EXPECT_NE(run.err.find("roundbench-cli: " + file + damage.message), std::string::npos) << run.err;
-  }
+  const std::string file = Path("damaged.txt");
+  std::ofstream(file) << "# rounding up\n3F800000 0000000000000001 00\n\n3F80000 0000000000000001 00\n";
+  const TProcessResult run = Cli({"validate", "--cases-file", file, "RoundSingleIbis"});
+  EXPECT_EQ(run.exitStatus, 2);
+  EXPECT_EQ(run.out, "");
+  EXPECT_NE(run.err.find("roundbench-cli: " + file + ":4: the operand '3F80000'"), std::string::npos) << run.err;
   const TProcessResult missing = Cli({"validate", "--cases-file", Path("none.txt")});
   EXPECT_EQ(missing.exitStatus, 2);
   // A file without cases of the candidate's width.

@@ -3,16 +3,16 @@
 #include <charconv>
 #include <cstdio>
 
-#include "harness/cases/case_text.h"
-#include "harness/cases/case_writer.h"
-#include "harness/report/output_file.h"
 #include "core/errors.h"
 #include "core/report_line.h"
 #include "core/text_conversion.h"
 #include "core/verdict_text.h"
+#include "harness/cases/case_text.h"
+#include "harness/cases/case_writer.h"
 #include "harness/cases/edge_cases.h"
 #include "harness/isolation/checked_fault.h"
 #include "harness/isolation/checked_run.h"
+#include "harness/report/output_file.h"
 
 namespace {
 

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "harness/machine/run_context.h"
+#include "harness/timing/rank_record.h"
 #include "harness/timing/ranking.h"
 
 // Where a report page and a plot go (--html, --svg); empty for none.
@@ -34,12 +36,19 @@ struct TPlotGroup {
 // One group per ranking, its entries in the ranking's order.
 std::vector<TPlotGroup> PlotGroups(const std::vector<TRankedRun>& runs, const std::vector<TRanking>& rankings);
 
+// What a page shows: its title, the plot, the machine record and the results as text.
+struct TReportPage {
+  std::string title;
+  std::vector<TPlotGroup> groups;
+  TRunContext context;
+  std::vector<std::string> results;
+};
+
+// rank's page: the record's rankings drawn, its text under them.
+TReportPage RankPage(const TRankRecord& record, const TRunContext& context);
+
 std::string SvgPlot(const std::vector<TPlotGroup>& groups);
-std::string HtmlPage(const std::string& title, const std::vector<TPlotGroup>& groups,
-                     const nlohmann::ordered_json& context, const std::vector<std::string>& lines);
+std::string HtmlPage(const TReportPage& page);
 
 // Writes the page and the plot asked for; returns the reason when a file cannot be written.
-std::optional<std::string> WriteReportFiles(const TReportFiles& files, const std::string& title,
-                                            const std::vector<TPlotGroup>& groups,
-                                            const nlohmann::ordered_json& context,
-                                            const std::vector<std::string>& lines);
+std::optional<std::string> WriteReportFiles(const TReportFiles& files, const TReportPage& page);
