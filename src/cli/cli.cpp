@@ -81,6 +81,7 @@ int RunCommandLine(int argc, char** argv, const std::vector<TCandidateSource*>& 
   commands.push_back(MakeRankCommand(app));
   commands.push_back(MakeCompareCommand(app));
   commands.push_back(MakeMergeCommand(app));
+  commands.push_back(MakeUnitCommand(app));
   for (const auto& command : commands)
     if (command->RunsCandidates())
       for (TCandidateSource* source : sources) source->AddOptions(command->Options());
@@ -111,7 +112,7 @@ int RunCommandLine(int argc, char** argv, const std::vector<TCandidateSource*>& 
         for (TCandidateSource* source : sources) source->Contribute(candidates);
       return command->Run(candidates);
     }
-    ReportError("a command is required: validate, benchmark, convert, rank, compare or merge");
+    ReportError("a command is required: validate, benchmark, convert, rank, compare, merge or unit");
     std::cerr << MoreInformation;
     return ExitUnusable;
   } catch (const TWorkbenchError& error) {

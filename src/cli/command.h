@@ -31,4 +31,5 @@ std::unique_ptr<TCommand> MakeBenchmarkCommand(CLI::App& parent);
 std::unique_ptr<TCommand> MakeConvertCommand(CLI::App& parent);
 std::unique_ptr<TCommand> MakeRankCommand(CLI::App& parent);
 std::unique_ptr<TCommand> MakeCompareCommand(CLI::App& parent);
+std::unique_ptr<TCommand> MakeUnitCommand(CLI::App& parent);
 std::unique_ptr<TCommand> MakeMergeCommand(CLI::App& parent);
