@@ -23,11 +23,11 @@ void ExpectConforms(const TProcessResult& run, std::size_t groups = 27) {
   EXPECT_EQ(lines.back(), "The x87 unit conforms.");
 }
 
-TEST(CliUnit, TheCommandConformsHere) { ExpectConforms(Cli({"unit", "--count", "500"})); }
+TEST(CliUnit, TheCommandConformsHere) { ExpectConforms(Cli({"unit", "--threads", "4", "--count", "500"})); }
 
 TEST(StaticUnit, BothBuildsConformHereWithoutSharedLibraries) {
   for (const char* program : {ROUNDBENCH_UNIT, ROUNDBENCH_UNIT_I386}) {
-    ExpectConforms(RunProcess(program, {"--count", "500", "--seed", "3"}));
+    ExpectConforms(RunProcess(program, {"--threads", "4", "--count", "500", "--seed", "3"}));
     const TProcessResult elf = RunProcess("/usr/bin/readelf", {"--program-headers", "--dynamic", program});
     ASSERT_EQ(elf.exitStatus, 0) << elf.err;
     EXPECT_EQ(elf.out.find("INTERP"), std::string::npos) << program << " asks for a dynamic loader";
@@ -40,7 +40,7 @@ TEST(StaticUnit, BothBuildsConformHereWithoutSharedLibraries) {
 TEST(CliUnit, JsonAndJUnit) {
   TTemporaryFolder folder;
   const std::string junit = folder / "unit.xml";
-  const TProcessResult run = Cli({"unit", "--count", "100", "--json", "--junit", junit});
+  const TProcessResult run = Cli({"unit", "--threads", "4", "--count", "100", "--json", "--junit", junit});
   ASSERT_EQ(run.exitStatus, 0) << run.err;
   const json report = ParseJson(run);
   EXPECT_EQ(report["command"], "unit");
@@ -61,21 +61,21 @@ TEST(CliUnit, JsonAndJUnit) {
 TEST(CliUnit, WriteThenHoldToTheCaseFiles) {
   TTemporaryFolder folder;
   const std::string dir = folder / "hardware";
-  ASSERT_EQ(Cli({"unit", "--count", "50", "--operation", "fistp-m16", "--write", dir}).exitStatus, 0);
+  ASSERT_EQ(Cli({"unit", "--threads", "4", "--count", "50", "--operation", "fistp-m16", "--write", dir}).exitStatus, 0);
   std::size_t files = 0;
   for ([[maybe_unused]] const auto& entry : fs::directory_iterator(dir)) ++files;
   EXPECT_EQ(files, 3u * 4);
   const std::string path = dir + "/fistp-m16-double-nearest.txt";
   std::string text = ReadFile(path);
   ASSERT_TRUE(text.starts_with("# operation FISTP m16\n# rounding nearest\n")) << text.substr(0, 80);
-  ExpectConforms(Cli({"unit", "--cases-dir", dir}), 3);  // FISTP m16 at the three widths
+  ExpectConforms(Cli({"unit", "--threads", "4", "--cases-dir", dir}), 3);  // FISTP m16 at the three widths
 }
 
 TEST(CliUnit, DisagreementsByKindWithReproducers) {
   TTemporaryFolder folder;
   std::ofstream(folder / "fistp-m16-double-nearest.txt")
       << "# operation FISTP m16\n# rounding nearest\n40E3880000000000 0000 00\n4008000000000000 0003 00\n";
-  const TProcessResult run = Cli({"unit", "--cases-dir", folder.Path().string()});
+  const TProcessResult run = Cli({"unit", "--threads", "4", "--cases-dir", folder.Path().string()});
   EXPECT_EQ(run.exitStatus, 3) << run.out << run.err;
   EXPECT_NE(run.out.find("FISTP m16 double: does not conform (2 cases): 2 kinds of disagreement"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("  value: 3 probes"), std::string::npos) << run.out;
@@ -90,7 +90,7 @@ TEST(CliUnit, DisagreementsByKindWithReproducers) {
 
   const std::string known = folder / "known";
   std::ofstream(known) << "FISTP m16 double value\nfistp m16 * spurious-IE\nFRNDINT * C1  # a kind that does not occur\n";
-  const TProcessResult marked = Cli({"unit", "--cases-dir", folder.Path().string(), "--known-failures", known, "--json"});
+  const TProcessResult marked = Cli({"unit", "--threads", "4", "--cases-dir", folder.Path().string(), "--known-failures", known, "--json"});
   EXPECT_EQ(marked.exitStatus, 0) << marked.out << marked.err;
   const json report = ParseJson(marked);
   EXPECT_EQ(report["conforms"], true);
@@ -132,11 +132,11 @@ void CheckUnderQemu(const char* qemu, const char* program) {
   if (access(qemu, X_OK) != 0) GTEST_SKIP() << qemu << " is not installed";
   const TProcessResult version = RunProcess(qemu, {"--version"});
   if (version.out.find("version 7.2.") == std::string::npos) GTEST_SKIP() << "the fixture is of qemu 7.2: " << version.out;
-  const TProcessResult run = RunProcess(qemu, {program, "--count", "300", "--seed", "1", "--json"});
+  const TProcessResult run = RunProcess(qemu, {program, "--threads", "4", "--count", "300", "--seed", "1", "--json"});
   EXPECT_EQ(run.exitStatus, 3) << run.err;
   EXPECT_EQ(KindLines(ParseJson(run)), FixtureLines("qemu-7.2.known-failures"));
   const TProcessResult known =
-      RunProcess(qemu, {program, "--count", "300", "--seed", "1", "--known-failures", Fixture("qemu-7.2.known-failures")});
+      RunProcess(qemu, {program, "--threads", "4", "--count", "300", "--seed", "1", "--known-failures", Fixture("qemu-7.2.known-failures")});
   EXPECT_EQ(known.exitStatus, 0) << known.out << known.err;
   EXPECT_EQ(known.out.find(": fixed"), std::string::npos) << known.out;
   EXPECT_TRUE(known.out.ends_with("The x87 unit conforms.\n")) << known.out;

@@ -26,6 +26,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// A few threads: the timing tests that run beside these must keep their cores.
+constexpr unsigned TestThreads = 4;
+
 class TTemporaryFolder {
  public:
   TTemporaryFolder() {
@@ -49,6 +52,7 @@ std::string KindsOf(const TUnitGroup& group) {
 // random sample, every pass included (twelve control words, stale flags, unmasked invalid).
 TEST(UnitCheckOnThisCpu, ConformsOnEveryOperationAndWidth) {
   TUnitSettings settings;
+  settings.threads = TestThreads;
   settings.count = 3000;
   settings.seed = 20261224;
   const TUnitReport report = RunUnitCheck(settings);
@@ -131,6 +135,7 @@ TEST(UnitCheckDisagreements, SortedByKindWithFirstCaseAndControlWord) {
          << "4008000000000000 0003 00\n";  // 3: right
   }
   TUnitSettings settings;
+  settings.threads = TestThreads;
   settings.casesDir = folder.Path();
   const TUnitReport report = RunUnitCheck(settings);
   ASSERT_EQ(report.groups.size(), 1u);
@@ -188,6 +193,7 @@ TEST(UnitKnownFailures, MalformedLinesNamed) {
 TEST(UnitCaseFiles, WrittenFilesReadBackAndConform) {
   TTemporaryFolder folder;
   TUnitSettings settings;
+  settings.threads = TestThreads;
   settings.count = 200;
   settings.writeDir = folder.Path();
   settings.operations = {TX87Operation::Fist16, TX87Operation::Frndint};
@@ -212,6 +218,7 @@ TEST(UnitCaseFiles, WrittenFilesReadBackAndConform) {
     ASSERT_EQ(c.outcome.flags, model.flags) << c.line;
   }
   TUnitSettings held;
+  held.threads = TestThreads;
   held.casesDir = folder.Path();
   const TUnitReport report = RunUnitCheck(held);
   EXPECT_EQ(report.groups.size(), 2u * 3);
