@@ -7,6 +7,8 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -53,7 +55,8 @@ TEST(CliUnitFault, AnEmulatedUnitWithoutTheInvalidFlagIsReportedAsFaulty) {
 // With 53 bits 0.5 + 2^-64, the neighbour of 0.5 among the Extended edge cases and their first
 // case the unit gets wrong, is 0.5, a tie, which goes to 0 instead of 1 under round to nearest.
 TEST(CliUnitFault, EdgeCasesShowTheUnitsLostSignificandBits) {
-  const TProcessResult run = UnderValgrind({"validate", "--cases", "edges", "RoundExtendedTern2"});
+  const std::string junit = testing::TempDir() + "unit_fault_edges.xml";
+  const TProcessResult run = UnderValgrind({"validate", "--cases", "edges", "--junit", junit, "RoundExtendedTern2"});
   EXPECT_EQ(run.exitStatus, 3) << run.out << run.err;
   const auto lines = Lines(run.out);
   ASSERT_EQ(lines.size(), 3u) << run.out;
@@ -68,6 +71,10 @@ TEST(CliUnitFault, EdgeCasesShowTheUnitsLostSignificandBits) {
   EXPECT_EQ(run.err,
             "roundbench-cli: the x87 unit on this machine does not round as the architecture defines (the reference "
             "disagreed with the store model): no verdict of this run can be trusted\n");
+  // In JUnit the candidate's case is skipped as not trusted, not passed.
+  std::ifstream in(junit);
+  const std::string xml((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(xml.find("<skipped message=\"not trusted: the x87 unit is at fault\">"), std::string::npos) << xml;
 }
 
 // A loaded routine's exhaustive check runs in its child process, watched, with the reference
