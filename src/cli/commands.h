@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -64,6 +65,9 @@ int RunBenchmark(const TBenchmarkRequest& request);
 
 struct TRankRequest {
   std::vector<TBenchTarget> targets;
+  // Per width of the targets: the index of the target every other one of its width is divided
+  // by, round by round (the width's reference unless --baseline chose another).
+  std::map<TSweepWidth, std::size_t> baselines;
   TControlChoice control;
   double seconds = 3;           // --seconds: rank for this long
   std::optional<int> rounds;    // --rounds: or for this many rounds
@@ -73,6 +77,13 @@ struct TRankRequest {
 };
 // Short trials of every target, interleaved in a fresh random order every round.
 int RunRank(const TRankRequest& request);
+
+// Adds to `targets` what a paired ranking needs: the reference of every width present, and
+// each of `baselineLabels` (from `available`) not among them; returns the baseline of each
+// width. Two baselines of one width are refused with TUsageError.
+std::map<TSweepWidth, std::size_t> AddBaselines(std::vector<TBenchTarget>& targets,
+                                                const std::vector<std::string>& baselineLabels,
+                                                const std::vector<TBenchTarget>& available);
 
 struct TConvertRequest {
   std::string value;

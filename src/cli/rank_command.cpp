@@ -21,6 +21,7 @@
 #include "cli/json_output.h"
 #include "cli/progress.h"
 #include "cli/ranking.h"
+#include "harness/timing/ratio_ranking.h"
 #include "cli/report_page.h"
 #include "cli/run_context.h"
 #include "core/control_word.h"
@@ -303,11 +304,7 @@ int RunRank(const TRankRequest& request) {
       return ExitUnusable;
     }
 
-  std::vector<TRanking> rankings;
-  for (TCostMeasure measure : {TCostMeasure::LessLoopNanoseconds, TCostMeasure::FixedNanoseconds})
-    for (TRanking& ranking : RankWithinWidths(runs, measure)) rankings.push_back(std::move(ranking));
-  // Within a width: the cost in the sweep, then on the fixed argument.
-  std::ranges::stable_sort(rankings, {}, &TRanking::width);
+  const std::vector<TWidthRatios> rankings = RankRatios(runs, request.baselines);
 
   std::vector<std::string> lines;
   std::string stepsText;
@@ -315,17 +312,8 @@ int RunRank(const TRankRequest& request) {
     stepsText += (stepsText.empty() ? "" : ", ") + std::string(RoundWidthName(width)) + " " + std::to_string(count);
   lines.push_back(Format("rank: %d rounds in %.1f s under %s/%s, trials of about 1 ms (steps: %s)", rounds, elapsed,
                          request.control.precision.c_str(), request.control.rounding.c_str(), stepsText.c_str()));
-  for (const TRanking& ranking : rankings) {
-    lines.push_back(WidthTitle(ranking.width) + ", cost per conversion " + MeasureName(ranking.measure) + ":");
-    for (std::size_t index : ranking.order)
-      lines.push_back("  " + runs[index].label + "\t" +
-                      CostText(runs[index].timings.Estimate(ranking.measure),
-                               runs[index].timings.Estimate(TicksOf(ranking.measure))));
-    if (ranking.order.size() > 1) {
-      lines.push_back("  ranking: " + RankingText(ranking, runs));
-      for (const std::string& line : StepLines(ranking, runs)) lines.push_back(line);
-    }
-  }
+  for (const TWidthRatios& ranking : rankings)
+    for (std::string& line : RatioLines(ranking, runs)) lines.push_back(std::move(line));
 
   const nlohmann::ordered_json context = RunContextJson(request.cpu);
   if (request.json) {
@@ -337,7 +325,7 @@ int RunRank(const TRankRequest& request) {
                          {"trials", run.timings.Count()},
                          {"trialSteps", steps[run.width]},
                          {"conversionTiming", run.timings.Json()}});
-    for (const TRanking& ranking : rankings) rankingJson.push_back(RankingJson(ranking, runs));
+    for (const TWidthRatios& ranking : rankings) rankingJson.push_back(RatioJson(ranking, runs));
     PrintJson({{"command", "rank"},
                {"machine", context},
                {"precision", request.control.precision},
@@ -390,6 +378,12 @@ class TRankCommand : public TCommand {
         ->type_name("N")
         ->excludes(seconds);
     command_.add_option("--cpu", cpu_, "Pin the process to CPU N before the trials")->type_name("N");
+    command_
+        .add_option("--baseline", baselines_,
+                    "Divide the costs of LABEL's width by LABEL's, round by round, instead\n"
+                    "of by the width's reference (which runs in every rank); LABEL runs\n"
+                    "whether listed or not; one per width")
+        ->type_name("LABEL");
     AddJsonFlag(command_, json_);
     AddReportOptions(command_, report_);
     command_.add_option("LABEL", labels_, "Candidate labels or RoundExtendedRTL, RoundDoubleRTL, RoundSingleRTL");
@@ -427,7 +421,9 @@ class TRankCommand : public TCommand {
 
   int Run(const TCandidateSet& candidates) override {
     TRankRequest request;
-    request.targets = ResolveLabels(labels_, TargetsOf(candidates.All()), DefaultRankTargets(candidates.defaults));
+    const std::vector<TBenchTarget> available = TargetsOf(candidates.All());
+    request.targets = ResolveLabels(labels_, available, DefaultRankTargets(candidates.defaults));
+    request.baselines = AddBaselines(request.targets, baselines_, available);
     request.control = control_;
     request.seconds = seconds_;
     request.rounds = rounds_;
@@ -446,6 +442,7 @@ class TRankCommand : public TCommand {
   bool json_ = false;
   TReportFiles report_;
   std::vector<std::string> labels_;
+  std::vector<std::string> baselines_;
 };
 
 }  // namespace
