@@ -49,7 +49,11 @@ TEST(PairedRankingTest, RatiosSurviveTheMachinesDrift) {
 TEST(PairedRankingTest, RefusesCostsThatAreNotPaired) {
   const std::vector<double> six(6, 1.0);
   EXPECT_THROW(RankPaired({six, std::vector<double>(5, 1.0)}, 0), TWorkbenchError);
-  EXPECT_THROW(RankPaired({std::vector<double>(5, 1.0), std::vector<double>(5, 1.0)}, 0), TWorkbenchError);
+  EXPECT_THROW(RankPaired({std::vector<double>{}, std::vector<double>{}}, 0), TWorkbenchError);
+  // A few rounds rank without intervals.
+  const TPairedRanking few = RankPaired({{1, 1}, {2, 2.2}}, 0);
+  EXPECT_FALSE(few.estimates[1].interval);
+  EXPECT_NEAR(few.estimates[1].median, 2.1, 1e-12);
   EXPECT_THROW(RankPaired({six, {1, 1, 1, 0, 1, 1}}, 0), TWorkbenchError);
   EXPECT_THROW(RankPaired({six, {1, 1, 1, NAN, 1, 1}}, 0), TWorkbenchError);
   EXPECT_THROW(RankPaired({six}, 1), TWorkbenchError);

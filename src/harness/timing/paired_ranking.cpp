@@ -22,9 +22,7 @@ std::vector<double> RatiosOf(const std::vector<double>& costs, const std::vector
 void RequirePaired(const std::vector<std::vector<double>>& costs, std::size_t baseline) {
   if (baseline >= costs.size()) throw TWorkbenchError("paired ranking: no baseline among the targets");
   const std::size_t rounds = costs[baseline].size();
-  if (rounds < MinimumMedianIntervalSample)
-    throw TWorkbenchError("paired ranking: " + std::to_string(rounds) + " rounds; at least " +
-                          std::to_string(MinimumMedianIntervalSample) + " are needed");
+  if (rounds == 0) throw TWorkbenchError("paired ranking: no rounds");
   for (const std::vector<double>& target : costs) {
     if (target.size() != rounds) throw TWorkbenchError("paired ranking: the targets' rounds differ in number");
     for (double cost : target)

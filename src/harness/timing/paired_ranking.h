@@ -44,6 +44,6 @@ struct TPairedRanking {
 };
 
 // `costs[target][round]`: one positive cost per round for each target, the rounds aligned (the
-// k-th value of every target measured in the same round), at least MinimumMedianIntervalSample
-// rounds. Throws TWorkbenchError for costs that are not of that form.
+// k-th value of every target measured in the same round), at least one round (the intervals
+// from MinimumMedianIntervalSample on). Throws TWorkbenchError for costs that are not of that form.
 TPairedRanking RankPaired(const std::vector<std::vector<double>>& costs, std::size_t baseline);

@@ -68,8 +68,9 @@ std::vector<TWidthRatios> RankRatios(const std::vector<TRankedRun>& runs,
       if (runs[i].width == width) members.push_back(i);
     if (members.empty()) continue;
     const auto baseline = baselines.find(width);
-    if (baseline == baselines.end() || runs[baseline->second].width != width)
-      throw TWorkbenchError("no baseline for the " + std::string(RoundWidthName(width)) + " runs");
+    if (baseline == baselines.end()) continue;
+    if (runs[baseline->second].width != width)
+      throw TWorkbenchError("the baseline of the " + std::string(RoundWidthName(width)) + " runs is of another width");
     const std::size_t local = std::ranges::find(members, baseline->second) - members.begin();
     for (TRatioMeasure measure : {TRatioMeasure::Sweep, TRatioMeasure::FixedArgument}) {
       std::vector<std::vector<double>> costs;

@@ -28,10 +28,10 @@ struct TWidthRatios {
   TPairedRanking ranking;         // its indices into `runs`
 };
 
-// Per width present (Extended, Double, Single) and per measure (the sweep first): the ranking of
-// that width's runs on their ratios to `baselines[width]` (an index into the runs, of that
-// width; every width present must have one). The runs of a width must have their trials or
-// repetitions in the same rounds, at least MinimumMedianIntervalSample of them (TWorkbenchError).
+// Per width with a baseline (Extended, Double, Single) and per measure (the sweep first): the
+// ranking of that width's runs on their ratios to `baselines[width]` (an index into the runs, of
+// that width); widths without a baseline are left out. The runs of a width must have their trials or
+// repetitions in the same rounds (TWorkbenchError otherwise).
 std::vector<TWidthRatios> RankRatios(const std::vector<TRankedRun>& runs,
                                      const std::map<TSweepWidth, std::size_t>& baselines);
 
