@@ -162,7 +162,9 @@ int RunBenchmark(const TBenchmarkRequest& request) {
   std::map<TSweepWidth, std::size_t> baselines;
   for (std::size_t i = 0; i < timedRuns.size(); ++i)
     if (timedRuns[i].reference) baselines.emplace(timedRuns[i].width, i);
-  const std::vector<TWidthRatios> ratios = RankRatios(timedRuns, baselines);
+  // A reference with no candidate of its width beside it has nothing to be divided by it.
+  std::vector<TWidthRatios> ratios = RankRatios(timedRuns, baselines);
+  std::erase_if(ratios, [](const TWidthRatios& width) { return width.runs.size() < 2; });
   const auto sweepRatioOf = [&](std::size_t timed) -> const TWidthRatios* {
     for (const TWidthRatios& width : ratios)
       if (width.measure == TRatioMeasure::Sweep && width.width == timedRuns[timed].width) return &width;

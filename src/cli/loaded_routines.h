@@ -1,5 +1,5 @@
-// --load PATH:SYMBOL:WIDTH on validate and benchmark: routines from the user's shared objects,
-// each a candidate labelled by its symbol.
+// --load PATH:SYMBOL:WIDTH[:LABEL] on validate, benchmark and rank: routines from the user's
+// shared objects, each a candidate labelled by its LABEL or its symbol.
 #pragma once
 
 #include <string>

@@ -2,6 +2,10 @@
 // every round, then the median cost of each with its interval and the ranking within each width.
 #include <CLI/CLI.hpp>
 #include <sys/mman.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <limits>
 
 #include <algorithm>
 #include <cerrno>
@@ -68,22 +72,43 @@ struct TRankTrials {
 };
 
 // The label of the routine in its trial, where the parent can read it after the child process
-// running the trials died: one page shared with it, set before each trial.
+// running the trials died: one page shared with it, set before each trial; and whether the
+// trial's own watchdog (an alarm of the routine's time limit, set around each trial of a routine
+// from outside the program) ended it.
 class TTrialLabel {
  public:
-  TTrialLabel() : page_(static_cast<char*>(mmap(nullptr, Size, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0))) {
+  TTrialLabel() : page_(static_cast<TPage*>(mmap(nullptr, sizeof(TPage), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0))) {
     if (page_ == MAP_FAILED) throw TWorkbenchError(std::string("cannot map a page for rank: ") + std::strerror(errno));
+    page_->timedOut = 0;
   }
-  ~TTrialLabel() { munmap(page_, Size); }
+  ~TTrialLabel() { munmap(page_, sizeof(TPage)); }
   TTrialLabel(const TTrialLabel&) = delete;
   TTrialLabel& operator=(const TTrialLabel&) = delete;
 
-  void Set(const std::string& label) { std::snprintf(page_, Size, "%s", label.c_str()); }
-  std::string Get() const { return std::string(page_, strnlen(page_, Size)); }
+  void Set(const std::string& label) { std::snprintf(page_->label, sizeof page_->label, "%s", label.c_str()); }
+  std::string Get() const { return std::string(page_->label, strnlen(page_->label, sizeof page_->label)); }
+
+  // In the child: from now on an alarm marks the page and ends the process.
+  void ArmWatchdog() {
+    Current = page_;
+    struct sigaction action {};
+    action.sa_handler = [](int) {
+      Current->timedOut = 1;
+      _exit(124);
+    };
+    sigaction(SIGALRM, &action, nullptr);
+  }
+  // Bounds the trial that follows; 0 lifts the bound.
+  void Bound(int seconds) { alarm(static_cast<unsigned>(seconds)); }
+  bool TimedOut() const { return page_->timedOut != 0; }
 
  private:
-  static constexpr std::size_t Size = 4096;
-  char* page_;
+  struct TPage {
+    char label[4000];
+    volatile sig_atomic_t timedOut;
+  };
+  static inline TPage* Current = nullptr;
+  TPage* page_;
 };
 
 // Before its trials, a routine from outside the program runs the edge cases once, checked after
@@ -102,10 +127,14 @@ std::optional<std::string> ProbeUnit(const TBenchTarget& target) {
 // (unit_watch.h); its label is set in `label` before each of its trials.
 TRankTrials RunTrials(const TRankRequest& request, TTrialLabel* label) {
   TRankTrials trials;
+  if (label) label->ArmWatchdog();
   for (const TBenchTarget& target : request.targets) {
     if (!target.candidate || !target.candidate->isolatedSeconds) continue;
     if (label) label->Set(target.label);
-    if (auto error = ProbeUnit(target)) {
+    if (label) label->Bound(*target.candidate->isolatedSeconds);
+    const std::optional<std::string> error = ProbeUnit(target);
+    if (label) label->Bound(0);
+    if (error) {
       trials.fault = target.label + ": " + *error;
       return trials;
     }
@@ -147,9 +176,11 @@ TRankTrials RunTrials(const TRankRequest& request, TTrialLabel* label) {
       const bool checked = target.candidate && target.candidate->isolatedSeconds;
       if (label) label->Set(target.label);
       if (target.candidate) InstallCandidate(*target.candidate);
+      if (checked && label) label->Bound(*target.candidate->isolatedSeconds);
       TUnitWatch watch = StartUnitWatch();
       costs[index] = MeasureShortTrial(target.width, !target.candidate, steps[target.width],
                                        position[target.width], next[target.width]);
+      if (checked && label) label->Bound(0);
       std::optional<std::string> taken;
       if (checked) {
         const bool changed = UnitChangedSince(watch);
@@ -246,18 +277,24 @@ TRankTrials TrialsFromBytes(const TRankRequest& request, std::string_view in) {
   return trials;
 }
 
-// With a routine from outside the program, the trials run in a child process, stopped after the
-// ranking's own time (--seconds) and the routines' time limit: a routine that crashes, ends the
-// process or never returns is reported with the label of the trial it was in.
+// With a routine from outside the program, the trials run in a child process; each trial of
+// such a routine is bounded by its time limit (--time-limit), not the ranking as a whole: a
+// routine that crashes, ends the process or does not return from its trial is reported with the
+// label of the trial it was in. The child as a whole is bounded only for a ranking of --seconds,
+// by that time plus a limit per target, the longest a last round can take.
 std::variant<TRankTrials, std::string> RunTrialsIsolated(const TRankRequest& request, int limitSeconds) {
   TTrialLabel label;
-  const int planned = request.rounds ? 0 : static_cast<int>(std::ceil(request.seconds));
-  const TIsolatedText child =
-      RunIsolatedText([&] { return TrialsBytes(RunTrials(request, &label)); }, planned + limitSeconds);
+  const int bound = request.rounds ? std::numeric_limits<int>::max() / 4
+                                   : static_cast<int>(std::ceil(request.seconds)) +
+                                         limitSeconds * static_cast<int>(request.targets.size() + 1);
+  const TIsolatedText child = RunIsolatedText([&] { return TrialsBytes(RunTrials(request, &label)); }, bound);
   if (!child.result) {
     TProgress(true).Clear();
     const std::string running = label.Get();
-    return (running.empty() ? "rank" : running) + ": " + child.failure;
+    const std::string failure = label.TimedOut() ? "the routine did not finish within " +
+                                                       std::to_string(limitSeconds) + " s"
+                                                 : child.failure;
+    return (running.empty() ? "rank" : running) + ": " + failure;
   }
   return TrialsFromBytes(request, *child.result);
 }
@@ -370,11 +407,12 @@ class TRankCommand : public TCommand {
             "Rank candidates by many short trials, interleaved in a random order every round.\n"
             "Default LABELs: the seven candidates and the reference of each width.")) {
     AddControlOptions(command_, control_);
-    auto* seconds = command_.add_option("--seconds", seconds_, "Rank for S seconds (default 3; at least 6 rounds)")
-                        ->check(CLI::Range(0.0, 3600.0))
-                        ->type_name("S");
-    command_.add_option("--rounds", rounds_, "Rank for N rounds instead")
-        ->check(CLI::Range(int(MinimumMedianIntervalSample), 1000000))
+    auto* seconds =
+        RequireNumberIn(command_.add_option("--seconds", seconds_, "Rank for S seconds (default 3; at least 6 rounds)"),
+                        0, 3600)
+            ->type_name("S");
+    RequireNumberIn(command_.add_option("--rounds", rounds_, "Rank for N rounds instead"),
+                    double(MinimumMedianIntervalSample), 1000000, true)
         ->type_name("N")
         ->excludes(seconds);
     command_.add_option("--cpu", cpu_, "Pin the process to CPU N before the trials")->type_name("N");
