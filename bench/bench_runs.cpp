@@ -9,7 +9,7 @@
 #include <limits>
 
 #include "core/control_word.h"
-#include "harness/benchmark.h"
+#include "harness/timing/benchmark.h"
 
 extern "C" {
 void BaselineExtendedLoop();

@@ -13,7 +13,7 @@ BaseLimit:      .float  1e17
 
         .text
 
-#include "harness/saved_frame.inc"
+#include "harness/sweeps/saved_frame.inc"
 
 .macro BASE_BEGIN name
         .globl  \name

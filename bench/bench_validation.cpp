@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/control_word.h"
-#include "harness/validation.h"
+#include "harness/sweeps/validation.h"
 
 extern "C" {
 void SweepBaselineExtendedGeometric(void* x);

@@ -18,8 +18,8 @@
 #include "core/candidates.h"
 #include "core/control_word.h"
 #include "core/x87_store_call.h"
-#include "harness/case_check.h"
-#include "harness/random_cases.h"
+#include "harness/cases/case_check.h"
+#include "harness/cases/random_cases.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include <string_view>
 
 #include "core/candidates.h"
-#include "harness/exhaustive_single.h"
-#include "harness/validation.h"
+#include "harness/exhaustive/exhaustive_single.h"
+#include "harness/sweeps/validation.h"
 
 namespace {
 

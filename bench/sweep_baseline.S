@@ -8,8 +8,8 @@
 
         .text
 
-#include "harness/saved_frame.inc"
-#include "harness/sweep_pieces.inc"
+#include "harness/sweeps/saved_frame.inc"
+#include "harness/sweeps/sweep_pieces.inc"
 
 .macro BASELINE width, kind
         .globl  SweepBaseline\width\kind

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "core/candidates.h"
-#include "harness/loaded_candidate.h"
+#include "core/width.h"
 
 std::vector<TBenchTarget> TargetsOf(const std::vector<TCliCandidate>& candidates) {
   std::vector<TBenchTarget> targets = {{std::string(ReferenceExtendedLabel), TSweepWidth::Extended, std::nullopt},

@@ -6,7 +6,9 @@
 #include <fstream>
 #include <limits>
 
-#include "cli/case_run.h"
+#include "cli/case_report.h"
+#include "cli/progress.h"
+#include "harness/cases/case_run.h"
 
 namespace {
 
@@ -121,7 +123,6 @@ int RunCaseValidation(const std::vector<std::string>& labels, const TCandidateSe
   if (request.candidates.empty()) throw TUsageError("no candidate to check");
   request.controls = controls;
   request.matrix = matrix;
-  request.json = json;
   if (!options.write.empty()) request.write = options.write;
   if (s.cases == "file") {
     s.file = options.casesFile;
@@ -133,5 +134,8 @@ int RunCaseValidation(const std::vector<std::string>& labels, const TCandidateSe
                         ", not " + controls.front().rounding);
     for (TControlChoice& control : request.controls) control.rounding = request.caseFile.rounding;
   }
-  return RunCases(request);
+  TProgress progress;
+  const TCaseRunReport report = RunCases(request, [&progress](const std::string& step) { progress.Show(step); });
+  progress.Clear();
+  return PrintCaseReport(report, json);
 }

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "cli/cli_candidates.h"
-#include "cli/control_settings.h"
+#include "core/control_settings.h"
 
 namespace CLI {
 class App;

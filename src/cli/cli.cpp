@@ -12,11 +12,11 @@
 #include "cli/command.h"
 #include "cli/command_options.h"
 #include "cli/commands.h"
-#include "cli/usage_error.h"
 #include "core/control_word.h"
 #include "core/errors.h"
 #include "core/version.h"
 #include "core/x87_fault.h"
+#include "harness/machine/cpu_affinity.h"
 
 namespace {
 
@@ -52,24 +52,15 @@ void ReportError(std::string_view message) {
   std::cerr << "roundbench-cli: " << message << '\n';
 }
 
-std::optional<std::string> TakeX87Fault() {
-  try {
-    RaiseRecordedX87Fault();
-  } catch (const TX87FaultError& fault) {
-    return fault.what();
+void ReportWarning(std::string_view warning) { ReportError("warning: " + std::string(warning)); }
+
+bool PinForTiming(std::optional<int> cpu) {
+  if (!cpu) return true;
+  if (auto refused = PinToCpu(*cpu)) {
+    ReportError("--cpu: " + *refused);
+    return false;
   }
-  return std::nullopt;
-}
-
-TCheckedFault TakeCheckedFault() {
-  const TFaultWords words{RecordedFaultControlWord(), RecordedFaultStatusWord()};
-  return {TakeX87Fault().has_value(), words};
-}
-
-std::optional<std::string> CheckedError(const std::optional<TUnitWatch>& change, const TCheckedFault& fault) {
-  if (change) return UnitChangeText(*change, fault.caught ? std::optional(fault.words) : std::nullopt);
-  if (fault.caught) return TX87FaultError().what();
-  return std::nullopt;
+  return true;
 }
 
 namespace {
@@ -128,11 +119,9 @@ int RunCommandLine(int argc, char** argv, const std::vector<TCandidateSource*>& 
     ReportError("a command is required: validate, benchmark, convert, rank, compare or merge");
     std::cerr << MoreInformation;
     return ExitUnusable;
-  } catch (const TUsageError& error) {
-    ReportError(error.what());
-    return ExitUnusable;
   } catch (const TWorkbenchError& error) {
-    // A text the conversion rejects, or a fault outside the probe's own handling.
+    // Unusable input (TUsageError), what a part refused, or a fault outside the probe's own
+    // handling.
     ReportError(error.what());
     return ExitUnusable;
   }

@@ -11,33 +11,14 @@
 #include <vector>
 
 #include "cli/usage_error.h"
-#include "core/round_unit.h"
-#include "harness/validation.h"
+#include "harness/routine.h"
 
 namespace CLI {
 class App;
 }
 
-struct TCliCandidate {
-  std::string label;
-  std::variant<TRoundExtendedFunction, TRoundDoubleFunction, TRoundSingleFunction> routine;
-  // The entry of the width's list, installed through the list's installation; none for a
-  // routine outside the lists, which is written into the slot directly.
-  std::optional<int> listIndex;
-  // A routine from outside the program (--load): each of its validations and timed runs is
-  // checked after every call and runs in a child process of its own (harness/isolated_run.h),
-  // stopped after this many seconds. None for the routines built into the program.
-  std::optional<int> isolatedSeconds = std::nullopt;
-
-  // The alternatives are in the order of TSweepWidth.
-  TSweepWidth Width() const { return static_cast<TSweepWidth>(routine.index()); }
-};
-
-// The seven, in list order: Extended, Double, Single.
-std::vector<TCliCandidate> ListCandidates();
-
-// Puts the candidate in the slot of its width, where the harness reads it at every call.
-void InstallCandidate(const TCliCandidate& candidate);
+// The harness's routine, by the name the commands know it.
+using TCliCandidate = TRoutine;
 
 // The candidates a command can name, and those it runs when none is named.
 class TCandidateSet {

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <utility>
 
-#include "cli/control_settings.h"
+#include "core/control_settings.h"
 
 namespace CLI {
 class App;

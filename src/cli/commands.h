@@ -1,4 +1,4 @@
-// The runs of the three commands of roundbench-cli, once their options have been read. Each
+// The runs of the commands of roundbench-cli, once their options have been read. Each
 // prints its lines on stdout and returns the exit status: 0 when everything passed, 1 when a
 // validation failed, 2 for a conversion error or an x87 fault in a run (its message on stderr),
 // 3 when the reference (the x87 unit) disagreed with the store model.
@@ -12,8 +12,10 @@
 #include <vector>
 
 #include "cli/cli_candidates.h"
-#include "cli/control_settings.h"
-#include "core/unit_watch.h"
+#include "core/control_settings.h"
+#include "core/verdict_text.h"
+#include "harness/isolation/checked_fault.h"
+#include "harness/report/report_page.h"
 
 inline constexpr int ExitPassed = 0;
 inline constexpr int ExitValidationFailed = 1;
@@ -21,11 +23,6 @@ inline constexpr int ExitUnusable = 2;
 // A case or exhaustive run found the reference (the x87 unit itself) disagreeing with the store
 // model.
 inline constexpr int ExitUnitFault = 3;
-
-// How a run says that the reference disagreed with the store model, so that nobody trusts its
-// other verdicts.
-inline constexpr std::string_view UnitFaultWords =
-    "the x87 unit on this machine does not round as the architecture defines";
 
 struct TValidateRequest {
   std::vector<TCliCandidate> candidates;
@@ -35,12 +32,6 @@ struct TValidateRequest {
   bool json = false;
 };
 int RunValidate(const TValidateRequest& request);
-
-// Where a report page and a plot go (--html, --svg); empty for none.
-struct TReportFiles {
-  std::string html;
-  std::string svg;
-};
 
 // A benchmark run: a candidate's run through its slot, or a reference run.
 struct TBenchTarget {
@@ -93,22 +84,9 @@ int RunConvert(const TConvertRequest& request);
 
 // Prints "roundbench-cli: <message>" on stderr.
 void ReportError(std::string_view message);
+// "roundbench-cli: warning: <warning>" on stderr.
+void ReportWarning(std::string_view warning);
 
-// A fault that the SIGFPE handler recorded since the last call, as the window's top-level handler
-// takes it after a command: a routine left an unmasked exception pending and the handler masked
-// every exception to let the run finish. The unit is reinitialised with the control word last
-// applied, so the next run works under the chosen settings again. Returns the fault's message.
-std::optional<std::string> TakeX87Fault();
-
-// A fault during a checked run in a child process, as it travels back: whether the handler
-// caught one, and the words in force then.
-struct TCheckedFault {
-  bool caught;
-  TFaultWords words;
-};
-// TakeX87Fault's record, with the words.
-TCheckedFault TakeCheckedFault();
-
-// The error of a checked run, for "<label>: <error>": the change of the unit the run stopped at
-// (UnitChangeText, with the fault's words when one was caught), the fault, or none.
-std::optional<std::string> CheckedError(const std::optional<TUnitWatch>& change, const TCheckedFault& fault);
+// Pins the process to `cpu` when one is given (--cpu); false, with the reason on stderr, when
+// it may not run there.
+bool PinForTiming(std::optional<int> cpu);

@@ -15,23 +15,18 @@
 #include "cli/command.h"
 #include "cli/command_options.h"
 #include "cli/commands.h"
-#include "cli/conversion_timing.h"
-#include "cli/ranking.h"
+#include "harness/timing/conversion_timing.h"
+#include "harness/timing/ranking.h"
 #include "cli/usage_error.h"
 #include "core/errors.h"
-#include "harness/loaded_candidate.h"
+#include "core/width.h"
 #include "harness/timing/ratio_ranking.h"
 #include "harness/timing/run_comparison.h"
+#include "core/text_format.h"
 
 namespace {
 
 using json = nlohmann::json;
-
-std::string Format(const char* format, auto... values) {
-  char text[256];
-  std::snprintf(text, sizeof text, format, values...);
-  return text;
-}
 
 // One target's per-round ratios to its width's baseline in one file.
 struct TFileRatios {

@@ -9,26 +9,20 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "cli/case_run.h"
+#include "harness/cases/case_run.h"
 #include "cli/commands.h"
-#include "cli/control_settings.h"
+#include "core/control_settings.h"
 #include "cli/json_output.h"
 #include "cli/progress.h"
-#include "cli/shortest_text.h"
+#include "core/shortest_text.h"
 #include "core/report_line.h"
 #include "core/text_conversion.h"
-#include "harness/exhaustive_single.h"
-#include "harness/isolated_run.h"
-#include "harness/loaded_candidate.h"
-#include "harness/validation.h"
+#include "harness/exhaustive/exhaustive_single.h"
+#include "harness/isolation/isolated_run.h"
+#include "harness/isolation/loaded_candidate.h"
+#include "harness/sweeps/validation.h"
 
 namespace {
-
-std::string RoundingName(unsigned rounding) {
-  for (const auto& setting : RoundingSettings)
-    if (setting.code == rounding) return std::string(setting.name);
-  return std::to_string(rounding);
-}
 
 std::string BitsText(std::uint32_t pattern) {
   char text[16];
@@ -195,7 +189,7 @@ int RunExhaustive(const TExhaustiveRequest& request) {
                {"unitFault", unitFaulty},
                {"results", results}});
   if (unitFaulty) {
-    ReportError(std::string(UnitFaultWords) + " (the reference disagreed with the store model): no verdict of this run can be trusted");
+    ReportError(UnitFaultWarning());
     return ExitUnitFault;
   }
   if (failed) return ExitUnusable;

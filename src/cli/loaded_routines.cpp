@@ -2,7 +2,7 @@
 
 #include <CLI/CLI.hpp>
 
-#include "harness/loaded_candidate.h"
+#include "harness/isolation/loaded_candidate.h"
 
 void TLoadedRoutines::AddOptions(CLI::App& command) {
   command

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "cli/cli_candidates.h"
-#include "harness/isolated_run.h"
+#include "harness/isolation/isolated_run.h"
 
 // An example line for a command's help: the routine shipped under examples/.
 inline constexpr std::string_view LoadExample = "  roundbench-cli validate --load examples/round_example.so:RoundSingleExample:single";

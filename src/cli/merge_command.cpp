@@ -7,13 +7,14 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
-#include "cli/case_run.h"
+#include "cli/case_report.h"
+#include "harness/cases/case_run.h"
 #include "cli/command.h"
 #include "cli/command_options.h"
 #include "cli/commands.h"
 #include "cli/json_output.h"
 #include "core/report_line.h"
-#include "harness/validation.h"
+#include "harness/sweeps/validation.h"
 
 namespace {
 
@@ -58,7 +59,7 @@ int MergeCaseRuns(const std::vector<TPart>& parts, bool json) {
   for (const TPart& part : parts) {
     try {
       reports.push_back(CaseReportFromJson(part.document));
-    } catch (const TUsageError& error) {
+    } catch (const TWorkbenchError& error) {
       throw TUsageError(part.name + ": " + error.what());
     }
     shards.push_back(reports.back().settings.shard);

@@ -21,19 +21,21 @@
 #include "cli/command.h"
 #include "cli/command_options.h"
 #include "cli/commands.h"
-#include "cli/conversion_timing.h"
+#include "harness/timing/conversion_timing.h"
 #include "cli/json_output.h"
 #include "cli/progress.h"
-#include "cli/ranking.h"
+#include "harness/timing/ranking.h"
+#include "harness/report/report_page.h"
+#include "harness/machine/run_context.h"
 #include "harness/timing/ratio_ranking.h"
-#include "cli/report_page.h"
-#include "cli/run_context.h"
 #include "core/control_word.h"
 #include "core/errors.h"
-#include "harness/case_check.h"
-#include "harness/edge_cases.h"
-#include "harness/isolated_run.h"
-#include "harness/loaded_candidate.h"
+#include "core/text_format.h"
+#include "harness/machine/machine_warnings.h"
+#include "harness/cases/case_check.h"
+#include "harness/cases/edge_cases.h"
+#include "harness/isolation/isolated_run.h"
+#include "harness/isolation/loaded_candidate.h"
 
 namespace {
 
@@ -54,12 +56,6 @@ std::int64_t TrialSteps(TSweepWidth width) {
     fastest = i == 0 ? perStep : std::min(fastest, perStep);
   }
   return std::max<std::int64_t>(1000, static_cast<std::int64_t>(TrialNanoseconds / std::max(fastest, 0.1)));
-}
-
-std::string Format(const char* format, auto... values) {
-  char text[256];
-  std::snprintf(text, sizeof text, format, values...);
-  return text;
 }
 
 // What the trials give the report: every run's timings, or the fault that stopped them.

@@ -1,10 +1,10 @@
 // Unusable command-line input found after parsing (an unknown label, a source's bad option
-// value): reported on stderr with exit status 2.
+// value): reported on stderr with exit status 2, as the workbench's own errors are.
 #pragma once
 
-#include <stdexcept>
+#include "core/errors.h"
 
-class TUsageError : public std::runtime_error {
+class TUsageError : public TWorkbenchError {
  public:
-  using std::runtime_error::runtime_error;
+  using TWorkbenchError::TWorkbenchError;
 };

@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/case_options.h"
-#include "cli/case_text.h"
+#include "harness/cases/case_text.h"
 #include "cli/command.h"
 #include "cli/command_options.h"
 #include "cli/commands.h"
@@ -14,13 +14,13 @@
 #include "cli/json_output.h"
 #include "cli/loaded_routines.h"
 #include "cli/progress.h"
-#include "cli/shortest_text.h"
+#include "core/shortest_text.h"
 #include "core/errors.h"
 #include "core/report_line.h"
 #include "core/text_conversion.h"
-#include "harness/isolated_run.h"
-#include "harness/loaded_candidate.h"
-#include "harness/validation.h"
+#include "harness/isolation/isolated_run.h"
+#include "harness/isolation/loaded_candidate.h"
+#include "harness/sweeps/validation.h"
 
 namespace {
 
@@ -83,8 +83,6 @@ void Validate(TValidation& v) {
   }
   v.reportLine = ReportLine(v.candidate->label, VerdictText(v.Passed()));
 }
-
-std::string ControlColumn(const TControlChoice& control) { return control.precision + "/" + control.rounding; }
 
 std::string SweepDetail(std::string_view name, TSweepWidth width, const std::optional<TSweepReport>& sweep) {
   std::string text = "  " + std::string(name) + " sweep: ";

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 // An 80-bit Extended operand as it lies in memory: significand (bit 63 = the explicit integer
 // bit) in bytes 0-7, sign and 15-bit exponent in bytes 8-9.
@@ -14,6 +15,17 @@ struct TExtendedBits {
 };
 // The assembly loads the operand with FLDT straight from this layout.
 static_assert(offsetof(TExtendedBits, signExponent) == 8);
+
+// The value of the bits, for an encoding the x87 supports: the ten bytes of an 80-bit value in
+// memory are the significand, then the sign and exponent.
+inline long double LongDoubleOf(TExtendedBits bits) {
+  long double value;
+  unsigned char image[sizeof value] = {};
+  std::memcpy(image, &bits.significand, 8);
+  std::memcpy(image + 8, &bits.signExponent, 2);
+  std::memcpy(&value, image, sizeof value);
+  return value;
+}
 
 // What a 64-bit integer store (FISTP m64) leaves: the integer, and the invalid-operation and
 // precision (inexact) flags it raises.

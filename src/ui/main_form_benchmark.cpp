@@ -8,7 +8,7 @@
 #include "core/candidates.h"
 #include "core/figure_text.h"
 #include "core/text_conversion.h"
-#include "harness/benchmark.h"
+#include "harness/timing/benchmark.h"
 #include "ui/main_form.h"
 #include "ui/radio_group.h"
 

@@ -4,7 +4,7 @@
 #include <QLineEdit>
 #include <QPalette>
 
-#include "harness/validation.h"
+#include "harness/sweeps/validation.h"
 #include "ui/main_form.h"
 #include "ui/radio_group.h"
 

@@ -7,7 +7,7 @@
 
 #include "cli_test_support.h"
 #include "core/control_word.h"
-#include "harness/validation.h"
+#include "harness/sweeps/validation.h"
 #include "x87_fixture.h"
 
 namespace {

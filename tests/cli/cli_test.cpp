@@ -14,7 +14,7 @@
 #include "core/control_word.h"
 #include "core/figure_text.h"
 #include "core/report_line.h"
-#include "harness/validation.h"
+#include "harness/sweeps/validation.h"
 #include "cli_test_support.h"
 #include "x87_fixture.h"
 

@@ -4,9 +4,9 @@
 #include <regex>
 
 #include "cli_test_support.h"
-#include "harness/cpu_affinity.h"
-#include "harness/cpu_governor.h"
-#include "harness/loop_timing.h"
+#include "harness/machine/cpu_affinity.h"
+#include "harness/machine/cpu_governor.h"
+#include "harness/timing/loop_timing.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "core/control_word.h"
-#include "harness/benchmark.h"
+#include "harness/timing/benchmark.h"
 
 struct TRunCase {
   const char* name;

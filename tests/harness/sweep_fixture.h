@@ -7,7 +7,7 @@
 
 #include "core/candidates.h"
 #include "core/control_word.h"
-#include "harness/validation.h"
+#include "harness/sweeps/validation.h"
 #include "x87_fixture.h"
 
 struct TCandidateSet {
@@ -32,22 +32,11 @@ class SweepTest : public X87Test {
   }
 };
 
-inline constexpr TSweepWidth AllWidths[] = {TSweepWidth::Extended, TSweepWidth::Double, TSweepWidth::Single};
-
-inline const char* WidthName(TSweepWidth width) {
-  switch (width) {
-    case TSweepWidth::Extended: return "Extended";
-    case TSweepWidth::Double: return "Double";
-    case TSweepWidth::Single: break;
-  }
-  return "Single";
-}
-
 inline constexpr std::uint64_t IntegerSweepValues = 10000000;
 
 // Values a geometric sweep tests when every value agrees. Extended and Double as documented for
 // the sweeps. Single (from 2^-126) from an exact model of the sweep's arithmetic,
-// geometric_count_model.py, which gives the Extended and Double counts too; at 24 bits the
+// sweeps/geometric_count_model.py, which gives the Extended and Double counts too; at 24 bits the
 // precision control changes nothing. X stays positive, so rmDown and rmTruncate round alike.
 inline std::uint64_t GeometricSweepValues(TSweepWidth width, unsigned precision, unsigned rounding) {
   if (width == TSweepWidth::Single) {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "harness/sample_statistics.h"
+#include "harness/statistics/sample_statistics.h"
 #include "harness/statistics/paired_statistics.h"
 
 inline constexpr double PairedSignificanceLevel = 0.05;

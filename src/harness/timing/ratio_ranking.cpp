@@ -3,19 +3,12 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "cli/shortest_text.h"
+#include "core/shortest_text.h"
 #include "core/errors.h"
-#include "harness/loaded_candidate.h"
+#include "core/text_format.h"
+#include "core/width.h"
 
 namespace {
-
-std::string Format(const char* format, auto... values) {
-  char text[256];
-  std::snprintf(text, sizeof text, format, values...);
-  return text;
-}
-
-std::string PText(double p) { return Format(p < 0.001 ? "%.1e" : "%.3f", p); }
 
 double PerStep(const TLoopSpan& span) {
   // The TSC where it ticked; the steady clock otherwise.
@@ -121,7 +114,7 @@ std::vector<std::string> RatioLines(const TWidthRatios& ratios, const std::vecto
     lines.push_back("    " + cheaper + " vs " + dearer + ": " +
                     (step.significant ? "significantly cheaper" : "indistinguishable") +
                     Format(", %.3fx", step.ratio.median) + IntervalText(step.ratio) + " per round (signed-rank p = " +
-                    PText(step.test.p) + ", Holm-adjusted " + PText(step.adjustedP) + ", " +
+                    PValueText(step.test.p) + ", Holm-adjusted " + PValueText(step.adjustedP) + ", " +
                     std::to_string(step.test.pairs) + " rounds)");
   }
   return lines;

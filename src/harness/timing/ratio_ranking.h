@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/ranking.h"
+#include "harness/timing/ranking.h"
 #include "harness/timing/paired_ranking.h"
 
 // What is paired per round: the TSC ticks of a whole step of the sweep stretch (the same steps

@@ -1,0 +1,193 @@
+#include "harness/cases/case_check.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "core/control_word.h"
+#include "core/errors.h"
+#include "core/x87_store_call.h"
+#include "harness/cases/random_cases.h"
+
+namespace {
+
+// Cases a thread takes at a time: enough that taking one costs nothing, few enough to balance.
+constexpr std::uint64_t BlockCases = 4096;
+
+// A thread's share of the result: its counts and first disagreements.
+using TThreadTally = TCaseCheckResult;
+
+void Note(std::optional<TCaseDisagreement>& first, std::uint64_t& count, const TCaseDisagreement& d) {
+  ++count;
+  if (!first || d.index < first->index) first = d;
+}
+
+// The routine at its width called by its bits on a block of cases, and the reference's entry
+// point of that width; with `watch`, each call checked. Returns the place of the call that
+// changed the unit, or the block's size.
+template <typename Function>
+std::size_t CallBlock(Function f, std::span<const TCaseOperand> ops, TStoreOutcome* out, std::uint16_t watched,
+                      TUnitWatch* watch) {
+  constexpr std::size_t stride = sizeof(TCaseOperand);
+  if constexpr (std::is_same_v<Function, TRoundExtendedFunction>) {
+    if (watch) return CallStoreExtendedBatchChecked(f, ops.data(), stride, ops.size(), out, watched, watch);
+    CallStoreExtendedBatch(f, ops.data(), stride, ops.size(), out, watched);
+  } else if constexpr (std::is_same_v<Function, TRoundDoubleFunction>) {
+    if (watch) return CallStoreDoubleBatchChecked(f, ops.data(), stride, ops.size(), out, watched, watch);
+    CallStoreDoubleBatch(f, ops.data(), stride, ops.size(), out, watched);
+  } else {
+    if (watch) return CallStoreSingleBatchChecked(f, ops.data(), stride, ops.size(), out, watched, watch);
+    CallStoreSingleBatch(f, ops.data(), stride, ops.size(), out, watched);
+  }
+  return ops.size();
+}
+
+template <typename Function>
+constexpr Function ReferenceOf() {
+  if constexpr (std::is_same_v<Function, TRoundExtendedFunction>) return ReferenceRoundExtended;
+  else if constexpr (std::is_same_v<Function, TRoundDoubleFunction>) return ReferenceRoundDouble;
+  else return ReferenceRoundSingle;
+}
+
+// The batch calls read each operand's bits at its start, as TExtendedBits lies.
+static_assert(offsetof(TCaseOperand, bits) == 0 && offsetof(TCaseOperand, signExponent) == 8);
+
+// Room for a block's outcomes, one set per thread.
+struct TBlockOutcomes {
+  std::vector<TStoreOutcome> routine = std::vector<TStoreOutcome>(BlockCases);
+  std::vector<TStoreOutcome> reference = std::vector<TStoreOutcome>(BlockCases);
+};
+
+// Checks the block's cases up to the first call that changed the unit; false at such a call,
+// with the thread's unit reinitialised and the change in the tally.
+template <TSweepWidth Width, typename Function>
+bool CheckBlock(Function routine, const TCaseSource& source, const TCaseCheckOptions& options, std::uint64_t first,
+                std::span<const TCaseOperand> block, TBlockOutcomes& outcomes, TThreadTally& tally) {
+  const bool live = source.expected.empty();
+  // The precision flag is read only when it is compared: clearing it after every inexact case
+  // would cost more than the conversions.
+  const std::uint16_t watched = options.compareInexact ? StoreInvalidFlag | StoreInexactFlag : StoreInvalidFlag;
+  TUnitWatch watch;
+  const std::size_t made =
+      CallBlock(routine, block, outcomes.routine.data(), watched, options.checkUnit ? &watch : nullptr);
+  if (made < block.size()) [[unlikely]] {
+    const std::uint16_t controlWord = watch.controlWord;
+    StartupInitialise();
+    LoadControlWord(controlWord);
+    tally.unitChange = TCaseUnitChange{source.firstNumber + first + made, block[made], watch};
+    block = block.first(made);
+  }
+  if (live) CallBlock(ReferenceOf<Function>(), block, outcomes.reference.data(), watched, nullptr);
+  for (std::size_t i = 0; i < block.size(); ++i) {
+    const TCaseOperand& op = block[i];
+    const std::uint64_t place = first + i, index = source.firstNumber + place;
+    const TStoreOutcome& actual = outcomes.routine[i];
+    const TStoreOutcome& expected = live ? outcomes.reference[i] : source.expected[place];
+    if (live) {
+      const TStoreOutcome model = ModelStore(Width, op, options.rounding);
+      if (!SameOutcome(model, expected, options.compareInexact)) [[unlikely]]
+        Note(tally.firstUnit, tally.unitDisagreements, {index, op, model, expected});
+    }
+    if (!SameOutcome(expected, actual, options.compareInexact)) [[unlikely]]
+      Note(tally.first, tally.disagreements, {index, op, expected, actual});
+  }
+  tally.checked += block.size();
+  return !tally.unitChange;
+}
+
+template <TSweepWidth Width, typename Function>
+void CheckAll(Function routine, const TCaseSource& source, const TCaseCheckOptions& options,
+              std::vector<TThreadTally>& tallies) {
+  const std::uint64_t blocks = (source.count + BlockCases - 1) / BlockCases;
+  const std::uint16_t controlWord = CaseControlWord(options.precision, options.rounding);
+  std::atomic<std::uint64_t> nextBlock{0};
+  // Set at the first change of the unit: the other threads take no further block.
+  std::atomic<bool> stopped{false};
+  std::vector<std::thread> workers;
+  for (std::size_t t = 0; t < tallies.size(); ++t)
+    workers.emplace_back([&, t] {
+      LoadControlWord(controlWord);
+      std::vector<TCaseOperand> buffer(BlockCases);
+      TBlockOutcomes outcomes;
+      for (std::uint64_t block; !stopped && (block = nextBlock.fetch_add(1)) < blocks;) {
+        const std::uint64_t first = block * BlockCases;
+        const std::span<TCaseOperand> cases(buffer.data(), std::min(BlockCases, source.count - first));
+        source.fill(first, cases);
+        if (!CheckBlock<Width>(routine, source, options, first, cases, outcomes, tallies[t])) stopped = true;
+      }
+    });
+  for (auto& worker : workers) worker.join();
+}
+
+}  // namespace
+
+std::uint16_t CaseControlWord(unsigned precision, unsigned rounding) {
+  const auto fields = static_cast<std::uint16_t>(((rounding << 10) & RoundingControlMask) |
+                                                 ((precision << 8) & PrecisionControlMask) | ExceptionMaskBits);
+  return static_cast<std::uint16_t>((StartupControlWord & ~(RoundingControlMask | PrecisionControlMask)) | fields);
+}
+
+bool SameOutcome(const TStoreOutcome& a, const TStoreOutcome& b, bool compareInexact) {
+  return a.result == b.result && a.invalid == b.invalid && (!compareInexact || a.inexact == b.inexact);
+}
+
+TCaseSource ListedCases(std::vector<TCaseOperand> cases) {
+  TCaseSource source;
+  source.count = cases.size();
+  source.fill = [cases = std::move(cases)](std::uint64_t first, std::span<TCaseOperand> out) {
+    std::copy_n(cases.begin() + static_cast<std::ptrdiff_t>(first), out.size(), out.begin());
+  };
+  return source;
+}
+
+TCaseSource RandomCases(TSweepWidth width, std::uint64_t seed, std::uint64_t first, std::uint64_t count) {
+  TCaseSource source;
+  source.count = count;
+  source.firstNumber = first;
+  source.fill = [=](std::uint64_t from, std::span<TCaseOperand> out) {
+    for (std::size_t i = 0; i < out.size(); ++i) out[i] = RandomCase(width, seed, first + from + i);
+  };
+  return source;
+}
+
+static_assert(std::is_trivially_copyable_v<TCaseCheckResult>);
+
+TCaseCheckResult CheckCases(const TCaseRoutine& routine, const TCaseSource& source, const TCaseCheckOptions& options) {
+  if (!source.expected.empty() && source.expected.size() != source.count)
+    throw TWorkbenchError("A case source needs one expected outcome per case");
+  TCaseCheckResult result;
+  result.threads = options.threads != 0 ? options.threads : std::max(1u, std::thread::hardware_concurrency());
+  // No more threads than blocks: a short list runs on one.
+  const std::uint64_t blocks = (source.count + BlockCases - 1) / BlockCases;
+  result.threads = static_cast<unsigned>(std::max<std::uint64_t>(1, std::min<std::uint64_t>(result.threads, blocks)));
+  std::vector<TThreadTally> tallies(result.threads);
+
+  const auto start = std::chrono::steady_clock::now();
+  std::visit(
+      [&](auto function) {
+        using Function = decltype(function);
+        if constexpr (std::is_same_v<Function, TRoundExtendedFunction>)
+          CheckAll<TSweepWidth::Extended>(function, source, options, tallies);
+        else if constexpr (std::is_same_v<Function, TRoundDoubleFunction>)
+          CheckAll<TSweepWidth::Double>(function, source, options, tallies);
+        else
+          CheckAll<TSweepWidth::Single>(function, source, options, tallies);
+      },
+      routine);
+  const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+  result.seconds = elapsed.count();
+
+  for (const auto& tally : tallies) {
+    result.checked += tally.checked;
+    result.disagreements += tally.disagreements;
+    result.unitDisagreements += tally.unitDisagreements;
+    if (tally.first && (!result.first || tally.first->index < result.first->index)) result.first = tally.first;
+    if (tally.firstUnit && (!result.firstUnit || tally.firstUnit->index < result.firstUnit->index))
+      result.firstUnit = tally.firstUnit;
+    if (tally.unitChange && (!result.unitChange || tally.unitChange->index < result.unitChange->index))
+      result.unitChange = tally.unitChange;
+  }
+  return result;
+}

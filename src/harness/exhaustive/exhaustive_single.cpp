@@ -1,0 +1,201 @@
+#include "harness/exhaustive/exhaustive_single.h"
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cstddef>
+#include <thread>
+#include <vector>
+
+#include "core/control_word.h"
+#include "core/errors.h"
+
+namespace {
+
+// Written by ScanSinglePatterns at its first disagreement.
+struct TSingleScanStop {
+  std::uint64_t pattern;
+  std::int64_t reference;
+  std::int64_t candidate;
+  std::uint16_t referenceStatus;
+  std::uint16_t candidateStatus;
+  // In: where the scan records each pattern's reference result and status word.
+  std::int64_t* referenceResults;
+  std::uint16_t* referenceStatuses;
+  void (*referenceRoutine)();  // in: called for the reference outcome, as ReferenceRound
+};
+static_assert(offsetof(TSingleScanStop, reference) == 8 && offsetof(TSingleScanStop, candidate) == 16 &&
+              offsetof(TSingleScanStop, referenceStatus) == 24 && offsetof(TSingleScanStop, candidateStatus) == 26 &&
+              offsetof(TSingleScanStop, referenceResults) == 32 && offsetof(TSingleScanStop, referenceStatuses) == 40 &&
+              offsetof(TSingleScanStop, referenceRoutine) == 48);
+
+extern "C" std::uint64_t ScanSinglePatterns(TRoundSingleFunction candidate, std::uint64_t first, std::uint64_t count,
+                                            std::uint64_t stride, std::uint16_t controlWord, TSingleScanStop* stop);
+extern "C" bool QuickScanSinglePatterns(TRoundSingleFunction candidate, std::uint64_t first, std::uint64_t count,
+                                        std::uint64_t stride, std::uint16_t controlWord,
+                                        std::int64_t* referenceResults, void (*reference)());
+
+constexpr std::uint16_t InvalidFlag = 0x0001;
+constexpr std::uint16_t InvalidMask = 0x0001;
+
+// Patterns handed to a thread at a time: small enough to balance slow stretches (subnormal loads
+// take a microcode assist), large enough that taking one costs nothing.
+constexpr std::uint64_t ChunkPatterns = 1 << 16;
+
+// Patterns a quick scan covers: a few microseconds of work, so that the careful rescan of a
+// stretch where a quick scan gave up costs little.
+constexpr std::uint64_t QuickPatterns = 256;
+
+struct TThreadTally {
+  std::uint64_t checked = 0;
+  std::uint64_t disagreements = 0;
+  std::optional<TSingleDisagreement> first;
+  std::uint64_t unitFaults = 0;
+  std::optional<TUnitFault> firstUnitFault;
+  // The reference's outcomes of the stretch being checked, as the scans record them.
+  std::array<std::int64_t, QuickPatterns> referenceResults;
+  std::array<std::uint16_t, QuickPatterns> referenceStatuses;
+
+  void CountUnitFault(std::uint32_t pattern, std::int64_t reference, bool referenceInvalid,
+                      const TStoreOutcome& model) {
+    ++unitFaults;
+    if (!firstUnitFault) firstUnitFault = TUnitFault{pattern, reference, referenceInvalid, model};
+  }
+};
+
+// Checks indices [from, to) with the status word read after every conversion; the reference's
+// outcomes land in tally.referenceResults/referenceStatuses from index 0.
+void ScanCarefully(TRoundSingleFunction candidate, const TExhaustiveSingleOptions& options, std::uint16_t controlWord,
+                   std::uint64_t from, std::uint64_t to, TThreadTally& tally) {
+  const std::uint64_t start = from;
+  while (from < to) {
+    TSingleScanStop stop{};
+    stop.referenceResults = tally.referenceResults.data() + (from - start);
+    stop.referenceStatuses = tally.referenceStatuses.data() + (from - start);
+    stop.referenceRoutine = options.reference;
+    const std::uint64_t agreed =
+        ScanSinglePatterns(candidate, options.begin + from * options.stride, to - from, options.stride, controlWord, &stop);
+    tally.checked += agreed;
+    from += agreed;
+    if (from == to) break;
+    ++tally.checked;
+    ++tally.disagreements;
+    ++from;
+    if (!tally.first)
+      tally.first = TSingleDisagreement{static_cast<std::uint32_t>(stop.pattern), stop.reference, stop.candidate,
+                                        (stop.referenceStatus & InvalidFlag) != 0,
+                                        (stop.candidateStatus & InvalidFlag) != 0};
+  }
+}
+
+// The reference's outcomes of a stretch, as a scan recorded them, against the model; null
+// statusWords for a quick stretch, where none raised the invalid flag.
+void CheckStretchModel(std::uint64_t first, std::uint64_t stride, std::uint64_t count, unsigned rounding,
+                       const std::uint16_t* statusWords, TThreadTally& tally) {
+  for (std::uint64_t at = 0;;) {
+    at += FirstSingleModelMismatch(first + at * stride, stride, tally.referenceResults.data() + at,
+                                   statusWords != nullptr ? statusWords + at : nullptr, count - at, rounding);
+    if (at == count) return;
+    const auto pattern = static_cast<std::uint32_t>(first + at * stride);
+    tally.CountUnitFault(pattern, tally.referenceResults[at], statusWords != nullptr && (statusWords[at] & InvalidFlag) != 0,
+                         ModelStoreSingle(pattern, rounding));
+    ++at;
+  }
+}
+
+// Checks indices [from, to) of the pattern sequence, every disagreement counted, the first kept.
+// Each stretch goes through the quick scan first; only where it gives up (a disagreement, an
+// invalid conversion) is it scanned again with the status word read at every pattern. The
+// reference's outcomes that either scan recorded are then checked against the model.
+void CheckIndices(TRoundSingleFunction candidate, const TExhaustiveSingleOptions& options, unsigned rounding,
+                  std::uint64_t from, std::uint64_t to, TThreadTally& tally) {
+  const std::uint16_t controlWord = ExhaustiveControlWord(rounding);
+  for (std::uint64_t stretchEnd; from < to; from = stretchEnd) {
+    stretchEnd = std::min(to, from + QuickPatterns);
+    const std::uint64_t first = options.begin + from * options.stride;
+    const std::uint64_t count = stretchEnd - from;
+    if (QuickScanSinglePatterns(candidate, first, count, options.stride, controlWord,
+                                tally.referenceResults.data(), options.reference)) {
+      tally.checked += count;
+      if (options.checkModel) CheckStretchModel(first, options.stride, count, rounding, nullptr, tally);
+    } else {
+      ScanCarefully(candidate, options, controlWord, from, stretchEnd, tally);
+      if (options.checkModel)
+        CheckStretchModel(first, options.stride, count, rounding, tally.referenceStatuses.data(), tally);
+    }
+  }
+}
+
+TExhaustiveModeResult CheckMode(TRoundSingleFunction candidate, const TExhaustiveSingleOptions& options,
+                                unsigned rounding, unsigned threads) {
+  const std::uint64_t count = ExhaustivePatternsPerMode(options);
+  const std::uint64_t chunks = (count + ChunkPatterns - 1) / ChunkPatterns;
+  std::atomic<std::uint64_t> nextChunk{0};
+  std::vector<TThreadTally> tallies(threads);
+
+  const auto start = std::chrono::steady_clock::now();
+  std::vector<std::thread> workers;
+  for (unsigned t = 0; t < threads; ++t)
+    workers.emplace_back([&, t] {
+      for (std::uint64_t chunk; (chunk = nextChunk.fetch_add(1)) < chunks;)
+        CheckIndices(candidate, options, rounding, chunk * ChunkPatterns,
+                     std::min(count, (chunk + 1) * ChunkPatterns), tallies[t]);
+    });
+  for (auto& worker : workers) worker.join();
+  const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+
+  TExhaustiveModeResult result;
+  result.rounding = rounding;
+  result.seconds = elapsed.count();
+  for (const auto& tally : tallies) {
+    result.checked += tally.checked;
+    result.disagreements += tally.disagreements;
+    if (tally.first && (!result.first || tally.first->pattern < result.first->pattern)) result.first = tally.first;
+    result.unitFaults += tally.unitFaults;
+    if (tally.firstUnitFault && (!result.firstUnitFault || tally.firstUnitFault->pattern < result.firstUnitFault->pattern))
+      result.firstUnitFault = tally.firstUnitFault;
+  }
+  return result;
+}
+
+}  // namespace
+
+std::uint16_t ExhaustiveControlWord(unsigned rounding) {
+  const auto roundingField = static_cast<std::uint16_t>((rounding << 10) & RoundingControlMask);
+  return static_cast<std::uint16_t>((StartupControlWord & ~RoundingControlMask) | roundingField | InvalidMask);
+}
+
+bool TExhaustiveSingleResult::Passed() const {
+  return std::all_of(modes.begin(), modes.end(), [](const auto& mode) { return mode.disagreements == 0; });
+}
+
+bool TExhaustiveSingleResult::UnitFaulty() const {
+  return std::any_of(modes.begin(), modes.end(), [](const auto& mode) { return mode.unitFaults != 0; });
+}
+
+std::uint64_t TExhaustiveSingleResult::Checked() const {
+  std::uint64_t checked = 0;
+  for (const auto& mode : modes) checked += mode.checked;
+  return checked;
+}
+
+std::uint64_t ExhaustivePatternsPerMode(const TExhaustiveSingleOptions& options) {
+  return (options.end - options.begin + options.stride - 1) / options.stride;
+}
+
+TExhaustiveSingleResult ValidateSingleExhaustive(TRoundSingleFunction candidate, const TExhaustiveSingleOptions& options,
+                                                 const std::function<void(unsigned rounding)>& beforeMode) {
+  if (options.stride == 0) throw TWorkbenchError("The stride must be at least 1");
+  if (options.begin >= options.end || options.end > SinglePatternCount)
+    throw TWorkbenchError("The pattern range must be a non-empty part of 0 to 2^32");
+
+  TExhaustiveSingleResult result;
+  result.threads = options.threads != 0 ? options.threads : std::max(1u, std::thread::hardware_concurrency());
+  for (unsigned rounding : {rmNearest, rmDown, rmUp, rmTruncate}) {
+    if (beforeMode) beforeMode(rounding);
+    result.modes[rounding] = CheckMode(candidate, options, rounding, result.threads);
+    result.seconds += result.modes[rounding].seconds;
+  }
+  return result;
+}

@@ -1,0 +1,56 @@
+#include "harness/machine/machine_context.h"
+
+#include <sys/utsname.h>
+#include <unistd.h>
+#include <x86intrin.h>
+
+#include <chrono>
+#include <fstream>
+#include <thread>
+#include <vector>
+
+#include "harness/machine/cpu_affinity.h"
+#include "harness/machine/cpu_governor.h"
+
+namespace {
+
+std::string CpuModel() {
+  std::ifstream in("/proc/cpuinfo");
+  for (std::string line; std::getline(in, line);) {
+    if (!line.starts_with("model name")) continue;
+    const auto colon = line.find(':');
+    if (colon != std::string::npos) return line.substr(line.find_first_not_of(" \t", colon + 1));
+  }
+  return "unknown";
+}
+
+std::string Kernel() {
+  utsname name{};
+  if (uname(&name) != 0) return "unknown";
+  return std::string(name.sysname) + " " + name.release + " " + name.version;
+}
+
+double MeasureTscHz() {
+  const auto start = std::chrono::steady_clock::now();
+  const unsigned long long first = __rdtsc();
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  const unsigned long long last = __rdtsc();
+  const auto end = std::chrono::steady_clock::now();
+  return static_cast<double>(last - first) / std::chrono::duration<double>(end - start).count();
+}
+
+std::string GovernorOf(const std::vector<int>& cpus) {
+  std::string names;
+  for (const TCpuGovernor& entry : ReadGovernors(cpus)) {
+    const std::string name = entry.governor.value_or("unknown");
+    if (names.find(name) == std::string::npos) names += (names.empty() ? "" : ", ") + name;
+  }
+  return names.empty() ? "unknown" : names;
+}
+
+}  // namespace
+
+TMachineContext ReadMachineContext(std::optional<int> pinnedCpu) {
+  const std::vector<int> cpus = pinnedCpu ? std::vector<int>{*pinnedCpu} : AllowedCpus();
+  return {CpuModel(), static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN)), MeasureTscHz(), GovernorOf(cpus), Kernel()};
+}

@@ -1,0 +1,186 @@
+#include "harness/timing/loop_timing.h"
+
+#include <cpuid.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstddef>
+
+#include "core/errors.h"
+
+// What a measured loop leaves behind; measured_runs.S relies on this layout.
+struct TLoopRecord {
+  std::int64_t i1;
+  std::int64_t i2;
+  std::uint64_t tsc1;
+  std::uint64_t tsc2;
+  std::int64_t steps;
+  std::int64_t ns1;
+  std::int64_t ns2;
+  // A stretch's X, in at the start and out at the end, and whether to start the sweep instead.
+  std::array<std::uint8_t, 16> x;
+  std::int64_t fromStart;
+};
+static_assert(offsetof(TLoopRecord, i1) == 0 && offsetof(TLoopRecord, i2) == 8 &&
+              offsetof(TLoopRecord, tsc1) == 16 && offsetof(TLoopRecord, tsc2) == 24 &&
+              offsetof(TLoopRecord, steps) == 32 && offsetof(TLoopRecord, ns1) == 40 &&
+              offsetof(TLoopRecord, ns2) == 48 && offsetof(TLoopRecord, x) == 56 &&
+              offsetof(TLoopRecord, fromStart) == 72);
+
+extern "C" {
+// The steady clock, called by the loops at both ends of their span.
+std::int64_t MonotonicNanoseconds() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+void MeasuredExtendedRun(TLoopRecord* record);
+void MeasuredExtendedRTLRun(TLoopRecord* record);
+void MeasuredDoubleRun(TLoopRecord* record);
+void MeasuredDoubleRTLRun(TLoopRecord* record);
+void MeasuredSingleRun(TLoopRecord* record);
+void MeasuredSingleRTLRun(TLoopRecord* record);
+void BaselineExtendedRun(TLoopRecord* record);
+void BaselineDoubleRun(TLoopRecord* record);
+void BaselineSingleRun(TLoopRecord* record);
+void FixedExtendedRun(TLoopRecord* record, std::int64_t steps);
+void FixedExtendedRTLRun(TLoopRecord* record, std::int64_t steps);
+void FixedDoubleRun(TLoopRecord* record, std::int64_t steps);
+void FixedDoubleRTLRun(TLoopRecord* record, std::int64_t steps);
+void FixedSingleRun(TLoopRecord* record, std::int64_t steps);
+void FixedSingleRTLRun(TLoopRecord* record, std::int64_t steps);
+void StretchExtendedRun(TLoopRecord* record, std::int64_t steps);
+void StretchExtendedRTLRun(TLoopRecord* record, std::int64_t steps);
+void StretchDoubleRun(TLoopRecord* record, std::int64_t steps);
+void StretchDoubleRTLRun(TLoopRecord* record, std::int64_t steps);
+void StretchSingleRun(TLoopRecord* record, std::int64_t steps);
+void StretchSingleRTLRun(TLoopRecord* record, std::int64_t steps);
+void StretchBaselineExtendedRun(TLoopRecord* record, std::int64_t steps);
+void StretchBaselineDoubleRun(TLoopRecord* record, std::int64_t steps);
+void StretchBaselineSingleRun(TLoopRecord* record, std::int64_t steps);
+}
+
+namespace {
+
+bool ExtendedFeature(unsigned leaf, unsigned edxBit) {
+  unsigned eax, ebx, ecx, edx;
+  if (__get_cpuid_max(0x80000000, nullptr) < leaf) return false;
+  __cpuid(leaf, eax, ebx, ecx, edx);
+  return (edx >> edxBit) & 1;
+}
+
+void RequireRdtscp() {
+  if (!HasRdtscp()) throw TWorkbenchError("This processor has no RDTSCP instruction to time the loops with");
+}
+
+TLoopSpan SpanOf(const TLoopRecord& record, bool converts) {
+  return {static_cast<std::int64_t>(record.tsc2 - record.tsc1), record.ns2 - record.ns1, record.steps,
+          converts ? 2 * record.steps : 0, record.i1, record.i2};
+}
+
+double PerConversion(double amount, std::int64_t conversions) {
+  return conversions > 0 ? amount / static_cast<double>(conversions) : 0.0;
+}
+
+using TStretchRun = void (*)(TLoopRecord*, std::int64_t);
+
+// A stretch of `run` from `from`; `next` := where it ended.
+TLoopSpan MeasureStretch(TStretchRun run, bool converts, std::int64_t steps, const TSweepPosition& from,
+                         TSweepPosition& next) {
+  TLoopRecord record{};
+  record.x = from.x;
+  record.fromStart = from.atStart;
+  run(&record, std::max<std::int64_t>(steps, 0));
+  next = {record.x, record.steps < steps};
+  return SpanOf(record, converts);
+}
+
+TStretchRun StretchRunOf(TSweepWidth width, bool reference) {
+  switch (width) {
+    case TSweepWidth::Extended: return reference ? StretchExtendedRTLRun : StretchExtendedRun;
+    case TSweepWidth::Double: return reference ? StretchDoubleRTLRun : StretchDoubleRun;
+    case TSweepWidth::Single: break;
+  }
+  return reference ? StretchSingleRTLRun : StretchSingleRun;
+}
+
+TStretchRun StretchBaselineOf(TSweepWidth width) {
+  switch (width) {
+    case TSweepWidth::Extended: return StretchBaselineExtendedRun;
+    case TSweepWidth::Double: return StretchBaselineDoubleRun;
+    case TSweepWidth::Single: break;
+  }
+  return StretchBaselineSingleRun;
+}
+
+}  // namespace
+
+bool HasRdtscp() { return ExtendedFeature(0x80000001, 27); }
+bool HasInvariantTsc() { return ExtendedFeature(0x80000007, 8); }
+
+TLoopSpan MeasureSweep(TSweepWidth width, bool reference) {
+  RequireRdtscp();
+  TLoopRecord record{};
+  switch (width) {
+    case TSweepWidth::Extended: (reference ? MeasuredExtendedRTLRun : MeasuredExtendedRun)(&record); break;
+    case TSweepWidth::Double: (reference ? MeasuredDoubleRTLRun : MeasuredDoubleRun)(&record); break;
+    case TSweepWidth::Single: (reference ? MeasuredSingleRTLRun : MeasuredSingleRun)(&record); break;
+  }
+  return SpanOf(record, true);
+}
+
+TLoopSpan MeasureBaseline(TSweepWidth width) {
+  RequireRdtscp();
+  TLoopRecord record{};
+  switch (width) {
+    case TSweepWidth::Extended: BaselineExtendedRun(&record); break;
+    case TSweepWidth::Double: BaselineDoubleRun(&record); break;
+    case TSweepWidth::Single: BaselineSingleRun(&record); break;
+  }
+  return SpanOf(record, false);
+}
+
+TLoopSpan MeasureFixedArgument(TSweepWidth width, bool reference, std::int64_t steps) {
+  RequireRdtscp();
+  steps = std::max<std::int64_t>(steps, 0);  // the loop counts up to `steps`, unsigned
+  TLoopRecord record{};
+  switch (width) {
+    case TSweepWidth::Extended: (reference ? FixedExtendedRTLRun : FixedExtendedRun)(&record, steps); break;
+    case TSweepWidth::Double: (reference ? FixedDoubleRTLRun : FixedDoubleRun)(&record, steps); break;
+    case TSweepWidth::Single: (reference ? FixedSingleRTLRun : FixedSingleRun)(&record, steps); break;
+  }
+  return SpanOf(record, true);
+}
+
+double TConversionCost::Nanoseconds() const {
+  return PerConversion(static_cast<double>(sweep.nanoseconds - baseline.nanoseconds), sweep.conversions);
+}
+double TConversionCost::Ticks() const {
+  return PerConversion(static_cast<double>(sweep.ticks - baseline.ticks), sweep.conversions);
+}
+double TConversionCost::FixedNanoseconds() const {
+  return PerConversion(static_cast<double>(fixed.nanoseconds), fixed.conversions);
+}
+double TConversionCost::FixedTicks() const {
+  return PerConversion(static_cast<double>(fixed.ticks), fixed.conversions);
+}
+
+TConversionCost MeasureConversionCost(TSweepWidth width, bool reference) {
+  TConversionCost cost;
+  cost.sweep = MeasureSweep(width, reference);
+  cost.baseline = MeasureBaseline(width);
+  cost.fixed = MeasureFixedArgument(width, reference, cost.sweep.steps);
+  return cost;
+}
+
+TConversionCost MeasureShortTrial(TSweepWidth width, bool reference, std::int64_t steps, const TSweepPosition& from,
+                                  TSweepPosition& next) {
+  RequireRdtscp();
+  TConversionCost cost;
+  TSweepPosition baselineEnd;
+  cost.sweep = MeasureStretch(StretchRunOf(width, reference), true, steps, from, next);
+  cost.baseline = MeasureStretch(StretchBaselineOf(width), false, steps, from, baselineEnd);
+  cost.fixed = MeasureFixedArgument(width, reference, cost.sweep.steps);
+  return cost;
+}
