@@ -1,4 +1,4 @@
-# Candidates that are wrong on purpose, one that checks how it is called, and pairs that differ in
+# Candidates that are wrong on purpose, one that checks how it is called, and two that differ in
 # cost by construction; test use only.
 
 #include "candidate_pieces.inc"
@@ -63,27 +63,6 @@ FUNCTION Delayed\width
         ROUND_ARGUMENT \width
         ret
 END Delayed\width
-.endr
-
-# A routine with real work and the same with about 5% more: a chain of dependent multiplications,
-# carried from call to call through memory so that calls cannot overlap it, before a correct
-# rounding. Latency-bound straight-line code takes the same time every call; the second's two
-# more links add about 5% to a sweep step of the first.
-        .data
-        .p2align 3
-PaddingChain:
-        .quad   3
-        .text
-.irp links, 38, 40
-FUNCTION Padded\links\()Double
-        movq    PaddingChain(%rip), %rax
-        .rept   \links
-        imulq   %rax, %rax
-        .endr
-        movq    %rax, PaddingChain(%rip)
-        ROUND_ARGUMENT Double
-        ret
-END Padded\links\()Double
 .endr
 
         .section .note.GNU-stack, "", @progbits

@@ -20,8 +20,4 @@ std::int64_t CheckingSingle(float value);
 // Round like the reference; Delayed after a delay of 40 dependent decrements.
 std::int64_t PlainDouble(double value);
 std::int64_t DelayedDouble(double value);
-// Round like the reference after a chain of 38 (40) dependent multiplications carried from call
-// to call: the second about 5% dearer per sweep step than the first.
-std::int64_t Padded38Double(double value);
-std::int64_t Padded40Double(double value);
 }
