@@ -104,6 +104,8 @@ TSpread NanosecondsSpread(const std::vector<TTimedRun>& runs) {
 }  // namespace
 
 int RunBenchmark(const TBenchmarkRequest& request) {
+  // Before any work: a run of minutes must not end in an output that cannot be written.
+  CheckReportFiles(request.report);
   if (!PinForTiming(request.cpu)) return ExitUnusable;
   nlohmann::ordered_json warnings = nlohmann::ordered_json::array();
   const auto warn = [&warnings](const std::string& warning) {

@@ -16,6 +16,7 @@
 #include <iostream>
 #include <map>
 #include <random>
+#include <ranges>
 #include <variant>
 
 #include "cli/command.h"
@@ -32,6 +33,7 @@
 #include "core/errors.h"
 #include "core/text_format.h"
 #include "harness/machine/machine_warnings.h"
+#include "harness/machine/preemption.h"
 #include "harness/cases/case_check.h"
 #include "harness/cases/edge_cases.h"
 #include "harness/isolation/isolated_run.h"
@@ -62,6 +64,8 @@ std::int64_t TrialSteps(TSweepWidth width) {
 struct TRankTrials {
   std::vector<TRankedRun> runs;
   std::map<TSweepWidth, std::int64_t> steps;
+  // Per width, the rounds left out because a trial of the width was preempted.
+  std::map<TSweepWidth, int> leftOut;
   int rounds = 0;
   double elapsed = 0;
   std::optional<std::string> fault;  // "<label>: <message>"
@@ -151,15 +155,24 @@ TRankTrials RunTrials(const TRankRequest& request, TTrialLabel* label) {
   auto lastShown = start - std::chrono::seconds(1);
   int& rounds = trials.rounds;
   std::optional<std::string>& fault = trials.fault;
+  // Counted rounds per width: --rounds asks for that many of each, and a ranking needs
+  // MinimumMedianIntervalSample. When preemption leaves out nearly every round, the trials stop
+  // after RoundsPerCountedRound times the rounds asked for.
+  constexpr int RoundsPerCountedRound = 20;
+  const int wanted = request.rounds.value_or(int(MinimumMedianIntervalSample));
+  std::map<TSweepWidth, int> counted;
+  for (const auto& [width, count] : steps) counted[width] = 0;
   while (true) {
     trials.elapsed = std::chrono::duration<double>(TClock::now() - start).count();
-    const bool enough = request.rounds ? rounds >= *request.rounds
-                                       : trials.elapsed >= request.seconds && rounds >= int(MinimumMedianIntervalSample);
-    if (enough) break;
+    const bool all = std::ranges::all_of(counted, [&](const auto& entry) { return entry.second >= wanted; });
+    const bool timeUp = !request.rounds && trials.elapsed >= request.seconds;
+    const bool enough = request.rounds ? all : timeUp && all;
+    if (enough || ((request.rounds || timeUp) && rounds >= RoundsPerCountedRound * wanted)) break;
     if (TClock::now() - lastShown > std::chrono::milliseconds(200)) {
       lastShown = TClock::now();
-      progress.Show(request.rounds ? Format("rank: round %d of %d", rounds + 1, *request.rounds) +
-                                         TimeLeftText(TClock::now() - start, rounds, *request.rounds)
+      const int done = std::ranges::min(std::views::values(counted));
+      progress.Show(request.rounds ? Format("rank: round %d of %d", done + 1, *request.rounds) +
+                                         TimeLeftText(TClock::now() - start, done, *request.rounds)
                                    : Format("rank: round %d, about %.0f s left", rounds + 1,
                                             std::max(0.0, request.seconds - trials.elapsed)));
     }
@@ -167,6 +180,7 @@ TRankTrials RunTrials(const TRankRequest& request, TTrialLabel* label) {
     std::ranges::shuffle(order, random);
     std::vector<TConversionCost> costs(runs.size());
     std::map<TSweepWidth, TSweepPosition> next;
+    std::map<TSweepWidth, bool> preempted;
     for (std::size_t index : order) {
       const TBenchTarget& target = request.targets[index];
       const bool checked = target.candidate && target.candidate->isolatedSeconds;
@@ -174,8 +188,10 @@ TRankTrials RunTrials(const TRankRequest& request, TTrialLabel* label) {
       if (target.candidate) InstallCandidate(*target.candidate);
       if (checked && label) label->Bound(*target.candidate->isolatedSeconds);
       TUnitWatch watch = StartUnitWatch();
+      const long switches = InvoluntarySwitches();
       costs[index] = MeasureShortTrial(target.width, !target.candidate, steps[target.width],
                                        position[target.width], next[target.width]);
+      preempted[target.width] |= InvoluntarySwitches() != switches;
       if (checked && label) label->Bound(0);
       std::optional<std::string> taken;
       if (checked) {
@@ -192,9 +208,21 @@ TRankTrials RunTrials(const TRankRequest& request, TTrialLabel* label) {
     }
     if (fault) break;
     // A stretch that reached the end of the sweep is shorter than the others: not counted, and
-    // the next round starts the sweep again.
-    for (std::size_t i = 0; i < runs.size(); ++i)
-      if (costs[i].sweep.steps == steps[runs[i].width]) runs[i].timings.Add(costs[i]);
+    // the next round starts the sweep again. A width whose trial was preempted is left out of the
+    // round: its figures are the other process's.
+    for (auto& [width, count] : counted) {
+      const bool full = std::ranges::all_of(std::views::iota(std::size_t{0}, runs.size()), [&](std::size_t i) {
+        return runs[i].width != width || costs[i].sweep.steps == steps[width];
+      });
+      if (!full || (request.rounds && count >= *request.rounds)) continue;
+      if (preempted[width]) {
+        ++trials.leftOut[width];
+        continue;
+      }
+      for (std::size_t i = 0; i < runs.size(); ++i)
+        if (runs[i].width == width) runs[i].timings.Add(costs[i]);
+      ++count;
+    }
     position = next;
     ++rounds;
   }
@@ -241,6 +269,7 @@ std::string TrialsBytes(const TRankTrials& trials) {
   for (const auto& [width, count] : trials.steps) {
     Put(out, width);
     Put(out, count);
+    Put(out, trials.leftOut.contains(width) ? trials.leftOut.at(width) : 0);
   }
   for (const TRankedRun& run : trials.runs) {
     Put(out, run.timings.Count());
@@ -264,6 +293,7 @@ TRankTrials TrialsFromBytes(const TRankRequest& request, std::string_view in) {
   for (auto widths = Take<std::size_t>(in); widths > 0; --widths) {
     const auto width = Take<TSweepWidth>(in);
     trials.steps[width] = Take<std::int64_t>(in);
+    if (const int leftOut = Take<int>(in)) trials.leftOut[width] = leftOut;
   }
   for (const TBenchTarget& target : request.targets) {
     TRankedRun run{target.label, target.width, !target.candidate, {}};
@@ -298,6 +328,8 @@ std::variant<TRankTrials, std::string> RunTrialsIsolated(const TRankRequest& req
 }  // namespace
 
 int RunRank(const TRankRequest& request) {
+  // Before any work: a run of minutes must not end in an output that cannot be written.
+  CheckReportFiles(request.report);
   if (!PinForTiming(request.cpu)) return ExitUnusable;
   nlohmann::ordered_json warnings = nlohmann::ordered_json::array();
   for (const std::string& warning : MachineWarnings(request.cpu)) {
@@ -345,6 +377,15 @@ int RunRank(const TRankRequest& request) {
     stepsText += (stepsText.empty() ? "" : ", ") + std::string(RoundWidthName(width)) + " " + std::to_string(count);
   lines.push_back(Format("rank: %d rounds in %.1f s under %s/%s, trials of about 1 ms (steps: %s)", rounds, elapsed,
                          request.control.precision.c_str(), request.control.rounding.c_str(), stepsText.c_str()));
+  std::string leftOutText;
+  nlohmann::ordered_json leftOutJson = nlohmann::ordered_json::object();
+  for (const auto& [width, count] : trials.leftOut) {
+    leftOutText += (leftOutText.empty() ? "" : ", ") + std::string(RoundWidthName(width)) + " " + std::to_string(count);
+    leftOutJson[std::string(RoundWidthName(width))] = count;
+  }
+  if (!leftOutText.empty())
+    lines.push_back("rank: rounds left out because a trial was preempted (another process took the CPU): " +
+                    leftOutText);
   for (const TWidthRatios& ranking : rankings)
     for (std::string& line : RatioLines(ranking, runs)) lines.push_back(std::move(line));
 
@@ -366,6 +407,7 @@ int RunRank(const TRankRequest& request) {
                {"cpu", request.cpu ? nlohmann::ordered_json(*request.cpu) : nullptr},
                {"seconds", elapsed},
                {"rounds", rounds},
+               {"roundsLeftOut", leftOutJson},
                {"results", results},
                {"rankings", rankingJson},
                {"warnings", warnings}});
@@ -417,7 +459,8 @@ class TRankCommand : public TCommand {
                     "Divide the costs of LABEL's width by LABEL's, round by round, instead\n"
                     "of by the width's reference (which runs in every rank); LABEL runs\n"
                     "whether listed or not; one per width")
-        ->type_name("LABEL");
+        ->type_name("LABEL")
+        ->allow_extra_args(false);
     AddJsonFlag(command_, json_);
     AddReportOptions(command_, report_);
     command_.add_option("LABEL", labels_, "Candidate labels or RoundExtendedRTL, RoundDoubleRTL, RoundSingleRTL");

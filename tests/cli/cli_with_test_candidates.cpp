@@ -14,8 +14,6 @@ int main(int argc, char** argv) {
       {"NearestSingle", NearestSingle, std::nullopt},
       {"PlainDouble", PlainDouble, std::nullopt},
       {"DelayedDouble", DelayedDouble, std::nullopt},
-      {"Padded38Double", Padded38Double, std::nullopt},
-      {"Padded40Double", Padded40Double, std::nullopt},
   });
   return RunRoundbenchCli(argc, argv, {&testCandidates});
 }
