@@ -311,7 +311,7 @@ class TBenchmarkCommand : public TCommand {
   bool RunsCandidates() const override { return true; }
 
   std::string OutputHelp() const override {
-    return R"(Output of benchmark:
+    return R"help(Output of benchmark:
   One report line per run, as the workbench window appends it: the label, a tab, then the
   figure (elapsed hundredths of a second, from the local time of day). With --repeat, a tab
   and "ns per conversion: min A median B max C" follow, and two indented lines:
@@ -326,13 +326,17 @@ class TBenchmarkCommand : public TCommand {
     fixed argument 1234.5677: ... ns, ... TSC ticks per conversion
       the same two conversions per step on one fixed value with no chain through X: the
       throughput of the converter
+  The repetitions run round by round (round r runs every LABEL's r-th); where the reference
+  of a width runs beside a candidate, a further line gives the candidate's cost per whole
+  sweep step relative to the reference repetition by repetition ("1.012x the reference
+  (1.008 to 1.016)"), and the ranking of the width follows, as rank prints it.
   A warning goes to stderr when the frequency governor of the CPUs used is not
   "performance" (or cannot be read), and when the repetitions of a loop differ by more than
   5% (max/min). --json prints one JSON document with the same content (and the steps,
   conversions and I1 div I2 of each run, the warnings and the machine record) instead;
-  `compare` reads it. With --repeat, --html FILE writes a page with a box plot per run,
-  grouped by width and ranked as `rank` ranks (from 4 repetitions on), and the machine
-  record; --svg FILE the plot alone.)";
+  `compare` reads it. With --repeat, --html FILE writes a page with the plots (the ratios to
+  the reference first, then the costs less the loop) and the machine record; --svg FILE the
+  plot alone.)help";
   }
   std::string ExamplesHelp() const override {
     return R"(Examples of benchmark:

@@ -1,5 +1,6 @@
 // rank: many short trials of each candidate and reference, interleaved in a fresh random order
-// every round, then the median cost of each with its interval and the ranking within each width.
+// every round, then per width each one's cost relative to the width's baseline in the same
+// round, with its interval, and the ranking on those paired ratios.
 #include <CLI/CLI.hpp>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -475,25 +476,34 @@ class TRankCommand : public TCommand {
   drift of the machine hits all alike; a trial is a stretch of the window's sweep (every
   LABEL of a width on the same stretch, the next round continuing the sweep), its baseline
   loop with no conversion right after it, and the fixed-argument loop with as many steps; the
-  trials of a width whose stretch reaches the end of the sweep are shorter and not counted.
-  After --seconds (or --rounds), per width and for each of the two costs (in the sweep less
-  the loop; on the fixed argument 1234.5677):
-    one line per LABEL, cheapest first: the median cost per conversion in ns and TSC ticks
-      with its 95% interval (exact order statistics), or "below resolution (... up to X)"
-      when the interval reaches down to zero: no cost is shown below zero
+  trials of a width whose stretch reaches the end of the sweep are shorter and not counted,
+  nor a width's round in which a trial was preempted (another process took the CPU). Every
+  ranking runs the reference of each width of its LABELs, named or not.
+  After --seconds (or --rounds), per width and for each of two costs (a whole step of the
+  sweep; a step on the fixed argument 1234.5677):
+    one line per LABEL, cheapest first: its cost relative to the width's baseline (the
+      reference, or --baseline) measured in the same round, the median of the per-round
+      ratios with its 95% interval (exact order statistics), "1.012x the reference (1.008 to
+      1.016)"; then the absolute costs: the sweep step in ns and TSC ticks and the cost per
+      conversion less the loop (or "below resolution (... up to X)": no cost is shown below
+      zero), or the cost per conversion on the fixed argument
     ranking: A < B ~ C
-      '<' the neighbours differ significantly (two-sided Mann-Whitney U test, p below 0.05
-      after Holm's correction over the pairs of the ranking), '~' they are indistinguishable;
-      two costs below resolution are never told apart
-  --json prints one JSON document instead, with every trial's loops and the machine record;
-  `compare` reads it. --html writes a page with box plots and the machine record; --svg the
-  plot alone.)help";
+      '<' the neighbours differ significantly (two-sided Wilcoxon signed-rank test on the
+      per-round log ratios of the two, p below 0.05 after Holm's correction over the pairs of
+      the ranking), '~' they are indistinguishable; a line per pair gives their ratio per
+      round and the p-values
+  A ratio measured in the same round is free of the machine's speed; to judge a change, rank
+  the two builds together: --load old.so:f:double:old --load new.so:f:double:new
+  --baseline old. --json prints one JSON document instead, with every trial's loops, the
+  per-round ratios and the machine record; `compare` reads it. --html writes a page with the
+  plots (the ratios first) and the machine record; --svg the plot alone.)help";
   }
   std::string ExamplesHelp() const override {
     return R"(Examples of rank:
   roundbench-cli rank
   roundbench-cli rank --seconds 10 --cpu 3 RoundDoubleTern2 RoundDoubleIbis
-  roundbench-cli rank --json --html rank.html > rank.json)";
+  roundbench-cli rank --json --html rank.html > rank.json
+  roundbench-cli rank --load old.so:f:double:old --load new.so:f:double:new --baseline old)";
   }
 
   int Run(const TCandidateSet& candidates) override {
