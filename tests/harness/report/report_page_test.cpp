@@ -80,6 +80,21 @@ TEST(ReportPageTest, SmallSamplesArePointsAndLargeOnesBoxes) {
   EXPECT_TRUE(Circles(many).empty());
   EXPECT_NE(many.find("fill=\"#c6dbef\""), std::string::npos);
   ExpectRenders(few, "points");
+
+  // An interval as wide as the sample (six values: minimum to maximum) lies under the whisker,
+  // not over it.
+  TPlotEntry six = Entry("Six", {1, 2, 3, 4, 5, 6});
+  six.interval = TMedianInterval{1, 6, 0.97};
+  TPlotEntry ten = Entry("Ten", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
+  ten.interval = TMedianInterval{1, 10, 0.99};
+  const std::string wide = SvgPlot({Group({six, ten})});
+  std::smatch bar, whisker;
+  ASSERT_TRUE(std::regex_search(wide, bar, std::regex(R"re(<rect x="[-\d.]+" y="([-\d.]+)" width="[-\d.]+" height="([-\d.]+)" fill="#08519c"/>)re")));
+  ASSERT_TRUE(std::regex_search(wide, whisker, std::regex(R"re(<line x1="[-\d.]+" y1="([-\d.]+)" x2="[-\d.]+" y2="([-\d.]+)" stroke="#555555"/>)re")));
+  EXPECT_EQ(whisker[1], whisker[2]);
+  // The first bar is the six's, in the first row; the first whisker the ten's, in the second.
+  const double rowGap = 26 + 16;
+  EXPECT_GT(std::stod(bar[1]), std::stod(whisker[1]) - rowGap + 7);
 }
 
 TEST(ReportPageTest, LongLabelsAreCutAndWholeInATooltip) {
