@@ -65,8 +65,10 @@ std::int64_t TrialSteps(TSweepWidth width) {
 struct TRankTrials {
   std::vector<TRankedRun> runs;
   std::map<TSweepWidth, std::int64_t> steps;
-  // Per width, the rounds left out because a trial of the width was preempted.
+  // Per width, the rounds left out because a trial of the width was preempted, and those taken
+  // although one was, as there were too few others.
   std::map<TSweepWidth, int> leftOut;
+  std::map<TSweepWidth, int> keptPreempted;
   int rounds = 0;
   double elapsed = 0;
   std::optional<std::string> fault;  // "<label>: <message>"
@@ -156,24 +158,31 @@ TRankTrials RunTrials(const TRankRequest& request, TTrialLabel* label) {
   auto lastShown = start - std::chrono::seconds(1);
   int& rounds = trials.rounds;
   std::optional<std::string>& fault = trials.fault;
-  // Counted rounds per width: --rounds asks for that many of each, and a ranking needs
-  // MinimumMedianIntervalSample. When preemption leaves out nearly every round, the trials stop
-  // after RoundsPerCountedRound times the rounds asked for.
-  constexpr int RoundsPerCountedRound = 20;
+  // Per width, the full rounds measured (every run's trials of them) and which had a preempted
+  // trial. The ranking takes the rounds that ran unpreempted when there are enough of them
+  // (--rounds N: N; otherwise MinimumMedianIntervalSample); on a machine so busy that there are
+  // not, after PreemptedRoundsFactor times as many rounds it takes them all and says so.
+  constexpr int PreemptedRoundsFactor = 3;
   const int wanted = request.rounds.value_or(int(MinimumMedianIntervalSample));
-  std::map<TSweepWidth, int> counted;
-  for (const auto& [width, count] : steps) counted[width] = 0;
+  std::vector<std::vector<TConversionCost>> measured(runs.size());
+  std::map<TSweepWidth, std::vector<bool>> disturbed;
+  const auto unpreempted = [&](TSweepWidth width) {
+    return static_cast<int>(std::ranges::count(disturbed[width], false));
+  };
+  for (const auto& [width, count] : steps) disturbed[width] = {};
   while (true) {
     trials.elapsed = std::chrono::duration<double>(TClock::now() - start).count();
-    const bool all = std::ranges::all_of(counted, [&](const auto& entry) { return entry.second >= wanted; });
-    const bool timeUp = !request.rounds && trials.elapsed >= request.seconds;
-    const bool enough = request.rounds ? all : timeUp && all;
-    if (enough || ((request.rounds || timeUp) && rounds >= RoundsPerCountedRound * wanted)) break;
+    const bool done = std::ranges::all_of(steps, [&](const auto& entry) {
+      const int total = static_cast<int>(disturbed[entry.first].size());
+      return unpreempted(entry.first) >= wanted || total >= PreemptedRoundsFactor * wanted;
+    });
+    if (done && (request.rounds || trials.elapsed >= request.seconds)) break;
     if (TClock::now() - lastShown > std::chrono::milliseconds(200)) {
       lastShown = TClock::now();
-      const int done = std::ranges::min(std::views::values(counted));
-      progress.Show(request.rounds ? Format("rank: round %d of %d", done + 1, *request.rounds) +
-                                         TimeLeftText(TClock::now() - start, done, *request.rounds)
+      int counted = wanted;
+      for (const auto& [width, count] : steps) counted = std::min(counted, unpreempted(width));
+      progress.Show(request.rounds ? Format("rank: round %d of %d", counted + 1, *request.rounds) +
+                                         TimeLeftText(TClock::now() - start, counted, *request.rounds)
                                    : Format("rank: round %d, about %.0f s left", rounds + 1,
                                             std::max(0.0, request.seconds - trials.elapsed)));
     }
@@ -209,23 +218,34 @@ TRankTrials RunTrials(const TRankRequest& request, TTrialLabel* label) {
     }
     if (fault) break;
     // A stretch that reached the end of the sweep is shorter than the others: not counted, and
-    // the next round starts the sweep again. A width whose trial was preempted is left out of the
-    // round: its figures are the other process's.
-    for (auto& [width, count] : counted) {
+    // the next round starts the sweep again.
+    for (auto& [width, flags] : disturbed) {
       const bool full = std::ranges::all_of(std::views::iota(std::size_t{0}, runs.size()), [&](std::size_t i) {
         return runs[i].width != width || costs[i].sweep.steps == steps[width];
       });
-      if (!full || (request.rounds && count >= *request.rounds)) continue;
-      if (preempted[width]) {
-        ++trials.leftOut[width];
-        continue;
-      }
+      if (!full) continue;
       for (std::size_t i = 0; i < runs.size(); ++i)
-        if (runs[i].width == width) runs[i].timings.Add(costs[i]);
-      ++count;
+        if (runs[i].width == width) measured[i].push_back(costs[i]);
+      flags.push_back(preempted[width]);
     }
     position = next;
     ++rounds;
+  }
+  // A preempted trial measures the other process as much as the routine: its width's round is
+  // left out while enough rounds ran unpreempted.
+  for (const auto& [width, flags] : disturbed) {
+    const bool enough = unpreempted(width) >= wanted;
+    int taken = 0, preemptedTaken = 0;
+    for (std::size_t round = 0; round < flags.size(); ++round) {
+      if ((enough && flags[round]) || (request.rounds && taken == *request.rounds)) continue;
+      for (std::size_t i = 0; i < runs.size(); ++i)
+        if (runs[i].width == width) runs[i].timings.Add(measured[i][round]);
+      ++taken;
+      preemptedTaken += flags[round];
+    }
+    const int preemptedAll = static_cast<int>(std::ranges::count(flags, true));
+    if (enough && preemptedAll > 0) trials.leftOut[width] = preemptedAll;
+    if (preemptedTaken > 0) trials.keptPreempted[width] = preemptedTaken;
   }
   if (label) label->Set("");
   return trials;
@@ -271,6 +291,7 @@ std::string TrialsBytes(const TRankTrials& trials) {
     Put(out, width);
     Put(out, count);
     Put(out, trials.leftOut.contains(width) ? trials.leftOut.at(width) : 0);
+    Put(out, trials.keptPreempted.contains(width) ? trials.keptPreempted.at(width) : 0);
   }
   for (const TRankedRun& run : trials.runs) {
     Put(out, run.timings.Count());
@@ -295,6 +316,7 @@ TRankTrials TrialsFromBytes(const TRankRequest& request, std::string_view in) {
     const auto width = Take<TSweepWidth>(in);
     trials.steps[width] = Take<std::int64_t>(in);
     if (const int leftOut = Take<int>(in)) trials.leftOut[width] = leftOut;
+    if (const int kept = Take<int>(in)) trials.keptPreempted[width] = kept;
   }
   for (const TBenchTarget& target : request.targets) {
     TRankedRun run{target.label, target.width, !target.candidate, {}};
@@ -387,6 +409,13 @@ int RunRank(const TRankRequest& request) {
   if (!leftOutText.empty())
     lines.push_back("rank: rounds left out because a trial was preempted (another process took the CPU): " +
                     leftOutText);
+  for (const auto& [width, count] : trials.keptPreempted) {
+    const std::string warning = std::string(RoundWidthName(width)) + ": " + std::to_string(count) +
+                                " of the rounds ranked had a preempted trial (another process took the CPU), as too "
+                                "few ran without; their figures include that process's time";
+    ReportWarning(warning);
+    warnings.push_back(warning);
+  }
   for (const TWidthRatios& ranking : rankings)
     for (std::string& line : RatioLines(ranking, runs)) lines.push_back(std::move(line));
 
@@ -477,7 +506,8 @@ class TRankCommand : public TCommand {
   LABEL of a width on the same stretch, the next round continuing the sweep), its baseline
   loop with no conversion right after it, and the fixed-argument loop with as many steps; the
   trials of a width whose stretch reaches the end of the sweep are shorter and not counted,
-  nor a width's round in which a trial was preempted (another process took the CPU). Every
+  nor a width's round in which a trial was preempted (another process took the CPU), unless
+  too few ran unpreempted after three times the rounds asked for (a warning says so). Every
   ranking runs the reference of each width of its LABELs, named or not.
   After --seconds (or --rounds), per width and for each of two costs (a whole step of the
   sweep; a step on the fixed argument 1234.5677):

@@ -160,7 +160,8 @@ TEST(CliMisbehavingRoutines, RankOfAWellBehavedLoadedRoutine) {
   ASSERT_EQ(document["results"].size(), 3u);
   EXPECT_EQ(document["results"][0]["label"], "RoundSingleTruncating");
   EXPECT_EQ(document["results"][2]["label"], "RoundSingleRTL");
-  EXPECT_EQ(document["rounds"], 6);
+  // Rounds with a preempted trial are run again: 6 counted, perhaps more run.
+  EXPECT_GE(document["rounds"], 6);
   for (const json& result : document["results"]) {
     EXPECT_GE(result["trials"].get<int>(), 6);
     EXPECT_EQ(result["conversionTiming"]["runs"].size(), result["trials"].get<std::size_t>());
