@@ -9,11 +9,13 @@
 #include <QDirIterator>
 #include <QIcon>
 #include <QString>
+#include <QStringList>
 
 #include "app/information_options.h"
 #include "core/control_word.h"
 #include "core/x87_fault.h"
 #include "ui/main_form.h"
+#include "ui/png_icon.h"
 
 namespace {
 
@@ -34,9 +36,9 @@ void HoldStartupMessage(QtMsgType type, const QMessageLogContext& context, const
 // The program's icon at every size the build rendered into the :/icons resource; the desktop
 // entry's name lets the task bar match the window to the installed entry and its icon.
 void SetProgramIcon() {
-  QIcon icon;
-  for (QDirIterator it(":/icons", QDir::Files, QDirIterator::Subdirectories); it.hasNext();) icon.addFile(it.next());
-  QApplication::setWindowIcon(icon);
+  QStringList sizes;
+  for (QDirIterator it(":/icons", QDir::Files, QDirIterator::Subdirectories); it.hasNext();) sizes << it.next();
+  QApplication::setWindowIcon(PngIcon(sizes));
   QGuiApplication::setDesktopFileName("roundbench");
 }
 

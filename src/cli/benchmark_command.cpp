@@ -12,88 +12,21 @@
 #include "cli/command.h"
 #include "cli/command_options.h"
 #include "cli/commands.h"
-#include "harness/timing/conversion_timing.h"
 #include "cli/json_output.h"
 #include "cli/progress.h"
-#include "harness/timing/ranking.h"
-#include "harness/report/report_page.h"
-#include "harness/machine/run_context.h"
-#include "harness/timing/ratio_ranking.h"
 #include "core/candidates.h"
 #include "core/errors.h"
 #include "core/figure_text.h"
 #include "core/report_line.h"
 #include "harness/machine/machine_warnings.h"
-#include "harness/timing/benchmark.h"
-#include "harness/isolation/isolated_run.h"
-#include "harness/isolation/loaded_candidate.h"
+#include "harness/machine/run_context.h"
+#include "harness/report/report_page.h"
+#include "harness/timing/conversion_timing.h"
+#include "harness/timing/ranking.h"
+#include "harness/timing/ratio_ranking.h"
+#include "harness/timing/repetition.h"
 
 namespace {
-
-using TRun = TBenchmarkResult (*)(TClockFunction);
-
-TRun RunOf(const TBenchTarget& target) {
-  const bool reference = !target.candidate;
-  switch (target.width) {
-    case TSweepWidth::Extended: return reference ? BenchmarkExtendedRTL : BenchmarkExtended;
-    case TSweepWidth::Double: return reference ? BenchmarkDoubleRTL : BenchmarkDouble;
-    case TSweepWidth::Single: break;
-  }
-  return reference ? BenchmarkSingleRTL : BenchmarkSingle;
-}
-
-struct TTimedRun {
-  TBenchmarkResult result;
-  double nanosecondsPerConversion;
-};
-
-// One repetition of a target's run, as it travels back from a child process too.
-struct TRepetition {
-  TTimedRun run;
-  bool timed;  // `cost` was measured
-  TConversionCost cost;
-  TCheckedFault fault;  // an x87 fault the SIGFPE handler caught during it
-};
-
-TRepetition Repeat(const TBenchTarget& target, bool timed, const std::function<TBenchmarkResult()>& run) {
-  const auto start = std::chrono::steady_clock::now();
-  const TBenchmarkResult result = run();
-  const auto end = std::chrono::steady_clock::now();
-  // Two conversions per step in every run: X twice (Extended) or X and -X.
-  const double conversions = 2.0 * static_cast<double>(result.steps);
-  const double ns = static_cast<double>(std::chrono::nanoseconds(end - start).count());
-  TRepetition repetition{{result, ns / conversions}, false, {}, {}};
-  if (timed && !result.unitChange) {
-    repetition.cost = MeasureConversionCost(target.width, !target.candidate);
-    repetition.timed = true;
-  }
-  repetition.fault = TakeCheckedFault();
-  return repetition;
-}
-
-// A repetition, or the error that ends the target's runs: a routine from outside the program is
-// checked and runs in a child process of its own; a run whose quotient has no value throws.
-std::variant<TRepetition, std::string> RunRepetition(const TBenchTarget& target, bool timed) {
-  const std::optional<int> isolated = target.candidate ? target.candidate->isolatedSeconds : std::nullopt;
-  if (!isolated) {
-    try {
-      if (target.candidate) InstallCandidate(*target.candidate);
-      return Repeat(target, timed, [&target] { return RunOf(target)(ReadClock); });
-    } catch (const TWorkbenchError& error) {
-      return error.what();
-    }
-  }
-  const TIsolated<TRepetition> child = RunIsolated<TRepetition>(
-      [&target, timed] {
-        InstallCandidate(*target.candidate);
-        return Repeat(target, timed, [&target] { return BenchmarkChecked(target.width); });
-      },
-      *isolated);
-  if (!child.result) return child.failure;
-  const TRepetition& repetition = *child.result;
-  if (repetition.run.result.unitChange) return *CheckedError(repetition.run.result.unitChange, repetition.fault);
-  return repetition;
-}
 
 TSpread NanosecondsSpread(const std::vector<TTimedRun>& runs) {
   std::vector<double> ns;
@@ -257,12 +190,12 @@ int RunBenchmark(const TBenchmarkRequest& request) {
   std::cout << std::flush;
   for (std::string& line : rankingLines) reportText.push_back(std::move(line));
 
-  const nlohmann::ordered_json context = RunContextJson(request.cpu);
+  const TRunContext context = ReadRunContext(request.cpu);
   if (request.json) {
     nlohmann::ordered_json rankingJson = nlohmann::ordered_json::array();
     for (const TWidthRatios& width : ratios) rankingJson.push_back(RatioJson(width, timedRuns));
     PrintJson({{"command", "benchmark"},
-               {"machine", context},
+               {"machine", RunContextJson(context)},
                {"precision", request.control.precision},
                {"rounding", request.control.rounding},
                {"repeat", request.repeat},
@@ -271,8 +204,9 @@ int RunBenchmark(const TBenchmarkRequest& request) {
                {"rankings", rankingJson},
                {"warnings", warnings}});
   }
-  if (auto failed = WriteReportFiles(request.report, "roundbench-cli benchmark --repeat " + std::to_string(request.repeat),
-                                     PlotGroups(timedRuns, ratios), context, reportText)) {
+  const TReportPage page{"roundbench-cli benchmark --repeat " + std::to_string(request.repeat),
+                         PlotGroups(timedRuns, ratios), context, reportText};
+  if (auto failed = WriteReportFiles(request.report, page)) {
     ReportError(*failed);
     return ExitUnusable;
   }

@@ -2,13 +2,18 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <charconv>
-#include <fstream>
+#include <iostream>
+#include <memory>
 #include <limits>
 
 #include "cli/case_report.h"
 #include "cli/progress.h"
+#include "core/width.h"
 #include "harness/cases/case_run.h"
+#include "harness/cases/testfloat_names.h"
+#include "harness/report/output_file.h"
 
 namespace {
 
@@ -39,12 +44,18 @@ const std::string_view CaseOutputHelp = R"(  --cases and --cases-file print, per
   document with the same content instead; `merge` joins the documents of the shards of a run.
   A loaded routine's run (--load) goes to a child process of its own per control word and is
   checked after every call; a run it stops (a change of the x87 unit: the indented line names
-  the case; a crash, an exit, the time limit: "no result") is an error on stderr, exit status 2.)";
+  the case, or the line of a case file; a crash, an exit, the time limit: "no result") is an
+  error on stderr, exit status 2.)";
 
 const std::string_view CaseExamples = R"(  roundbench-cli validate --cases edges --matrix
   roundbench-cli validate --cases random --count 100000000 --seed 7 --shard 2/8 --json
+  roundbench-cli validate --cases random --count 1000000000 --shard slurm --json
   roundbench-cli validate --cases edges --rounding up --write edges-up.txt
-  roundbench-cli validate --cases-file edges-up.txt RoundDoubleIbis)";
+  roundbench-cli validate --cases-file edges-up.txt RoundDoubleIbis
+  testfloat_gen -rmin -exact f64_to_i64 | roundbench-cli validate --cases-file - --rounding min
+  roundbench-cli validate --cases random --rounding down --write down.txt \
+      --write-format testfloat RoundDoubleIbis
+  testfloat_ver -rmin -exact f64_to_i64 < down.txt)";
 
 void AddCaseOptions(CLI::App& validate, TCaseOptions& options, const TCaseOptionLinks& links) {
   auto* cases =
@@ -67,8 +78,12 @@ void AddCaseOptions(CLI::App& validate, TCaseOptions& options, const TCaseOption
                    ->type_name("S");
   auto* file = validate
                    .add_option("--cases-file", options.casesFile,
-                               "Check the candidates against the cases and results of FILE (as --write\n"
-                               "writes it) instead of against the live reference, under its rounding")
+                               "Check the candidates against the cases and results of FILE\n"
+                               "('-': standard input) instead of against the live reference:\n"
+                               "a file --write wrote, under its rounding, or the raw lines of\n"
+                               "TestFloat's testfloat_gen, under --rounding. Read as it is\n"
+                               "checked, in constant memory. Default LABELs: the candidates of\n"
+                               "the widths the file holds")
                    ->type_name("FILE");
   auto* flags = validate
                     .add_option("--flags", options.flags,
@@ -78,17 +93,31 @@ void AddCaseOptions(CLI::App& validate, TCaseOptions& options, const TCaseOption
                     ->type_name("invalid|all");
   auto* write = validate
                     .add_option("--write", options.write,
-                                "With --cases: also write the cases with the model's results to FILE\n"
-                                "(first line '# rounding NAME', then 'operand result flags' in hex)")
+                                "With --cases: also write the cases with the model's results\n"
+                                "to FILE ('-': standard output, the report then on standard\n"
+                                "error), put in place only when it is written whole: a head\n"
+                                "'# rounding NAME' (and '# function NAME' for one width), then\n"
+                                "'operand result flags' in hex")
                     ->type_name("FILE");
+  auto* writeFormat = validate
+                          .add_option("--write-format", options.writeFormat,
+                                      "With --write: roundbench (the default, with the head) or\n"
+                                      "testfloat: exactly the lines of testfloat_gen, no head, one\n"
+                                      "width, which testfloat_ver reads as they are")
+                          ->check(CLI::IsMember({"roundbench", "testfloat"}))
+                          ->type_name("roundbench|testfloat");
   validate
       .add_option("--shard", options.shard,
-                  "With --cases random or --exhaustive: run only the K-th of N equal parts\n"
-                  "(1 <= K <= N); `merge` joins the --json documents of the N parts")
-      ->type_name("K/N");
+                  "With --cases random or --exhaustive: run only the K-th of N equal\n"
+                  "parts (1 <= K <= N); `merge` joins the --json documents of the N\n"
+                  "parts. slurm: K and N from a Slurm array task (SLURM_ARRAY_TASK_ID,\n"
+                  "_MIN, _COUNT, _STEP); indexed/N: K from a Kubernetes Indexed Job's\n"
+                  "pod (JOB_COMPLETION_INDEX + 1)")
+      ->type_name("K/N|slurm|indexed/N");
   count->needs(cases);
   seed->needs(cases);
   write->needs(cases);
+  writeFormat->needs(write);
   flags->excludes(links.exhaustive);
   cases->excludes(file);
   for (CLI::Option* option : {cases, file}) {
@@ -103,6 +132,56 @@ void TCaseOptions::RefuseWithoutCases() const {
   if (!shard.empty()) throw TUsageError("--shard divides a random or an exhaustive run");
   if (!flags.empty()) throw TUsageError("--flags needs --cases or --cases-file");
 }
+
+namespace {
+
+std::vector<TSweepWidth> WidthsOf(const std::vector<TCliCandidate>& candidates) {
+  std::vector<TSweepWidth> widths;
+  for (const auto& candidate : candidates)
+    if (std::ranges::find(widths, candidate.Width()) == widths.end()) widths.push_back(candidate.Width());
+  return widths;
+}
+
+// Opens --cases-file, takes its rounding for every control word and its widths for the
+// candidates (all those of its widths when none is named).
+std::unique_ptr<TCaseFileInput> OpenCaseFile(const std::vector<std::string>& labels, const TCaseOptions& options,
+                                             bool roundingGiven, TCaseRunRequest& request) {
+  const bool isolated = std::ranges::any_of(request.candidates, [](const TCliCandidate& c) { return c.isolatedSeconds.has_value(); });
+  // Read more than once: a pass per candidate and control word, each of a loaded routine in a
+  // child process, and one to learn the file's widths when no candidate is named.
+  const bool severalPasses = labels.empty() || isolated || request.candidates.size() * request.controls.size() > 1;
+  auto input = std::make_unique<TCaseFileInput>(options.casesFile, severalPasses);
+  const TCaseFileHead& head = input->Head();
+  const std::string& name = input->Name();
+  request.settings.file = name;
+  const std::string given = request.controls.front().rounding;
+  if (!head.rounding && !roundingGiven)
+    throw TUsageError(name + " has no '# rounding' line (as a file of testfloat_gen): name its rounding with "
+                      "--rounding nearest|down|up|truncate (TestFloat's near_even, min, max, minMag)");
+  if (head.rounding && roundingGiven && given != *head.rounding)
+    throw TUsageError(name + " holds results for rounding " + *head.rounding + ", not " + given);
+  for (TControlChoice& control : request.controls) control.rounding = head.rounding.value_or(given);
+
+  std::optional<TCaseCounts> counts;
+  if (head.width) {
+    counts = TCaseCounts{};
+    (*counts)[static_cast<std::size_t>(*head.width)] = 1;
+  } else if (labels.empty()) {
+    counts = SurveyCaseFile(*input);
+  }
+  if (labels.empty()) {
+    std::erase_if(request.candidates, [&](const TCliCandidate& c) { return (*counts)[static_cast<std::size_t>(c.Width())] == 0; });
+    if (request.candidates.empty()) throw TUsageError(name + " holds no cases of the widths of the candidates to check");
+  } else if (head.width) {
+    for (const TCliCandidate& c : request.candidates)
+      if (c.Width() != *head.width)
+        throw TUsageError(name + " holds " + std::string(TestFloatFunctionName(*head.width)) + " cases (its '# function' line): " +
+                          c.label + " is a " + std::string(RoundWidthName(c.Width())) + " candidate");
+  }
+  return input;
+}
+
+}  // namespace
 
 int RunCaseValidation(const std::vector<std::string>& labels, const TCandidateSet& candidates,
                       const TCaseOptions& options, const std::vector<TControlChoice>& controls, bool matrix,
@@ -123,19 +202,22 @@ int RunCaseValidation(const std::vector<std::string>& labels, const TCandidateSe
   if (request.candidates.empty()) throw TUsageError("no candidate to check");
   request.controls = controls;
   request.matrix = matrix;
-  if (!options.write.empty()) request.write = options.write;
+  if (!options.write.empty()) {
+    request.write = options.write;
+    request.writeTestFloat = options.writeFormat == "testfloat";
+    if (request.writeTestFloat && WidthsOf(request.candidates).size() != 1)
+      throw TUsageError("--write-format testfloat writes the cases of one width, as a file of testfloat_gen holds "
+                        "one function: name candidates of one width");
+    CheckWritable(options.write);
+  }
+  std::unique_ptr<TCaseFileInput> input;
   if (s.cases == "file") {
-    s.file = options.casesFile;
-    std::ifstream in(options.casesFile);
-    if (!in) throw TUsageError("cannot open the case file " + options.casesFile);
-    request.caseFile = ReadCaseFile(in, options.casesFile);
-    if (roundingGiven && controls.front().rounding != request.caseFile.rounding)
-      throw TUsageError(options.casesFile + " holds results for rounding " + request.caseFile.rounding +
-                        ", not " + controls.front().rounding);
-    for (TControlChoice& control : request.controls) control.rounding = request.caseFile.rounding;
+    input = OpenCaseFile(labels, options, roundingGiven, request);
+    request.caseFile = input.get();
   }
   TProgress progress;
-  const TCaseRunReport report = RunCases(request, [&progress](const std::string& step) { progress.Show(step); });
+  const TCaseRunReport report = RunCases(request, progress.Report());
   progress.Clear();
-  return PrintCaseReport(report, json);
+  // With the case lines on standard output, the report goes to standard error.
+  return PrintCaseReport(report, json, options.write == "-" ? std::cerr : std::cout);
 }

@@ -21,6 +21,7 @@ struct TCaseOptions {
   std::uint64_t seed = 1;
   std::string flags;  // "invalid" (also when empty) or "all"
   std::string write;
+  std::string writeFormat;  // "roundbench" (also when empty) or "testfloat"
   std::string casesFile;
   std::string shard;  // "K/N"; also taken by --exhaustive
 

@@ -7,7 +7,7 @@
 #include "cli/json_output.h"
 #include "core/report_line.h"
 
-int PrintCaseReport(const TCaseRunReport& report, bool json) {
+int PrintCaseReport(const TCaseRunReport& report, bool json, std::ostream& out) {
   bool passed = true, unitFault = false, errors = false;
   for (const auto& e : report.entries) {
     passed &= e.Passed();
@@ -15,19 +15,19 @@ int PrintCaseReport(const TCaseRunReport& report, bool json) {
     errors |= e.error.has_value();
   }
   if (json) {
-    PrintJson(CaseReportJson(report));
+    PrintJson(CaseReportJson(report), out);
   } else {
     // The unit's fault once per width and control word: every candidate of that width met it.
     std::set<std::pair<int, std::string>> unitShown;
     for (const auto& e : report.entries) {
-      if (report.matrix) std::cout << ControlColumn(e.control) << '\t';
-      std::cout << ReportLine(e.label, VerdictText(e.Passed())) << '\n' << CaseDetailLine(report, e) << '\n';
+      if (report.matrix) out << ControlColumn(e.control) << '\t';
+      out << ReportLine(e.label, VerdictText(e.Passed())) << '\n' << CaseDetailLine(report, e) << '\n';
       if (!e.result.UnitAgreed() && unitShown.insert({static_cast<int>(e.width), ControlColumn(e.control)}).second)
-        std::cout << CaseUnitFaultLine(e, report.settings.flagsAll) << '\n';
+        out << CaseUnitFaultLine(e, report.settings.flagsAll) << '\n';
       // After the lines, as validate reports the errors of its sweeps.
       if (e.error) ReportError(e.label + ": " + *e.error);
     }
-    std::cout.flush();
+    out.flush();
   }
   if (json)
     for (const auto& e : report.entries)

@@ -6,7 +6,7 @@
 #include "cli/cli_candidates.h"
 
 // Runs the command line `argv` and returns the exit status. `sources` contribute routines
-// from outside the window's lists that validate and benchmark can name besides the seven (a
-// test build passes deliberately wrong ones); they may add options of their own to those two
-// commands.
+// from outside the window's lists that the commands running candidates (validate, benchmark,
+// rank) can name besides the seven (a test build passes deliberately wrong ones); they may add
+// options of their own to those commands.
 int RunRoundbenchCli(int argc, char** argv, const std::vector<TCandidateSource*>& sources = {});

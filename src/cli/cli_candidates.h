@@ -41,7 +41,7 @@ class TCandidateSet {
 class TCandidateSource {
  public:
   virtual ~TCandidateSource() = default;
-  // Adds the source's own options to a command that runs candidates (validate, benchmark).
+  // Adds the source's own options to a command that runs candidates (validate, benchmark, rank).
   virtual void AddOptions(CLI::App& command) { (void)command; }
   // Once the command line has been parsed: adds the source's candidates to `set` and may change
   // its defaults. Throws TUsageError for unusable option values.

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "cli/commands.h"
+#include "harness/cases/testfloat_names.h"
 
 namespace {
 
@@ -27,8 +28,16 @@ TControlOptions AddControlOptions(CLI::App& command, TControlChoice& control) {
                         ->type_name("single|double|extended");
   auto* rounding = command
                        .add_option("--rounding", control.rounding,
-                                   "x87 rounding control (default: nearest, the start-up setting)")
-                       ->check(CLI::IsMember(SettingNames(RoundingSettings)).description(""))
+                                   "x87 rounding control (default: nearest, the start-up setting);\n"
+                                   "TestFloat's names near_even, min, max, minMag are taken too")
+                       ->transform(CLI::Validator(
+                           [](std::string& name) -> std::string {
+                             const auto rounding = RoundingControlName(name);
+                             if (!rounding) return name + " not in {nearest,down,up,truncate} (nor TestFloat's near_even, min, max, minMag)";
+                             name = *rounding;
+                             return {};
+                           },
+                           ""))
                        ->type_name("nearest|down|up|truncate");
   return {precision, rounding};
 }

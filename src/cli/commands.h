@@ -16,6 +16,7 @@
 #include "core/verdict_text.h"
 #include "harness/isolation/checked_fault.h"
 #include "harness/report/report_page.h"
+#include "harness/timing/bench_targets.h"
 
 inline constexpr int ExitPassed = 0;
 inline constexpr int ExitValidationFailed = 1;
@@ -32,16 +33,6 @@ struct TValidateRequest {
   bool json = false;
 };
 int RunValidate(const TValidateRequest& request);
-
-// A benchmark run: a candidate's run through its slot, or a reference run.
-struct TBenchTarget {
-  std::string label;
-  TSweepWidth width;
-  std::optional<TCliCandidate> candidate;  // none for a reference run
-};
-
-// The three reference runs, in the order "Benchmark All" starts with, then the candidates' runs.
-std::vector<TBenchTarget> TargetsOf(const std::vector<TCliCandidate>& candidates);
 
 struct TBenchmarkRequest {
   std::vector<TBenchTarget> targets;
@@ -68,13 +59,6 @@ struct TRankRequest {
 };
 // Short trials of every target, interleaved in a fresh random order every round.
 int RunRank(const TRankRequest& request);
-
-// Adds to `targets` what a paired ranking needs: the reference of every width present, and
-// each of `baselineLabels` (from `available`) not among them; returns the baseline of each
-// width. Two baselines of one width are refused with TUsageError.
-std::map<TSweepWidth, std::size_t> AddBaselines(std::vector<TBenchTarget>& targets,
-                                                const std::vector<std::string>& baselineLabels,
-                                                const std::vector<TBenchTarget>& available);
 
 struct TConvertRequest {
   std::string value;

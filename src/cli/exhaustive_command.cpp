@@ -2,198 +2,54 @@
 
 #include <CLI/CLI.hpp>
 
-#include <bit>
-#include <cinttypes>
-#include <cstdio>
 #include <iostream>
-#include <nlohmann/json.hpp>
 #include <string>
 
-#include "harness/cases/case_run.h"
 #include "cli/commands.h"
-#include "core/control_settings.h"
 #include "cli/json_output.h"
 #include "cli/progress.h"
-#include "core/shortest_text.h"
+#include "core/control_settings.h"
 #include "core/report_line.h"
-#include "core/text_conversion.h"
-#include "harness/exhaustive/exhaustive_single.h"
-#include "harness/isolation/isolated_run.h"
-#include "harness/isolation/loaded_candidate.h"
-#include "harness/sweeps/validation.h"
 
 namespace {
 
-std::string BitsText(std::uint32_t pattern) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%08" PRIX32, pattern);
-  return text;
-}
-
-// The shortest decimal text that reads back to exactly this Single, as validate --verbose prints.
-std::string DecimalText(std::uint32_t pattern) { return ShortestText(std::bit_cast<float>(pattern)); }
-
-std::string FlagText(bool invalid) { return invalid ? "invalid flag raised" : "invalid flag clear"; }
-
-std::string ValuesText(std::uint64_t count) { return std::to_string(count) + (count == 1 ? " value" : " values"); }
-
-// "the x87 unit ... defines, at value 2.5 (0x40200000): reference 3 (invalid flag clear), model 2
-// (invalid flag clear); 1 value disagreed with the model". The model's precision flag is shown
-// for what it is worth; only the result and the invalid flag are compared.
-std::string UnitFaultText(const TExhaustiveModeResult& mode) {
-  const TUnitFault& f = *mode.firstUnitFault;
-  return std::string(UnitFaultWords) + ", at value " + DecimalText(f.pattern) + " (" + BitsText(f.pattern) +
-         "): reference " + Int64ToText(f.reference) + " (" + FlagText(f.referenceInvalid) + "), model " +
-         Int64ToText(f.model.result) + " (" + FlagText(f.model.invalid) + "); " + ValuesText(mode.unitFaults) +
-         " disagreed with the model";
-}
-
-std::string RateText(double seconds, double valuesPerSecond) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.2f s, %.1f million values/s", seconds, valuesPerSecond / 1e6);
-  return text;
-}
-
-std::string ModeLine(const TExhaustiveModeResult& mode) {
-  std::string line = "  " + RoundingName(mode.rounding) + ": " + std::to_string(mode.checked) + " values checked, ";
-  if (const auto& d = mode.first) {
-    line += std::to_string(mode.disagreements) + " disagreed; the first at " + BitsText(d->pattern) + " (" +
-            DecimalText(d->pattern) + "): reference " + Int64ToText(d->reference) + " (" +
-            FlagText(d->referenceInvalid) + "), candidate " + Int64ToText(d->candidate) + " (" +
-            FlagText(d->candidateInvalid) + ")";
-  } else {
-    line += "all agreed";
+// Each entry's lines as it is done: the report line, a line per mode, the total line and the
+// unit's faults; its error on stderr after them.
+void PrintEntry(const TExhaustiveEntry& entry) {
+  std::cout << ReportLine(entry.label, VerdictText(entry.Passed())) << '\n';
+  if (const auto& result = entry.result) {
+    for (const auto& mode : result->modes) std::cout << ExhaustiveModeLine(mode) << '\n';
+    std::cout << ExhaustiveTotalLine(*result) << '\n';
+    for (const auto& mode : result->modes)
+      if (mode.firstUnitFault)
+        std::cout << "  " << RoundingName(mode.rounding) << ": " << ExhaustiveUnitFaultText(mode) << '\n';
   }
-  return line + " (" + RateText(mode.seconds, mode.ValuesPerSecond()) + ")";
+  std::cout << std::flush;
 }
 
-std::string TotalLine(const TExhaustiveSingleResult& result) {
-  return "  all four modes: " + std::to_string(result.Checked()) + " values checked on " +
-         std::to_string(result.threads) + " threads (" + RateText(result.seconds, result.ValuesPerSecond()) + ")";
-}
-
-nlohmann::ordered_json ModeJson(const TExhaustiveModeResult& mode) {
-  nlohmann::ordered_json json{{"rounding", RoundingName(mode.rounding)},
-                              {"checked", mode.checked},
-                              {"disagreements", mode.disagreements},
-                              {"seconds", mode.seconds},
-                              {"valuesPerSecond", mode.ValuesPerSecond()},
-                              {"firstDisagreement", nullptr},
-                              {"unitFaults", mode.unitFaults},
-                              {"firstUnitFault", nullptr}};
-  if (const auto& f = mode.firstUnitFault)
-    json["firstUnitFault"] = {{"bits", BitsText(f->pattern)},
-                              {"value", DecimalText(f->pattern)},
-                              {"reference", f->reference},
-                              {"referenceInvalid", f->referenceInvalid},
-                              {"model", f->model.result},
-                              {"modelInvalid", f->model.invalid},
-                              {"modelInexact", f->model.inexact},
-                              {"message", UnitFaultText(mode)}};
-  if (const auto& d = mode.first)
-    json["firstDisagreement"] = {{"bits", BitsText(d->pattern)},       {"value", DecimalText(d->pattern)},
-                                 {"reference", d->reference},          {"referenceInvalid", d->referenceInvalid},
-                                 {"candidate", d->candidate},          {"candidateInvalid", d->candidateInvalid}};
-  return json;
+// The run's lines or JSON document, the errors after each entry's lines, then the exit status.
+int PrintExhaustiveRun(const TExhaustiveRequest& request, bool json) {
+  TProgress progress;
+  const TExhaustiveRun run = RunExhaustive(
+      request, progress.Report(),
+      [&](const TExhaustiveEntry& entry) {
+        progress.Clear();
+        if (!json) PrintEntry(entry);
+        if (entry.error) ReportError(entry.label + ": " + *entry.error);
+      });
+  if (json) PrintJson(ExhaustiveRunJson(run));
+  return ExhaustiveExitStatus(run);
 }
 
 }  // namespace
 
-int RunExhaustive(const TExhaustiveRequest& request) {
-  TExhaustiveSingleOptions options;
-  options.stride = request.stride;
-  // The shard's share of the pattern indices, as begin and end patterns on the stride.
-  const TShard shard{request.shardIndex, request.shardCount};
-  const std::uint64_t indices = ExhaustivePatternsPerMode(options);
-  options.begin = ShardBegin(shard, indices) * request.stride;
-  options.end = std::min(SinglePatternCount, (ShardEnd(shard, indices) - 1) * request.stride + 1);
-  TProgress progress;
-  nlohmann::ordered_json results = nlohmann::ordered_json::array();
-  bool allPassed = true, failed = false;
-  bool unitFaulty = false;
-  unsigned threads = 0;
-  std::size_t index = 0;
-  for (const TCliCandidate& candidate : request.candidates) {
-    ++index;
-    const auto routine = std::get<TRoundSingleFunction>(candidate.routine);
-    const auto check = [&] {
-      const TExhaustiveSingleResult result = ValidateSingleExhaustive(routine, options, [&](unsigned rounding) {
-        progress.Show("exhaustive " + std::to_string(index) + "/" + std::to_string(request.candidates.size()) +
-                      ": " + candidate.label + " under " + RoundingName(rounding) + " (" +
-                      std::to_string(rounding + 1) + "/4)");
-      });
-      progress.Clear();
-      return result;
-    };
-    // A routine from outside the program runs in a child process of its own.
-    std::optional<TExhaustiveSingleResult> checked;
-    std::string failure;
-    if (candidate.isolatedSeconds) {
-      const TIsolated<TExhaustiveSingleResult> run = RunIsolated<TExhaustiveSingleResult>(check, *candidate.isolatedSeconds);
-      checked = run.result;
-      failure = run.failure;
-    } else {
-      checked = check();
-    }
-    progress.Clear();
-    if (!checked) {
-      allPassed = false;
-      failed = true;
-      const std::string reportLine = ReportLine(candidate.label, VerdictText(false));
-      if (request.json)
-        results.push_back({{"label", candidate.label},
-                           {"width", RoundWidthName(candidate.Width())},
-                           {"verdict", VerdictText(false)},
-                           {"reportLine", reportLine},
-                           {"error", failure}});
-      else
-        std::cout << reportLine << '\n' << std::flush;
-      ReportError(candidate.label + ": " + failure);
-      continue;
-    }
-    const TExhaustiveSingleResult& result = *checked;
-    threads = result.threads;
-    allPassed &= result.Passed();
-    unitFaulty |= result.UnitFaulty();
-    const std::string reportLine = ReportLine(candidate.label, VerdictText(result.Passed()));
-    if (request.json) {
-      nlohmann::ordered_json modes = nlohmann::ordered_json::array();
-      for (const auto& mode : result.modes) modes.push_back(ModeJson(mode));
-      results.push_back({{"label", candidate.label},
-                         {"width", RoundWidthName(candidate.Width())},
-                         {"verdict", VerdictText(result.Passed())},
-                         {"reportLine", reportLine},
-                         {"checked", result.Checked()},
-                         {"seconds", result.seconds},
-                         {"valuesPerSecond", result.ValuesPerSecond()},
-                         {"unitFault", result.UnitFaulty()},
-                         {"modes", modes}});
-    } else {
-      std::cout << reportLine << '\n';
-      for (const auto& mode : result.modes) std::cout << ModeLine(mode) << '\n';
-      std::cout << TotalLine(result) << '\n';
-      for (const auto& mode : result.modes)
-        if (mode.firstUnitFault) std::cout << "  " << RoundingName(mode.rounding) << ": " << UnitFaultText(mode) << '\n';
-      std::cout << std::flush;
-    }
-  }
-  if (request.json)
-    PrintJson({{"command", "validate"},
-               {"exhaustive", true},
-               {"stride", request.stride},
-               {"shard", request.shardCount > 1 ? nlohmann::ordered_json{{"index", request.shardIndex}, {"of", request.shardCount}}
-                                                : nlohmann::ordered_json(nullptr)},
-               {"patternsPerMode", ExhaustivePatternsPerMode(options)},
-               {"threads", threads},
-               {"passed", allPassed},
-               {"unitFault", unitFaulty},
-               {"results", results}});
-  if (unitFaulty) {
+int ExhaustiveExitStatus(const TExhaustiveRun& run) {
+  if (run.UnitFaulty()) {
     ReportError(UnitFaultWarning());
     return ExitUnitFault;
   }
-  if (failed) return ExitUnusable;
-  return allPassed ? ExitPassed : ExitValidationFailed;
+  if (run.Failed()) return ExitUnusable;
+  return run.Passed() ? ExitPassed : ExitValidationFailed;
 }
 
 CLI::Option* AddExhaustiveOptions(CLI::App& validate, TExhaustiveOptions& options, const std::vector<CLI::Option*>& excluded) {
@@ -232,9 +88,7 @@ int RunExhaustiveValidation(const std::vector<std::string>& labels, const TCandi
     const TShard part = ParseShard(shard);
     if (part.of > ExhaustivePatternsPerMode({0, SinglePatternCount, options.stride, 0}))
       throw TUsageError("--shard " + shard + ": more parts than patterns");
-    request.shardIndex = part.index;
-    request.shardCount = part.of;
+    request.shard = part;
   }
-  request.json = json;
-  return RunExhaustive(request);
+  return PrintExhaustiveRun(request, json);
 }

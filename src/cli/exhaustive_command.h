@@ -1,5 +1,5 @@
-// validate --exhaustive: Single candidates checked against the reference on every bit pattern
-// (or every stride-th one) under each of the four rounding modes, over all cores.
+// validate --exhaustive: its options and help, and the run they ask for (exhaustive/exhaustive_run.h)
+// printed as lines or JSON.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cli/cli_candidates.h"
+#include "harness/exhaustive/exhaustive_run.h"
 
 namespace CLI {
 class App;
@@ -37,22 +38,12 @@ inline constexpr std::string_view ExhaustiveOutputHelp = R"(  --exhaustive print
 inline constexpr std::string_view ExhaustiveExample = "  roundbench-cli validate --exhaustive RoundSingleTern2";
 
 // The labels named (default: the Single candidates of the default run), each of which must be a
-// Single one (TUsageError otherwise), checked by RunExhaustive; `shard` ("K/N" or empty) the part
+// Single one (TUsageError otherwise), checked by RunExhaustive and printed; `shard` ("K/N" or empty) the part
 // of the patterns to check.
 int RunExhaustiveValidation(const std::vector<std::string>& labels, const TCandidateSet& candidates,
                             const TExhaustiveOptions& options, const std::string& shard, bool json);
 
-struct TExhaustiveRequest {
-  std::vector<TCliCandidate> candidates;  // Single ones only
-  std::uint64_t stride = 1;
-  // --shard K/N: the K-th of N equal parts of the patterns (1 and 1: all of them).
-  std::uint64_t shardIndex = 1;
-  std::uint64_t shardCount = 1;
-  bool json = false;
-};
-
-// Prints the report line of each candidate with a line per mode (values checked, the first
-// disagreement, time and throughput), a total line and a line per mode where the reference
-// disagreed with the store model, or one JSON document. Returns 3 when the reference disagreed
-// with the model anywhere, else 0 when every candidate agreed everywhere and 1 otherwise.
-int RunExhaustive(const TExhaustiveRequest& request);
+// The exit status of a run, with the unit's fault reported on stderr: 3 when the reference
+// disagreed with the model anywhere, else 2 when a check gave no result, 0 when every candidate
+// agreed everywhere and 1 otherwise.
+int ExhaustiveExitStatus(const TExhaustiveRun& run);

@@ -3,10 +3,10 @@
 // nothing of it accompanies results a script collects.
 #pragma once
 
-#include <chrono>
-#include <cstddef>
 #include <string>
 #include <string_view>
+
+#include "harness/progress.h"
 
 class TProgress {
  public:
@@ -20,11 +20,12 @@ class TProgress {
   void Show(std::string_view text);
   // Erases the line, so that a result written to the same terminal starts on a clean line.
   void Clear();
+  // Show and Clear as a part's progress report (an empty step clears).
+  TProgressReport Report() {
+    return [this](const std::string& step) { step.empty() ? Clear() : Show(step); };
+  }
 
  private:
   bool enabled_;
   bool shown_ = false;
 };
-
-// ", about N s left" after `done` of `all` equal parts took `elapsed`; empty before the first.
-std::string TimeLeftText(std::chrono::steady_clock::duration elapsed, std::size_t done, std::size_t all);

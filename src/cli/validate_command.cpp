@@ -6,7 +6,6 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/case_options.h"
-#include "harness/cases/case_text.h"
 #include "cli/command.h"
 #include "cli/command_options.h"
 #include "cli/commands.h"
@@ -14,13 +13,12 @@
 #include "cli/json_output.h"
 #include "cli/loaded_routines.h"
 #include "cli/progress.h"
-#include "core/shortest_text.h"
 #include "core/errors.h"
 #include "core/report_line.h"
+#include "core/shortest_text.h"
 #include "core/text_conversion.h"
-#include "harness/isolation/isolated_run.h"
-#include "harness/isolation/loaded_candidate.h"
-#include "harness/sweeps/validation.h"
+#include "harness/cases/case_text.h"
+#include "harness/sweeps/candidate_validation.h"
 
 namespace {
 
@@ -40,49 +38,11 @@ std::string BitsText(TSweepWidth width, const TSweepValue& v) { return OperandBi
 struct TValidation {
   const TControlChoice* control;
   const TCliCandidate* candidate;
-  std::optional<TWidthReport> report;  // none when the routine's child process gave none
+  TCandidateValidation validation;
   std::string reportLine;
-  // An x87 fault during the sweeps, a change of the unit by a checked routine, or why its child
-  // process gave no report. A validation with an error never passes.
-  std::optional<std::string> error;
 
-  bool Passed() const { return report && report->Passed() && !error; }
+  bool Passed() const { return validation.Passed(); }
 };
-
-// A routine from outside the program: checked, in a child process of its own.
-void ValidateIsolated(TValidation& v) {
-  struct TOutcome {
-    TWidthReport report;
-    TCheckedFault fault;
-  };
-  const TCliCandidate& candidate = *v.candidate;
-  const TIsolated<TOutcome> run = RunIsolated<TOutcome>(
-      [&candidate] {
-        InstallCandidate(candidate);
-        const TWidthReport report = ValidateWidth(candidate.Width(), TCallCheck::Checked);
-        return TOutcome{report, TakeCheckedFault()};
-      },
-      *candidate.isolatedSeconds);
-  if (!run.result) {
-    v.error = run.failure;
-    return;
-  }
-  v.report = run.result->report;
-  const auto& r = run.result->report;
-  const TSweepReport& stopped = r.integers && r.integers->unitChange ? *r.integers : r.geometric;
-  v.error = CheckedError(stopped.unitChange, run.result->fault);
-}
-
-void Validate(TValidation& v) {
-  if (v.candidate->isolatedSeconds) {
-    ValidateIsolated(v);
-  } else {
-    InstallCandidate(*v.candidate);
-    v.report = ValidateWidth(v.candidate->Width());
-    v.error = TakeX87Fault();
-  }
-  v.reportLine = ReportLine(v.candidate->label, VerdictText(v.Passed()));
-}
 
 std::string SweepDetail(std::string_view name, TSweepWidth width, const std::optional<TSweepReport>& sweep) {
   std::string text = "  " + std::string(name) + " sweep: ";
@@ -101,10 +61,10 @@ std::string SweepDetail(std::string_view name, TSweepWidth width, const std::opt
 void PrintLines(const TValidateRequest& request, const TValidation& v) {
   if (request.matrix) std::cout << ControlColumn(*v.control) << '\t';
   std::cout << v.reportLine << '\n';
-  if (request.verbose && v.report) {
+  if (request.verbose && v.validation.report) {
     const TSweepWidth width = v.candidate->Width();
-    std::cout << SweepDetail("geometric", width, v.report->geometric) << '\n'
-              << SweepDetail("integer", width, v.report->integers) << '\n';
+    std::cout << SweepDetail("geometric", width, v.validation.report->geometric) << '\n'
+              << SweepDetail("integer", width, v.validation.report->integers) << '\n';
   }
   std::cout.flush();
 }
@@ -133,9 +93,9 @@ nlohmann::ordered_json ValidationJson(const TValidation& v) {
           {"rounding", v.control->rounding},
           {"verdict", VerdictText(v.Passed())},
           {"reportLine", v.reportLine},
-          {"geometric", v.report ? SweepJson(width, v.report->geometric) : nullptr},
-          {"integers", v.report ? SweepJson(width, v.report->integers) : nullptr},
-          {"error", v.error ? nlohmann::ordered_json(*v.error) : nullptr}};
+          {"geometric", v.validation.report ? SweepJson(width, v.validation.report->geometric) : nullptr},
+          {"integers", v.validation.report ? SweepJson(width, v.validation.report->integers) : nullptr},
+          {"error", v.validation.error ? nlohmann::ordered_json(*v.validation.error) : nullptr}};
 }
 
 }  // namespace
@@ -151,15 +111,15 @@ int RunValidate(const TValidateRequest& request) {
     for (const TCliCandidate& candidate : request.candidates) {
       progress.Show("validate " + std::to_string(++done) + "/" + std::to_string(total) + ": " +
                     candidate.label + " under " + ControlColumn(control));
-      TValidation v{&control, &candidate, std::nullopt, {}, std::nullopt};
-      Validate(v);
+      TValidation v{&control, &candidate, ValidateCandidate(candidate), {}};
+      v.reportLine = ReportLine(candidate.label, VerdictText(v.Passed()));
       allPassed &= v.Passed();
       progress.Clear();
       if (request.json) results.push_back(ValidationJson(v));
       else PrintLines(request, v);
       // After the line, as the window shows the error after the command has appended it.
-      if (v.error) {
-        ReportError(candidate.label + ": " + *v.error);
+      if (v.validation.error) {
+        ReportError(candidate.label + ": " + *v.validation.error);
         faulted = true;
       }
     }

@@ -25,6 +25,12 @@ struct TRoutine {
   TSweepWidth Width() const { return static_cast<TSweepWidth>(routine.index()); }
 };
 
+// Unchecked: the built-in candidates, timed and validated exactly as the window does. Checked:
+// a routine from outside the program; after every call of it a run compares the unit with its
+// state at the start (core/unit_watch.h) and stops at the first change, which it reports, with
+// the unit reinitialised (StartupInitialise).
+enum class TCallCheck { Unchecked, Checked };
+
 // The seven, in list order: Extended, Double, Single.
 std::vector<TRoutine> ListCandidates();
 

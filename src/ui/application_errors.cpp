@@ -103,17 +103,16 @@ class TErrorBox : public QMessageBox {
 
 }  // namespace
 
-// One box serves every error shown over a window, and goes with that window. A box made for
-// each error would leave a little more memory behind every time: Qt caches the pixmap of each
-// new box's error icon (about 1.5 KB under X11) until its pixmap cache is full.
+// One box serves every error, over the window that was active when it was made, and goes
+// with that window. There is never more than one: each box holds a native window with its
+// X shared-memory backing store and its icon's pixmap. Just after a box closes, X has often not
+// yet given the focus back, so no window is active: the box then serves as it is. Only another
+// active window makes a new box, and the old one goes.
 void ShowErrorBox(const QString& message) {
   static QPointer<TErrorBox> box;
   QWidget* window = QApplication::activeWindow();
   if (box != nullptr && window == box) window = box->parentWidget();  // the box itself, closed
-  if (box != nullptr && box->parentWidget() != window) {
-    if (box->parentWidget() == nullptr) delete box;  // nothing else would delete it
-    box = nullptr;
-  }
+  if (box != nullptr && window != nullptr && box->parentWidget() != window) delete box;
   if (box == nullptr) {
     box = new TErrorBox(QMessageBox::Critical, QString(), QString(), QMessageBox::Ok, window);
     box->setTextFormat(Qt::PlainText);  // a typed "<b>" is shown as typed

@@ -1,8 +1,8 @@
 #include "ui/main_form.h"
 
 #include <QEvent>
-#include <QFileDialog>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -10,7 +10,6 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QScrollArea>
-#include <QStyle>
 #include <QToolButton>
 #include <QToolTip>
 #include <QVBoxLayout>
@@ -36,12 +35,14 @@ constexpr long double XStartValue = 458792.0L / 7.0L;
 constexpr qreal ReportTabStopPoints = 130;
 constexpr int Panel1Height = 41;
 
-// "MS Sans Serif" 8 pt where it is installed, the desktop's sans font at 8 pt otherwise.
+// "MS Sans Serif" 8 pt where it is installed, the desktop's sans font at 8 pt otherwise. The
+// font the classic family resolves to tells whether it is there: listing the font database's
+// families would populate every family first, milliseconds before the window can show.
 QFont WorkbenchFont() {
   const QString classic = QStringLiteral("MS Sans Serif");
-  QFont font = QFontDatabase::families().contains(classic, Qt::CaseInsensitive)
-                   ? QFont(classic)
-                   : QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+  QFont font(classic);
+  if (QFontInfo(font).family().compare(classic, Qt::CaseInsensitive) != 0)
+    font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
   font.setPointSize(8);
   return font;
 }
@@ -179,23 +180,12 @@ void TMainForm::CreateControls() {
   BenchmarkAllButton = MakeButton(c, "BenchmarkAllButton", "Benchmark All", 480, 464, 89, 33);
   ValidateAllButton = MakeButton(c, "ValidateAllButton", "Validate All", 480, 504, 89, 33);
   CloseBitBtn = MakeButton(c, "CloseBitBtn", "&Close", 592, 528, 75, 25);
-  CloseBitBtn->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
+  CloseBitBtn->setIcon(ClosePicture());
 
   Panel1 = Place(new QFrame(c), "Panel1", 0, 0, ClientWidth, Panel1Height);
   Panel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
   SaveReportSpeedButton = MakeSpeedButton(Panel1, "SaveReportSpeedButton", SaveReportPicture(), 16);
   PrintSpeedButton = MakeSpeedButton(Panel1, "PrintSpeedButton", PrintPicture(), 48);
-
-  // Qt's own dialog, the same everywhere: a save dialog that asks before replacing a file, adds
-  // no extension and can be resized; no title or folder of its own, so it opens in the working
-  // folder under the default title. The save command sets its filter and proposed name.
-  SaveDialog1 = new QFileDialog(this);
-  SaveDialog1->setObjectName(QStringLiteral("SaveDialog1"));
-  SaveDialog1->setOption(QFileDialog::DontUseNativeDialog);
-  SaveDialog1->setOption(QFileDialog::HideNameFilterDetails);
-  SaveDialog1->setAcceptMode(QFileDialog::AcceptSave);
-  SaveDialog1->setFileMode(QFileDialog::AnyFile);
-  SaveDialog1->setSizeGripEnabled(true);
 
   scrollArea->setWidget(client_);
 }

@@ -68,11 +68,13 @@ class TMainForm : public QWidget {
   QPushButton* BenchmarkAllButton;
   QPushButton* ValidateAllButton;
   QPushButton* CloseBitBtn;
-  // The toolbar and the save dialog (configured and shown by the save command).
+  // The toolbar, and the save dialog: made, configured and shown by the save command at the
+  // first save (a file dialog reads the folder and the MIME database when it is made, which
+  // the window's start need not wait for), then kept.
   QFrame* Panel1;
   QToolButton* SaveReportSpeedButton;
   QToolButton* PrintSpeedButton;
-  QFileDialog* SaveDialog1;
+  QFileDialog* SaveDialog1 = nullptr;
 
   // Handlers of the window (main_form.cpp).
   void FormCreate();

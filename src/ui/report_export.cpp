@@ -8,7 +8,7 @@
 #include "core/control_word.h"
 #include "ui/main_form.h"
 #include "ui/report_file.h"
-#include "ui/report_print.h"
+#include "ui/report_print_module.h"
 #include "ui/report_rich_edit.h"
 
 namespace {
@@ -32,9 +32,24 @@ class TKeptControlWord {
   std::uint16_t saved_;
 };
 
+// Qt's own dialog, the same everywhere: a save dialog that asks before replacing a file, adds
+// no extension and can be resized; no title or folder of its own, so it opens in the working
+// folder under the default title. The save command sets its filter and proposed name.
+QFileDialog* MakeSaveDialog(QWidget* window) {
+  auto* dialog = new QFileDialog(window);
+  dialog->setObjectName(QStringLiteral("SaveDialog1"));
+  dialog->setOption(QFileDialog::DontUseNativeDialog);
+  dialog->setOption(QFileDialog::HideNameFilterDetails);
+  dialog->setAcceptMode(QFileDialog::AcceptSave);
+  dialog->setFileMode(QFileDialog::AnyFile);
+  dialog->setSizeGripEnabled(true);
+  return dialog;
+}
+
 }  // namespace
 
 void TMainForm::SaveReportSpeedButtonClick() {
+  if (SaveDialog1 == nullptr) SaveDialog1 = MakeSaveDialog(this);
   // The filter first: choosing a filter in a save dialog gives the proposed name its extension.
   SaveDialog1->setNameFilter(ReportFilter);
   SaveDialog1->selectFile(ProposedReportName);
@@ -48,4 +63,4 @@ void TMainForm::SaveReportSpeedButtonClick() {
   SaveReportText(ReportPlainText(*ReportRichEdit->document()), chosen.first());
 }
 
-void TMainForm::PrintSpeedButtonClick() { PrintReport(*ReportRichEdit->document()); }
+void TMainForm::PrintSpeedButtonClick() { PrintReportThroughModule(*ReportRichEdit->document()); }

@@ -1,7 +1,11 @@
 #include "ui/toolbar_pictures.h"
 
+#include <QApplication>
 #include <QPainter>
 #include <QPixmap>
+#include <QStyle>
+
+#include "ui/png_icon.h"
 
 namespace {
 
@@ -29,7 +33,7 @@ void DrawPage(QPainter& painter, int left, int top, int width, int height) {
 
 }  // namespace
 
-QIcon DrawnSaveReportPicture() {
+QIcon SaveReportPicture() {
   QPixmap picture = BlankPicture();
   QPainter painter(&picture);
   // The disk: body, metal shutter at the top, label at the bottom.
@@ -50,7 +54,7 @@ QIcon DrawnSaveReportPicture() {
   return QIcon(picture);
 }
 
-QIcon DrawnPrintPicture() {
+QIcon PrintPicture() {
   QPixmap picture = BlankPicture();
   QPainter painter(&picture);
   // The paper going in at the back, the body, the paper coming out in front.
@@ -67,6 +71,11 @@ QIcon DrawnPrintPicture() {
   return QIcon(picture);
 }
 
-QIcon SaveReportPicture() { return QIcon::fromTheme(QStringLiteral("document-save"), DrawnSaveReportPicture()); }
-
-QIcon PrintPicture() { return QIcon::fromTheme(QStringLiteral("document-print"), DrawnPrintPicture()); }
+QIcon ClosePicture() {
+  // Qt's own close picture, as its style draws it where no icon theme has one; the style asked
+  // for it only where this Qt keeps the picture elsewhere.
+  const QString builtIn = QStringLiteral(":/qt-project.org/styles/commonstyle/images/standardbutton-close-%1.png");
+  QIcon picture = PngIcon({builtIn.arg(16), builtIn.arg(32), builtIn.arg(128)});
+  if (picture.isNull()) picture = QApplication::style()->standardIcon(QStyle::SP_DialogCloseButton);
+  return picture;
+}

@@ -196,30 +196,15 @@ TEST_F(CliCaseFile, WrittenFileReadBackGivesTheSameVerdicts) {
   EXPECT_NE(other.err.find("holds results for rounding down, not up"), std::string::npos) << other.err;
 }
 
+// The reader's refusals reach the user with the file's name and line (the table of damaged files
+// is the reader's own test, in process).
 TEST_F(CliCaseFile, DamagedFileRefusedWithItsLine) {
-  struct TDamage {
-    std::string text;
-    std::string message;
-  };
-  const TDamage damages[] = {
-      {"# rounding sideways\n", ":1: the first line must be"},
-      {"3F800000 0000000000000001 00\n", ":1: the first line must be"},
-      {"# rounding up\n3F800000 0000000000000001 00\n\n3F80000 0000000000000001 00\n", ":4: the operand '3F80000'"},
-      {"# rounding up\n3F800000 0000000000000001\n", ":2: expected three fields"},
-      {"# rounding up\n3F8000G0 0000000000000001 00\n", ":2: the operand '3F8000G0' is not hexadecimal"},
-      {"# rounding up\n3F800000 01 00\n", ":2: the result '01' must have 16 hex digits"},
-      {"# rounding up\n3F800000 0000000000000001 04\n", ":2: the flags '04'"},
-      {"# rounding up\n3F800000 0000000000000001 00 00\n", ":2: expected three fields"},
-  };
-  for (const TDamage& damage : damages) {
-    SCOPED_TRACE(damage.text);
-    const std::string file = Path("damaged.txt");
-    std::ofstream(file) << damage.text;
-    const TProcessResult run = Cli({"validate", "--cases-file", file, "RoundSingleIbis"});
-    EXPECT_EQ(run.exitStatus, 2);
-    EXPECT_EQ(run.out, "");
-    EXPECT_NE(run.err.find("roundbench-cli: " + file + damage.message), std::string::npos) << run.err;
-  }
+  const std::string file = Path("damaged.txt");
+  std::ofstream(file) << "# rounding up\n3F800000 0000000000000001 00\n\n3F80000 0000000000000001 00\n";
+  const TProcessResult run = Cli({"validate", "--cases-file", file, "RoundSingleIbis"});
+  EXPECT_EQ(run.exitStatus, 2);
+  EXPECT_EQ(run.out, "");
+  EXPECT_NE(run.err.find("roundbench-cli: " + file + ":4: the operand '3F80000'"), std::string::npos) << run.err;
   const TProcessResult missing = Cli({"validate", "--cases-file", Path("none.txt")});
   EXPECT_EQ(missing.exitStatus, 2);
   // A file without cases of the candidate's width.
@@ -322,6 +307,38 @@ TEST_F(CliCaseFile, ExhaustiveShardsMerge) {
     EXPECT_EQ(b["results"][0]["modes"][m]["firstDisagreement"], whole["results"][0]["modes"][m]["firstDisagreement"]);
     EXPECT_EQ(b["results"][0]["modes"][m]["unitFaults"], whole["results"][0]["modes"][m]["unitFaults"]);
   }
+}
+
+// The shards of an exhaustive run in which a routine crashed merge into a run with that error
+// (exit status 2, the error on stderr); a run of one part (--shard 1/1) merges by itself.
+TEST_F(CliCaseFile, ExhaustiveShardsWithACrashAndOneShardRunsMerge) {
+  const std::vector<std::string> run{"validate", "--exhaustive", "--stride", "65537", "--json",
+                                     "--load", Load("RoundSingleCrashes", "single"),
+                                     "--load", Load("RoundSingleTruncating", "single")};
+  std::vector<std::string> parts;
+  for (int k = 1; k <= 2; ++k) {
+    std::vector<std::string> shard = run;
+    shard.insert(shard.begin() + 1, {"--shard", std::to_string(k) + "/2"});
+    parts.push_back(Path("crash" + std::to_string(k) + ".json"));
+    std::ofstream(parts.back()) << Cli(shard).out;
+  }
+  const TProcessResult merged = Cli({"merge", parts[0], parts[1]});
+  EXPECT_EQ(merged.exitStatus, 2) << merged.err;
+  EXPECT_EQ(Lines(merged.out), (std::vector<std::string>{"RoundSingleCrashes\tFailed", "RoundSingleTruncating\tFailed"}));
+  EXPECT_NE(merged.err.find("RoundSingleCrashes: the routine crashed (SIGSEGV)"), std::string::npos) << merged.err;
+
+  std::vector<std::string> one = run;
+  one.erase(one.begin() + 5, one.begin() + 7);
+  one.insert(one.begin() + 1, {"--shard", "1/1"});
+  const TProcessResult whole = Cli(one);
+  EXPECT_EQ(ParseJson(whole)["shard"], (json{{"index", 1}, {"of", 1}}));
+  std::ofstream(Path("one.json")) << whole.out;
+  const TProcessResult alone = Cli({"merge", "--json", Path("one.json")});
+  EXPECT_EQ(alone.exitStatus, 1) << alone.err;
+  const json document = ParseJson(alone);
+  EXPECT_EQ(document["results"][0]["checked"], ParseJson(whole)["results"][0]["checked"]);
+  EXPECT_EQ(document["patternsPerMode"], ParseJson(whole)["patternsPerMode"]);
+  EXPECT_EQ(document["shard"], nullptr);
 }
 
 TEST(CliCases, UnusableCombinationsRefused) {

@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "cli_test_support.h"
 #include "core/candidates.h"
 #include "core/control_word.h"
 #include "core/figure_text.h"
 #include "core/report_line.h"
 #include "harness/sweeps/validation.h"
-#include "cli_test_support.h"
 #include "x87_fixture.h"
 
 namespace {

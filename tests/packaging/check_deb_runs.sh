@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The package unpacked into a scratch root (dpkg -x) runs: roundbench-cli validates the seven
-# candidates, both programs print the version, their libraries all resolve, and the man page
-# opens from there.
+# candidates, both programs print the version, their libraries all resolve (the print module's
+# too, where the window program looks for it, while the program itself links no printing), and
+# the man page opens from there.
 set -euo pipefail
 out=${1:?usage: check_deb_runs.sh OUT_DIR}
 deb=$(ls "$out"/*.deb)
@@ -17,6 +18,13 @@ for program in roundbench roundbench-cli; do
   [ -z "$missing" ] || fail "$program lacks libraries: $missing"
   "$bin/$program" --version | grep -qx "$program [0-9.]*" || fail "$program --version"
 done
+module=$root/usr/lib/roundbench/roundbench-print.so
+[ -f "$module" ] || fail "no print module at $module"
+missing=$(ldd "$module" | grep 'not found' || true)
+[ -z "$missing" ] || fail "the print module lacks libraries: $missing"
+ldd "$module" | grep -q 'libcups\.so' || fail "the print module does not link libcups"
+linked=$(readelf -d "$bin/roundbench" | grep NEEDED | grep -E 'libcups|PrintSupport' || true)
+[ -z "$linked" ] || fail "roundbench links printing at start-up: $linked"
 set +e
 lines=$(cd "$root" && "$bin/roundbench-cli" validate 2>"$root/stderr")
 validate_status=$?

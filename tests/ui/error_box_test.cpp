@@ -1,13 +1,10 @@
 // The top-level error box: title, text, and the one place every handler's error ends in.
 #include <gtest/gtest.h>
-#include <malloc.h>
 
-#include <cstddef>
 #include <stdexcept>
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -154,28 +151,24 @@ TEST_F(HandleEventTest, ErrorsAreShownWithOrWithoutAnActiveWindow) {
   EXPECT_EQ(shown(), "no window.");
 }
 
-// Memory held after many boxes, for a text error and an x87 fault, as the heap counts it. Qt's
-// offscreen platform caches no icon pixmaps, so the check means something only under X11: the
-// slow test ErrorBoxMemoryOnX11 runs it on a private Xvfb display, anywhere else it is skipped.
-// A box made anew for each error held about 1.5 KB more each time there.
-TEST_F(HandleEventTest, ManyErrorBoxesLeaveNoMemoryBehind) {
-  if (QGuiApplication::platformName() != QLatin1String("xcb")) GTEST_SKIP() << "needs X11 (ctest: ErrorBoxMemoryOnX11)";
+// Just after a box closes X has often not yet given the focus back, so errors come with and
+// without an active window in turn. One box serves them all: each box that exists holds a
+// native window with its X backing store (error_box_memory_test measures what that cost).
+TEST_F(HandleEventTest, OneBoxServesErrorsWithAndWithoutAnActiveWindow) {
   TMainForm form;
   form.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
-  QApplication::setActiveWindow(&form);
-  for (const char* x : {"abc", "1e30"}) {
-    form.XEdit->setText(x);
-    const auto show = [&](int count) {
-      for (int box = 0; box < count; ++box) ASSERT_FALSE(ErrorBoxTextOf([&] { form.DevelopButton->click(); }).isEmpty());
-    };
-    show(50);  // what is made once, at the first boxes
-    const std::size_t before = mallinfo2().uordblks;
-    constexpr int Boxes = 600;
-    show(Boxes);
-    const double perBox = static_cast<double>(static_cast<std::ptrdiff_t>(mallinfo2().uordblks - before)) / Boxes;
-    EXPECT_LT(perBox, 400) << x << ": " << perBox << " bytes per box";
+  const auto boxes = [] {
+    int count = 0;
+    for (QWidget* widget : QApplication::allWidgets()) count += qobject_cast<QMessageBox*>(widget) != nullptr;
+    return count;
+  };
+  for (int error = 0; error < 8; ++error) {
+    QApplication::setActiveWindow(error % 2 ? &form : nullptr);
+    EXPECT_EQ(ErrorBoxTextOf([] { HandleEvent([] { throw TWorkbenchError("abc"); }); }), "abc.") << error;
+    EXPECT_EQ(boxes(), 1) << "after error " << error;
   }
+  EXPECT_EQ(form.findChildren<QMessageBox*>().size(), 1);  // over the window once it was active
 }
 
 // A candidate's failed store whose fault surfaces at a later waiting instruction: the SIGFPE

@@ -106,8 +106,9 @@ TEST_F(MainFormTest, EveryControlIsInItsPlace) {
   }
   EXPECT_EQ(form->SaveReportSpeedButton->parentWidget(), form->Panel1);
   EXPECT_EQ(form->PrintSpeedButton->parentWidget(), form->Panel1);
-  EXPECT_FALSE(form->SaveDialog1->isVisible());
-  EXPECT_EQ(form->SaveDialog1->objectName(), "SaveDialog1");
+  // The save dialog is made at the first save, not with the window.
+  EXPECT_EQ(form->SaveDialog1, nullptr);
+  EXPECT_EQ(form->findChild<QFileDialog*>(), nullptr);
 }
 
 TEST_F(MainFormTest, MembersAreTheControlsOfTheirNames) {
@@ -389,12 +390,14 @@ TEST_F(MainFormTest, ToolbarPicturesHaveADisabledLook) {
     EXPECT_FALSE(disabled.isNull());
     EXPECT_NE(normal, disabled) << button->objectName().toStdString();
   }
-  // The drawn pictures stand on their own where the theme has none.
-  for (const QIcon& drawn : {DrawnSaveReportPicture(), DrawnPrintPicture()}) {
+  // The program's own pictures, whatever the desktop's icon theme.
+  for (const QIcon& drawn : {SaveReportPicture(), PrintPicture()}) {
     const QImage picture = drawn.pixmap(16).toImage();
     EXPECT_NE(picture, drawn.pixmap(16, QIcon::Disabled).toImage());
     EXPECT_NE(picture.pixelColor(8, 8).alpha(), 0);
   }
+  EXPECT_EQ(form->SaveReportSpeedButton->icon().pixmap(16).toImage(), SaveReportPicture().pixmap(16).toImage());
+  EXPECT_EQ(form->PrintSpeedButton->icon().pixmap(16).toImage(), PrintPicture().pixmap(16).toImage());
 }
 
 struct TSettingCase {

@@ -186,12 +186,14 @@ TEST_F(ReportExportTest, TheDialogProposesTheReportNameInTheWorkingFolderWithThe
   QStringList listed;
   bool native = true, confirms = false, grip = false;
   QString suffix = QStringLiteral("unset");
+  QWidget* shown = nullptr;
   const TDialogStep look = [&](QWidget* modal) {
     QFileDialog* dialog = AsSaveDialog(modal);
     if (!dialog) {
       modal->close();
       return;
     }
+    shown = dialog;
     native = !dialog->testOption(QFileDialog::DontUseNativeDialog);
     confirms = !dialog->testOption(QFileDialog::DontConfirmOverwrite);
     grip = dialog->isSizeGripEnabled();
@@ -218,9 +220,14 @@ TEST_F(ReportExportTest, TheDialogProposesTheReportNameInTheWorkingFolderWithThe
   EXPECT_EQ(filterShown, "Text files (*.txt)");
   EXPECT_EQ(folderShown, QDir(folder_.path()).absolutePath());
   EXPECT_EQ(listed, (QStringList{"UPPER.TXT", "lower.txt"}));
+  // Made at the first press as the window's SaveDialog1, and the same dialog at every press.
+  EXPECT_EQ(shown, form->SaveDialog1);
+  EXPECT_EQ(shown->objectName(), "SaveDialog1");
+  EXPECT_EQ(shown->parentWidget(), form.get());
 
   nameProposed.clear();
   PressSave({[&](QWidget* modal) {
+    EXPECT_EQ(modal, shown);
     nameProposed = modal->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->text();
     AsSaveDialog(modal)->reject();
   }});

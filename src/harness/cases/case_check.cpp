@@ -62,10 +62,13 @@ struct TBlockOutcomes {
 
 // Checks the block's cases up to the first call that changed the unit; false at such a call,
 // with the thread's unit reinitialised and the change in the tally.
-template <TSweepWidth Width, typename Function>
-bool CheckBlock(Function routine, const TCaseSource& source, const TCaseCheckOptions& options, std::uint64_t first,
-                std::span<const TCaseOperand> block, TBlockOutcomes& outcomes, TThreadTally& tally) {
-  const bool live = source.expected.empty();
+// `expected`: the block's outcomes to check against, or empty for the live reference;
+// `number(i)`: the number of its case i in the run.
+template <TSweepWidth Width, typename Function, typename Numbering>
+bool CheckBlock(Function routine, std::span<const TStoreOutcome> expected, Numbering number,
+                const TCaseCheckOptions& options, std::span<const TCaseOperand> block, TBlockOutcomes& outcomes,
+                TThreadTally& tally) {
+  const bool live = expected.empty();
   // The precision flag is read only when it is compared: clearing it after every inexact case
   // would cost more than the conversions.
   const std::uint16_t watched = options.compareInexact ? StoreInvalidFlag | StoreInexactFlag : StoreInvalidFlag;
@@ -76,22 +79,21 @@ bool CheckBlock(Function routine, const TCaseSource& source, const TCaseCheckOpt
     const std::uint16_t controlWord = watch.controlWord;
     StartupInitialise();
     LoadControlWord(controlWord);
-    tally.unitChange = TCaseUnitChange{source.firstNumber + first + made, block[made], watch};
+    tally.unitChange = TCaseUnitChange{number(made), block[made], watch};
     block = block.first(made);
   }
   if (live) CallBlock(ReferenceOf<Function>(), block, outcomes.reference.data(), watched, nullptr);
   for (std::size_t i = 0; i < block.size(); ++i) {
     const TCaseOperand& op = block[i];
-    const std::uint64_t place = first + i, index = source.firstNumber + place;
     const TStoreOutcome& actual = outcomes.routine[i];
-    const TStoreOutcome& expected = live ? outcomes.reference[i] : source.expected[place];
+    const TStoreOutcome& wanted = live ? outcomes.reference[i] : expected[i];
     if (live) {
       const TStoreOutcome model = ModelStore(Width, op, options.rounding);
-      if (!SameOutcome(model, expected, options.compareInexact)) [[unlikely]]
-        Note(tally.firstUnit, tally.unitDisagreements, {index, op, model, expected});
+      if (!SameOutcome(model, wanted, options.compareInexact)) [[unlikely]]
+        Note(tally.firstUnit, tally.unitDisagreements, {number(i), op, model, wanted});
     }
-    if (!SameOutcome(expected, actual, options.compareInexact)) [[unlikely]]
-      Note(tally.first, tally.disagreements, {index, op, expected, actual});
+    if (!SameOutcome(wanted, actual, options.compareInexact)) [[unlikely]]
+      Note(tally.first, tally.disagreements, {number(i), op, wanted, actual});
   }
   tally.checked += block.size();
   return !tally.unitChange;
@@ -115,10 +117,78 @@ void CheckAll(Function routine, const TCaseSource& source, const TCaseCheckOptio
         const std::uint64_t first = block * BlockCases;
         const std::span<TCaseOperand> cases(buffer.data(), std::min(BlockCases, source.count - first));
         source.fill(first, cases);
-        if (!CheckBlock<Width>(routine, source, options, first, cases, outcomes, tallies[t])) stopped = true;
+        const std::span<const TStoreOutcome> expected =
+            source.expected.empty() ? std::span<const TStoreOutcome>()
+                                    : std::span(source.expected).subspan(first, cases.size());
+        const auto number = [&](std::size_t i) { return source.firstNumber + first + i; };
+        if (!CheckBlock<Width>(routine, expected, number, options, cases, outcomes, tallies[t])) stopped = true;
       }
     });
   for (auto& worker : workers) worker.join();
+}
+
+// Blocks as `next` hands them out, each checked in pieces of BlockCases.
+template <TSweepWidth Width, typename Function>
+void CheckFed(Function routine, const TCaseFeed& next, const TCaseCheckOptions& options,
+              std::vector<TThreadTally>& tallies) {
+  const std::uint16_t controlWord = CaseControlWord(options.precision, options.rounding);
+  std::atomic<bool> stopped{false};
+  std::vector<std::thread> workers;
+  for (std::size_t t = 0; t < tallies.size(); ++t)
+    workers.emplace_back([&, t] {
+      LoadControlWord(controlWord);
+      TCaseBlock block;
+      TBlockOutcomes outcomes;
+      while (!stopped && next(static_cast<unsigned>(t), block)) {
+        for (std::size_t at = 0; at < block.operands.size() && !stopped; at += BlockCases) {
+          const std::size_t size = std::min<std::size_t>(BlockCases, block.operands.size() - at);
+          const std::span<const TCaseOperand> cases(block.operands.data() + at, size);
+          const std::span<const TStoreOutcome> expected =
+              block.expected.empty() ? std::span<const TStoreOutcome>()
+                                     : std::span<const TStoreOutcome>(block.expected.data() + at, size);
+          const auto number = [&](std::size_t i) { return block.numbers[at + i]; };
+          if (!CheckBlock<Width>(routine, expected, number, options, cases, outcomes, tallies[t])) stopped = true;
+        }
+      }
+    });
+  for (auto& worker : workers) worker.join();
+}
+
+// Runs `check(tallies)` with the routine's width and type, then adds the threads' tallies up.
+template <typename Check>
+TCaseCheckResult RunCheck(const TCaseRoutine& routine, unsigned threads, Check check) {
+  TCaseCheckResult result;
+  result.threads = threads;
+  std::vector<TThreadTally> tallies(threads);
+  const auto start = std::chrono::steady_clock::now();
+  std::visit(
+      [&](auto function) {
+        using Function = decltype(function);
+        if constexpr (std::is_same_v<Function, TRoundExtendedFunction>)
+          check.template operator()<TSweepWidth::Extended>(function, tallies);
+        else if constexpr (std::is_same_v<Function, TRoundDoubleFunction>)
+          check.template operator()<TSweepWidth::Double>(function, tallies);
+        else
+          check.template operator()<TSweepWidth::Single>(function, tallies);
+      },
+      routine);
+  const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+  result.seconds = elapsed.count();
+  for (const auto& tally : tallies) {
+    result.checked += tally.checked;
+    result.disagreements += tally.disagreements;
+    result.unitDisagreements += tally.unitDisagreements;
+    if (tally.first && (!result.first || tally.first->index < result.first->index)) result.first = tally.first;
+    if (tally.firstUnit && (!result.firstUnit || tally.firstUnit->index < result.firstUnit->index))
+      result.firstUnit = tally.firstUnit;
+    if (tally.unitChange && (!result.unitChange || tally.unitChange->index < result.unitChange->index))
+      result.unitChange = tally.unitChange;
+  }
+  return result;
+}
+
+unsigned ThreadsOf(const TCaseCheckOptions& options) {
+  return options.threads != 0 ? options.threads : std::max(1u, std::thread::hardware_concurrency());
 }
 
 }  // namespace
@@ -157,37 +227,16 @@ static_assert(std::is_trivially_copyable_v<TCaseCheckResult>);
 TCaseCheckResult CheckCases(const TCaseRoutine& routine, const TCaseSource& source, const TCaseCheckOptions& options) {
   if (!source.expected.empty() && source.expected.size() != source.count)
     throw TWorkbenchError("A case source needs one expected outcome per case");
-  TCaseCheckResult result;
-  result.threads = options.threads != 0 ? options.threads : std::max(1u, std::thread::hardware_concurrency());
   // No more threads than blocks: a short list runs on one.
   const std::uint64_t blocks = (source.count + BlockCases - 1) / BlockCases;
-  result.threads = static_cast<unsigned>(std::max<std::uint64_t>(1, std::min<std::uint64_t>(result.threads, blocks)));
-  std::vector<TThreadTally> tallies(result.threads);
+  const auto threads = static_cast<unsigned>(std::max<std::uint64_t>(1, std::min<std::uint64_t>(ThreadsOf(options), blocks)));
+  return RunCheck(routine, threads, [&]<TSweepWidth Width>(auto function, std::vector<TThreadTally>& tallies) {
+    CheckAll<Width>(function, source, options, tallies);
+  });
+}
 
-  const auto start = std::chrono::steady_clock::now();
-  std::visit(
-      [&](auto function) {
-        using Function = decltype(function);
-        if constexpr (std::is_same_v<Function, TRoundExtendedFunction>)
-          CheckAll<TSweepWidth::Extended>(function, source, options, tallies);
-        else if constexpr (std::is_same_v<Function, TRoundDoubleFunction>)
-          CheckAll<TSweepWidth::Double>(function, source, options, tallies);
-        else
-          CheckAll<TSweepWidth::Single>(function, source, options, tallies);
-      },
-      routine);
-  const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-  result.seconds = elapsed.count();
-
-  for (const auto& tally : tallies) {
-    result.checked += tally.checked;
-    result.disagreements += tally.disagreements;
-    result.unitDisagreements += tally.unitDisagreements;
-    if (tally.first && (!result.first || tally.first->index < result.first->index)) result.first = tally.first;
-    if (tally.firstUnit && (!result.firstUnit || tally.firstUnit->index < result.firstUnit->index))
-      result.firstUnit = tally.firstUnit;
-    if (tally.unitChange && (!result.unitChange || tally.unitChange->index < result.unitChange->index))
-      result.unitChange = tally.unitChange;
-  }
-  return result;
+TCaseCheckResult CheckCaseBlocks(const TCaseRoutine& routine, const TCaseFeed& next, const TCaseCheckOptions& options) {
+  return RunCheck(routine, ThreadsOf(options), [&]<TSweepWidth Width>(auto function, std::vector<TThreadTally>& tallies) {
+    CheckFed<Width>(function, next, options, tallies);
+  });
 }

@@ -92,3 +92,20 @@ bool SameOutcome(const TStoreOutcome& a, const TStoreOutcome& b, bool compareIne
 // Checks `routine` on every case of `source`, with `checkUnit` the unit after every call of it. Throws TWorkbenchError for a source whose
 // `expected` does not hold one outcome per case.
 TCaseCheckResult CheckCases(const TCaseRoutine& routine, const TCaseSource& source, const TCaseCheckOptions& options);
+
+// A block of cases handed to the checking threads by a source read as it goes (a case file):
+// each case with its number in the run, and with the outcome to check it against, or none for
+// the live reference. The numbers need not be consecutive; the lowest is the first.
+struct TCaseBlock {
+  std::vector<TCaseOperand> operands;
+  std::vector<TStoreOutcome> expected;  // empty, or one per operand
+  std::vector<std::uint64_t> numbers;   // one per operand
+};
+
+// Fills `block` with the next cases for the checking thread `thread` (from 0 to options.threads
+// - 1); false when there are none left. Called from all of the run's threads at once.
+using TCaseFeed = std::function<bool(unsigned thread, TCaseBlock& block)>;
+
+// Checks `routine` on every case `next` hands out, over options.threads threads (0: all cores),
+// as CheckCases does. `options.threads` is resolved in the result.
+TCaseCheckResult CheckCaseBlocks(const TCaseRoutine& routine, const TCaseFeed& next, const TCaseCheckOptions& options);

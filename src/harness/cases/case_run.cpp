@@ -1,16 +1,18 @@
 #include "harness/cases/case_run.h"
 
 #include <charconv>
-#include <fstream>
+#include <cstdio>
 
-#include "harness/cases/case_text.h"
 #include "core/errors.h"
 #include "core/report_line.h"
 #include "core/text_conversion.h"
 #include "core/verdict_text.h"
+#include "harness/cases/case_text.h"
+#include "harness/cases/case_writer.h"
 #include "harness/cases/edge_cases.h"
 #include "harness/isolation/checked_fault.h"
-#include "harness/isolation/isolated_run.h"
+#include "harness/isolation/checked_run.h"
+#include "harness/report/output_file.h"
 
 namespace {
 
@@ -21,28 +23,13 @@ std::string SetName(const TCaseRunSettings& settings) {
 
 // ---- the run ---------------------------------------------------------------------------------
 
-// The cases of `width` the request checks.
-TCaseSource SourceFor(const TCaseRunRequest& request, TSweepWidth width, std::vector<std::uint64_t>* lines) {
+// The cases of `width` an edges or random run checks.
+TCaseSource SourceFor(const TCaseRunRequest& request, TSweepWidth width) {
   const TCaseRunSettings& s = request.settings;
   if (s.cases == "edges") return ListedCases(EdgeCases(width));
-  if (s.cases == "random") {
-    const TShard shard = s.shard.value_or(TShard{});
-    const std::uint64_t begin = ShardBegin(shard, s.count);
-    return RandomCases(width, s.seed, begin, ShardEnd(shard, s.count) - begin);
-  }
-  std::vector<TCaseOperand> operands;
-  std::vector<TStoreOutcome> expected;
-  for (const TFileCase& c : request.caseFile.cases) {
-    if (c.width != width) continue;
-    operands.push_back(c.operand);
-    expected.push_back(c.outcome);
-    if (lines) lines->push_back(c.line);
-  }
-  if (operands.empty())
-    throw TWorkbenchError(s.file + " holds no " + std::string(RoundWidthName(width)) + " cases");
-  TCaseSource source = ListedCases(std::move(operands));
-  source.expected = std::move(expected);
-  return source;
+  const TShard shard = s.shard.value_or(TShard{});
+  const std::uint64_t begin = ShardBegin(shard, s.count);
+  return RandomCases(width, s.seed, begin, ShardEnd(shard, s.count) - begin);
 }
 
 std::vector<TSweepWidth> WidthsOf(const std::vector<TRoutine>& candidates) {
@@ -53,52 +40,62 @@ std::vector<TSweepWidth> WidthsOf(const std::vector<TRoutine>& candidates) {
 }
 
 // --write: the cases of every selected width with the model's outcomes under the one rounding,
-// written block by block as they are made.
+// written as they are made; in testfloat_gen's form without the head.
 void WriteCases(const TCaseRunRequest& request, const std::string& path) {
   const std::string& rounding = request.controls.front().rounding;
   const unsigned code = RoundingCode(rounding);
-  std::ofstream out(path);
-  WriteCaseFileHeader(out, rounding);
-  for (TSweepWidth width : WidthsOf(request.candidates)) {
-    const TCaseSource source = SourceFor(request, width, nullptr);
-    std::vector<TCaseOperand> block(4096);
-    for (std::uint64_t first = 0; first < source.count && out; first += block.size()) {
-      const std::span<TCaseOperand> cases(block.data(), std::min<std::uint64_t>(block.size(), source.count - first));
-      source.fill(first, cases);
-      for (const TCaseOperand& operand : cases) WriteCaseLine(out, {width, operand, ModelStore(width, operand, code), 0});
-    }
-  }
-  if (!out.flush()) throw TWorkbenchError("cannot write the case file " + path);
+  const std::vector<TSweepWidth> widths = WidthsOf(request.candidates);
+  TOutputFile out(path);
+  if (!request.writeTestFloat)
+    WriteCaseHead(out.Stream(), rounding, widths.size() == 1 ? std::optional(widths.front()) : std::nullopt);
+  for (TSweepWidth width : widths) WriteCaseLines(out.Stream(), width, SourceFor(request, width), code);
+  out.Commit();
 }
 
-// A candidate's run under one control word: in process for a built-in candidate, in a child
-// process of its own for a routine from outside the program.
-void CheckEntry(const TRoutine& candidate, const TCaseSource& source, const TCaseCheckOptions& options,
-                TCaseRunEntry& entry) {
+// A candidate's run under one control word: in process for a built-in candidate, checked and in
+// a child process of its own for a routine from outside the program. `check(routine, options)`
+// returns the result and, for a case file, its counts of cases by width. What is wrong with the
+// case file comes back apart from the routine's own failures and is thrown here, as the file's
+// error, not the routine's.
+template <typename Check>
+TCaseCounts CheckEntry(const TRoutine& candidate, const TCaseCheckOptions& options, Check check, TCaseRunEntry& entry) {
   struct TOutcome {
-    TCaseCheckResult result;
+    TCaseFileCheck check;
     TCheckedFault fault;
+    char fileError[512];  // trivially copyable, for the way back from a child process
   };
-  TCaseCheckOptions checked = options;
-  checked.checkUnit = candidate.isolatedSeconds.has_value();
-  const auto check = [&] {
-    const TCaseCheckResult result = CheckCases(candidate.routine, source, checked);
-    return TOutcome{result, TakeCheckedFault()};
-  };
-  std::optional<TOutcome> outcome;
-  if (candidate.isolatedSeconds) {
-    const TIsolated<TOutcome> run = RunIsolated<TOutcome>(check, *candidate.isolatedSeconds);
-    if (!run.result) {
-      entry.error = run.failure;
-      return;
+  const TIsolated<TOutcome> run = RunChecked<TOutcome>(candidate, [&](TCallCheck callCheck) {
+    TCaseCheckOptions checked = options;
+    checked.checkUnit = callCheck == TCallCheck::Checked;
+    TOutcome outcome{};
+    try {
+      outcome.check = check(candidate.routine, checked);
+    } catch (const TCaseFileError& error) {
+      std::snprintf(outcome.fileError, sizeof outcome.fileError, "%s", error.what());
     }
-    outcome = run.result;
-  } else {
-    outcome = check();
+    outcome.fault = TakeCheckedFault();
+    return outcome;
+  });
+  if (!run.result) {
+    entry.error = run.failure;
+    return {};
   }
-  entry.result = outcome->result;
+  if (run.result->fileError[0] != '\0') throw TWorkbenchError(run.result->fileError);
+  entry.result = run.result->check.result;
   const auto& change = entry.result.unitChange;
-  entry.error = CheckedError(change ? std::optional(change->watch) : std::nullopt, outcome->fault);
+  entry.error = CheckedError(change ? std::optional(change->watch) : std::nullopt, run.result->fault);
+  return run.result->check.counts;
+}
+
+// The candidate's width is not among the file's: nothing to check, which must not pass.
+void RefuseMissingWidth(const TCaseRunRequest& request, const TRoutine& candidate, const TCaseCounts& counts) {
+  std::string held;
+  for (TSweepWidth width : {TSweepWidth::Extended, TSweepWidth::Double, TSweepWidth::Single})
+    if (const std::uint64_t count = counts[static_cast<std::size_t>(width)]; count != 0)
+      held += (held.empty() ? "" : ", ") + std::to_string(count) + " " + std::string(RoundWidthName(width));
+  throw TWorkbenchError(request.settings.file + " holds no " + std::string(RoundWidthName(candidate.Width())) +
+                        " cases for " + candidate.label + " (it holds " + (held.empty() ? "none" : held + " cases") +
+                        "): name candidates of the file's widths, or none to check those of its widths");
 }
 
 // ---- lines -----------------------------------------------------------------------------------
@@ -120,12 +117,12 @@ nlohmann::ordered_json OutcomeJson(const TStoreOutcome& o, bool flagsAll) {
   return json;
 }
 
+// `position`: "case" for the case's number in a run, "line" for its line in a case file.
 nlohmann::ordered_json DisagreementJson(TSweepWidth width, const std::optional<TCaseDisagreement>& d,
                                         const char* expectedName, const char* actualName, bool flagsAll,
-                                        std::optional<std::uint64_t> line = std::nullopt) {
+                                        const char* position = "case") {
   if (!d) return nullptr;
-  nlohmann::ordered_json json{{"case", d->index}};
-  if (line) json["line"] = *line;
+  nlohmann::ordered_json json{{position, d->index}};
   json["value"] = OperandText(width, d->operand);
   json["bits"] = OperandBitsText(width, d->operand);
   json[expectedName] = OutcomeJson(d->expected, flagsAll);
@@ -152,7 +149,7 @@ TCaseOperand OperandFromBits(const std::string& text) {
 std::optional<TCaseDisagreement> DisagreementFromJson(const nlohmann::json& j, const char* expectedName,
                                                       const char* actualName) {
   if (j.is_null()) return std::nullopt;
-  return TCaseDisagreement{j.at("case").get<std::uint64_t>(), OperandFromBits(j.at("bits").get<std::string>()),
+  return TCaseDisagreement{j.at(j.contains("line") ? "line" : "case").get<std::uint64_t>(), OperandFromBits(j.at("bits").get<std::string>()),
                            OutcomeFromJson(j.at(expectedName)), OutcomeFromJson(j.at(actualName))};
 }
 
@@ -162,26 +159,6 @@ TSweepWidth WidthFromName(const std::string& name) {
 }
 
 }  // namespace
-
-TShard ParseShard(const std::string& text) {
-  TShard shard;
-  const auto slash = text.find('/');
-  const auto number = [](std::string_view digits, std::uint64_t& value) {
-    return !digits.empty() &&
-           std::from_chars(digits.data(), digits.data() + digits.size(), value).ptr == digits.data() + digits.size();
-  };
-  if (slash == std::string::npos || !number(std::string_view(text).substr(0, slash), shard.index) ||
-      !number(std::string_view(text).substr(slash + 1), shard.of) || shard.index < 1 || shard.index > shard.of)
-    throw TWorkbenchError("--shard " + text + ": expected K/N with 1 <= K <= N");
-  return shard;
-}
-
-std::uint64_t ShardBegin(const TShard& shard, std::uint64_t total) {
-  return static_cast<std::uint64_t>(static_cast<unsigned __int128>(total) * (shard.index - 1) / shard.of);
-}
-std::uint64_t ShardEnd(const TShard& shard, std::uint64_t total) {
-  return static_cast<std::uint64_t>(static_cast<unsigned __int128>(total) * shard.index / shard.of);
-}
 
 TCaseRunReport RunCases(const TCaseRunRequest& request, const TProgressReport& progress) {
   if (request.write) WriteCases(request, *request.write);
@@ -194,11 +171,25 @@ TCaseRunReport RunCases(const TCaseRunRequest& request, const TProgressReport& p
       if (progress)
         progress("validate " + std::to_string(report.entries.size() + 1) + "/" + std::to_string(total) + ": " +
                  candidate.label + " under " + ControlColumn(control));
-      std::vector<std::uint64_t> lines;
-      const TCaseSource source = SourceFor(request, candidate.Width(), &lines);
-      TCaseRunEntry entry{candidate.label, candidate.Width(), control, {}, {}, {}};
-      CheckEntry(candidate, source, options, entry);
-      if (entry.result.first && !lines.empty()) entry.firstLine = lines[entry.result.first->index];
+      TCaseRunEntry entry{candidate.label, candidate.Width(), control, {}, {}};
+      if (request.caseFile) {
+        const TCaseCounts counts = CheckEntry(
+            candidate, options,
+            [&](const TCaseRoutine& routine, const TCaseCheckOptions& o) {
+              return CheckCaseFile(routine, *request.caseFile, o);
+            },
+            entry);
+        if (!entry.error && entry.result.checked == 0 && !entry.result.unitChange)
+          RefuseMissingWidth(request, candidate, counts);
+      } else {
+        const TCaseSource source = SourceFor(request, candidate.Width());
+        CheckEntry(
+            candidate, options,
+            [&](const TCaseRoutine& routine, const TCaseCheckOptions& o) {
+              return TCaseFileCheck{CheckCases(routine, source, o), {}};
+            },
+            entry);
+      }
       report.entries.push_back(std::move(entry));
     }
   }
@@ -211,14 +202,15 @@ std::string CaseDetailLine(const TCaseRunReport& report, const TCaseRunEntry& e)
   std::string line = "  " + SetName(report.settings) + ": ";
   if (e.error && !r.unitChange && r.checked == 0) return line + "no result";
   line += std::to_string(r.checked) + " cases checked, ";
+  const std::string position = report.settings.cases == "file" ? "line " : "case ";
   if (r.unitChange) {
-    line += "stopped at case " + std::to_string(r.unitChange->index) + ", " +
+    line += "stopped at " + position + std::to_string(r.unitChange->index) + ", " +
             OperandWithBits(e.width, r.unitChange->operand) + ", by a change of the x87 unit";
     if (!r.first) return line;
     line += "; before it ";
   }
   if (!r.first) return line + "all agreed";
-  const std::string where = e.firstLine ? "line " + std::to_string(*e.firstLine) : "case " + std::to_string(r.first->index);
+  const std::string where = position + std::to_string(r.first->index);
   const std::string expected = report.settings.cases == "file" ? ", file " : ", reference ";
   return line + std::to_string(r.disagreements) + " disagreed; the first at " + where + ": " +
          OperandWithBits(e.width, r.first->operand) + expected + OutcomeText(r.first->expected, flagsAll) +
@@ -242,6 +234,8 @@ nlohmann::ordered_json CaseReportJson(const TCaseRunReport& report) {
     passed &= e.Passed();
     unitFault |= !e.result.UnitAgreed();
     const char* expected = s.cases == "file" ? "file" : "reference";
+    const char* position = s.cases == "file" ? "line" : "case";
+    const char* stoppedAt = s.cases == "file" ? "stoppedAtLine" : "stoppedAtCase";
     nlohmann::ordered_json unit = DisagreementJson(e.width, e.result.firstUnit, "model", "unit", s.flagsAll);
     if (e.result.firstUnit) unit["message"] = CaseUnitFaultLine(e, s.flagsAll).substr(2);
     results.push_back({{"label", e.label},
@@ -252,10 +246,10 @@ nlohmann::ordered_json CaseReportJson(const TCaseRunReport& report) {
                        {"reportLine", ReportLine(e.label, VerdictText(e.Passed()))},
                        {"checked", e.result.checked},
                        {"disagreements", e.result.disagreements},
-                       {"firstDisagreement", DisagreementJson(e.width, e.result.first, expected, "candidate", s.flagsAll, e.firstLine)},
+                       {"firstDisagreement", DisagreementJson(e.width, e.result.first, expected, "candidate", s.flagsAll, position)},
                        {"unitDisagreements", e.result.unitDisagreements},
                        {"firstUnitDisagreement", unit},
-                       {"stoppedAtCase", e.result.unitChange ? nlohmann::ordered_json(e.result.unitChange->index) : nullptr},
+                       {stoppedAt, e.result.unitChange ? nlohmann::ordered_json(e.result.unitChange->index) : nullptr},
                        {"error", e.error ? nlohmann::ordered_json(*e.error) : nullptr},
                        {"seconds", e.result.seconds},
                        {"threads", e.result.threads}});
@@ -298,8 +292,6 @@ TCaseRunReport CaseReportFromJson(const nlohmann::json& document) {
       e.result.checked = r.at("checked").get<std::uint64_t>();
       e.result.disagreements = r.at("disagreements").get<std::uint64_t>();
       e.result.first = DisagreementFromJson(r.at("firstDisagreement"), expected, "candidate");
-      if (!r["firstDisagreement"].is_null() && r["firstDisagreement"].contains("line"))
-        e.firstLine = r["firstDisagreement"]["line"].get<std::uint64_t>();
       e.result.unitDisagreements = r.at("unitDisagreements").get<std::uint64_t>();
       e.result.firstUnit = DisagreementFromJson(r.at("firstUnitDisagreement"), "model", "unit");
       e.result.seconds = r.at("seconds").get<double>();

@@ -8,27 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "harness/cases/case_file.h"
 #include "core/control_settings.h"
 #include "harness/cases/case_check.h"
+#include "harness/cases/case_stream.h"
 #include "harness/progress.h"
 #include "harness/routine.h"
+#include "harness/shards.h"
 
 #include <nlohmann/json.hpp>
-
-// Part K (1-based) of N equal parts of a run.
-struct TShard {
-  std::uint64_t index = 1;
-  std::uint64_t of = 1;
-  friend bool operator==(const TShard&, const TShard&) = default;
-};
-
-// "K/N" with 1 <= K <= N; TWorkbenchError otherwise.
-TShard ParseShard(const std::string& text);
-
-// The first item and the number of items of the shard of `total` items: [(K-1)T/N, KT/N).
-std::uint64_t ShardBegin(const TShard& shard, std::uint64_t total);
-std::uint64_t ShardEnd(const TShard& shard, std::uint64_t total);
 
 // What a case run checks, as its report states it.
 struct TCaseRunSettings {
@@ -36,7 +23,7 @@ struct TCaseRunSettings {
   std::uint64_t count = 0;   // random: the cases of the whole run
   std::uint64_t seed = 0;    // random
   std::optional<TShard> shard;
-  std::string file;          // the case file's name
+  std::string file;          // the case file's name ("standard input" for "-")
   bool flagsAll = false;     // the precision flag compared too
 };
 
@@ -45,7 +32,6 @@ struct TCaseRunEntry {
   TSweepWidth width;
   TControlChoice control;
   TCaseCheckResult result;
-  std::optional<std::uint64_t> firstLine;  // case file: the line of the first disagreement
   // What stopped the run: a change of the x87 unit by the routine, or why a loaded routine's child
   // process gave no result. A run with an error never passes.
   std::optional<std::string> error;
@@ -64,13 +50,16 @@ struct TCaseRunRequest {
   std::vector<TRoutine> candidates;
   std::vector<TControlChoice> controls;
   bool matrix = false;
-  std::optional<std::string> write;  // a case file to write first
-  TCaseFile caseFile;                // cases "file": its cases
+  std::optional<std::string> write;  // a case file to write first ("-": standard output)
+  bool writeTestFloat = false;       // in testfloat_gen's form: its lines, no head, one width
+  TCaseFileInput* caseFile = nullptr;  // cases "file": the file, read once per candidate
 };
 
 // Runs the request (writing the case file first when asked), `progress` told before each
 // candidate's run. A routine from outside the program (TRoutine::isolatedSeconds) runs in a child
-// process of its own, once per control word.
+// process of its own, once per control word. A case file's cases are named by their lines (the
+// TCaseDisagreement and TCaseUnitChange indices); a candidate of a width the file does not hold
+// throws TWorkbenchError saying what it holds.
 TCaseRunReport RunCases(const TCaseRunRequest& request, const TProgressReport& progress = {});
 
 // The texts of an entry: its indented detail line ("  random: 1000 cases checked, all agreed"),

@@ -1,20 +1,13 @@
 #include "harness/machine/run_context.h"
 
 #include <chrono>
-#include <cstdio>
 #include <ctime>
 
 #include "core/control_word.h"
+#include "core/text_format.h"
 #include "core/version.h"
-#include "harness/machine/machine_context.h"
 
 namespace {
-
-std::string Hex(unsigned word) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%04X", word);
-  return text;
-}
 
 std::string NowText() {
   const auto now = std::chrono::time_point_cast<std::chrono::seconds>(std::chrono::system_clock::now());
@@ -28,22 +21,27 @@ std::string NowText() {
 
 }  // namespace
 
-nlohmann::ordered_json RunContextJson(std::optional<int> pinnedCpu) {
-  const TMachineContext machine = ReadMachineContext(pinnedCpu);
+TRunContext ReadRunContext(std::optional<int> pinnedCpu) {
+  return {ReadMachineContext(pinnedCpu), pinnedCpu, DefaultControlWord, NowText(), RoundbenchVersion};
+}
+
+nlohmann::ordered_json RunContextJson(const TRunContext& context) {
+  const TMachineContext& machine = context.machine;
   return {{"cpuModel", machine.cpuModel},
           {"cpuCount", machine.cpuCount},
           {"tscHz", machine.tscHz},
           {"governor", machine.governor},
-          {"pinnedCpu", pinnedCpu ? nlohmann::ordered_json(*pinnedCpu) : nullptr},
+          {"pinnedCpu", context.pinnedCpu ? nlohmann::ordered_json(*context.pinnedCpu) : nullptr},
           {"kernel", machine.kernel},
-          {"controlWord", Hex(DefaultControlWord)},
-          {"date", NowText()},
-          {"version", RoundbenchVersion}};
+          {"controlWord", Format("0x%04X", context.controlWord)},
+          {"date", context.date},
+          {"version", context.version}};
 }
 
-std::vector<std::string> RunContextLines(const nlohmann::ordered_json& context) {
-  std::vector<std::string> lines;
-  for (const auto& [key, value] : context.items())
-    lines.push_back(key + ": " + (value.is_string() ? value.get<std::string>() : value.dump()));
-  return lines;
+std::vector<std::pair<std::string, std::string>> RunContextRows(const TRunContext& context) {
+  std::vector<std::pair<std::string, std::string>> rows;
+  const nlohmann::ordered_json json = RunContextJson(context);
+  for (const auto& [key, value] : json.items())
+    rows.emplace_back(key, value.is_string() ? value.get<std::string>() : value.dump());
+  return rows;
 }

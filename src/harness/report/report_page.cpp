@@ -242,21 +242,23 @@ std::string SvgPlot(const std::vector<TPlotGroup>& groups) {
   return out + "</svg>\n";
 }
 
-std::string HtmlPage(const std::string& title, const std::vector<TPlotGroup>& groups,
-                     const nlohmann::ordered_json& context, const std::vector<std::string>& lines) {
+TReportPage RankPage(const TRankRecord& record, const TRunContext& context) {
+  return {"roundbench-cli rank", PlotGroups(record.trials.runs, record.rankings), context, RankLines(record)};
+}
+
+std::string HtmlPage(const TReportPage& page) {
+  const std::string& title = page.title;
   std::string out = "<!DOCTYPE html>\n<html xmlns=\"http://www.w3.org/1999/xhtml\" lang=\"en\">\n<head>\n"
                     "<meta charset=\"utf-8\"/>\n<title>" + Escaped(title) + "</title>\n"
                     "<style>body{font-family:'DejaVu Sans',sans-serif;margin:1.5em}"
                     "table{border-collapse:collapse}td{padding:2px 10px;border-bottom:1px solid #ddd}"
                     "pre{background:#f6f6f6;padding:8px}</style>\n</head>\n<body>\n<h1>" + Escaped(title) + "</h1>\n";
-  out += SvgPlot(groups);
+  out += SvgPlot(page.groups);
   out += "<h2>Machine</h2>\n<table>\n";
-  for (const std::string& line : RunContextLines(context)) {
-    const auto colon = line.find(": ");
-    out += "<tr><td>" + Escaped(line.substr(0, colon)) + "</td><td>" + Escaped(line.substr(colon + 2)) + "</td></tr>\n";
-  }
+  for (const auto& [name, value] : RunContextRows(page.context))
+    out += "<tr><td>" + Escaped(name) + "</td><td>" + Escaped(value) + "</td></tr>\n";
   out += "</table>\n<h2>Results</h2>\n<pre>";
-  for (const std::string& line : lines) out += Escaped(line) + "\n";
+  for (const std::string& line : page.results) out += Escaped(line) + "\n";
   return out + "</pre>\n</body>\n</html>\n";
 }
 
@@ -273,13 +275,10 @@ void CheckReportFiles(const TReportFiles& files, std::vector<std::pair<std::stri
   }
 }
 
-std::optional<std::string> WriteReportFiles(const TReportFiles& files, const std::string& title,
-                                            const std::vector<TPlotGroup>& groups,
-                                            const nlohmann::ordered_json& context,
-                                            const std::vector<std::string>& lines) {
+std::optional<std::string> WriteReportFiles(const TReportFiles& files, const TReportPage& page) {
   const std::pair<const std::string*, std::string> outputs[] = {
-      {&files.html, files.html.empty() ? "" : HtmlPage(title, groups, context, lines)},
-      {&files.svg, files.svg.empty() ? "" : SvgPlot(groups)},
+      {&files.html, files.html.empty() ? "" : HtmlPage(page)},
+      {&files.svg, files.svg.empty() ? "" : SvgPlot(page.groups)},
   };
   try {
     for (const auto& [path, text] : outputs) {

@@ -1,5 +1,5 @@
-// The report to look at: box plots of the costs per conversion, grouped by width, with the
-// ranking's marks between neighbours, as an SVG picture alone or inside one self-contained HTML
+// The report to look at: box plots of the ratios to each width's baseline with the ranking's
+// marks between neighbours, then of the costs per conversion less the loop, grouped by width, as an SVG picture alone or inside one self-contained HTML
 // page with the machine record and the text of the results. Hand-written SVG, no script, no
 // file or address outside the page.
 #pragma once
@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "harness/machine/run_context.h"
+#include "harness/timing/rank_record.h"
 #include "harness/timing/ranking.h"
 #include "harness/timing/ratio_ranking.h"
 
@@ -43,16 +45,24 @@ struct TPlotGroup {
 // their cost less the loop only.
 std::vector<TPlotGroup> PlotGroups(const std::vector<TRankedRun>& runs, const std::vector<TWidthRatios>& ratios);
 
+// What a page shows: its title, the plot, the machine record and the results as text.
+struct TReportPage {
+  std::string title;
+  std::vector<TPlotGroup> groups;
+  TRunContext context;
+  std::vector<std::string> results;
+};
+
+// rank's page: the record's rankings drawn, its text under them.
+TReportPage RankPage(const TRankRecord& record, const TRunContext& context);
+
 std::string SvgPlot(const std::vector<TPlotGroup>& groups);
-std::string HtmlPage(const std::string& title, const std::vector<TPlotGroup>& groups,
-                     const nlohmann::ordered_json& context, const std::vector<std::string>& lines);
+std::string HtmlPage(const TReportPage& page);
 
 // Before any work: throws TWorkbenchError naming the option when the page's or the plot's path,
 // or one of `otherOutputs` (option, path), cannot be written, or when two name the same file.
 void CheckReportFiles(const TReportFiles& files, std::vector<std::pair<std::string, std::string>> otherOutputs = {});
 
-// Writes the page and the plot asked for, each whole or not at all; returns the reason when a file cannot be written.
-std::optional<std::string> WriteReportFiles(const TReportFiles& files, const std::string& title,
-                                            const std::vector<TPlotGroup>& groups,
-                                            const nlohmann::ordered_json& context,
-                                            const std::vector<std::string>& lines);
+// Writes the page and the plot asked for, each whole or not at all (a temporary file renamed
+// over the old one); returns the reason when a file cannot be written.
+std::optional<std::string> WriteReportFiles(const TReportFiles& files, const TReportPage& page);

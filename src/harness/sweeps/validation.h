@@ -10,6 +10,7 @@
 #include "core/unit_watch.h"
 #include "core/verdict_text.h"
 #include "core/width.h"
+#include "harness/routine.h"
 
 enum class TSweepKind { Geometric, Integers };
 
@@ -39,11 +40,6 @@ struct TSweepReport {
   bool Passed() const { return !disagreement && !unitChange; }
 };
 
-// Unchecked: the built-in candidates, timed and validated exactly as the window does. Checked:
-// a routine from outside the program; after every call of it the sweep compares the unit with
-// its state at the start (unit_watch.h) and stops at the first change, which it reports, with
-// the unit reinitialised (StartupInitialise).
-enum class TCallCheck { Unchecked, Checked };
 
 // The detailed form of the six sweeps below.
 TSweepReport Sweep(TSweepWidth width, TSweepKind kind, TCallCheck check = TCallCheck::Unchecked);

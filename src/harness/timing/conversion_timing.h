@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "harness/timing/loop_timing.h"
 #include "harness/statistics/sample_statistics.h"
 #include "harness/statistics/timing_statistics.h"
+#include "harness/timing/loop_timing.h"
 
 // "min A median B max C", three decimals each, and the same three in JSON.
 std::string SpreadText(const TSpread& spread);

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "harness/timing/conversion_timing.h"
 #include "harness/statistics/sample_statistics.h"
 #include "harness/sweeps/validation.h"
+#include "harness/timing/conversion_timing.h"
 
 inline constexpr double SignificanceLevel = 0.05;
 
@@ -51,6 +51,7 @@ std::string MeasureName(TCostMeasure measure);
 
 // "A < B ~ C": '<' a significant difference, '~' indistinguishable.
 std::string RankingText(const TRanking& ranking, const std::vector<TRankedRun>& runs);
-// "    A cheaper than B: significant, p = ... (U = ..., Holm-adjusted p = ...)" per step.
+// "    A vs B: significantly cheaper (U test p = ..., Holm-adjusted ..., U = ...)" or
+// "indistinguishable (...)" per step; "    not tested: <why>" when the samples are too small.
 std::vector<std::string> StepLines(const TRanking& ranking, const std::vector<TRankedRun>& runs);
 nlohmann::ordered_json RankingJson(const TRanking& ranking, const std::vector<TRankedRun>& runs);

@@ -8,10 +8,10 @@
 #include "core/control_word.h"
 #include "core/errors.h"
 #include "core/x87_fault.h"
-#include "harness/timing/benchmark.h"
 #include "harness/isolation/loaded_candidate.h"
-#include "harness/sweeps/validation.h"
 #include "harness/sweep_fixture.h"
+#include "harness/sweeps/validation.h"
+#include "harness/timing/benchmark.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include "core/candidates.h"
 #include "core/control_word.h"
 #include "core/errors.h"
-#include "harness/sweeps/validation.h"
 #include "harness/sweep_fixture.h"
+#include "harness/sweeps/validation.h"
 
 namespace {
 

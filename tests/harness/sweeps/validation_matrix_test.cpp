@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "core/candidates.h"
-#include "harness/sweeps/validation.h"
 #include "harness/sweep_fixture.h"
+#include "harness/sweeps/validation.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include "core/candidates.h"
 #include "core/control_word.h"
 #include "core/round_unit.h"
-#include "harness/sweeps/validation.h"
 #include "harness/sweep_fixture.h"
+#include "harness/sweeps/validation.h"
 #include "harness/test_candidates.h"
 
 namespace {

@@ -2,11 +2,11 @@
 #include <array>
 #include <cstdint>
 
-#include "harness/benchmark_cases.h"
 #include "core/candidates.h"
 #include "core/round_unit.h"
-#include "harness/timing/benchmark.h"
+#include "harness/benchmark_cases.h"
 #include "harness/sweep_fixture.h"
+#include "harness/timing/benchmark.h"
 
 // Probe entry points: each passes the stack pointer at entry and the status word after FXAM of
 // st(0) to its C++ body, leaving the candidate's own argument (xmm0 or the stack) untouched.

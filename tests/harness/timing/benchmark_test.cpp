@@ -6,9 +6,9 @@
 #include <ctime>
 #include <string>
 
-#include "harness/benchmark_cases.h"
 #include "core/candidates.h"
 #include "core/figure_text.h"
+#include "harness/benchmark_cases.h"
 #include "x87_fixture.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // The repeated benchmark's figures from given loop timings: the lines, the JSON and the spread
 // warning.
-#include "harness/timing/conversion_timing.h"
 #include "core/control_word.h"
+#include "harness/timing/conversion_timing.h"
 
 #include <gtest/gtest.h>
 

@@ -7,8 +7,8 @@
 #include <ostream>
 #include <string>
 
-#include "harness/benchmark_cases.h"
 #include "core/round_unit.h"
+#include "harness/benchmark_cases.h"
 #include "harness/sweep_fixture.h"
 #include "harness/test_candidates.h"
 

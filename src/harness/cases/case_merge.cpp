@@ -1,0 +1,53 @@
+#include "harness/cases/case_merge.h"
+
+#include <algorithm>
+
+#include "core/errors.h"
+
+namespace {
+
+void KeepLowest(std::optional<TCaseDisagreement>& into, const std::optional<TCaseDisagreement>& other) {
+  if (other && (!into || other->index < into->index)) into = other;
+}
+
+bool SameRun(const TCaseRunSettings& a, const TCaseRunSettings& b) {
+  return a.cases == b.cases && a.count == b.count && a.seed == b.seed && a.flagsAll == b.flagsAll;
+}
+
+bool SameEntry(const TCaseRunEntry& a, const TCaseRunEntry& b) {
+  return a.label == b.label && a.width == b.width && a.control.precision == b.control.precision &&
+         a.control.rounding == b.control.rounding;
+}
+
+}  // namespace
+
+TCaseRunReport MergeCaseRuns(const std::vector<TCasePart>& parts) {
+  std::vector<std::string> names;
+  std::vector<std::optional<TShard>> shards;
+  for (const TCasePart& part : parts) {
+    names.push_back(part.name);
+    shards.push_back(part.report.settings.shard);
+  }
+  CheckShards(names, shards);
+  TCaseRunReport merged = parts.front().report;
+  merged.settings.shard.reset();
+  for (std::size_t p = 1; p < parts.size(); ++p) {
+    const TCaseRunReport& report = parts[p].report;
+    if (!SameRun(report.settings, merged.settings) || report.entries.size() != merged.entries.size())
+      throw TWorkbenchError(parts[p].name + ": a shard of another run than " + parts[0].name);
+    for (std::size_t i = 0; i < report.entries.size(); ++i) {
+      TCaseRunEntry& into = merged.entries[i];
+      const TCaseRunEntry& e = report.entries[i];
+      if (!SameEntry(e, into)) throw TWorkbenchError(parts[p].name + ": its runs differ from those of " + parts[0].name);
+      into.result.checked += e.result.checked;
+      into.result.disagreements += e.result.disagreements;
+      into.result.unitDisagreements += e.result.unitDisagreements;
+      KeepLowest(into.result.first, e.result.first);
+      KeepLowest(into.result.firstUnit, e.result.firstUnit);
+      into.result.seconds += e.result.seconds;
+      into.result.threads = std::max(into.result.threads, e.result.threads);
+      if (!into.error) into.error = e.error;
+    }
+  }
+  return merged;
+}

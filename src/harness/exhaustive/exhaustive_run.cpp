@@ -1,0 +1,285 @@
+#include "harness/exhaustive/exhaustive_run.h"
+
+#include <algorithm>
+#include <string_view>
+
+#include "core/control_settings.h"
+#include "core/errors.h"
+#include "core/report_line.h"
+#include "core/text_conversion.h"
+#include "core/text_format.h"
+#include "core/verdict_text.h"
+#include "harness/cases/case_text.h"
+#include "harness/isolation/checked_run.h"
+
+namespace {
+
+TCaseOperand SingleOperand(std::uint32_t pattern) { return {pattern, 0}; }
+
+std::string BitsText(std::uint32_t pattern) { return OperandBitsText(TSweepWidth::Single, SingleOperand(pattern)); }
+
+// The shortest decimal text that reads back to exactly this Single, as validate --verbose prints.
+std::string DecimalText(std::uint32_t pattern) { return OperandText(TSweepWidth::Single, SingleOperand(pattern)); }
+
+std::string FlagText(bool invalid) { return OutcomeFlagsText({0, invalid, false}, false); }
+
+std::string ValuesText(std::uint64_t count) { return std::to_string(count) + (count == 1 ? " value" : " values"); }
+
+std::string RateText(double seconds, double valuesPerSecond) {
+  return Format("%.2f s, %.1f million values/s", seconds, valuesPerSecond / 1e6);
+}
+
+// ---- JSON ------------------------------------------------------------------------------------
+
+nlohmann::ordered_json ModeJson(const TExhaustiveModeResult& mode) {
+  nlohmann::ordered_json json{{"rounding", RoundingName(mode.rounding)},
+                              {"checked", mode.checked},
+                              {"disagreements", mode.disagreements},
+                              {"seconds", mode.seconds},
+                              {"valuesPerSecond", mode.ValuesPerSecond()},
+                              {"firstDisagreement", nullptr},
+                              {"unitFaults", mode.unitFaults},
+                              {"firstUnitFault", nullptr}};
+  if (const auto& f = mode.firstUnitFault)
+    json["firstUnitFault"] = {{"bits", BitsText(f->pattern)},
+                              {"value", DecimalText(f->pattern)},
+                              {"reference", f->reference},
+                              {"referenceInvalid", f->referenceInvalid},
+                              {"model", f->model.result},
+                              {"modelInvalid", f->model.invalid},
+                              {"modelInexact", f->model.inexact},
+                              {"message", ExhaustiveUnitFaultText(mode)}};
+  if (const auto& d = mode.first)
+    json["firstDisagreement"] = {{"bits", BitsText(d->pattern)},       {"value", DecimalText(d->pattern)},
+                                 {"reference", d->reference},          {"referenceInvalid", d->referenceInvalid},
+                                 {"candidate", d->candidate},          {"candidateInvalid", d->candidateInvalid}};
+  return json;
+}
+
+std::uint32_t PatternFromJson(const nlohmann::json& bits) {
+  const std::string text = bits.get<std::string>();
+  std::size_t used = 0;
+  unsigned long value = 0;
+  try {
+    value = std::stoul(text, &used, 16);
+  } catch (const std::exception&) {
+    used = 0;
+  }
+  if (!text.starts_with("0x") || used != text.size() || value > 0xFFFFFFFFu)
+    throw TWorkbenchError("the bits '" + text + "' are not a Single pattern");
+  return static_cast<std::uint32_t>(value);
+}
+
+TExhaustiveModeResult ModeFromJson(const nlohmann::json& j) {
+  TExhaustiveModeResult mode;
+  mode.rounding = RoundingCode(j.at("rounding").get<std::string>());
+  mode.checked = j.at("checked").get<std::uint64_t>();
+  mode.disagreements = j.at("disagreements").get<std::uint64_t>();
+  mode.seconds = j.at("seconds").get<double>();
+  mode.unitFaults = j.at("unitFaults").get<std::uint64_t>();
+  if (const auto& d = j.at("firstDisagreement"); !d.is_null())
+    mode.first = TSingleDisagreement{PatternFromJson(d.at("bits")), d.at("reference").get<std::int64_t>(),
+                                     d.at("candidate").get<std::int64_t>(), d.at("referenceInvalid").get<bool>(),
+                                     d.at("candidateInvalid").get<bool>()};
+  if (const auto& f = j.at("firstUnitFault"); !f.is_null())
+    mode.firstUnitFault =
+        TUnitFault{PatternFromJson(f.at("bits")), f.at("reference").get<std::int64_t>(),
+                   f.at("referenceInvalid").get<bool>(),
+                   TStoreOutcome{f.at("model").get<std::int64_t>(), f.at("modelInvalid").get<bool>(),
+                                 f.at("modelInexact").get<bool>()}};
+  return mode;
+}
+
+// ---- merge -----------------------------------------------------------------------------------
+
+template <typename T>
+void KeepLowest(std::optional<T>& into, const std::optional<T>& other) {
+  if (other && (!into || other->pattern < into->pattern)) into = other;
+}
+
+void AddMode(TExhaustiveModeResult& into, const TExhaustiveModeResult& other) {
+  into.checked += other.checked;
+  into.disagreements += other.disagreements;
+  into.unitFaults += other.unitFaults;
+  into.seconds += other.seconds;
+  KeepLowest(into.first, other.first);
+  KeepLowest(into.firstUnitFault, other.firstUnitFault);
+}
+
+void AddEntry(TExhaustiveEntry& into, const TExhaustiveEntry& other) {
+  if (into.error) return;
+  if (other.error || !other.result || !into.result) {
+    into.result.reset();
+    into.error = other.error.value_or("no result");
+    return;
+  }
+  TExhaustiveSingleResult& result = *into.result;
+  for (std::size_t m = 0; m < result.modes.size(); ++m) AddMode(result.modes[m], other.result->modes[m]);
+  result.seconds += other.result->seconds;
+  result.threads = std::max(result.threads, other.result->threads);
+}
+
+}  // namespace
+
+bool TExhaustiveRun::Passed() const {
+  return std::ranges::all_of(entries, [](const TExhaustiveEntry& e) { return e.Passed(); });
+}
+bool TExhaustiveRun::UnitFaulty() const {
+  return std::ranges::any_of(entries, [](const TExhaustiveEntry& e) { return e.result && e.result->UnitFaulty(); });
+}
+bool TExhaustiveRun::Failed() const {
+  return std::ranges::any_of(entries, [](const TExhaustiveEntry& e) { return e.error.has_value(); });
+}
+
+TExhaustiveRun RunExhaustive(const TExhaustiveRequest& request, const TProgressReport& progress,
+                             const std::function<void(const TExhaustiveEntry&)>& finished) {
+  TExhaustiveSingleOptions options;
+  options.stride = request.stride;
+  // The shard's share of the pattern indices, as begin and end patterns on the stride.
+  const TShard shard = request.shard.value_or(TShard{});
+  const std::uint64_t indices = ExhaustivePatternsPerMode(options);
+  options.begin = ShardBegin(shard, indices) * request.stride;
+  options.end = std::min(SinglePatternCount, (ShardEnd(shard, indices) - 1) * request.stride + 1);
+  TExhaustiveRun run{request.stride, request.shard, ExhaustivePatternsPerMode(options), 0, {}};
+  std::size_t index = 0;
+  for (const TRoutine& candidate : request.candidates) {
+    ++index;
+    const auto routine = std::get<TRoundSingleFunction>(candidate.routine);
+    const TIsolated<TExhaustiveSingleResult> checked = RunChecked<TExhaustiveSingleResult>(candidate, [&](TCallCheck) {
+      const TExhaustiveSingleResult result = ValidateSingleExhaustive(routine, options, [&](unsigned rounding) {
+        if (progress)
+          progress("exhaustive " + std::to_string(index) + "/" + std::to_string(request.candidates.size()) + ": " +
+                   candidate.label + " under " + RoundingName(rounding) + " (" + std::to_string(rounding + 1) + "/4)");
+      });
+      if (progress) progress("");
+      return result;
+    });
+    TExhaustiveEntry entry{candidate.label, checked.result, std::nullopt};
+    if (!checked.result) entry.error = checked.failure;
+    else run.threads = checked.result->threads;
+    run.entries.push_back(entry);
+    if (finished) finished(run.entries.back());
+  }
+  return run;
+}
+
+// "the x87 unit ... defines, at value 2.5 (0x40200000): reference 3 (invalid flag clear), model 2
+// (invalid flag clear); 1 value disagreed with the model". The model's precision flag is shown
+// for what it is worth; only the result and the invalid flag are compared.
+std::string ExhaustiveUnitFaultText(const TExhaustiveModeResult& mode) {
+  const TUnitFault& f = *mode.firstUnitFault;
+  return std::string(UnitFaultWords) + ", at value " + DecimalText(f.pattern) + " (" + BitsText(f.pattern) +
+         "): reference " + Int64ToText(f.reference) + " (" + FlagText(f.referenceInvalid) + "), model " +
+         Int64ToText(f.model.result) + " (" + FlagText(f.model.invalid) + "); " + ValuesText(mode.unitFaults) +
+         " disagreed with the model";
+}
+
+std::string ExhaustiveModeLine(const TExhaustiveModeResult& mode) {
+  std::string line = "  " + RoundingName(mode.rounding) + ": " + std::to_string(mode.checked) + " values checked, ";
+  if (const auto& d = mode.first) {
+    line += std::to_string(mode.disagreements) + " disagreed; the first at " + BitsText(d->pattern) + " (" +
+            DecimalText(d->pattern) + "): reference " + Int64ToText(d->reference) + " (" +
+            FlagText(d->referenceInvalid) + "), candidate " + Int64ToText(d->candidate) + " (" +
+            FlagText(d->candidateInvalid) + ")";
+  } else {
+    line += "all agreed";
+  }
+  return line + " (" + RateText(mode.seconds, mode.ValuesPerSecond()) + ")";
+}
+
+std::string ExhaustiveTotalLine(const TExhaustiveSingleResult& result) {
+  return "  all four modes: " + std::to_string(result.Checked()) + " values checked on " +
+         std::to_string(result.threads) + " threads (" + RateText(result.seconds, result.ValuesPerSecond()) + ")";
+}
+
+nlohmann::ordered_json ExhaustiveEntryJson(const TExhaustiveEntry& entry) {
+  const std::string_view verdict = VerdictText(entry.Passed());
+  nlohmann::ordered_json json{{"label", entry.label},
+                              {"width", RoundWidthName(TSweepWidth::Single)},
+                              {"verdict", verdict},
+                              {"reportLine", ReportLine(entry.label, verdict)}};
+  if (!entry.result) {
+    json["error"] = entry.error.value_or("no result");
+    return json;
+  }
+  const TExhaustiveSingleResult& result = *entry.result;
+  nlohmann::ordered_json modes = nlohmann::ordered_json::array();
+  for (const auto& mode : result.modes) modes.push_back(ModeJson(mode));
+  json["checked"] = result.Checked();
+  json["seconds"] = result.seconds;
+  json["valuesPerSecond"] = result.ValuesPerSecond();
+  json["unitFault"] = result.UnitFaulty();
+  json["modes"] = modes;
+  return json;
+}
+
+nlohmann::ordered_json ExhaustiveRunJson(const TExhaustiveRun& run) {
+  nlohmann::ordered_json results = nlohmann::ordered_json::array();
+  for (const TExhaustiveEntry& entry : run.entries) results.push_back(ExhaustiveEntryJson(entry));
+  return {{"command", "validate"},
+          {"exhaustive", true},
+          {"stride", run.stride},
+          {"shard", run.shard ? nlohmann::ordered_json{{"index", run.shard->index}, {"of", run.shard->of}}
+                              : nlohmann::ordered_json(nullptr)},
+          {"patternsPerMode", run.patternsPerMode},
+          {"threads", run.threads},
+          {"passed", run.Passed()},
+          {"unitFault", run.UnitFaulty()},
+          {"results", results}};
+}
+
+TExhaustiveRun ExhaustiveRunFromJson(const nlohmann::json& document) {
+  try {
+    if (document.at("command") != "validate" || !document.value("exhaustive", false))
+      throw TWorkbenchError("not the JSON of validate --exhaustive");
+    TExhaustiveRun run;
+    run.stride = document.at("stride").get<std::uint64_t>();
+    if (const auto& shard = document.at("shard"); !shard.is_null())
+      run.shard = TShard{shard.at("index").get<std::uint64_t>(), shard.at("of").get<std::uint64_t>()};
+    run.patternsPerMode = document.at("patternsPerMode").get<std::uint64_t>();
+    run.threads = document.at("threads").get<unsigned>();
+    for (const auto& r : document.at("results")) {
+      TExhaustiveEntry entry{r.at("label").get<std::string>(), std::nullopt, std::nullopt};
+      if (r.contains("error")) {
+        entry.error = r["error"].get<std::string>();
+      } else {
+        TExhaustiveSingleResult result;
+        const auto& modes = r.at("modes");
+        if (modes.size() != result.modes.size()) throw TWorkbenchError("an exhaustive result has four modes");
+        for (std::size_t m = 0; m < result.modes.size(); ++m) result.modes[m] = ModeFromJson(modes[m]);
+        result.seconds = r.at("seconds").get<double>();
+        result.threads = run.threads;
+        entry.result = result;
+      }
+      run.entries.push_back(std::move(entry));
+    }
+    return run;
+  } catch (const nlohmann::json::exception& error) {
+    throw TWorkbenchError(std::string("not the JSON of validate --exhaustive: ") + error.what());
+  }
+}
+
+TExhaustiveRun MergeExhaustiveRuns(const std::vector<TExhaustivePart>& parts) {
+  std::vector<std::string> names;
+  std::vector<std::optional<TShard>> shards;
+  for (const TExhaustivePart& part : parts) {
+    names.push_back(part.name);
+    shards.push_back(part.run.shard);
+  }
+  CheckShards(names, shards);
+  TExhaustiveRun merged = parts.front().run;
+  merged.shard.reset();
+  for (std::size_t p = 1; p < parts.size(); ++p) {
+    const TExhaustiveRun& run = parts[p].run;
+    if (run.stride != merged.stride || run.entries.size() != merged.entries.size())
+      throw TWorkbenchError(parts[p].name + ": a shard of another run than " + parts[0].name);
+    for (std::size_t i = 0; i < run.entries.size(); ++i) {
+      if (run.entries[i].label != merged.entries[i].label)
+        throw TWorkbenchError(parts[p].name + ": its runs differ from those of " + parts[0].name);
+      AddEntry(merged.entries[i], run.entries[i]);
+    }
+    merged.patternsPerMode += run.patternsPerMode;
+    merged.threads = std::max(merged.threads, run.threads);
+  }
+  return merged;
+}

@@ -1,0 +1,38 @@
+// One unit of work on a routine, run as the routine needs: in this process for a candidate built
+// into the program, checked and in a child process of its own (isolated_run.h) for a routine
+// from outside it, so that a routine that crashes, ends the process or never returns cannot take
+// the caller down. Every part that runs a routine goes through here.
+//
+// The work is called with the check its calls need (TCallCheck::Checked in the child process) and
+// returns what the caller needs; a TWorkbenchError it throws is the run's failure, as an
+// exception in a child process is.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "core/errors.h"
+#include "harness/isolation/isolated_run.h"
+#include "harness/routine.h"
+
+// `isolatedSeconds`: the child process's bound (TRoutine::isolatedSeconds); none runs in process.
+template <typename T, typename Work>
+TIsolated<T> RunChecked(std::optional<int> isolatedSeconds, Work&& work) {
+  if (isolatedSeconds)
+    return RunIsolated<T>([&work] { return work(TCallCheck::Checked); }, *isolatedSeconds);
+  try {
+    return {work(TCallCheck::Unchecked), {}};
+  } catch (const TWorkbenchError& error) {
+    return {std::nullopt, error.what()};
+  }
+}
+
+template <typename T, typename Work>
+TIsolated<T> RunChecked(const TRoutine& routine, Work&& work) {
+  return RunChecked<T>(routine.isolatedSeconds, std::forward<Work>(work));
+}
+
+// For a result that is not trivially copyable: it travels back as text (bytes, JSON).
+TIsolatedText RunCheckedText(std::optional<int> isolatedSeconds, const std::function<std::string(TCallCheck)>& work);

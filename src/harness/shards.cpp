@@ -1,0 +1,90 @@
+#include "harness/shards.h"
+
+#include <charconv>
+#include <cstdlib>
+#include <set>
+#include <string_view>
+
+#include "core/errors.h"
+
+namespace {
+
+const std::string Forms = "expected K/N with 1 <= K <= N, 'slurm' or 'indexed/N'";
+
+// Decimal digits only, within 64 bits: from_chars alone would take a number past 2^64 - 1 as its
+// digits up to the overflow.
+bool Decimal(std::string_view digits, std::uint64_t& value) {
+  if (digits.empty() || digits.size() > 20) return false;
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+  return error == std::errc() && end == digits.data() + digits.size();
+}
+
+std::uint64_t Variable(const TEnvironment& environment, const char* name, const std::string& shard, const char* what) {
+  const char* text = environment(name);
+  if (!text || !*text) throw TWorkbenchError("--shard " + shard + ": " + name + " is not set (" + what + ")");
+  std::uint64_t value = 0;
+  if (!Decimal(text, value))
+    throw TWorkbenchError("--shard " + shard + ": " + name + "='" + text + "' is not a whole number from 0 to 18446744073709551615");
+  return value;
+}
+
+}  // namespace
+
+TShard ParseShard(std::string_view text, const TEnvironment& environment) {
+  const std::string shown(text);
+  TShard shard;
+  if (text == "slurm") {
+    const char* array = "not a task of a Slurm array job";
+    const std::uint64_t id = Variable(environment, "SLURM_ARRAY_TASK_ID", shown, array);
+    const std::uint64_t min = Variable(environment, "SLURM_ARRAY_TASK_MIN", shown, array);
+    shard.of = Variable(environment, "SLURM_ARRAY_TASK_COUNT", shown, array);
+    const char* given = environment("SLURM_ARRAY_TASK_STEP");
+    const std::uint64_t step = given && *given ? Variable(environment, "SLURM_ARRAY_TASK_STEP", shown, array) : 1;
+    if (id < min || step == 0 || (id - min) % step != 0 || (id - min) / step >= shard.of)
+      throw TWorkbenchError("--shard slurm: task " + std::to_string(id) + " is not one of " + std::to_string(shard.of) +
+                            " tasks from " + std::to_string(min) + " in steps of " + std::to_string(step) +
+                            " (give the array as --array=FIRST-LAST, without gaps)");
+    shard.index = (id - min) / step + 1;
+    return shard;
+  }
+  const auto slash = text.find('/');
+  if (slash == std::string_view::npos || !Decimal(text.substr(slash + 1), shard.of))
+    throw TWorkbenchError("--shard " + shown + ": " + Forms + ", each number from 1 to 18446744073709551615");
+  if (text.substr(0, slash) == "indexed") {
+    const std::uint64_t index = Variable(environment, "JOB_COMPLETION_INDEX", shown, "not a pod of a Kubernetes Indexed Job");
+    if (index >= shard.of)
+      throw TWorkbenchError("--shard " + shown + ": JOB_COMPLETION_INDEX=" + std::to_string(index) +
+                            " is not below the " + std::to_string(shard.of) + " completions given");
+    shard.index = index + 1;
+    return shard;
+  }
+  if (!Decimal(text.substr(0, slash), shard.index) || shard.index < 1 || shard.index > shard.of)
+    throw TWorkbenchError("--shard " + shown + ": " + Forms + ", each number from 1 to 18446744073709551615");
+  return shard;
+}
+
+TShard ParseShard(std::string_view text) {
+  return ParseShard(text, [](const char* name) -> const char* { return std::getenv(name); });
+}
+
+std::uint64_t ShardBegin(const TShard& shard, std::uint64_t total) {
+  return static_cast<std::uint64_t>(static_cast<unsigned __int128>(total) * (shard.index - 1) / shard.of);
+}
+std::uint64_t ShardEnd(const TShard& shard, std::uint64_t total) {
+  return static_cast<std::uint64_t>(static_cast<unsigned __int128>(total) * shard.index / shard.of);
+}
+
+void CheckShards(const std::vector<std::string>& names, const std::vector<std::optional<TShard>>& shards) {
+  std::set<std::uint64_t> seen;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (!shards[i]) throw TWorkbenchError(names[i] + ": not the JSON of a run with --shard");
+    if (shards[i]->of != shards[0]->of)
+      throw TWorkbenchError(names[i] + ": a shard of " + std::to_string(shards[i]->of) + " parts, " + names[0] +
+                            " one of " + std::to_string(shards[0]->of));
+    if (!seen.insert(shards[i]->index).second)
+      throw TWorkbenchError(names[i] + ": shard " + std::to_string(shards[i]->index) + " is given twice");
+  }
+  if (seen.size() != shards[0]->of)
+    throw TWorkbenchError("shards missing: " + std::to_string(seen.size()) + " of " + std::to_string(shards[0]->of) +
+                          " parts given");
+}

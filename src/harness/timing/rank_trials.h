@@ -1,0 +1,43 @@
+// rank's trials: many short trials of each target, interleaved in a fresh random order every
+// round, all targets of a width on the same stretch of the sweep. A routine from outside the
+// program is probed on the edge cases first and checked around each of its trials, each bounded
+// by its time limit; with one, the trials run in a child process of their own. A width's round
+// in which a trial was preempted is left out while enough rounds run without.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "harness/progress.h"
+#include "harness/timing/bench_targets.h"
+#include "harness/timing/ranking.h"
+
+struct TRankPlan {
+  std::vector<TBenchTarget> targets;
+  double seconds = 3;         // rank for this long
+  std::optional<int> rounds;  // or for this many counted rounds of each width
+  // Per width of the targets: the index of the target every other one of its width is divided
+  // by, round by round (the width's reference unless another was chosen).
+  std::map<TSweepWidth, std::size_t> baselines;
+};
+
+// What the trials give the report: every run's timings, or the fault that stopped them.
+struct TRankTrials {
+  std::vector<TRankedRun> runs;  // in the order of the plan's targets
+  std::map<TSweepWidth, std::int64_t> steps;
+  int rounds = 0;
+  double elapsed = 0;
+  std::optional<std::string> fault;  // "<label>: <message>"
+  // Per width, the rounds left out because a trial of the width was preempted (another process
+  // took the CPU), and those ranked although one was, as too few ran without.
+  std::map<TSweepWidth, int> leftOut;
+  std::map<TSweepWidth, int> keptPreempted;
+};
+
+// The trials, under the control word loaded now; `progress` told about every round (about five
+// times a second). The failure of the trials' child process, "<label of the trial it was in>:
+// <failure>", instead when it gave no result.
+std::variant<TRankTrials, std::string> RunRankTrials(const TRankPlan& plan, const TProgressReport& progress = {});

@@ -1,0 +1,30 @@
+// One repetition of a benchmark target's timed run, as `benchmark` repeats it: the window's run
+// timed with a steady clock around it and, when asked, the measured loops of its cost per
+// conversion (loop_timing.h). A routine from outside the program is checked and runs in a child
+// process of its own.
+#pragma once
+
+#include <string>
+#include <variant>
+
+#include "harness/isolation/checked_fault.h"
+#include "harness/timing/bench_targets.h"
+#include "harness/timing/benchmark.h"
+#include "harness/timing/loop_timing.h"
+
+struct TTimedRun {
+  TBenchmarkResult result;
+  double nanosecondsPerConversion;
+};
+
+// As it travels back from a child process too.
+struct TRepetition {
+  TTimedRun run;
+  bool timed;  // `cost` was measured
+  TConversionCost cost;
+  TCheckedFault fault;  // an x87 fault the SIGFPE handler caught during it
+};
+
+// A repetition, or the error that ends the target's runs: the routine's change of the unit, why
+// its child process gave no result, or the message of a run whose quotient has no value.
+std::variant<TRepetition, std::string> RunRepetition(const TBenchTarget& target, bool timed);

@@ -1,0 +1,232 @@
+// Case files end to end as a user of TestFloat meets them: raw testfloat_gen lines read under
+// --rounding (TestFloat's mode names too), standard input and output, the candidates of the
+// file's widths by default, files of another function refused, the report's positions as lines,
+// messages that stay short and readable, --write replaced whole or not at all, and shards named
+// by a batch system's environment.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "cli_test_support.h"
+
+namespace {
+
+const std::string Wrong = WRONG_ROUNDING_PATH;
+
+class CliCaseFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() / ("roundbench-case-files-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir_);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+  std::string Put(const std::string& name, const std::string& text) const {
+    std::ofstream(Path(name), std::ios::binary) << text;
+    return Path(name);
+  }
+  std::filesystem::path dir_;
+};
+
+std::string Slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// A shell command line's word.
+std::string Quoted(const std::string& word) { return "'" + word + "'"; }
+
+TProcessResult Shell(const std::string& command) { return RunProcess("/bin/sh", {"-c", command}, {{"LC_ALL=C"}}); }
+
+const std::string Cli_ = ROUNDBENCH_CLI;
+
+// --write-format testfloat writes exactly the lines of our own form without its head; read back
+// raw, the file needs its rounding named (ours or TestFloat's name), checks the candidates of
+// its width when none is named, and reads from standard input as from the file.
+TEST_F(CliCaseFiles, TestFloatsFormBothWays) {
+  const std::string ours = Path("down.txt"), raw = Path("down-raw.txt");
+  ASSERT_EQ(Cli({"validate", "--cases", "edges", "--rounding", "down", "--write", ours, "RoundDoubleIbis"}).exitStatus, 0);
+  const TProcessResult written = Cli({"validate", "--cases", "edges", "--rounding", "down", "--write", raw,
+                                      "--write-format", "testfloat", "RoundDoubleIbis"});
+  ASSERT_EQ(written.exitStatus, 0) << written.err;
+  const std::string head = "# rounding down\n# function f64_to_i64\n";
+  EXPECT_EQ(Slurp(ours).substr(0, head.size()), head);
+  EXPECT_EQ(Slurp(ours).substr(head.size()), Slurp(raw));
+  EXPECT_EQ(Lines(Slurp(raw)).size(), 1642u);
+
+  const TProcessResult unnamed = Cli({"validate", "--cases-file", raw});
+  EXPECT_EQ(unnamed.exitStatus, 2);
+  EXPECT_NE(unnamed.err.find("has no '# rounding' line (as a file of testfloat_gen): name its rounding with --rounding"),
+            std::string::npos) << unnamed.err;
+
+  // Both Double candidates, nothing of the other widths.
+  const std::vector<std::string> expected{"RoundDoubleTern2\tPassed", "  cases of " + raw + ": 1642 cases checked, all agreed",
+                                          "RoundDoubleIbis\tPassed", "  cases of " + raw + ": 1642 cases checked, all agreed"};
+  for (const char* rounding : {"down", "min"}) {
+    const TProcessResult run = Cli({"validate", "--cases-file", raw, "--rounding", rounding});
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_EQ(Lines(run.out), expected);
+  }
+  // Under another rounding the file's results are wrong for the candidates.
+  EXPECT_EQ(Cli({"validate", "--cases-file", raw, "--rounding", "max"}).exitStatus, 1);
+  // A file with its head keeps refusing a rounding that is not its own, by any name.
+  EXPECT_EQ(Cli({"validate", "--cases-file", ours, "--rounding", "max"}).exitStatus, 2);
+  EXPECT_EQ(Cli({"validate", "--cases-file", ours, "--rounding", "min"}).exitStatus, 0);
+
+  // From a pipe: read once for one candidate, copied to be read again for two.
+  for (const std::string labels : {"RoundDoubleIbis", ""}) {
+    const TProcessResult piped = Shell("cat " + Quoted(raw) + " | " + Cli_ + " validate --cases-file - --rounding min " + labels);
+    EXPECT_EQ(piped.exitStatus, 0) << piped.err;
+    const auto lines = Lines(piped.out);
+    ASSERT_EQ(lines.size(), labels.empty() ? 4u : 2u) << piped.out;
+    EXPECT_EQ(lines[1], "  cases of standard input: 1642 cases checked, all agreed");
+  }
+
+  // --write -: the cases on standard output, as testfloat_ver would read them, the report on
+  // standard error.
+  const TProcessResult out = Cli({"validate", "--cases", "edges", "--rounding", "down", "--write", "-", "--write-format",
+                                  "testfloat", "RoundDoubleIbis"});
+  EXPECT_EQ(out.exitStatus, 0);
+  EXPECT_EQ(out.out, Slurp(raw));
+  EXPECT_EQ(out.err, "RoundDoubleIbis\tPassed\n  edges: 1642 cases checked, all agreed\n");
+}
+
+TEST_F(CliCaseFiles, RefusedFilesAndCombinations) {
+  const std::string singles = Put("singles.txt", "# rounding up\n3F800000 0000000000000001 00\n3FC00000 0000000000000002 01\n");
+  struct TRefusal {
+    std::vector<std::string> arguments;
+    std::string message;
+  };
+  const std::string nul("3F8\0" "0000 0000000000000001 00\n", 30);
+  const TRefusal refusals[] = {
+      {{"--cases", "edges", "--write", Path("w.txt"), "--write-format", "testfloat"},
+       "--write-format testfloat writes the cases of one width"},
+      {{"--cases", "edges", "--write-format", "testfloat", "RoundDoubleIbis"}, "--write-format requires --write"},
+      {{"--cases", "edges", "--write", Path("none/w.txt"), "RoundDoubleIbis"}, Path("none/w.txt")},
+      // A named candidate of a width the file does not hold: what it holds and what to do.
+      {{"--cases-file", singles, "RoundDoubleIbis"},
+       singles + " holds no double cases for RoundDoubleIbis (it holds 2 single cases): name candidates of the file's "
+                 "widths, or none to check those of its widths"},
+      {{"--cases-file", Put("u.txt", "# function f64_to_ui64\n# rounding up\n")},
+       ":1: the file holds cases of 'f64_to_ui64': its results are ui64, not signed 64-bit integers (i64)"},
+      {{"--cases-file", Put("f.txt", "# function f32_to_i64\n# rounding up\n"), "RoundDoubleIbis"},
+       "holds f32_to_i64 cases (its '# function' line): RoundDoubleIbis is a double candidate"},
+      {{"--cases-file", dir_.string()}, dir_.string() + " is a directory, not a case file"},
+      // Found in a loaded routine's child process, and still the file's error, not the routine's.
+      {{"--cases-file", Put("bad.txt", "# rounding up\n3F800000 0000000000000001 00\n3F80000G 0000000000000001 00\n"),
+        "--load", Wrong + ":RoundSingleLeavesValue:single"},
+       "bad.txt:3: the operand '3F80000G' is not hexadecimal"},
+      {{"--cases-file", "/dev/zero", "--rounding", "up"}, "/dev/zero:1: the line is longer than 256 bytes: not a case line"},
+      {{"--cases-file", Put("nul.txt", nul), "--rounding", "up"}, ":1: the operand '3F8\\x000000' is not hexadecimal"},
+      {{"--cases-file", Put("wide.txt", std::string(200, '7') + " 0000000000000001 00\n"), "--rounding", "up"},
+       ":1: the operand '" + std::string(64, '7') + "...' must have 8 (Single), 16 (Double) or 20 (Extended) hex digits"},
+  };
+  for (const TRefusal& refusal : refusals) {
+    std::vector<std::string> arguments{"validate"};
+    arguments.insert(arguments.end(), refusal.arguments.begin(), refusal.arguments.end());
+    SCOPED_TRACE(refusal.message);
+    const TProcessResult run = Cli(arguments);
+    EXPECT_EQ(run.exitStatus, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find(refusal.message), std::string::npos) << run.err;
+    EXPECT_LT(run.err.size(), 400u);
+  }
+}
+
+// A stop by a change of the unit and a disagreement are both named by the file's line, in the
+// lines and in JSON.
+TEST_F(CliCaseFiles, PositionsAreLines) {
+  const std::string file = Put("lines.txt", "# rounding nearest\n\n3F800000 0000000000000001 00\n\n3FC00000 0000000000000002 01\n"
+                                            "40200000 0000000000000003 01\n");
+  const TProcessResult stopped =
+      Cli({"validate", "--cases-file", file, "--load", Wrong + ":RoundSingleLeavesValue:single", "--json"});
+  EXPECT_EQ(stopped.exitStatus, 2);
+  EXPECT_EQ(ParseJson(stopped)["results"][0]["stoppedAtLine"], 3);
+  const TProcessResult lines = Cli({"validate", "--cases-file", file, "--load", Wrong + ":RoundSingleLeavesValue:single"});
+  EXPECT_EQ(Lines(lines.out)[1], "  cases of " + file + ": 0 cases checked, stopped at line 3, 1 (bits 0x3F800000), by a "
+                                  "change of the x87 unit");
+  // 2.5 rounds to 2 to nearest: the file's 3 at line 6 is the first disagreement.
+  const TProcessResult wrong = Cli({"validate", "--cases-file", file, "RoundSingleTern2"});
+  EXPECT_EQ(wrong.exitStatus, 1);
+  EXPECT_EQ(Lines(wrong.out)[1], "  cases of " + file + ": 3 cases checked, 1 disagreed; the first at line 6: 2.5 (bits "
+                                 "0x40200000), file 3 (invalid flag clear), candidate 2 (invalid flag clear)");
+}
+
+// An interrupted --write leaves the old file as it was and nothing else; a finished one replaces it.
+TEST_F(CliCaseFiles, WriteReplacesTheFileWholeOrNotAtAll) {
+  const std::string file = Put("cases.txt", "old\n");
+  const TProcessResult interrupted = RunProcess("/usr/bin/timeout", {"-s", "TERM", "0.3", Cli_, "validate", "--cases",
+                                                                     "random", "--count", "4000000000", "--write", file,
+                                                                     "RoundDoubleIbis"});
+  EXPECT_EQ(interrupted.exitStatus, 124) << interrupted.err;
+  EXPECT_EQ(Slurp(file), "old\n");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), std::filesystem::directory_iterator()), 1);
+  ASSERT_EQ(Cli({"validate", "--cases", "random", "--count", "10", "--write", file, "RoundDoubleIbis"}).exitStatus, 0);
+  EXPECT_EQ(Lines(Slurp(file)).size(), 12u);
+}
+
+// Shards named by the environment of a Slurm array task or a Kubernetes Indexed Job's pod cover
+// the same cases as --shard K/N; numbers past 64 bits or malformed are refused.
+TEST(CliShards, FromTheEnvironmentOfABatchSystem) {
+  const std::vector<std::string> run{"validate", "--cases", "random", "--count", "1000", "--json", "RoundDoubleIbis"};
+  const auto checkedWith = [&](const std::string& shard, const std::vector<std::string>& environment) {
+    std::vector<std::string> arguments = run;
+    arguments.insert(arguments.end(), {"--shard", shard});
+    const TProcessResult part = Cli(arguments, {environment});
+    EXPECT_EQ(part.exitStatus, 0) << shard << ": " << part.err;
+    const json document = ParseJson(part);
+    return std::vector<json>{document["shard"], document["results"][0]["checked"]};
+  };
+  const std::vector<json> third{json{{"index", 3}, {"of", 4}}, 250};
+  EXPECT_EQ(checkedWith("3/4", {}), third);
+  EXPECT_EQ(checkedWith("slurm", {"SLURM_ARRAY_TASK_ID=7", "SLURM_ARRAY_TASK_MIN=5", "SLURM_ARRAY_TASK_COUNT=4"}), third);
+  EXPECT_EQ(checkedWith("slurm", {"SLURM_ARRAY_TASK_ID=14", "SLURM_ARRAY_TASK_MIN=10", "SLURM_ARRAY_TASK_COUNT=4",
+                                  "SLURM_ARRAY_TASK_STEP=2"}),
+            third);
+  EXPECT_EQ(checkedWith("indexed/4", {"JOB_COMPLETION_INDEX=2"}), third);
+
+  struct TRefusal {
+    std::string shard;
+    std::vector<std::string> environment;
+    std::string message;
+  };
+  const TRefusal refusals[] = {
+      {"1/18446744073709551616", {}, "--shard 1/18446744073709551616: expected K/N"},
+      {"99999999999999999999/3", {}, "--shard 99999999999999999999/3: expected K/N"},
+      {"1/3x", {}, "expected K/N"},
+      {"slurm", {}, "SLURM_ARRAY_TASK_ID is not set (not a task of a Slurm array job)"},
+      {"slurm", {"SLURM_ARRAY_TASK_ID=x", "SLURM_ARRAY_TASK_MIN=0", "SLURM_ARRAY_TASK_COUNT=2"}, "SLURM_ARRAY_TASK_ID='x'"},
+      {"slurm", {"SLURM_ARRAY_TASK_ID=18446744073709551616", "SLURM_ARRAY_TASK_MIN=0", "SLURM_ARRAY_TASK_COUNT=2"},
+       "is not a whole number from 0 to 18446744073709551615"},
+      {"slurm", {"SLURM_ARRAY_TASK_ID=9", "SLURM_ARRAY_TASK_MIN=5", "SLURM_ARRAY_TASK_COUNT=4"}, "task 9 is not one of 4"},
+      {"indexed/4", {"JOB_COMPLETION_INDEX=4"}, "JOB_COMPLETION_INDEX=4 is not below the 4 completions given"},
+      {"indexed/4", {}, "JOB_COMPLETION_INDEX is not set"},
+      {"indexed/18446744073709551616", {"JOB_COMPLETION_INDEX=0"}, "expected K/N"},
+  };
+  for (const TRefusal& refusal : refusals) {
+    SCOPED_TRACE(refusal.shard + " " + refusal.message);
+    std::vector<std::string> arguments = run;
+    arguments.insert(arguments.end(), {"--shard", refusal.shard});
+    // Without the variables of the test's own environment, if it runs in a batch system.
+    std::vector<std::string> environment = refusal.environment;
+    for (const char* name : {"SLURM_ARRAY_TASK_ID", "SLURM_ARRAY_TASK_MIN", "SLURM_ARRAY_TASK_COUNT", "JOB_COMPLETION_INDEX"})
+      if (std::ranges::none_of(environment, [&](const std::string& e) { return e.starts_with(std::string(name) + "="); }))
+        environment.push_back(std::string(name) + "=");
+    const TProcessResult part = Cli(arguments, {environment});
+    EXPECT_EQ(part.exitStatus, 2);
+    EXPECT_EQ(part.out, "");
+    EXPECT_NE(part.err.find(refusal.message), std::string::npos) << part.err;
+  }
+  // The exhaustive run takes the same shards.
+  const TProcessResult exhaustive = Cli({"validate", "--exhaustive", "--stride", "65537", "--shard", "99999999999999999999/3",
+                                         "RoundSingleTern2"});
+  EXPECT_EQ(exhaustive.exitStatus, 2);
+}
+
+}  // namespace

@@ -1,0 +1,161 @@
+// Case files read as streams: the verdict of a file read in chunks on many threads is that of one
+// thread, its first disagreement and first malformed line named by their lines; the head, lines
+// too long to be cases, and the messages' quoting.
+#include "harness/cases/case_stream.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "core/candidates.h"
+#include "core/control_word.h"
+#include "core/errors.h"
+#include "harness/cases/case_writer.h"
+#include "x87_fixture.h"
+
+namespace {
+
+class CaseStream : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() / ("roundbench-stream-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir_);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+  std::string Write(const std::string& name, const std::string& text) const {
+    const std::string path = (dir_ / name).string();
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+  }
+  std::filesystem::path dir_;
+};
+
+// The text of `count` random Double cases with the model's results under rmDown, one a line.
+std::string RandomDoubleLines(std::uint64_t count) {
+  std::ostringstream text;
+  WriteCaseLines(text, TSweepWidth::Double, RandomCases(TSweepWidth::Double, 3, 0, count), rmDown);
+  return text.str();
+}
+
+std::string ErrorOf(const std::function<void()>& run) {
+  try {
+    run();
+  } catch (const TWorkbenchError& error) {
+    return error.what();
+  }
+  return "no error";
+}
+
+const TCaseRoutine Ibis = DoubleCandidates[1].routine;
+
+// 600000 cases (about 22 MB, so many chunks on every thread count) with blank lines, CR line
+// ends, Single cases between them, and results made wrong at three lines far apart: every
+// thread count finds the same three, the first by its line, and counts the widths.
+TEST_F(CaseStream, ManyThreadsGiveTheVerdictOfOne) {
+  std::vector<std::string> lines;
+  std::istringstream in("# rounding down\n" + RandomDoubleLines(600000));
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  lines.insert(lines.begin() + 1000, "");
+  lines[2000] += "\r";
+  lines.insert(lines.begin() + 3000, "3F800000 0000000000000001 00");
+  // The last digit of the result changed: a disagreement, whatever the case.
+  const auto spoil = [&](std::size_t index) {
+    char& digit = lines[index][lines[index].size() - 4];
+    digit = digit == '0' ? '1' : '0';
+  };
+  for (std::size_t index : {590001u, 123457u, 400000u}) spoil(index);
+  std::string text;
+  for (const std::string& line : lines) text += line + "\n";
+  const std::string path = Write("many.txt", text);
+
+  for (unsigned threads : {1u, 3u, 15u, 64u}) {
+    SCOPED_TRACE(threads);
+    TCaseFileInput input(path, false);
+    EXPECT_EQ(input.Head().rounding, "down");
+    const TCaseFileCheck check = CheckCaseFile(Ibis, input, {pcExtended, rmDown, true, threads});
+    EXPECT_EQ(check.result.checked, 600000u);
+    EXPECT_EQ(check.result.disagreements, 3u);
+    ASSERT_TRUE(check.result.first);
+    EXPECT_EQ(check.result.first->index, 123458u);  // the line of lines[123457]
+    EXPECT_EQ(check.counts, (TCaseCounts{0, 600000, 1}));
+  }
+}
+
+// Of two malformed lines in different chunks, the first is named, whichever thread meets it first.
+TEST_F(CaseStream, TheFirstMalformedLineIsNamed) {
+  std::string text = RandomDoubleLines(400000);
+  const std::size_t late = text.size() - 100, early = 5000000;
+  text[text.find('\n', late) + 1] = 'G';
+  text[text.find('\n', early) + 1] = 'X';
+  const std::string path = Write("malformed.txt", text);
+  const std::uint64_t line = 1 + static_cast<std::uint64_t>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(early), '\n')) + 1;
+  for (unsigned threads : {1u, 15u}) {
+    TCaseFileInput input(path, false);
+    EXPECT_EQ(ErrorOf([&] { SurveyCaseFile(input, threads); }),
+              path + ":" + std::to_string(line) + ": the operand 'X" + text.substr(text.find('\n', early) + 2, 15) +
+                  "' is not hexadecimal");
+  }
+}
+
+TEST_F(CaseStream, HeadsAndWhatTheyRefuse) {
+  struct THead {
+    std::string text;
+    std::string error;  // empty: read
+  };
+  const THead heads[] = {
+      {"# rounding up\n# function f32_to_i64\n3F800000 0000000000000001 00\n", ""},
+      {"\n# function f64_to_i64\n# rounding minMag\n", ""},
+      {"# function f64_to_ui64\n", ":1: the file holds cases of 'f64_to_ui64': its results are ui64, not signed 64-bit integers (i64)"},
+      {"# function f64_to_i32\n", ":1: the file holds cases of 'f64_to_i32': its results are i32"},
+      {"# function f16_to_i64\n", ":1: the file holds cases of 'f16_to_i64': its operands are not Extended, Double or Single"},
+      {"# rounding up\n# rounding up\n", ":2: a second '# rounding' line"},
+      {"# rounding near_maxMag\n", ":1: the rounding 'near_maxMag' is none of"},
+      {"# comment\n", ":1: the head of a case file has only"},
+      // A case of another width than the function's is refused at its line.
+      {"# function f64_to_i64\n\n3F800000 0000000000000001 00\n", ":3: a single case in a file of f64_to_i64 cases"},
+  };
+  for (const THead& head : heads) {
+    SCOPED_TRACE(head.text);
+    const std::string path = Write("head.txt", head.text);
+    const std::string error = ErrorOf([&] {
+      TCaseFileInput input(path, false);
+      SurveyCaseFile(input);
+    });
+    if (head.error.empty()) EXPECT_EQ(error, "no error");
+    else EXPECT_EQ(error.substr(0, path.size() + head.error.size()), path + head.error);
+  }
+  TCaseFileInput input(Write("head.txt", heads[1].text), false);
+  EXPECT_EQ(input.Head().rounding, "truncate");
+  EXPECT_EQ(input.Head().width, TSweepWidth::Double);
+  EXPECT_EQ(input.Head().lines, 3u);
+}
+
+// A line longer than any case line ends the reading there, at its line, with nothing more read.
+TEST_F(CaseStream, LongLinesAreRefusedAtOnce) {
+  const std::string cases = RandomDoubleLines(10);
+  const std::string shortPath = Write("long-short.txt", cases + std::string(300, ' ') + "\n" + cases);
+  const std::string endless = Write("long-endless.txt", cases + std::string(3 << 20, '0'));
+  for (const std::string& path : {shortPath, endless}) {
+    TCaseFileInput input(path, false);
+    EXPECT_EQ(ErrorOf([&] { SurveyCaseFile(input, 4); }), path + ":11: the line is longer than 256 bytes: not a case line");
+  }
+  // An endless device ends as quickly, read once or copied to be read again.
+  for (bool severalPasses : {false, true}) {
+    TCaseFileInput input("/dev/zero", severalPasses);
+    EXPECT_EQ(ErrorOf([&] { SurveyCaseFile(input); }), "/dev/zero:1: the line is longer than 256 bytes: not a case line");
+  }
+  EXPECT_EQ(ErrorOf([&] { TCaseFileInput input(dir_.string(), false); }), dir_.string() + " is a directory, not a case file");
+}
+
+TEST(QuotedField, CutsLongFieldsAndEscapesControlBytes) {
+  EXPECT_EQ(QuotedField("3F80"), "'3F80'");
+  EXPECT_EQ(QuotedField(std::string("3F\0" "80\x1b\\", 7)), "'3F\\x0080\\x1B\\\\'");
+  EXPECT_EQ(QuotedField(std::string(200, 'A')), "'" + std::string(64, 'A') + "...'");
+  EXPECT_EQ(QuotedField("\xC3\xA9"), "'\\xC3\\xA9'");
+}
+
+}  // namespace

@@ -1,0 +1,117 @@
+// Rankings from given measurements: the order, the marks between neighbours and their text.
+#include "harness/timing/ranking.h"
+
+#include <gtest/gtest.h>
+
+#include "harness/report/report_page.h"
+#include "harness/timing/rank_record.h"
+
+namespace {
+
+// A trial whose sweep costs `ns` per conversion more than its baseline, and its fixed-argument
+// loop the same.
+TConversionCost Cost(double ns) {
+  const std::int64_t conversions = 1000;
+  const auto total = static_cast<std::int64_t>(ns * conversions);
+  const TLoopSpan sweep{2 * total + 500, total + 500, 500, conversions, 0, 0};
+  const TLoopSpan baseline{500, 500, 500, 0, 1, 2};
+  const TLoopSpan fixed{2 * total, total, 500, conversions, 0, 0};
+  return {sweep, baseline, fixed};
+}
+
+// Ten trials around `ns`, 1% apart.
+TRankedRun Measured(const std::string& label, TSweepWidth width, double ns, std::size_t trials = 10) {
+  TRankedRun run{label, width, false, {}};
+  for (std::size_t i = 0; i < trials; ++i) run.timings.Add(Cost(ns * (1 + 0.01 * static_cast<double>(i % 5))));
+  return run;
+}
+
+TEST(Ranking, NeighboursApartAreSignificantAndAlikeIndistinguishable) {
+  const std::vector<TRankedRun> runs{Measured("Slow", TSweepWidth::Double, 9), Measured("Fast", TSweepWidth::Double, 3),
+                                     Measured("FastToo", TSweepWidth::Double, 3), Measured("Single", TSweepWidth::Single, 2)};
+  const std::vector<TRanking> rankings = RankWithinWidths(runs, TCostMeasure::LessLoopNanoseconds);
+  ASSERT_EQ(rankings.size(), 2u);
+  const TRanking& doubles = rankings[0];
+  EXPECT_EQ(doubles.width, TSweepWidth::Double);
+  ASSERT_EQ(doubles.order.size(), 3u);
+  EXPECT_EQ(runs[doubles.order[2]].label, "Slow");
+  ASSERT_EQ(doubles.steps.size(), 2u);
+  EXPECT_FALSE(doubles.steps[0].significant);
+  EXPECT_TRUE(doubles.steps[1].significant);
+  EXPECT_LT(doubles.steps[1].adjustedP, SignificanceLevel);
+  // Equal medians keep the order given.
+  EXPECT_EQ(RankingText(doubles, runs), "Fast ~ FastToo < Slow");
+  EXPECT_EQ(rankings[1].width, TSweepWidth::Single);
+  EXPECT_TRUE(rankings[1].steps.empty());
+  EXPECT_EQ(RankingText(rankings[1], runs), "Single");
+
+  const std::vector<std::string> steps = StepLines(doubles, runs);
+  ASSERT_EQ(steps.size(), 2u);
+  EXPECT_TRUE(steps[0].starts_with("    Fast vs FastToo: indistinguishable (U test p = ")) << steps[0];
+  EXPECT_TRUE(steps[1].starts_with("    FastToo vs Slow: significantly cheaper (U test p = ")) << steps[1];
+}
+
+// Too few trials for the U test: ranked by the medians, no mark tested, and the reason given.
+TEST(Ranking, SmallSamplesAreNotTested) {
+  const std::vector<TRankedRun> runs{Measured("B", TSweepWidth::Extended, 5, 3), Measured("A", TSweepWidth::Extended, 4, 3)};
+  const std::vector<TRanking> rankings = RankWithinWidths(runs, TCostMeasure::FixedNanoseconds);
+  ASSERT_EQ(rankings.size(), 1u);
+  EXPECT_TRUE(rankings[0].steps.empty());
+  EXPECT_FALSE(rankings[0].untested.empty());
+  EXPECT_EQ(runs[rankings[0].order[0]].label, "A");
+  ASSERT_EQ(StepLines(rankings[0], runs).size(), 1u);
+  EXPECT_EQ(StepLines(rankings[0], runs)[0], "    not tested: " + rankings[0].untested);
+}
+
+// rank's record: its text and its page, from fixed trials and a fixed machine record.
+TEST(Ranking, RankRecordGivesItsLinesAndItsPage) {
+  TRankTrials trials;
+  trials.runs = {Measured("RoundDoubleRTL", TSweepWidth::Double, 4), Measured("Dear<er>", TSweepWidth::Double, 8)};
+  trials.runs[0].reference = true;
+  trials.steps = {{TSweepWidth::Double, 40000}};
+  trials.rounds = 10;
+  trials.elapsed = 1.25;
+  const TRankRecord record = RankRecordOf({"double", "up"}, trials);
+  // The reference is the baseline of its width: the sweep's ratios, then the fixed argument's.
+  ASSERT_EQ(record.rankings.size(), 2u);
+  EXPECT_EQ(record.rankings[0].measure, TRatioMeasure::Sweep);
+  EXPECT_EQ(record.rankings[1].measure, TRatioMeasure::FixedArgument);
+  EXPECT_EQ(record.rankings[0].baseline, 0u);
+
+  const std::vector<std::string> lines = RankLines(record);
+  ASSERT_GE(lines.size(), 5u);
+  EXPECT_EQ(lines[0], "rank: 10 rounds in 1.2 s under double/up, trials of about 1 ms (steps: double 40000)");
+  EXPECT_EQ(lines[1], "Double, cost in the sweep relative to RoundDoubleRTL (the reference) in the same round:");
+  EXPECT_TRUE(lines[2].starts_with("  RoundDoubleRTL\t1.000x, the baseline; sweep step median ")) << lines[2];
+  EXPECT_TRUE(lines[3].starts_with("  Dear<er>\t1.")) << lines[3];
+  EXPECT_EQ(lines[4], "  ranking: RoundDoubleRTL < Dear<er>");
+
+  TRunContext context;
+  context.machine.cpuModel = "Test CPU <x86>";
+  context.machine.cpuCount = 4;
+  context.machine.tscHz = 3e9;
+  context.machine.governor = "performance";
+  context.machine.kernel = "Linux 6.1";
+  context.pinnedCpu = 2;
+  context.controlWord = 0x037F;
+  context.date = "2026-12-24T18:00:00Z";
+  context.version = "9.9";
+  const TReportPage page = RankPage(record, context);
+  EXPECT_EQ(page.results, lines);
+  // The two ratio views, then the cost less the loop.
+  ASSERT_EQ(page.groups.size(), 3u);
+  EXPECT_EQ(page.groups[0].marks, (std::vector<std::string>{"<"}));
+  EXPECT_EQ(page.groups[0].markedValue, 1.0);
+  EXPECT_FALSE(page.groups[2].markedValue);
+  const std::string html = HtmlPage(page);
+  EXPECT_NE(html.find("<title>roundbench-cli rank</title>"), std::string::npos);
+  EXPECT_NE(html.find("<tr><td>cpuModel</td><td>Test CPU &lt;x86&gt;</td></tr>"), std::string::npos);
+  EXPECT_NE(html.find("<tr><td>pinnedCpu</td><td>2</td></tr>"), std::string::npos);
+  EXPECT_NE(html.find("<tr><td>controlWord</td><td>0x037F</td></tr>"), std::string::npos);
+  EXPECT_NE(html.find("  ranking: RoundDoubleRTL &lt; Dear&lt;er&gt;\n"), std::string::npos);
+  EXPECT_NE(html.find("&lt; significantly cheaper"), std::string::npos);
+  EXPECT_EQ(html.find("Dear<er>"), std::string::npos);  // nothing of a label unescaped
+  EXPECT_NE(html.find(SvgPlot(page.groups)), std::string::npos);
+}
+
+}  // namespace
