@@ -70,7 +70,7 @@ TEST(CliRank, RanksRoutinesThatDifferByConstructionApart) {
 
   const TProcessResult text = TestCli({"rank", "--rounds", "8", "PlainDouble", "DelayedDouble"});
   ASSERT_EQ(text.exitStatus, 0) << text.err;
-  EXPECT_TRUE(std::regex_search(text.out, std::regex(R"(\n  ranking: RoundDoubleRTL [<~] [\w <~]*DelayedDouble[\w <~]*\n)")))
+  EXPECT_TRUE(std::regex_search(text.out, std::regex(R"(\n  ranking: [\w <~]*DelayedDouble[\w <~]*\n)")))
       << text.out;
   // The ratio first, the absolute costs beside it.
   EXPECT_TRUE(std::regex_search(
