@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc)
 # The build tree's own makefiles need not announce every directory they enter.
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all setup build run screenshot test test-fast bench deb clean
+.PHONY: all setup build run screenshot test test-fast bench deb unit-static clean
 
 all: build
 
@@ -33,6 +33,11 @@ test-fast: build
 bench: build
 	@cmake --build $(BUILD_DIR) -j $(JOBS) --target benchmarks
 	@scripts/run-benchmarks.sh $(BUILD_DIR)
+
+# roundbench-unit alone, static, without Qt: build/roundbench-unit (x86-64), build/i386/roundbench-unit.
+unit-static: setup
+	@cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target unit-static
 
 # The Debian package of everything `cmake --install` installs: build/roundbench_VERSION_amd64.deb.
 deb: build

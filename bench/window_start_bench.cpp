@@ -3,8 +3,10 @@
 // started in turn in every round (which goes first alternates), so that the load of a shared
 // machine falls on both alike. The time runs from just before fork to the MapNotify of the
 // program's top-level window, seen by this process as a client of the same server (TXClient);
-// the window is told apart by its _NET_WM_PID. Also counts the shared objects each program has
-// mapped at that moment. Runs itself on a private Xvfb display (scripts/on-xvfb.sh) unless it
+// the window is told apart by its _NET_WM_PID. Then, on a black root window, to the first paint
+// of the window's background showing on the screen: the hello world lays out its text only when
+// it paints, the workbench sizes its labels before it shows, so the two figures differ in what
+// they hold. Also counts the shared objects each program has mapped at that moment. Runs itself on a private Xvfb display (scripts/on-xvfb.sh) unless it
 // already is on one. Usage: bench_window_start [ROUNDS [PROGRAM]]; PROGRAM defaults to the built workbench.
 #include <signal.h>
 #include <sys/wait.h>
@@ -25,9 +27,14 @@
 namespace {
 
 struct TStart {
-  double milliseconds;
+  double mapped;   // ms from exec to the window mapped
+  double painted;  // to its first paint seen on the screen, or -1 when not seen
   std::size_t sharedObjects;
 };
+
+// Where the first paint is looked for: a point of the window's background near its top left
+// corner, below the workbench's toolbar.
+constexpr int PaintProbeX = 5, PaintProbeY = 50;
 
 // The distinct shared objects mapped into process `pid`.
 std::size_t SharedObjectsOf(pid_t pid) {
@@ -47,8 +54,17 @@ std::optional<TStart> Start(TXClient& x, const std::string& program) {
   const pid_t pid = x.Start({program});
   const TXClient::TMapped mapped = x.WaitForMapped(pid, std::chrono::seconds(20));
   std::optional<TStart> start;
-  if (mapped.window != XCB_WINDOW_NONE)
-    start = TStart{std::chrono::duration<double, std::milli>(mapped.at - started).count(), SharedObjectsOf(pid)};
+  if (mapped.window != XCB_WINDOW_NONE) {
+    const auto since = [&](TXClient::TClock::time_point at) {
+      return std::chrono::duration<double, std::milli>(at - started).count();
+    };
+    start = TStart{since(mapped.at), -1, SharedObjectsOf(pid)};
+    // The root is black: the window's area stays black until the program first paints it.
+    int left = 0, top = 0;
+    x.Origin(mapped.window, left, top);
+    if (const auto painted = x.WaitForPixelChange(left + PaintProbeX, top + PaintProbeY, 0, std::chrono::seconds(5)))
+      start->painted = since(*painted);
+  }
   kill(pid, SIGTERM);
   waitpid(pid, nullptr, 0);
   return start;
@@ -65,9 +81,22 @@ double Quantile(std::vector<double> values, double q) {
 struct TProgram {
   const char* name;
   std::string path;
-  std::vector<double> milliseconds;
+  std::vector<double> mapped, painted;
   std::size_t sharedObjects = 0;
 };
+
+void PrintFigures(const char* what, const TProgram (&programs)[2], std::vector<double> TProgram::*times,
+                  const std::vector<double>& ratios, bool goal) {
+  std::printf("exec to window %s:\n", what);
+  for (const TProgram& program : programs)
+    std::printf("  %-12s median %6.1f ms  (quartiles %6.1f %6.1f)\n", program.name, Quantile(program.*times, 0.5),
+                Quantile(program.*times, 0.25), Quantile(program.*times, 0.75));
+  const double ratio = Quantile(ratios, 0.5);
+  std::printf("  ratio roundbench / hello world: median %.2f of the rounds' ratios (quartiles %.2f %.2f)", ratio,
+              Quantile(ratios, 0.25), Quantile(ratios, 0.75));
+  if (goal) std::printf("; goal at most 1.25: %s", ratio <= 1.25 ? "met" : "missed");
+  std::printf("\n");
+}
 
 }  // namespace
 
@@ -82,35 +111,36 @@ int main(int argc, char** argv) {
   }
   const int rounds = argc > 1 ? std::atoi(argv[1]) : 40;
   constexpr int WarmUpRounds = 3;
-  TProgram programs[] = {{"roundbench", argc > 2 ? argv[2] : ROUNDBENCH_WINDOW_PROGRAM, {}},
-                         {"hello world", ROUNDBENCH_HELLO_WINDOW, {}}};
+  TProgram programs[] = {{"roundbench", argc > 2 ? argv[2] : ROUNDBENCH_WINDOW_PROGRAM, {}, {}},
+                         {"hello world", ROUNDBENCH_HELLO_WINDOW, {}, {}}};
   TXClient x;
-  std::vector<double> ratios;
+  x.BlackenRoot();
+  std::vector<double> mappedRatios, paintedRatios;
   for (int round = 0; round < WarmUpRounds + rounds; ++round) {
-    double times[2];
+    TStart starts[2];
     for (int turn = 0; turn < 2; ++turn) {
       const int which = (turn + round) % 2;
       const std::optional<TStart> start = Start(x, programs[which].path);
-      if (!start) {
-        std::fprintf(stderr, "bench_window_start: %s mapped no window within 20 s\n", programs[which].path.c_str());
+      if (!start || start->painted < 0) {
+        std::fprintf(stderr, "bench_window_start: %s %s within 20 s\n", programs[which].path.c_str(),
+                     start ? "painted nothing of its window" : "mapped no window");
         return 2;
       }
-      times[which] = start->milliseconds;
+      starts[which] = *start;
       programs[which].sharedObjects = start->sharedObjects;
     }
     if (round < WarmUpRounds) continue;
-    for (int which = 0; which < 2; ++which) programs[which].milliseconds.push_back(times[which]);
-    ratios.push_back(times[0] / times[1]);
+    for (int which = 0; which < 2; ++which) {
+      programs[which].mapped.push_back(starts[which].mapped);
+      programs[which].painted.push_back(starts[which].painted);
+    }
+    mappedRatios.push_back(starts[0].mapped / starts[1].mapped);
+    paintedRatios.push_back(starts[0].painted / starts[1].painted);
   }
 
-  std::printf("exec to window mapped, %d rounds in turn on a private Xvfb\n", rounds);
-  for (const TProgram& program : programs)
-    std::printf("%-12s median %6.1f ms  (quartiles %6.1f %6.1f)  %3zu shared objects mapped\n", program.name,
-                Quantile(program.milliseconds, 0.5), Quantile(program.milliseconds, 0.25),
-                Quantile(program.milliseconds, 0.75), program.sharedObjects);
-  const double ratio = Quantile(ratios, 0.5);
-  std::printf("ratio roundbench / hello world: median %.2f of the rounds' ratios (quartiles %.2f %.2f); "
-              "goal at most 1.25: %s\n",
-              ratio, Quantile(ratios, 0.25), Quantile(ratios, 0.75), ratio <= 1.25 ? "met" : "missed");
+  std::printf("%d rounds in turn on a private Xvfb; shared objects mapped: roundbench %zu, hello world %zu\n",
+              rounds, programs[0].sharedObjects, programs[1].sharedObjects);
+  PrintFigures("mapped", programs, &TProgram::mapped, mappedRatios, true);
+  PrintFigures("first painted", programs, &TProgram::painted, paintedRatios, false);
   return 0;
 }

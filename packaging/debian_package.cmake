@@ -28,7 +28,10 @@ and rounding mode the user picks.
 
 The package holds the Qt workbench window (roundbench, with its menu entry),
 roundbench-cli for terminals and scripts (no Qt needed), their manual pages,
-bash completion for roundbench-cli and example routines to load into it.")
+bash completion for roundbench-cli and example routines to load into it.
+It also holds roundbench-unit, a static program for x86-64 (and its i386
+build) that checks the x87 unit it runs on against exact models of every
+integer store and FRNDINT: to copy into an x86 emulator's guest.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

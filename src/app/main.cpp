@@ -2,14 +2,19 @@
 // unit is set up before anything else, then MainForm runs until it is closed.
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include <QApplication>
 #include <QDirIterator>
+#include <QEvent>
 #include <QIcon>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
+#include <QWindow>
 
 #include "app/information_options.h"
 #include "core/control_word.h"
@@ -35,12 +40,35 @@ void HoldStartupMessage(QtMsgType type, const QMessageLogContext& context, const
 
 // The program's icon at every size the build rendered into the :/icons resource; the desktop
 // entry's name lets the task bar match the window to the installed entry and its icon.
+// Set once the window has been painted: the task bar takes the icon up whenever it comes, and
+// the window's first paint need not wait for its eight pictures to be read and sent.
 void SetProgramIcon() {
   QStringList sizes;
   for (QDirIterator it(":/icons", QDir::Files, QDirIterator::Subdirectories); it.hasNext();) sizes << it.next();
   QApplication::setWindowIcon(PngIcon(sizes));
   QGuiApplication::setDesktopFileName("roundbench");
 }
+
+// Runs `action` once the window's first exposure, and with it its first paint, has been handled.
+class TAfterFirstPaint : public QObject {
+ public:
+  TAfterFirstPaint(QWidget& window, std::function<void()> action) : action_(std::move(action)) {
+    window.winId();  // the native window, to watch
+    window.windowHandle()->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Expose && static_cast<QWindow*>(watched)->isExposed() && action_) {
+      watched->removeEventFilter(this);
+      QTimer::singleShot(0, this, std::exchange(action_, nullptr));
+    }
+    return false;
+  }
+
+ private:
+  std::function<void()> action_;
+};
 
 }  // namespace
 
@@ -55,9 +83,9 @@ int main(int argc, char** argv) {
   qInstallMessageHandler(nullptr);
   for (const QString& message : heldMessages) std::fprintf(stderr, "%s\n", qPrintable(message));
   heldMessages.clear();
-  SetProgramIcon();
 
   TMainForm MainForm;
+  const TAfterFirstPaint setIcon(MainForm, SetProgramIcon);
   MainForm.show();
   return application.exec();
 }

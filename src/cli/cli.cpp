@@ -1,5 +1,7 @@
 #include "cli/cli.h"
 
+#include <nlohmann/json.hpp>
+
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
@@ -83,6 +85,7 @@ int RunCommandLine(int argc, char** argv, const std::vector<TCandidateSource*>& 
   commands.push_back(MakeRankCommand(app));
   commands.push_back(MakeCompareCommand(app));
   commands.push_back(MakeMergeCommand(app));
+  commands.push_back(MakeUnitCommand(app));
   for (const auto& command : commands)
     if (command->RunsCandidates())
       for (TCandidateSource* source : sources) source->AddOptions(command->Options());
@@ -116,13 +119,17 @@ int RunCommandLine(int argc, char** argv, const std::vector<TCandidateSource*>& 
         for (TCandidateSource* source : sources) source->Contribute(candidates);
       return command->Run(candidates);
     }
-    ReportError("a command is required: validate, benchmark, convert, rank, compare or merge");
+    ReportError("a command is required: validate, benchmark, convert, rank, compare, merge or unit");
     std::cerr << MoreInformation;
     return ExitUnusable;
   } catch (const TWorkbenchError& error) {
     // Unusable input (TUsageError), what a part refused, or a fault outside the probe's own
     // handling.
     ReportError(error.what());
+    return ExitUnusable;
+  } catch (const nlohmann::json::exception& error) {
+    // A document read back (merge, compare) with content of a kind no reader of it expected.
+    ReportError(std::string("a JSON document holds what this program did not write: ") + error.what());
     return ExitUnusable;
   }
 }

@@ -33,6 +33,7 @@ std::unique_ptr<TCommand> MakeBenchmarkCommand(CLI::App& parent);
 std::unique_ptr<TCommand> MakeConvertCommand(CLI::App& parent);
 std::unique_ptr<TCommand> MakeRankCommand(CLI::App& parent);
 std::unique_ptr<TCommand> MakeCompareCommand(CLI::App& parent);
+std::unique_ptr<TCommand> MakeUnitCommand(CLI::App& parent);
 // compare BASE... -- NEW...: the "--" that parts the two sides, which the option parser would
 // drop, becomes this option before parsing (MarkCompareSides, on the arguments after the
 // program's name).

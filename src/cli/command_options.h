@@ -42,7 +42,8 @@ inline constexpr std::string_view ExitStatusHelp = R"(Exit status:
      be written (the help's included); the message goes to stderr
   3  the x87 unit itself disagreed with the exact model of its integer store (in a case
      run, an exhaustive run or their merge): it does not round as the architecture
-     defines, and no other verdict of the run can be trusted)";
+     defines, and no other verdict of the run can be trusted; for unit: it disagreed with
+     the models (or the case files) in a way --known-failures does not list)";
 
 inline constexpr std::string_view ProgressHelp =
     "While a run goes on, a progress line is shown on stderr when stderr is a terminal\n"

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <iostream>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -15,14 +14,15 @@
 #include "cli/command.h"
 #include "cli/command_options.h"
 #include "cli/commands.h"
-#include "harness/timing/conversion_timing.h"
-#include "harness/timing/ranking.h"
+#include "cli/json_document.h"
 #include "cli/usage_error.h"
 #include "core/errors.h"
+#include "core/text_format.h"
 #include "core/width.h"
+#include "harness/timing/conversion_timing.h"
+#include "harness/timing/ranking.h"
 #include "harness/timing/ratio_ranking.h"
 #include "harness/timing/run_comparison.h"
-#include "core/text_format.h"
 
 namespace {
 
@@ -100,11 +100,9 @@ void ReadRatios(TComparedFile& file, const json& document) {
 }
 
 TComparedFile ReadDocument(const std::string& path) {
-  std::ifstream in(path);
-  if (!in) throw TUsageError("cannot read " + path);
   TComparedFile file{path, {}, {}, {}, {}, {}};
+  const json document = ReadJsonDocument(path);
   try {
-    const json document = json::parse(in);
     if (!document.is_object() || !document.contains("command") || !document["command"].is_string() ||
         (document["command"] != "benchmark" && document["command"] != "rank") || !document.contains("machine"))
       throw TUsageError("it is not the JSON of `benchmark --json` or `rank --json`");

@@ -30,7 +30,7 @@ void TLoadedRoutines::Contribute(TCandidateSet& set) {
   std::vector<TCliCandidate> loaded;
   for (const std::string& request : requests_) {
     const TLoadedCandidate routine = LoadCandidate(request);
-    loaded.push_back({routine.label, routine.routine, std::nullopt, limitSeconds_});
+    loaded.push_back({routine.label, routine.routine, std::nullopt, limitSeconds_, ParseLoadRequest(request).path});
     try {
       set.Add(loaded.back());
     } catch (const TUsageError& error) {

@@ -3,9 +3,11 @@
 #include <algorithm>
 
 #include "core/control_word.h"
+#include "core/x87_integer_rounding.h"
 
 // Every width is brought to one form, magnitude = significand * 2^-shift with a 64-bit
-// significand whose bit 63 is set for every normal value, and rounded by one branch-light core.
+// significand whose bit 63 is set for every normal value, and rounded by one branch-light core
+// (x87_integer_rounding.h, shared with the models of the other integer stores and FRNDINT).
 // Integer arithmetic only, and written so that the compiler can use selections (cmov, setcc)
 // instead of branches that random operands would mispredict; the rounding control, the same for
 // a whole run, is the one choice left to branches.
@@ -34,42 +36,14 @@
 
 namespace {
 
-constexpr std::uint64_t Half = std::uint64_t{1} << 63;
+using x87_rounding::Half;
 constexpr std::int64_t IntegerIndefinite = INT64_MIN;
 
-// Rounds (-1)^negative * significand * 2^-shift to a 64-bit integer under `rounding`. `rejected`
-// marks an operand the store refuses whatever its value (infinity, NaN, unsupported encoding).
-// Requires bit 63 of significand set whenever shift <= 0: such a value is at least 2^63, out of
-// range but for -2^63 itself, whose result is the same bit pattern as the integer indefinite.
-// Written for selections rather than branches (see the top of this file).
+// The FISTP m64 outcome of (-1)^negative * significand * 2^-shift (x87_integer_rounding.h).
 inline TStoreOutcome RoundScaled(bool negative, std::uint64_t significand, int shift, bool rejected,
                                  unsigned rounding) {
-  const bool large = shift <= 0;
-  const bool minimum = (shift == 0) & negative & (significand == Half);
-  // Shifts are clamped to 1..64. Beyond 64 the value is below one half: the integer is 0 and the
-  // fraction must only stay nonzero (when the significand is) and below one half, which halving
-  // it with the dropped bit folded back in does.
-  const auto clamped = static_cast<unsigned>(std::clamp(shift, 1, 64));
-  const auto beyond = static_cast<unsigned>(shift > 64);
-  const std::uint64_t integer = (significand >> 1) >> (clamped - 1);
-  const std::uint64_t shifted = significand << ((64 - clamped) & 63);
-  const std::uint64_t fraction = (shifted >> beyond) | (shifted & beyond);
-
-  const bool inexact = fraction != 0;
-  const bool nearestUp = (fraction > Half) | ((fraction == Half) & ((integer & 1) != 0));
-  const bool directedUp = inexact & (negative == (rounding == rmDown));
-  const bool up = rounding == rmNearest ? nearestUp : rounding == rmTruncate ? false : directedUp;
-  // integer < 2^63, so this cannot wrap.
-  const std::uint64_t magnitude = integer + static_cast<std::uint64_t>(up);
-  const bool outOfRange =
-      (large & !minimum) | (!large & (magnitude > Half - 1 + static_cast<std::uint64_t>(negative)));
-  const bool invalid = rejected | outOfRange;
-  const std::uint64_t signMask = std::uint64_t{0} - static_cast<std::uint64_t>(negative);
-  const std::uint64_t signedResult = (magnitude ^ signMask) - signMask;
-  // The integer indefinite where the store is invalid, and for -2^63 (the same bit pattern).
-  const std::uint64_t indefinite = std::uint64_t{0} - static_cast<std::uint64_t>(invalid | large);
-  return {static_cast<std::int64_t>((signedResult & ~indefinite) | (Half & indefinite)), invalid,
-          static_cast<bool>(!invalid & !large & inexact)};
+  const auto store = x87_rounding::RoundScaled<64>(negative, significand, shift, rejected, rounding);
+  return {store.result, store.invalid, store.inexact};
 }
 
 inline TStoreOutcome SingleOutcome(std::uint32_t bits, unsigned rounding) {

@@ -35,9 +35,12 @@ struct TStoreOutcome {
   bool inexact;
   friend bool operator==(const TStoreOutcome&, const TStoreOutcome&) = default;
 };
-// Returned in registers (rax: result, dl: invalid, dh: inexact), as the assembly relies on.
+// Returned in registers (rax: result, dl: invalid, dh: inexact), as the x86-64 assembly relies
+// on (the i386 build of the unit check does not call it).
+#ifdef __x86_64__
 static_assert(sizeof(TStoreOutcome) == 16 && offsetof(TStoreOutcome, invalid) == 8 &&
               offsetof(TStoreOutcome, inexact) == 9);
+#endif
 
 // The exact model, from the bit pattern, under rounding control rmNearest/rmDown/rmUp/rmTruncate
 // (control_word.h). A value outside [-2^63, 2^63) after rounding, an infinity or a NaN gives the

@@ -67,12 +67,43 @@ TShard ParseShard(std::string_view text) {
   return ParseShard(text, [](const char* name) -> const char* { return std::getenv(name); });
 }
 
-std::uint64_t ShardBegin(const TShard& shard, std::uint64_t total) {
-  return static_cast<std::uint64_t>(static_cast<unsigned __int128>(total) * (shard.index - 1) / shard.of);
+namespace {
+
+// floor(total * k / n) for k <= n, without overflow.
+std::uint64_t ScaledPart(std::uint64_t total, std::uint64_t k, std::uint64_t n) {
+#ifdef __SIZEOF_INT128__
+  return static_cast<std::uint64_t>(static_cast<unsigned __int128>(total) * k / n);
+#else
+  // i386 (the static unit program) has no 128-bit type. total = qn + r, so total * k / n is
+  // kq + kr/n, and kr < n^2 is divided bit by bit as a 128-bit number in two halves.
+  const std::uint64_t q = total / n, r = total % n;
+  std::uint64_t high = 0, low = 0;
+  for (int bit = 63; bit >= 0; --bit) {
+    high = (high << 1) | (low >> 63);
+    low <<= 1;
+    if ((k >> bit) & 1) {
+      low += r;
+      if (low < r) ++high;
+    }
+  }
+  std::uint64_t quotient = 0, remainder = 0;
+  for (int bit = 127; bit >= 0; --bit) {
+    const bool carry = (remainder >> 63) != 0;
+    remainder = (remainder << 1) | ((bit >= 64 ? high >> (bit - 64) : low >> bit) & 1);
+    quotient <<= 1;
+    if (carry || remainder >= n) {
+      remainder -= n;
+      quotient |= 1;
+    }
+  }
+  return k * q + quotient;
+#endif
 }
-std::uint64_t ShardEnd(const TShard& shard, std::uint64_t total) {
-  return static_cast<std::uint64_t>(static_cast<unsigned __int128>(total) * shard.index / shard.of);
-}
+
+}  // namespace
+
+std::uint64_t ShardBegin(const TShard& shard, std::uint64_t total) { return ScaledPart(total, shard.index - 1, shard.of); }
+std::uint64_t ShardEnd(const TShard& shard, std::uint64_t total) { return ScaledPart(total, shard.index, shard.of); }
 
 void CheckShards(const std::vector<std::string>& names, const std::vector<std::optional<TShard>>& shards) {
   std::set<std::uint64_t> seen;

@@ -72,10 +72,11 @@ QIcon PrintPicture() {
 }
 
 QIcon ClosePicture() {
-  // Qt's own close picture, as its style draws it where no icon theme has one; the style asked
-  // for it only where this Qt keeps the picture elsewhere.
+  // Qt's own close picture, as its style draws it where no icon theme has one, at the button's
+  // 16 pixels and twice that for a doubled scale; the style asked for it only where this Qt
+  // keeps the picture elsewhere.
   const QString builtIn = QStringLiteral(":/qt-project.org/styles/commonstyle/images/standardbutton-close-%1.png");
-  QIcon picture = PngIcon({builtIn.arg(16), builtIn.arg(32), builtIn.arg(128)});
+  QIcon picture = PngIcon({builtIn.arg(16), builtIn.arg(32)});
   if (picture.isNull()) picture = QApplication::style()->standardIcon(QStyle::SP_DialogCloseButton);
   return picture;
 }

@@ -1,8 +1,8 @@
 #!/bin/sh
-# On an X display (a private Xvfb) the window carries the program's icon: _NET_WM_ICON holds
-# every size the build rendered, each equal, pixel for pixel, to the PNG that is installed in the
-# hicolor theme (within 1 of 255 per channel, from Qt's premultiplied alpha). Also checks
-# WM_CLASS, which lets the task bar find the desktop entry.
+# On an X display (a private Xvfb) the window carries the program's icon, set within 5 s of its
+# showing: _NET_WM_ICON holds every size the build rendered, each equal, pixel for pixel, to the
+# PNG that is installed in the hicolor theme (within 1 of 255 per channel, from Qt's
+# premultiplied alpha). Also checks WM_CLASS, which lets the task bar find the desktop entry.
 set -u
 program=$1
 icon_dir=$2
@@ -13,7 +13,12 @@ scripts=$(dirname "$0")/../../scripts
 start_window "$program" FAIL
 xprop -id "$window" WM_CLASS | grep -q '"roundbench", "roundbench"' ||
   { echo "FAIL: WM_CLASS is not roundbench: $(xprop -id "$window" WM_CLASS)"; exit 1; }
-xprop -len 1000000 -id "$window" -notype -f _NET_WM_ICON 32c ' = $0+\n' _NET_WM_ICON >"$workdir/icon"
+# The icon goes on once the window has been painted: a moment after it shows.
+for _ in $(seq 100); do
+  xprop -len 1000000 -id "$window" -notype -f _NET_WM_ICON 32c ' = $0+\n' _NET_WM_ICON >"$workdir/icon"
+  grep -q '=' "$workdir/icon" && break
+  sleep 0.05
+done
 
 python3 - "$workdir/icon" "$icon_dir" <<'EOF_PY'
 import glob, os, re, subprocess, sys

@@ -495,7 +495,9 @@ TEST_F(CliCompare, RefusesWhatItCannotCompare) {
       {Write("none.json", Document({{"RoundExtendedRTL", "extended", true, Rounds(20, 1, 0)},
                                     {"X", "extended", false, Rounds(21, 1, 0)}})),
        "cannot compare: NEW has none of BASE's runs with a ratio to compare"},
-      {Write("text.json", json("not a document")), "it is not the JSON of `benchmark --json` or `rank --json`"},
+      {Write("text.json", json("not a document")), "not the document of a run"},
+      {Write("other.json", json{{"command", "validate"}, {"machine", json::object()}}),
+       "it is not the JSON of `benchmark --json` or `rank --json`"},
       {(directory_ / "missing.json").string(), "cannot read"},
   };
   for (const auto& c : cases) {

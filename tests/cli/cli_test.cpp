@@ -425,7 +425,7 @@ TEST_P(CliRefusal, ExitsTwoWithAMessageAndNoOutput) {
 INSTANTIATE_TEST_SUITE_P(
     BadArguments, CliRefusal,
     ::testing::Values(
-        RefusalCase{{}, "a command is required: validate, benchmark, convert, rank, compare or merge"},
+        RefusalCase{{}, "a command is required: validate, benchmark, convert, rank, compare, merge or unit"},
         RefusalCase{{"frobnicate"}, "frobnicate"},
         RefusalCase{{"validate", "--precision", "quad"}, "--precision: quad not in {single,double,extended}"},
         RefusalCase{{"benchmark", "--rounding", "sideways"}, "--rounding: sideways not in {nearest,down,up,truncate}"},

@@ -7,7 +7,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/../object_code.sh"
 object=${1:?usage: check_store_model_code.sh LIBRARY-OR-BINARY}
 dump=$(objdump -dr --no-show-raw-insn "$object")
 status=0
-for routine in ModelStoreSingle ModelStoreDouble ModelStoreExtended FirstSingleModelMismatch; do
+for routine in ModelStoreSingle ModelStoreDouble ModelStoreExtended FirstSingleModelMismatch ModelLoadSingle ModelLoadDouble ModelX87Operation; do
   body=$(routine_body "_Z[0-9]+${routine}[^>]*")
   if [ -z "$body" ]; then echo "$routine: not found in $object"; status=1; continue; fi
   # The mnemonic follows the address and its colon.

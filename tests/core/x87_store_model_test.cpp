@@ -14,33 +14,12 @@
 
 #include "core/control_word.h"
 #include "core/x87_store_model.h"
+#include "mpfr_exact.h"
 #include "store_samples.h"
 
 namespace {
 
 constexpr unsigned AllRoundings[] = {rmNearest, rmDown, rmUp, rmTruncate};
-
-mpfr_rnd_t MpfrRounding(unsigned rounding) {
-  switch (rounding) {
-    case rmNearest: return MPFR_RNDN;  // ties to even, as the x87
-    case rmDown: return MPFR_RNDD;
-    case rmUp: return MPFR_RNDU;
-    default: return MPFR_RNDZ;
-  }
-}
-
-// An MPFR number with the 64 bits an Extended significand needs.
-class TExactNumber {
- public:
-  TExactNumber() { mpfr_init2(value_, 64); }
-  ~TExactNumber() { mpfr_clear(value_); }
-  TExactNumber(const TExactNumber&) = delete;
-  TExactNumber& operator=(const TExactNumber&) = delete;
-  mpfr_ptr get() { return value_; }
-
- private:
-  mpfr_t value_;
-};
 
 // The store's outcome computed by MPFR from an exact value (NaN and infinities are NaN and
 // infinities of MPFR and do not fit).
@@ -68,18 +47,8 @@ TStoreOutcome MpfrDouble(std::uint64_t bits, unsigned rounding) {
 // copy of a long double. Only the encodings the x87 supports have an MPFR value.
 TStoreOutcome MpfrExtended(TExtendedBits bits, unsigned rounding) {
   TExactNumber value;
-  const int exponent = bits.signExponent & 0x7FFF;
-  if (exponent == 0x7FFF)
-    (bits.significand << 1) == 0 ? mpfr_set_inf(value.get(), 1) : mpfr_set_nan(value.get());
-  else
-    mpfr_set_uj_2exp(value.get(), bits.significand, std::max(exponent, 1) - 16446, MPFR_RNDN);
-  if ((bits.signExponent & 0x8000) != 0) mpfr_neg(value.get(), value.get(), MPFR_RNDN);
+  SetExtended(value.get(), bits);
   return MpfrStore(value.get(), rounding);
-}
-
-bool ExtendedSupported(TExtendedBits bits) {
-  const int exponent = bits.signExponent & 0x7FFF;
-  return exponent == 0 || (bits.significand >> 63) != 0;
 }
 
 std::string Hex(std::uint64_t bits, int digits) {

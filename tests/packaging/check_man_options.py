@@ -81,9 +81,10 @@ def statuses_listed(sections):
 
 
 def main():
-    if len(sys.argv) != 5:
-        sys.exit("usage: check_man_options.py ROUNDBENCH-CLI ROUNDBENCH-CLI.1 ROUNDBENCH ROUNDBENCH.1")
-    cli, cli_page, window, window_page = sys.argv[1:]
+    if len(sys.argv) not in (5, 7):
+        sys.exit("usage: check_man_options.py ROUNDBENCH-CLI ROUNDBENCH-CLI.1 ROUNDBENCH ROUNDBENCH.1 "
+                 "[ROUNDBENCH-UNIT ROUNDBENCH-UNIT.1]")
+    cli, cli_page, window, window_page = sys.argv[1:5]
     problems = []
 
     sections = page_sections(cli_page)
@@ -116,6 +117,15 @@ def main():
         problems.append(f"{window_page}: OPTIONS lacks {', '.join(missing)} (named by `roundbench --help`)")
     if missing := sorted(exit_statuses(window_help) - statuses_listed(window_sections)):
         problems.append(f"{window_page}: EXIT STATUS lacks {', '.join(missing)} (listed by `roundbench --help`)")
+
+    # The static unit program's page, like the window's: its OPTIONS and EXIT STATUS.
+    for program, page in zip(sys.argv[5::2], sys.argv[6::2]):
+        page_sections_of = page_sections(page)
+        help_text = run_help(program)
+        if missing := sorted(options_named(help_text) - options_named(page_sections_of.get("OPTIONS", ""))):
+            problems.append(f"{page}: OPTIONS lacks {', '.join(missing)} (named by `{program} --help`)")
+        if missing := sorted(exit_statuses(help_text) - statuses_listed(page_sections_of)):
+            problems.append(f"{page}: EXIT STATUS lacks {', '.join(missing)} (listed by `{program} --help`)")
 
     if problems:
         print("FAIL: the manual pages have fallen behind --help:")

@@ -135,6 +135,38 @@ void TXClient::Origin(xcb_window_t window, int& x, int& y) {
   y = reply ? reply->dst_y : 0;
 }
 
+void TXClient::BlackenRoot() {
+  const std::uint32_t black = 0;
+  xcb_change_window_attributes(connection_, root_, XCB_CW_BACK_PIXEL, &black);
+  xcb_clear_area(connection_, 0, root_, 0, 0, 0, 0);
+  Sync();
+}
+
+std::uint32_t TXClient::PixelAt(int x, int y) {
+  const auto image = Reply(xcb_get_image_reply(
+      connection_,
+      xcb_get_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, root_, static_cast<std::int16_t>(x),
+                    static_cast<std::int16_t>(y), 1, 1, ~0u),
+      nullptr));
+  std::uint32_t pixel = 0;
+  if (image) {
+    const std::uint8_t* data = xcb_get_image_data(image.get());
+    for (int byte = 0; byte < xcb_get_image_data_length(image.get()) && byte < 4; ++byte)
+      pixel |= static_cast<std::uint32_t>(data[byte]) << (8 * byte);
+  }
+  return pixel;
+}
+
+std::optional<TXClient::TClock::time_point> TXClient::WaitForPixelChange(int x, int y, std::uint32_t was,
+                                                                         std::chrono::milliseconds timeout) {
+  const TClock::time_point deadline = TClock::now() + timeout;
+  do {
+    if (PixelAt(x, y) != was) return TClock::now();
+    std::this_thread::sleep_for(std::chrono::microseconds(100));
+  } while (TClock::now() < deadline);
+  return std::nullopt;
+}
+
 void TXClient::FakeInput(std::uint8_t type, std::uint8_t detail, int x, int y) {
   xcb_test_fake_input(connection_, type, detail, XCB_CURRENT_TIME, root_, static_cast<std::int16_t>(x),
                       static_cast<std::int16_t>(y), 0);

@@ -8,6 +8,8 @@
 #include <xcb/xcb.h>
 
 #include <chrono>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,6 +43,13 @@ class TXClient {
 
   // The window's top left corner on the screen.
   void Origin(xcb_window_t window, int& x, int& y);
+  // Makes the root window plain black, so that a window's first paint shows on it.
+  void BlackenRoot();
+  // The pixel at (x, y) on the screen, as the server holds it.
+  std::uint32_t PixelAt(int x, int y);
+  // Waits up to `timeout` until the pixel at (x, y) is no longer `was`; returns when this client
+  // saw it change, or nothing.
+  std::optional<TClock::time_point> WaitForPixelChange(int x, int y, std::uint32_t was, std::chrono::milliseconds timeout);
   // Moves the pointer to (x, y) on the screen and clicks the left button there.
   void Click(int x, int y);
   // Presses and releases the key that gives `keysym`, with Shift held when the keyboard gives

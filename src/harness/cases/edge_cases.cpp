@@ -1,6 +1,7 @@
 #include "harness/cases/edge_cases.h"
 
 #include <algorithm>
+#include <bit>
 
 namespace {
 
@@ -136,6 +137,23 @@ std::vector<TCaseOperand> EdgeCases(TSweepWidth width) {
     // Pseudo-infinity and pseudo-NaNs: exponent all ones with the integer bit clear.
     for (std::uint64_t significand : {std::uint64_t{0}, std::uint64_t{1}, quiet, fractionOnes})
       list.AddBoth(f.maxExponent, significand);
+  }
+  return list.Take();
+}
+
+std::vector<TCaseOperand> EdgeCasesNear(TSweepWidth width, const std::vector<std::int64_t>& halves) {
+  TEdgeList list(width);
+  const TFormat& f = list.Format();
+  for (const std::int64_t doubled : halves) {
+    if (doubled == 0 || doubled == INT64_MIN) continue;
+    // |doubled| / 2 = magnitude * 2^-1; its leading bit gives the exponent, and the significand
+    // keeps the top p bits (cut below when the value has more: that and the next value up are
+    // the two neighbours that the list adds anyway).
+    const auto magnitude = static_cast<std::uint64_t>(doubled < 0 ? -doubled : doubled);
+    const int leading = 63 - std::countl_zero(magnitude);
+    const std::uint64_t significand = leading + 1 <= f.precision ? magnitude << (f.precision - 1 - leading)
+                                                                 : magnitude >> (leading + 1 - f.precision);
+    list.AddWithNeighbours({leading - 1, significand});
   }
   return list.Take();
 }

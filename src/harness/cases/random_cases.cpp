@@ -11,7 +11,15 @@ std::uint64_t Mix(std::uint64_t x) {
 
 // A number from 0 to n - 1 out of a 64-bit word, by a multiplication instead of a division.
 std::uint64_t Below(std::uint64_t word, std::uint64_t n) {
+#ifdef __SIZEOF_INT128__
   return static_cast<std::uint64_t>((static_cast<unsigned __int128>(word) * n) >> 64);
+#else
+  // i386 (the static unit program) has no 128-bit type: the high half from 32-bit halves.
+  const std::uint64_t wl = word & 0xFFFFFFFF, wh = word >> 32, nl = n & 0xFFFFFFFF, nh = n >> 32;
+  const std::uint64_t low = wl * nl, middle1 = wh * nl, middle2 = wl * nh;
+  const std::uint64_t carry = ((low >> 32) + (middle1 & 0xFFFFFFFF) + (middle2 & 0xFFFFFFFF)) >> 32;
+  return wh * nh + (middle1 >> 32) + (middle2 >> 32) + carry;
+#endif
 }
 
 // All ones when `condition`, else 0: the choices below are masks, not branches, since every one

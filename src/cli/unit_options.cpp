@@ -1,0 +1,171 @@
+#include "cli/unit_options.h"
+
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
+#include <charconv>
+#include <fstream>
+#include <iostream>
+#include <limits>
+#include <sstream>
+
+#include "cli/unit_report_output.h"
+#include "core/errors.h"
+#include "harness/report/output_file.h"
+#include "harness/shards.h"
+#include "harness/unit/unit_check.h"
+
+namespace {
+
+// Decimal digits that fit in 64 bits, checked on the text (CLI11 lets a minus sign through).
+std::string DecimalUint64(const std::string& text, std::uint64_t& value) {
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || error != std::errc() || end != text.data() + text.size())
+    return "'" + text + "' is not a whole number from 0 to " + std::to_string(std::numeric_limits<std::uint64_t>::max());
+  return {};
+}
+
+CLI::Validator Uint64Text() {
+  return CLI::Validator([](std::string& text) {
+    std::uint64_t value = 0;
+    return DecimalUint64(text, value);
+  }, "");
+}
+
+std::string Lower(std::string text) {
+  std::ranges::transform(text, text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return text;
+}
+
+// "FISTP m16", "fistp-m16", "FRNDINT" ...
+TX87Operation OperationNamed(const std::string& name) {
+  std::string wanted = Lower(name);
+  std::ranges::replace(wanted, '-', ' ');
+  for (TX87Operation operation : AllX87Operations)
+    if (Lower(std::string(X87OperationName(operation))) == wanted) return operation;
+  throw TWorkbenchError("unknown operation '" + name + "' (fist-m16, fist-m32, fistp-m16, fistp-m32, fistp-m64, "
+                        "fisttp-m16, fisttp-m32, fisttp-m64 or frndint)");
+}
+
+std::string ReadWhole(const std::string& path) {
+  std::ifstream in(path);
+  if (!in) throw TWorkbenchError("cannot open the known-failures file " + path);
+  std::ostringstream text;
+  text << in.rdbuf();
+  if (in.bad()) throw TWorkbenchError(path + ": cannot be read");
+  return text.str();
+}
+
+}  // namespace
+
+void AddUnitOptions(CLI::App& app, TUnitOptions& options) {
+  app.add_flag("--json", options.json, "Print one JSON document with the same content instead of\nthe lines");
+  app.add_option("--junit", options.junit,
+                 "Also write the results as JUnit XML to FILE: one test case per\n"
+                 "operation, width and control word")
+      ->type_name("FILE");
+  app.add_option("--known-failures", options.knownFailures,
+                 "Kinds of disagreement to expect, one 'OPERATION WIDTH KIND' a line\n"
+                 "('FISTP m16 double missing-IE', '* * C1'; # starts a comment):\n"
+                 "reported as known, exit status 0 unless something else fails; a\n"
+                 "listed failure that no longer occurs is reported as fixed")
+      ->type_name("FILE");
+  auto* write = app.add_option("--write", options.writeDir,
+                               "Also write the cases with the results observed here to DIR, one\n"
+                               "case file per operation, width and rounding")
+                    ->type_name("DIR");
+  auto* casesDir = app.add_option("--cases-dir", options.casesDir,
+                                  "Hold the unit to the results in the case files of DIR (as --write\n"
+                                  "writes them on real hardware) instead of to the models")
+                       ->type_name("DIR");
+  auto* count = app.add_option("--count", options.count, "Random cases per operation and width (default 10000; 0: the\nedge cases alone)")
+                    ->check(Uint64Text())
+                    ->type_name("N");
+  auto* seed = app.add_option("--seed", options.seed, "The seed that makes the random cases (default 1)")->check(Uint64Text())->type_name("S");
+  auto* shard = app.add_option("--shard", options.shard,
+                               "Run only the K-th of N equal parts of the random cases (the\n"
+                               "edge cases run in every part); 'slurm' takes K and N from a Slurm\n"
+                               "array task, 'indexed/N' K from a Kubernetes Indexed Job")
+                    ->type_name("K/N");
+  app.add_option("--operation", options.operations,
+                 "Check only this operation (repeatable): fist-m16, fist-m32,\n"
+                 "fistp-m16, fistp-m32, fistp-m64, fisttp-m16, fisttp-m32,\n"
+                 "fisttp-m64, frndint")
+      ->type_name("NAME");
+  app.add_option("--width", options.widths, "Check only operands of this width (repeatable)")
+      ->check(CLI::IsMember({"single", "double", "extended"}))
+      ->type_name("single|double|extended");
+  app.add_option("--threads", options.threads, "Threads to run on (default: one per core)")->type_name("N");
+  write->excludes(casesDir);
+  for (CLI::Option* option : {count, seed, shard}) option->excludes(casesDir);
+}
+
+int RunUnit(const TUnitOptions& options) {
+  TUnitSettings settings;
+  settings.count = options.count;
+  settings.seed = options.seed;
+  settings.casesDir = options.casesDir;
+  settings.writeDir = options.writeDir;
+  settings.threads = options.threads;
+  if (!options.shard.empty()) settings.shard = ParseShard(options.shard);
+  for (const std::string& name : options.operations) settings.operations.push_back(OperationNamed(name));
+  for (const std::string& name : options.widths) settings.widths.push_back(*WidthNamed(name));
+  std::vector<TKnownFailure> known;
+  if (!options.knownFailures.empty()) known = ReadKnownFailures(ReadWhole(options.knownFailures), options.knownFailures);
+  if (!options.junit.empty()) CheckWritable(options.junit);
+
+  TUnitReport report = RunUnitCheck(settings);
+  ApplyKnownFailures(report, std::move(known));
+  if (!options.junit.empty()) {
+    TOutputFile junit(options.junit);
+    junit.Stream() << UnitReportJUnit(report);
+    junit.Commit();
+  }
+  if (options.json)
+    std::cout << UnitReportJson(report).dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << '\n';
+  else
+    std::cout << UnitReportText(report, options.knownFailures);
+  std::cout.flush();
+  return report.Conforms() ? UnitExitConforms : UnitExitNotConforming;
+}
+
+std::string UnitOutputHelp() {
+  return R"help(Output of unit:
+  The x87 unit this program runs on, checked against exact models of FIST m16/m32, FISTP
+  m16/m32/m64, FISTTP m16/m32/m64 and FRNDINT on operands loaded by FLD m32, m64 and m80:
+  every case under all twelve control words (four roundings, three precisions, every
+  exception masked) with MXCSR set to another rounding with DAZ and FTZ, the destination
+  between guard bytes, then the stored value, IE, DE, PE, C1, TOP, the tag word and the other
+  registers read back; again with every exception flag left set before the case; and a few
+  invalid cases per operation with the invalid-operation exception unmasked (nothing stored,
+  nothing popped, SIGFPE with FPE_FLTINV at the next waiting instruction).
+  A first line names the cases and the probes run; then one line per operation and width:
+  "conforms", or the kinds of disagreement, each with its count, its first case, the case as a
+  line of a unit case file and a GNU-syntax assembly snippet that reproduces it. The kinds:
+  value, indefinite, missing-IE, spurious-IE, missing-DE, spurious-DE, missing-PE,
+  spurious-PE, spurious-flag, C1, stack, memory, MXCSR, precision-control, stale-flags,
+  unmasked-stored, unmasked-popped, unmasked-signal. With --known-failures, the kinds the
+  file lists are marked "(known)" and each of its lines is reported as known or fixed. A last
+  line says whether the unit conforms. --json prints one JSON document with the same content
+  instead; --junit FILE writes JUnit XML besides.
+  Case files (--write, --cases-dir): a first line "# operation FISTP m16", a second
+  "# rounding nearest", then "operand result flags" in hex: the operand of 8, 16 or 20 digits
+  (Single, Double, Extended), the result of 4, 8 or 16 digits (the integer stored) or 20
+  (FRNDINT's Extended), the flags of 10 (IE), 20 (DE), 01 (PE) and 40 (C1).)help";
+}
+
+std::string UnitExitStatusHelp() {
+  return R"(Exit status:
+  0  the unit conforms (or shows only the known failures listed)
+  2  unusable arguments, a malformed known-failures or case file, or an output that cannot
+     be written; the message goes to stderr
+  3  the unit does not conform: it disagreed with the models (or the case files) in a way
+     no known failure lists)";
+}
+
+std::string UnitExamples(std::string_view program) {
+  const std::string p(program);
+  return "Examples of unit:\n  " + p + "\n  " + p + " --count 100000 --seed 7 --junit unit.xml\n  " + p +
+         " --known-failures emulator.known --json\n  " + p + " --write hardware-results\n  " + p +
+         " --cases-dir hardware-results\n  " + p + " --operation fistp-m16 --width double";
+}

@@ -1,0 +1,219 @@
+#include "cli/unit_report_output.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <sstream>
+
+#include "core/control_settings.h"
+#include "harness/report/junit_xml.h"
+#include "harness/unit/unit_reproducer.h"
+
+namespace {
+
+std::string Hex(std::uint64_t value, int digits) {
+  char text[24];
+  std::snprintf(text, sizeof text, "0x%0*llX", digits, static_cast<unsigned long long>(value));
+  return text;
+}
+
+std::string GroupName(const TUnitGroup& g) {
+  return std::string(X87OperationName(g.operation)) + " " + std::string(RoundWidthName(g.width));
+}
+
+std::string PrecisionNameOf(std::uint16_t cw) {
+  for (const auto& setting : PrecisionSettings)
+    if (setting.code == ((cw >> 8) & 3u)) return std::string(setting.name);
+  return "reserved";
+}
+
+std::string ControlText(std::uint16_t cw) {
+  return Hex(cw, 4) + " (" + PrecisionNameOf(cw) + "/" + RoundingName((cw >> 10) & 3) + ")";
+}
+
+std::string OperandText(TSweepWidth width, const TCaseOperand& operand) {
+  if (width == TSweepWidth::Extended) return Hex(operand.signExponent, 4) + ":" + Hex(operand.bits, 16).substr(2);
+  return Hex(operand.bits, width == TSweepWidth::Double ? 16 : 8);
+}
+
+std::string FlagsText(std::uint16_t flags) {
+  std::string text;
+  for (auto [bit, name] : {std::pair{X87Invalid, "IE"}, {X87Denormal, "DE"}, {X87Inexact, "PE"}, {X87C1, "C1"}})
+    if (flags & bit) text += std::string(text.empty() ? "" : " ") + name;
+  return text.empty() ? "no flag" : text;
+}
+
+std::string ResultText(TX87Operation operation, const TX87Outcome& o) {
+  const unsigned bits = StoreBits(operation);
+  if (bits == 0) return Hex(o.value.signExponent, 4) + ":" + Hex(o.value.significand, 16).substr(2);
+  const std::uint64_t mask = bits == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << bits) - 1;
+  return Hex(static_cast<std::uint64_t>(o.stored) & mask, static_cast<int>(bits / 4));
+}
+
+// "edge case 12, Double 0x..., control word 0x133F (extended/nearest), MXCSR 0xBFC0: expected
+// ..., observed ...".
+std::string CaseText(const TUnitCase& c) {
+  std::string text = c.source + ", " + WidthTitle(c.width) + " " + OperandText(c.width, c.operand) + ", control word " +
+                     ControlText(c.controlWord) + ", MXCSR " + Hex(c.mxcsr, 4);
+  if (c.staleFlags) text += ", flags " + Hex(c.staleFlags, 2) + " left set";
+  text += ": expected " + ResultText(c.operation, c.expected) + " " + FlagsText(c.expected.flags) + ", observed " +
+          ResultText(c.operation, c.observed) + " " + FlagsText(c.observed.flags);
+  if (!c.detail.empty()) text += " (" + c.detail + ")";
+  return text;
+}
+
+std::string Indented(const std::string& text, const std::string& indent) {
+  std::string out;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) out += indent + line + "\n";
+  return out;
+}
+
+std::uint64_t TotalProbes(const TUnitReport& report) {
+  std::uint64_t probes = 0;
+  for (const TUnitGroup& g : report.groups) probes += g.probes;
+  return probes;
+}
+
+std::string SettingsText(const TUnitSettings& s) {
+  if (!s.casesDir.empty()) return "the case files of " + s.casesDir;
+  std::string text = s.edges ? "the edge cases" : "";
+  if (s.count != 0) {
+    text += std::string(text.empty() ? "" : " and ") + std::to_string(s.count) + " random cases (seed " +
+            std::to_string(s.seed);
+    if (s.shard.of != 1) text += ", shard " + std::to_string(s.shard.index) + "/" + std::to_string(s.shard.of);
+    text += ")";
+  }
+  return text + " of each operation and width";
+}
+
+// "known", "fixed" (it no longer occurs), or "not checked" (its operation and width were not).
+std::string KnownStatus(const TKnownFailure& f) { return f.occurred ? "known" : f.checked ? "fixed" : "not checked"; }
+
+nlohmann::ordered_json CaseJson(const TUnitCase& c) {
+  return {{"source", c.source},
+          {"operand", OperandText(c.width, c.operand)},
+          {"controlWord", Hex(c.controlWord, 4)},
+          {"precision", PrecisionNameOf(c.controlWord)},
+          {"rounding", RoundingName((c.controlWord >> 10) & 3)},
+          {"mxcsr", Hex(c.mxcsr, 4)},
+          {"staleFlags", Hex(c.staleFlags, 2)},
+          {"expected", {{"result", ResultText(c.operation, c.expected)}, {"flags", FlagsText(c.expected.flags)}}},
+          {"observed",
+           {{"result", ResultText(c.operation, c.observed)},
+            {"flags", FlagsText(c.observed.flags)},
+            {"statusWord", Hex(c.statusWord, 4)}}},
+          {"detail", c.detail}};
+}
+
+}  // namespace
+
+std::string UnitReportText(const TUnitReport& report, const std::string& knownFailuresFile) {
+  std::string out = "unit: " + SettingsText(report.settings) + ", under 12 control words: " +
+                    std::to_string(TotalProbes(report)) + " probes\n";
+  for (const TUnitGroup& g : report.groups) {
+    out += GroupName(g) + ": ";
+    std::size_t unknown = 0;
+    for (const TUnitKindResult& k : g.kinds) unknown += !k.known;
+    if (g.kinds.empty()) {
+      out += "conforms (" + std::to_string(g.cases) + " cases)\n";
+      continue;
+    }
+    out += std::string(unknown ? "does not conform" : "conforms but for known failures") + " (" +
+           std::to_string(g.cases) + " cases): " + std::to_string(g.kinds.size()) +
+           (g.kinds.size() == 1 ? " kind" : " kinds") + " of disagreement\n";
+    for (const TUnitKindResult& k : g.kinds) {
+      out += "  " + std::string(UnitKindName(k.kind)) + (k.known ? " (known)" : "") + ": " + std::to_string(k.count) +
+             (k.count == 1 ? " probe" : " probes") + ", " + std::string(UnitKindDescription(k.kind)) + "\n";
+      out += "    first: " + CaseText(k.first) + "\n";
+      if (k.known) continue;
+      out += "    case file:\n" + Indented(UnitReproducerHeader(k.first) + "\n" + UnitReproducerLine(k.first), "      ");
+      out += "    reproducer:\n" + Indented(UnitReproducerAssembly(k.first, k.kind), "      ");
+    }
+  }
+  if (!report.knownFailures.empty()) {
+    out += "Known failures (" + knownFailuresFile + "):\n";
+    for (const TKnownFailure& f : report.knownFailures)
+      out += "  line " + std::to_string(f.line) + ": " + f.operation + " " + f.width + " " + f.kind + ": " +
+             KnownStatus(f) + (f.checked && !f.occurred ? " (it no longer occurs)" : "") + "\n";
+  }
+  out += report.Conforms() ? "The x87 unit conforms.\n"
+                           : "The x87 unit does not conform: it does not do what the architecture defines.\n";
+  return out;
+}
+
+nlohmann::ordered_json UnitReportJson(const TUnitReport& report) {
+  const TUnitSettings& s = report.settings;
+  nlohmann::ordered_json groups = nlohmann::ordered_json::array();
+  for (const TUnitGroup& g : report.groups) {
+    nlohmann::ordered_json kinds = nlohmann::ordered_json::array();
+    for (const TUnitKindResult& k : g.kinds)
+      kinds.push_back({{"kind", UnitKindName(k.kind)},
+                       {"count", k.count},
+                       {"known", k.known},
+                       {"description", UnitKindDescription(k.kind)},
+                       {"first", CaseJson(k.first)},
+                       {"caseFileHeader", UnitReproducerHeader(k.first)},
+                       {"caseFileLine", UnitReproducerLine(k.first)},
+                       {"reproducer", UnitReproducerAssembly(k.first, k.kind)}});
+    groups.push_back({{"operation", X87OperationName(g.operation)},
+                      {"width", RoundWidthName(g.width)},
+                      {"cases", g.cases},
+                      {"probes", g.probes},
+                      {"conforms", g.Conforms()},
+                      {"kinds", kinds}});
+  }
+  nlohmann::ordered_json known = nlohmann::ordered_json::array();
+  for (const TKnownFailure& f : report.knownFailures)
+    known.push_back({{"line", f.line},
+                     {"operation", f.operation},
+                     {"width", f.width},
+                     {"kind", f.kind},
+                     {"status", KnownStatus(f)}});
+  nlohmann::ordered_json settings = {{"edges", s.edges && s.casesDir.empty()},
+                                     {"count", s.casesDir.empty() ? s.count : 0},
+                                     {"seed", s.seed},
+                                     {"shard", std::to_string(s.shard.index) + "/" + std::to_string(s.shard.of)},
+                                     {"casesDir", s.casesDir.empty() ? nullptr : nlohmann::ordered_json(s.casesDir)}};
+  return {{"command", "unit"},
+          {"settings", settings},
+          {"conforms", report.Conforms()},
+          {"probes", TotalProbes(report)},
+          {"seconds", report.seconds},
+          {"groups", groups},
+          {"knownFailures", known}};
+}
+
+std::string UnitReportJUnit(const TUnitReport& report) {
+  std::vector<TJUnitSuite> suites;
+  for (const TUnitGroup& g : report.groups) {
+    std::string suiteName = "unit " + std::string(X87OperationName(g.operation));
+    if (suites.empty() || suites.back().Name != suiteName) suites.push_back({suiteName, {}});
+    for (const TUnitControlResult& control : g.controls) {
+      if (control.probes == 0) continue;
+      TJUnitCase test;
+      test.ClassName = "roundbench.unit." + std::string(X87OperationName(g.operation)) + "." +
+                       std::string(RoundWidthName(g.width));
+      test.Name = PrecisionNameOf(control.controlWord) + "/" + RoundingName((control.controlWord >> 10) & 3) +
+                  " (control word " + Hex(control.controlWord, 4) + ")";
+      std::string unknown, known;
+      for (std::size_t k = 0; k < UnitKindCount; ++k) {
+        if (!(control.kinds >> k & 1)) continue;
+        const auto kind = static_cast<TUnitKind>(k);
+        const bool isKnown = std::ranges::any_of(g.kinds, [&](const TUnitKindResult& r) { return r.kind == kind && r.known; });
+        std::string& list = isKnown ? known : unknown;
+        list += std::string(list.empty() ? "" : ", ") + std::string(UnitKindName(kind));
+      }
+      if (!unknown.empty()) {
+        test.Outcome = TJUnitCase::TOutcome::Failed;
+        test.Message = std::to_string(control.disagreements) + " of " + std::to_string(control.probes) +
+                       " probes disagree: " + unknown;
+        if (control.first) test.Detail = CaseText(*control.first);
+      } else if (!known.empty()) {
+        test.Outcome = TJUnitCase::TOutcome::Skipped;
+        test.Message = "known failures: " + known;
+      }
+      suites.back().Cases.push_back(std::move(test));
+    }
+  }
+  return JUnitXml(suites);
+}

@@ -1,0 +1,17 @@
+// The cases of the unit check for one operation on operands of one width.
+#pragma once
+
+#include <vector>
+
+#include "core/x87_operation_model.h"
+#include "harness/cases/case_operand.h"
+
+// The edge cases of the width (edge_cases.h: zeros, subnormals, powers of two with neighbours,
+// 2^15, 2^31 and 2^63 among them, ties, the largest value, infinities, NaNs of both kinds and for
+// Extended every unsupported encoding), and for a 16- or 32-bit store the values where its range
+// is decided under each rounding: +-(2^(n-1) - 1), +-(2^(n-1) - 0.5), +-2^(n-1), +-(2^(n-1) + 0.5)
+// and +-(2^(n-1) + 1) with their neighbours. Each value once.
+std::vector<TCaseOperand> UnitEdgeCases(TX87Operation operation, TSweepWidth width);
+
+// The load's model for an operand of the width.
+TLoadOutcome ModelLoad(TSweepWidth width, const TCaseOperand& operand);

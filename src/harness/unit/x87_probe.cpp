@@ -1,0 +1,59 @@
+#include "harness/unit/x87_probe.h"
+
+#include <cstddef>
+
+// The sentinels lie in the assembly, as many bytes apart as the C++ layout puts them.
+static_assert(sizeof(TExtendedBits) == (sizeof(void*) == 8 ? 16 : 12));
+
+extern "C" {
+#define ROUNDBENCH_PROBES(width)                                                                         \
+  void X87Probe##width##Fist16(TX87Probe*);                                                             \
+  void X87Probe##width##Fist32(TX87Probe*);                                                             \
+  void X87Probe##width##Fistp16(TX87Probe*);                                                            \
+  void X87Probe##width##Fistp32(TX87Probe*);                                                            \
+  void X87Probe##width##Fistp64(TX87Probe*);                                                            \
+  void X87Probe##width##Fisttp16(TX87Probe*);                                                           \
+  void X87Probe##width##Fisttp32(TX87Probe*);                                                           \
+  void X87Probe##width##Fisttp64(TX87Probe*);                                                           \
+  void X87Probe##width##Frndint(TX87Probe*);                                                            \
+  extern const char X87Probe##width##Fist16Wait[], X87Probe##width##Fist32Wait[],                        \
+      X87Probe##width##Fistp16Wait[], X87Probe##width##Fistp32Wait[], X87Probe##width##Fistp64Wait[],    \
+      X87Probe##width##Fisttp16Wait[], X87Probe##width##Fisttp32Wait[], X87Probe##width##Fisttp64Wait[], \
+      X87Probe##width##FrndintWait[];
+ROUNDBENCH_PROBES(Single)
+ROUNDBENCH_PROBES(Double)
+ROUNDBENCH_PROBES(Extended)
+}
+
+namespace {
+
+struct TProbeEntry {
+  TX87ProbeFunction probe;
+  const void* wait;
+};
+
+// In the order of AllX87Operations.
+#define ROUNDBENCH_PROBE_ROW(width)                                                                      \
+  {{X87Probe##width##Fist16, X87Probe##width##Fist16Wait},                                               \
+   {X87Probe##width##Fist32, X87Probe##width##Fist32Wait},                                               \
+   {X87Probe##width##Fistp16, X87Probe##width##Fistp16Wait},                                             \
+   {X87Probe##width##Fistp32, X87Probe##width##Fistp32Wait},                                             \
+   {X87Probe##width##Fistp64, X87Probe##width##Fistp64Wait},                                             \
+   {X87Probe##width##Fisttp16, X87Probe##width##Fisttp16Wait},                                           \
+   {X87Probe##width##Fisttp32, X87Probe##width##Fisttp32Wait},                                           \
+   {X87Probe##width##Fisttp64, X87Probe##width##Fisttp64Wait},                                           \
+   {X87Probe##width##Frndint, X87Probe##width##FrndintWait}}
+
+const TProbeEntry Probes[3][9] = {ROUNDBENCH_PROBE_ROW(Extended), ROUNDBENCH_PROBE_ROW(Double),
+                                  ROUNDBENCH_PROBE_ROW(Single)};
+
+const TProbeEntry& EntryOf(TSweepWidth width, TX87Operation operation) {
+  const std::size_t row = width == TSweepWidth::Extended ? 0 : width == TSweepWidth::Double ? 1 : 2;
+  return Probes[row][static_cast<std::size_t>(operation)];
+}
+
+}  // namespace
+
+TX87ProbeFunction ProbeFunction(TSweepWidth width, TX87Operation operation) { return EntryOf(width, operation).probe; }
+
+const void* ProbeWaitAddress(TSweepWidth width, TX87Operation operation) { return EntryOf(width, operation).wait; }

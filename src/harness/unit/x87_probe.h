@@ -1,0 +1,56 @@
+// One x87 operation run in a known unit state and read back whole (assembly in x87_probe.S), for
+// the unit check: FLD of the operand, then one of FIST m16/m32, FISTP m16/m32/m64, FISTTP
+// m16/m32/m64 or FRNDINT, under a given control word, with MXCSR set as given, optionally with
+// exception flags left set from before, the destination surrounded by guard bytes; then the
+// status word, MXCSR and the whole x87 state (FNSAVE) are taken.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "core/x87_operation_model.h"
+#include "core/width.h"
+
+// The block a probe reads and fills. The same layout on x86-64 and i386 (fixed-size fields only).
+struct TX87Probe {
+  // In.
+  std::uint16_t controlWord;  // loaded (FLDCW, or FLDENV with the stale flags) just before the load
+  std::uint16_t staleFlags;   // status flags set before the load (FLDENV), 0 for a clean status word
+  std::uint32_t mxcsr;        // loaded (LDMXCSR) before the load
+  std::uint8_t operand[16];   // the bits FLD reads: 4 bytes (m32), 8 (m64) or 10 (m80)
+  // The caller fills it with guard bytes; the store writes at ProbeDestinationOffset.
+  std::uint8_t destination[32];
+  // Out.
+  std::uint16_t statusWord;  // FNSTSW right after the operation
+  std::uint16_t savedControlWord;  // the caller's control word and MXCSR, loaded again at the end
+  std::uint32_t mxcsrAfter;        // STMXCSR after the operation
+  std::uint32_t savedMxcsr;
+  std::uint32_t reserved;
+  // FNSAVE after the operation (32-bit protected-mode layout): control word at 0, status word at
+  // 4, full tag word at 8, ST(0) ... ST(7) in stack order from 28, 10 bytes each.
+  std::uint8_t state[108];
+};
+static_assert(offsetof(TX87Probe, destination) == 24 && offsetof(TX87Probe, statusWord) == 56 &&
+              offsetof(TX87Probe, savedControlWord) == 58 && offsetof(TX87Probe, mxcsrAfter) == 60 &&
+              offsetof(TX87Probe, savedMxcsr) == 64 && offsetof(TX87Probe, state) == 72);
+
+inline constexpr std::size_t ProbeDestinationOffset = 8;
+
+// Before the operand the probe reinitialises the unit (FNINIT: the caller must hold nothing on
+// the x87 stack) and pushes two sentinel values, so the stack holds (sentinel 1, sentinel 2,
+// operand) with TOP = 5: FIST and FRNDINT leave TOP at 5, FISTP and FISTTP at 6.
+inline constexpr unsigned ProbeTopAfterLoad = 5;
+extern "C" const TExtendedBits X87ProbeSentinels[2];  // pushed in this order
+
+using TX87ProbeFunction = void (*)(TX87Probe*);
+// The probe of one operation on operands of one width.
+TX87ProbeFunction ProbeFunction(TSweepWidth width, TX87Operation operation);
+// The address of the probe's waiting instruction (FWAIT) right after the operation, where an
+// unmasked exception the operation left pending is delivered as SIGFPE.
+const void* ProbeWaitAddress(TSweepWidth width, TX87Operation operation);
+
+extern "C" {
+// Loads the caller's control word and MXCSR saved in the block: after a SIGFPE at the probe's
+// FWAIT was left with siglongjmp, the unit is in whatever state the signal left.
+void X87ProbeRestore(const TX87Probe* probe);
+}

@@ -1,0 +1,148 @@
+// roundbench-cli unit and roundbench-unit end to end: on this machine's x87 both builds of the
+// static program (x86-64 and i386) and the command conform on every operation; under qemu-user
+// and valgrind, whose x87 emulations differ from the hardware, the differences are reported by
+// kind with exit status 3, and a known-failures file that lists them makes the run pass.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "unit_test_support.h"
+
+namespace {
+
+void ExpectConforms(const TProcessResult& run, std::size_t groups = 27) {
+  ASSERT_EQ(run.exitStatus, 0) << run.out << run.err;
+  const auto lines = Lines(run.out);
+  ASSERT_EQ(lines.size(), 1 + groups + 1) << run.out;
+  for (std::size_t i = 1; i + 1 < lines.size(); ++i) EXPECT_NE(lines[i].find(": conforms ("), std::string::npos) << lines[i];
+  EXPECT_EQ(lines.back(), "The x87 unit conforms.");
+}
+
+TEST(CliUnit, TheCommandConformsHere) { ExpectConforms(Cli({"unit", "--threads", "4", "--count", "500"})); }
+
+TEST(StaticUnit, BothBuildsConformHereWithoutSharedLibraries) {
+  for (const char* program : {ROUNDBENCH_UNIT, ROUNDBENCH_UNIT_I386}) {
+    ExpectConforms(RunProcess(program, {"--threads", "4", "--count", "500", "--seed", "3"}));
+    const TProcessResult elf = RunProcess("/usr/bin/readelf", {"--program-headers", "--dynamic", program});
+    ASSERT_EQ(elf.exitStatus, 0) << elf.err;
+    EXPECT_EQ(elf.out.find("INTERP"), std::string::npos) << program << " asks for a dynamic loader";
+    EXPECT_NE(elf.out.find("There is no dynamic section"), std::string::npos) << program;
+  }
+  const TProcessResult header = RunProcess("/usr/bin/readelf", {"--file-header", ROUNDBENCH_UNIT_I386});
+  EXPECT_NE(header.out.find("Intel 80386"), std::string::npos) << header.out;
+}
+
+TEST(CliUnit, JsonAndJUnit) {
+  TTemporaryFolder folder;
+  const std::string junit = folder / "unit.xml";
+  const TProcessResult run = Cli({"unit", "--threads", "4", "--count", "100", "--json", "--junit", junit});
+  ASSERT_EQ(run.exitStatus, 0) << run.err;
+  const json report = ParseJson(run);
+  EXPECT_EQ(report["command"], "unit");
+  EXPECT_EQ(report["conforms"], true);
+  EXPECT_EQ(report["groups"].size(), 27u);
+  EXPECT_EQ(report["settings"]["count"], 100);
+  const std::string xml = ReadFile(junit);
+  std::size_t cases = 0;
+  for (std::size_t at = xml.find("<testcase"); at != std::string::npos; at = xml.find("<testcase", at + 1)) ++cases;
+  EXPECT_EQ(cases, 27u * 12);
+  EXPECT_EQ(xml.find("<failure"), std::string::npos);
+  EXPECT_EQ(RunProcess("/usr/bin/xmllint", {"--noout", junit}).exitStatus, 0);
+}
+
+// --write keeps this machine's results; --cases-dir holds the unit to them. A file changed by
+// hand stands for hardware that differs: its kinds are reported with their file line, case-file
+// line and reproducer, exit 3; listed as known failures, the run passes.
+TEST(CliUnit, WriteThenHoldToTheCaseFiles) {
+  TTemporaryFolder folder;
+  const std::string dir = folder / "hardware";
+  ASSERT_EQ(Cli({"unit", "--threads", "4", "--count", "50", "--operation", "fistp-m16", "--write", dir}).exitStatus, 0);
+  std::size_t files = 0;
+  for ([[maybe_unused]] const auto& entry : fs::directory_iterator(dir)) ++files;
+  EXPECT_EQ(files, 3u * 4);
+  const std::string path = dir + "/fistp-m16-double-nearest.txt";
+  std::string text = ReadFile(path);
+  ASSERT_TRUE(text.starts_with("# operation FISTP m16\n# rounding nearest\n")) << text.substr(0, 80);
+  ExpectConforms(Cli({"unit", "--threads", "4", "--cases-dir", dir}), 3);  // FISTP m16 at the three widths
+}
+
+TEST(CliUnit, DisagreementsByKindWithReproducers) {
+  TTemporaryFolder folder;
+  std::ofstream(folder / "fistp-m16-double-nearest.txt")
+      << "# operation FISTP m16\n# rounding nearest\n40E3880000000000 0000 00\n4008000000000000 0003 00\n";
+  const TProcessResult run = Cli({"unit", "--threads", "4", "--cases-dir", folder.Path().string()});
+  EXPECT_EQ(run.exitStatus, 3) << run.out << run.err;
+  EXPECT_NE(run.out.find("FISTP m16 double: does not conform (2 cases): 2 kinds of disagreement"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("  value: 3 probes"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("first: fistp-m16-double-nearest.txt:3, Double 0x40E3880000000000"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("    case file:\n      # operation FISTP m16\n      # rounding nearest\n"
+                         "      40E3880000000000 0000 00\n"),
+            std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("        fistps  result"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("# observed: result 0x8000, IE DE PE C1 = 1 0 0 0"), std::string::npos) << run.out;
+  EXPECT_TRUE(run.out.ends_with("The x87 unit does not conform: it does not do what the architecture defines.\n"));
+
+  const std::string known = folder / "known";
+  std::ofstream(known) << "FISTP m16 double value\nfistp m16 * spurious-IE\nFRNDINT * C1  # a kind that does not occur\n";
+  const TProcessResult marked = Cli({"unit", "--threads", "4", "--cases-dir", folder.Path().string(), "--known-failures", known, "--json"});
+  EXPECT_EQ(marked.exitStatus, 0) << marked.out << marked.err;
+  const json report = ParseJson(marked);
+  EXPECT_EQ(report["conforms"], true);
+  ASSERT_EQ(report["knownFailures"].size(), 3u);
+  EXPECT_EQ(report["knownFailures"][0]["status"], "known");
+  EXPECT_EQ(report["knownFailures"][1]["status"], "known");
+  EXPECT_EQ(report["knownFailures"][2]["status"], "not checked");
+}
+
+TEST(CliUnit, UnusableArguments) {
+  TTemporaryFolder folder;
+  std::ofstream(folder / "bad-known") << "FISTP m16 double\n";
+  const struct {
+    std::vector<std::string> arguments;
+    const char* message;
+  } cases[] = {
+      {{"unit", "--shard", "0/3"}, "--shard"},
+      {{"unit", "--shard", "4/3"}, "--shard"},
+      {{"unit", "--shard", "1/18446744073709551616"}, "--shard"},
+      {{"unit", "--count", "-1"}, "'-1' is not a whole number"},
+      {{"unit", "--operation", "fistq-m16"}, "unknown operation 'fistq-m16'"},
+      {{"unit", "--width", "quad"}, "--width"},
+      {{"unit", "--known-failures", folder / "missing"}, "cannot open the known-failures file"},
+      {{"unit", "--known-failures", folder / "bad-known"}, "bad-known:1: expected 'OPERATION WIDTH KIND'"},
+      {{"unit", "--cases-dir", folder / "missing"}, "not a folder of case files"},
+      {{"unit", "--write", folder / "w", "--cases-dir", folder.Path().string()}, "excludes"},
+      {{"unit", "--junit", "/nonexistent/folder/unit.xml", "--count", "0"}, "/nonexistent/folder/unit.xml"},
+  };
+  for (const auto& c : cases) {
+    const TProcessResult run = Cli(c.arguments);
+    EXPECT_EQ(run.exitStatus, 2) << c.arguments.back() << ": " << run.out;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    EXPECT_EQ(run.out, "") << c.arguments.back();
+  }
+}
+
+// qemu-user's x87: the kinds it shows are exactly the fixture's, for both builds.
+void CheckUnderQemu(const char* qemu, const char* program) {
+  if (access(qemu, X_OK) != 0) GTEST_SKIP() << qemu << " is not installed";
+  const TProcessResult version = RunProcess(qemu, {"--version"});
+  if (version.out.find("version 7.2.") == std::string::npos) GTEST_SKIP() << "the fixture is of qemu 7.2: " << version.out;
+  const TProcessResult run = RunProcess(qemu, {program, "--threads", "4", "--count", "300", "--seed", "1", "--json"});
+  EXPECT_EQ(run.exitStatus, 3) << run.err;
+  EXPECT_EQ(KindLines(ParseJson(run)), FixtureLines("qemu-7.2.known-failures"));
+  const TProcessResult known =
+      RunProcess(qemu, {program, "--threads", "4", "--count", "300", "--seed", "1", "--known-failures", Fixture("qemu-7.2.known-failures")});
+  EXPECT_EQ(known.exitStatus, 0) << known.out << known.err;
+  EXPECT_EQ(known.out.find(": fixed"), std::string::npos) << known.out;
+  EXPECT_TRUE(known.out.ends_with("The x87 unit conforms.\n")) << known.out;
+}
+
+TEST(StaticUnitUnderQemu, X86_64) { CheckUnderQemu(QEMU_X86_64, ROUNDBENCH_UNIT); }
+TEST(StaticUnitUnderQemu, I386) { CheckUnderQemu(QEMU_I386, ROUNDBENCH_UNIT_I386); }
+
+}  // namespace

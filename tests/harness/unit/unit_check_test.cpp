@@ -1,0 +1,292 @@
+// The unit check on this machine's x87 unit: the models against the CPU on every operation and
+// width under all twelve control words (edge cases and a random sample), the precision control
+// shown to play no part, a unit that disagrees caught by kind (through a case file with wrong
+// results), and the case files, known failures and reproducers it reads and writes.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "core/control_word.h"
+#include "core/errors.h"
+#include "harness/cases/random_cases.h"
+#include "harness/unit/unit_case_file.h"
+#include "harness/unit/unit_cases.h"
+#include "harness/unit/unit_check.h"
+#include "harness/unit/unit_reproducer.h"
+#include "harness/unit/x87_probe.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A few threads: the timing tests that run beside these must keep their cores.
+constexpr unsigned TestThreads = 4;
+
+class TTemporaryFolder {
+ public:
+  TTemporaryFolder() {
+    char name[] = "/tmp/roundbench-unit-XXXXXX";
+    path_ = mkdtemp(name);
+  }
+  ~TTemporaryFolder() { fs::remove_all(path_); }
+  const fs::path& Path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+std::string KindsOf(const TUnitGroup& group) {
+  std::string kinds;
+  for (const TUnitKindResult& k : group.kinds) kinds += std::string(kinds.empty() ? "" : " ") + std::string(UnitKindName(k.kind));
+  return kinds;
+}
+
+// The models are this CPU's x87: every operation and width conforms on the edge cases and a
+// random sample, every pass included (twelve control words, stale flags, unmasked invalid).
+TEST(UnitCheckOnThisCpu, ConformsOnEveryOperationAndWidth) {
+  TUnitSettings settings;
+  settings.threads = TestThreads;
+  settings.count = 3000;
+  settings.seed = 20261224;
+  const TUnitReport report = RunUnitCheck(settings);
+  ASSERT_EQ(report.groups.size(), AllX87Operations.size() * 3);
+  for (const TUnitGroup& group : report.groups) {
+    const std::string name = std::string(X87OperationName(group.operation)) + " " + std::string(RoundWidthName(group.width));
+    EXPECT_TRUE(group.kinds.empty()) << name << ": " << KindsOf(group) << "; first: "
+                                     << (group.kinds.empty() ? "" : group.kinds[0].first.detail);
+    EXPECT_EQ(group.cases, UnitEdgeCases(group.operation, group.width).size() + settings.count) << name;
+    // Each case under 4 roundings x (3 precisions + the stale-flags pass), and the unmasked cases.
+    EXPECT_GE(group.probes, group.cases * 16) << name;
+    for (const TUnitControlResult& control : group.controls) EXPECT_GT(control.probes, 0u) << name;
+  }
+  EXPECT_TRUE(report.Conforms());
+}
+
+// The precision control plays no part: under precision single and double every probe leaves
+// exactly the bytes it leaves under precision extended (the stored integer, the status word and
+// the whole register state), for every operation, width, rounding and edge case.
+TEST(UnitCheckOnThisCpu, PrecisionControlChangesNothing) {
+  for (TX87Operation operation : AllX87Operations)
+    for (TSweepWidth width : AllWidths) {
+      std::vector<TCaseOperand> cases = UnitEdgeCases(operation, width);
+      for (std::uint64_t i = 0; i < 500; ++i) cases.push_back(RandomCase(width, 99, i));
+      for (unsigned rounding = 0; rounding < 4; ++rounding)
+        for (const TCaseOperand& operand : cases) {
+          TX87Probe probes[3]{};
+          const unsigned precisions[3] = {pcExtended, pcDouble, pcSingle};
+          for (int p = 0; p < 3; ++p) {
+            probes[p].controlWord = UnitControlWord(precisions[p], rounding);
+            probes[p].mxcsr = UnitMxcsr(rounding, 0);
+            std::memcpy(probes[p].operand, &operand.bits, 8);
+            std::memcpy(probes[p].operand + 8, &operand.signExponent, 2);
+            ProbeFunction(width, operation)(&probes[p]);
+          }
+          for (int p = 1; p < 3; ++p) {
+            ASSERT_EQ(std::memcmp(probes[p].destination, probes[0].destination, sizeof probes[0].destination), 0);
+            ASSERT_EQ(probes[p].statusWord, probes[0].statusWord);
+            // The saved status word, the tag word and the registers (the instruction and data
+            // pointers between them name the probe's own block).
+            ASSERT_EQ(std::memcmp(probes[p].state + 4, probes[0].state + 4, 6), 0);
+            ASSERT_EQ(std::memcmp(probes[p].state + 28, probes[0].state + 28, 80), 0)
+                << X87OperationName(operation) << " " << RoundWidthName(width) << " rounding " << rounding
+                << " operand " << std::hex << operand.signExponent << ":" << operand.bits;
+          }
+        }
+    }
+}
+
+// The cases where the range of a narrow store is decided under each rounding are there.
+TEST(UnitCases, NarrowStoresGetTheirRangeEdges) {
+  const auto has = [](const std::vector<TCaseOperand>& cases, double value) {
+    return std::ranges::find(cases, TCaseOperand{std::bit_cast<std::uint64_t>(value), 0}) != cases.end();
+  };
+  const std::vector<TCaseOperand> m16 = UnitEdgeCases(TX87Operation::Fistp16, TSweepWidth::Double);
+  for (double v : {32767.0, 32767.5, 32768.0, 32768.5, 32769.0, -32767.5, -32768.5, -32769.0})
+    EXPECT_TRUE(has(m16, v)) << v;
+  EXPECT_TRUE(has(m16, std::nextafter(32767.5, 0.0)));
+  EXPECT_TRUE(has(m16, std::nextafter(-32768.5, -1e9)));
+  const std::vector<TCaseOperand> m32 = UnitEdgeCases(TX87Operation::Fist32, TSweepWidth::Double);
+  for (double v : {2147483647.0, 2147483647.5, 2147483648.5, -2147483648.5, -2147483649.0}) EXPECT_TRUE(has(m32, v)) << v;
+  // Single cannot hold 2^31 - 0.5: the values on either side of it are there.
+  const std::vector<TCaseOperand> single = UnitEdgeCases(TX87Operation::Fisttp32, TSweepWidth::Single);
+  const auto hasSingle = [&](float value) {
+    return std::ranges::find(single, TCaseOperand{std::bit_cast<std::uint32_t>(value), 0}) != single.end();
+  };
+  EXPECT_TRUE(hasSingle(std::nextafter(2147483648.0f, 0.0f)));
+  EXPECT_TRUE(hasSingle(2147483648.0f));
+}
+
+// A unit that does not do what the models say is caught by kind: a case file holding wrong
+// results stands for it, as a unit would be held to a run on other hardware.
+TEST(UnitCheckDisagreements, SortedByKindWithFirstCaseAndControlWord) {
+  TTemporaryFolder folder;
+  {
+    std::ofstream file(folder.Path() / "fistp-m16-double-nearest.txt");
+    file << "# operation FISTP m16\n# rounding nearest\n"
+         << "40E3880000000000 0000 00\n"   // 40000: stored 0 with no flag, it says
+         << "4004000000000000 0002 41\n"   // 2.5: rounded up, it says
+         << "4008000000000000 0003 00\n";  // 3: right
+  }
+  TUnitSettings settings;
+  settings.threads = TestThreads;
+  settings.casesDir = folder.Path();
+  const TUnitReport report = RunUnitCheck(settings);
+  ASSERT_EQ(report.groups.size(), 1u);
+  const TUnitGroup& group = report.groups[0];
+  EXPECT_EQ(group.operation, TX87Operation::Fistp16);
+  EXPECT_EQ(group.width, TSweepWidth::Double);
+  EXPECT_EQ(group.cases, 3u);
+  EXPECT_EQ(KindsOf(group), "value spurious-IE C1");
+  for (const TUnitKindResult& k : group.kinds) {
+    EXPECT_EQ(k.count, 3u) << UnitKindName(k.kind);  // under each of the three precisions
+    EXPECT_FALSE(k.known);
+  }
+  const TUnitCase& first = group.kinds[0].first;
+  EXPECT_EQ(first.source, "fistp-m16-double-nearest.txt:3");
+  EXPECT_EQ(first.observed.stored, -32768);
+  EXPECT_EQ(first.observed.flags, X87Invalid);
+  EXPECT_EQ(first.controlWord, UnitControlWord(pcExtended, rmNearest));
+  EXPECT_EQ(group.kinds[2].first.source, "fistp-m16-double-nearest.txt:4");
+  EXPECT_FALSE(report.Conforms());
+  // Known failures: listed kinds are known, a listed one that did not occur is fixed.
+  TUnitReport marked = report;
+  ApplyKnownFailures(marked, ReadKnownFailures("FISTP m16 double value\n* * spurious-IE # any\nfistp m16 * C1\n"
+                                               "FRNDINT extended stack\n", "known.txt"));
+  EXPECT_TRUE(marked.Conforms());
+  ASSERT_EQ(marked.knownFailures.size(), 4u);
+  EXPECT_TRUE(marked.knownFailures[0].occurred && marked.knownFailures[1].occurred && marked.knownFailures[2].occurred);
+  EXPECT_FALSE(marked.knownFailures[3].occurred);
+  TUnitReport partly = report;
+  ApplyKnownFailures(partly, ReadKnownFailures("* * C1\n", "known.txt"));
+  EXPECT_FALSE(partly.Conforms());
+}
+
+TEST(UnitKnownFailures, MalformedLinesNamed) {
+  const struct {
+    const char* text;
+    const char* message;
+  } cases[] = {
+      {"FISTP m16 double\n", "known.txt:1: expected 'OPERATION WIDTH KIND'"},
+      {"\n# nothing\nFISTQ m16 double value\n", "known.txt:3: expected 'OPERATION WIDTH KIND'"},
+      {"FRNDINT quad value\n", "known.txt:1: unknown width 'quad'"},
+      {"* * wrong-thing\n", "known.txt:1: unknown kind 'wrong-thing'"},
+      {"FISTP m16 double value extra\n", "known.txt:1: expected"},
+  };
+  for (const auto& c : cases) {
+    try {
+      ReadKnownFailures(c.text, "known.txt");
+      ADD_FAILURE() << c.text;
+    } catch (const TWorkbenchError& error) {
+      EXPECT_TRUE(std::string(error.what()).starts_with(c.message)) << error.what();
+    }
+  }
+}
+
+// --write's files read back as the same cases and results, and a run held to them conforms.
+TEST(UnitCaseFiles, WrittenFilesReadBackAndConform) {
+  TTemporaryFolder folder;
+  TUnitSettings settings;
+  settings.threads = TestThreads;
+  settings.count = 200;
+  settings.writeDir = folder.Path();
+  settings.operations = {TX87Operation::Fist16, TX87Operation::Frndint};
+  ASSERT_TRUE(RunUnitCheck(settings).Conforms());
+  std::size_t files = 0;
+  for (const auto& entry : fs::directory_iterator(folder.Path())) {
+    ++files;
+    std::ifstream in(entry.path());
+    const TUnitCaseFile file = ReadUnitCaseFile(in, entry.path().string());
+    EXPECT_TRUE(file.operation == TX87Operation::Fist16 || file.operation == TX87Operation::Frndint);
+    EXPECT_EQ(entry.path().filename().string(), UnitCaseFileName(file.operation, file.cases.at(0).width, file.rounding));
+  }
+  EXPECT_EQ(files, 2u * 3 * 4);
+  std::ifstream in(folder.Path() / "frndint-extended-up.txt");
+  const TUnitCaseFile frndint = ReadUnitCaseFile(in, "frndint-extended-up.txt");
+  EXPECT_EQ(frndint.rounding, rmUp);
+  EXPECT_EQ(frndint.cases.size(), UnitEdgeCases(TX87Operation::Frndint, TSweepWidth::Extended).size() + 200);
+  for (const TUnitFileCase& c : frndint.cases) {
+    const TX87Outcome model = ModelX87Operation(TX87Operation::Frndint, ModelLoad(c.width, c.operand), rmUp);
+    ASSERT_EQ(c.outcome.value.significand, model.value.significand) << c.line;
+    ASSERT_EQ(c.outcome.value.signExponent, model.value.signExponent) << c.line;
+    ASSERT_EQ(c.outcome.flags, model.flags) << c.line;
+  }
+  TUnitSettings held;
+  held.threads = TestThreads;
+  held.casesDir = folder.Path();
+  const TUnitReport report = RunUnitCheck(held);
+  EXPECT_EQ(report.groups.size(), 2u * 3);
+  EXPECT_TRUE(report.Conforms());
+}
+
+TEST(UnitCaseFiles, MalformedFilesNamedByLine) {
+  const struct {
+    const char* text;
+    const char* message;
+  } cases[] = {
+      {"", "f: the file is empty"},
+      {"# rounding nearest\n", "f:1: the line must be '# operation"},
+      {"# operation FISTQ m16\n# rounding nearest\n", "f:1: unknown operation 'FISTQ m16'"},
+      {"# operation FIST m16\n# rounding sideways\n", "f:2: unknown rounding 'sideways'"},
+      {"# operation FIST m16\n# rounding up\n\n4004000000000000 0002\n", "f:4: expected three fields"},
+      {"# operation FIST m16\n# rounding up\n4004000000000000 00000002 01\n", "f:3: the result '00000002' must have 4"},
+      {"# operation FRNDINT\n# rounding up\n40040000 0002 01\n", "f:3: the result '0002' must be an Extended"},
+      {"# operation FIST m32\n# rounding up\n4004000 00000002 01\n", "f:3: the operand '4004000' must have"},
+      {"# operation FIST m32\n# rounding up\n40040000 00000002 02\n", "f:3: the flags '02' must be"},
+  };
+  for (const auto& c : cases) {
+    std::istringstream in(c.text);
+    try {
+      ReadUnitCaseFile(in, "f");
+      ADD_FAILURE() << c.text;
+    } catch (const TWorkbenchError& error) {
+      EXPECT_TRUE(std::string(error.what()).starts_with(c.message)) << error.what();
+    }
+  }
+  std::istringstream good("# operation FISTP m16\n# rounding truncate\n40DFFFE000000000 7FFF 01\nC0E0001000000000 8000 11\n");
+  const TUnitCaseFile file = ReadUnitCaseFile(good, "f");
+  ASSERT_EQ(file.cases.size(), 2u);
+  EXPECT_EQ(file.cases[1].outcome.stored, -32768);  // sign-extended from 16 bits
+  EXPECT_EQ(file.cases[1].outcome.flags, X87Invalid | X87Inexact);
+}
+
+// Every reproducer is GNU assembly that `as` takes, for every operation, width and pass, and its
+// case line reads back as the case.
+TEST(UnitReproducers, AssembleAndReadBack) {
+  if (std::system("as --version > /dev/null 2>&1") != 0) GTEST_SKIP() << "no GNU as";
+  TTemporaryFolder folder;
+  for (TX87Operation operation : AllX87Operations)
+    for (TSweepWidth width : AllWidths)
+      for (TUnitKind kind : {TUnitKind::Value, TUnitKind::Stack, TUnitKind::StaleFlags, TUnitKind::UnmaskedSignal}) {
+        TUnitCase c;
+        c.operation = operation;
+        c.width = width;
+        c.operand = width == TSweepWidth::Extended ? TCaseOperand{0xC000000000000000, 0x400D} : TCaseOperand{0x40E3880000000000, 0};
+        if (width == TSweepWidth::Single) c.operand = {0x471C4000, 0};
+        c.controlWord = UnitControlWord(pcDouble, rmUp, kind == TUnitKind::UnmaskedSignal);
+        c.mxcsr = UnitMxcsr(rmUp, 1);
+        c.staleFlags = kind == TUnitKind::StaleFlags ? 0x3F : 0;
+        c.source = "edge case 1";
+        c.expected = ModelX87Operation(operation, ModelLoad(width, c.operand), rmUp);
+        c.observed = c.expected;
+        const fs::path source = folder.Path() / "reproducer.s";
+        std::ofstream(source) << UnitReproducerAssembly(c, kind);
+        const std::string command = "as --64 -o " + (folder.Path() / "reproducer.o").string() + " " + source.string();
+        ASSERT_EQ(std::system(command.c_str()), 0) << UnitReproducerAssembly(c, kind);
+        std::istringstream file(UnitReproducerHeader(c) + "\n" + UnitReproducerLine(c) + "\n");
+        const TUnitCaseFile read = ReadUnitCaseFile(file, "reproducer");
+        ASSERT_EQ(read.cases.size(), 1u);
+        EXPECT_EQ(read.operation, operation);
+        EXPECT_EQ(read.rounding, rmUp);
+        EXPECT_EQ(read.cases[0].operand, c.operand);
+        EXPECT_EQ(read.cases[0].outcome.flags, c.expected.flags);
+      }
+}
+
+}  // namespace
