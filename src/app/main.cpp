@@ -38,15 +38,13 @@ void HoldStartupMessage(QtMsgType type, const QMessageLogContext& context, const
   heldMessages.push_back(qFormatLogMessage(type, context, message));
 }
 
-// The program's icon at every size the build rendered into the :/icons resource; the desktop
-// entry's name lets the task bar match the window to the installed entry and its icon.
-// Set once the window has been painted: the task bar takes the icon up whenever it comes, and
-// the window's first paint need not wait for its eight pictures to be read and sent.
+// The program's icon at every size the build rendered into the :/icons resource. Set once the
+// window has been painted: the task bar takes the icon up whenever it comes, and the window's
+// first paint need not wait for its eight pictures to be read and sent.
 void SetProgramIcon() {
   QStringList sizes;
   for (QDirIterator it(":/icons", QDir::Files, QDirIterator::Subdirectories); it.hasNext();) sizes << it.next();
   QApplication::setWindowIcon(PngIcon(sizes));
-  QGuiApplication::setDesktopFileName("roundbench");
 }
 
 // Runs `action` once the window's first exposure, and with it its first paint, has been handled.
@@ -83,6 +81,9 @@ int main(int argc, char** argv) {
   qInstallMessageHandler(nullptr);
   for (const QString& message : heldMessages) std::fprintf(stderr, "%s\n", qPrintable(message));
   heldMessages.clear();
+  // The desktop entry's name lets the task bar match the window to the installed entry and its
+  // icon; before the window is made, which takes it with it on Wayland.
+  QGuiApplication::setDesktopFileName("roundbench");
 
   TMainForm MainForm;
   const TAfterFirstPaint setIcon(MainForm, SetProgramIcon);

@@ -135,7 +135,7 @@ void TCaseOptions::RefuseWithoutCases() const {
 
 namespace {
 
-std::vector<TSweepWidth> WidthsOf(const std::vector<TCliCandidate>& candidates) {
+std::vector<TSweepWidth> WidthsOf(const std::vector<TRoutine>& candidates) {
   std::vector<TSweepWidth> widths;
   for (const auto& candidate : candidates)
     if (std::ranges::find(widths, candidate.Width()) == widths.end()) widths.push_back(candidate.Width());
@@ -146,7 +146,7 @@ std::vector<TSweepWidth> WidthsOf(const std::vector<TCliCandidate>& candidates) 
 // candidates (all those of its widths when none is named).
 std::unique_ptr<TCaseFileInput> OpenCaseFile(const std::vector<std::string>& labels, const TCaseOptions& options,
                                              bool roundingGiven, TCaseRunRequest& request) {
-  const bool isolated = std::ranges::any_of(request.candidates, [](const TCliCandidate& c) { return c.isolatedSeconds.has_value(); });
+  const bool isolated = std::ranges::any_of(request.candidates, [](const TRoutine& c) { return c.isolatedSeconds.has_value(); });
   // Read more than once: a pass per candidate and control word, each of a loaded routine in a
   // child process, and one to learn the file's widths when no candidate is named.
   const bool severalPasses = labels.empty() || isolated || request.candidates.size() * request.controls.size() > 1;
@@ -170,10 +170,10 @@ std::unique_ptr<TCaseFileInput> OpenCaseFile(const std::vector<std::string>& lab
     counts = SurveyCaseFile(*input);
   }
   if (labels.empty()) {
-    std::erase_if(request.candidates, [&](const TCliCandidate& c) { return (*counts)[static_cast<std::size_t>(c.Width())] == 0; });
+    std::erase_if(request.candidates, [&](const TRoutine& c) { return (*counts)[static_cast<std::size_t>(c.Width())] == 0; });
     if (request.candidates.empty()) throw TUsageError(name + " holds no cases of the widths of the candidates to check");
   } else if (head.width) {
-    for (const TCliCandidate& c : request.candidates)
+    for (const TRoutine& c : request.candidates)
       if (c.Width() != *head.width)
         throw TUsageError(name + " holds " + std::string(TestFloatFunctionName(*head.width)) + " cases (its '# function' line): " +
                           c.label + " is a " + std::string(RoundWidthName(c.Width())) + " candidate");

@@ -1,5 +1,7 @@
 #include "cli/cli.h"
 
+#include <nlohmann/json.hpp>
+
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
@@ -119,6 +121,10 @@ int RunCommandLine(int argc, char** argv, const std::vector<TCandidateSource*>& 
     // Unusable input (TUsageError), what a part refused, or a fault outside the probe's own
     // handling.
     ReportError(error.what());
+    return ExitUnusable;
+  } catch (const nlohmann::json::exception& error) {
+    // A document read back (merge, compare) with content of a kind no reader of it expected.
+    ReportError(std::string("a JSON document holds what this program did not write: ") + error.what());
     return ExitUnusable;
   }
 }

@@ -17,9 +17,6 @@ namespace CLI {
 class App;
 }
 
-// The harness's routine, by the name the commands know it.
-using TCliCandidate = TRoutine;
-
 // The candidates a command can name, and those it runs when none is named.
 class TCandidateSet {
  public:
@@ -27,14 +24,14 @@ class TCandidateSet {
   TCandidateSet();
 
   // Makes `candidate` nameable. A label that is already taken is refused with TUsageError.
-  void Add(TCliCandidate candidate);
-  const std::vector<TCliCandidate>& All() const { return all_; }
+  void Add(TRoutine candidate);
+  const std::vector<TRoutine>& All() const { return all_; }
 
   // What runs when no label is named; a source may change it.
-  std::vector<TCliCandidate> defaults;
+  std::vector<TRoutine> defaults;
 
  private:
-  std::vector<TCliCandidate> all_;
+  std::vector<TRoutine> all_;
 };
 
 // Candidates from outside the window's lists.
@@ -51,13 +48,13 @@ class TCandidateSource {
 // A fixed list of routines that run only when named.
 class TFixedCandidates : public TCandidateSource {
  public:
-  explicit TFixedCandidates(std::vector<TCliCandidate> candidates) : candidates_(std::move(candidates)) {}
+  explicit TFixedCandidates(std::vector<TRoutine> candidates) : candidates_(std::move(candidates)) {}
   void Contribute(TCandidateSet& set) override {
     for (const auto& candidate : candidates_) set.Add(candidate);
   }
 
  private:
-  std::vector<TCliCandidate> candidates_;
+  std::vector<TRoutine> candidates_;
 };
 
 // "a, b, c": the labels of `items`.

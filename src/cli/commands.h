@@ -25,7 +25,7 @@ inline constexpr int ExitUnusable = 2;
 inline constexpr int ExitUnitFault = 3;
 
 struct TValidateRequest {
-  std::vector<TCliCandidate> candidates;
+  std::vector<TRoutine> candidates;
   std::vector<TControlChoice> controls;  // one, or all twelve for --matrix
   bool matrix = false;
   bool verbose = false;

@@ -12,6 +12,7 @@
 #include "cli/command.h"
 #include "cli/command_options.h"
 #include "cli/commands.h"
+#include "cli/json_document.h"
 #include "harness/timing/conversion_timing.h"
 #include "harness/timing/ranking.h"
 #include "cli/usage_error.h"
@@ -27,10 +28,8 @@ struct TComparedFile {
 };
 
 TComparedFile ReadDocument(const std::string& path) {
-  std::ifstream in(path);
-  if (!in) throw TUsageError("cannot read " + path);
   try {
-    TComparedFile file{path, json::parse(in)};
+    TComparedFile file{path, ReadJsonDocument(path)};
     const json& command = file.document["command"];
     if (!file.document.contains("machine") || !command.is_string() ||
         (command != "benchmark" && command != "rank"))

@@ -73,7 +73,7 @@ CLI::Option* AddExhaustiveOptions(CLI::App& validate, TExhaustiveOptions& option
 
 int RunExhaustiveValidation(const std::vector<std::string>& labels, const TCandidateSet& candidates,
                             const TExhaustiveOptions& options, const std::string& shard, bool json) {
-  std::vector<TCliCandidate> singles;
+  std::vector<TRoutine> singles;
   for (const auto& candidate : candidates.defaults)
     if (candidate.Width() == TSweepWidth::Single) singles.push_back(candidate);
   TExhaustiveRequest request;

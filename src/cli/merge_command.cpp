@@ -2,7 +2,6 @@
 // validate --exhaustive --shard K/N) joined into the report of the whole run.
 #include <CLI/CLI.hpp>
 
-#include <fstream>
 #include <iostream>
 #include <nlohmann/json.hpp>
 
@@ -11,6 +10,7 @@
 #include "cli/command_options.h"
 #include "cli/commands.h"
 #include "cli/exhaustive_command.h"
+#include "cli/json_document.h"
 #include "cli/json_output.h"
 #include "core/report_line.h"
 #include "harness/cases/case_merge.h"
@@ -23,14 +23,14 @@ struct TPart {
   nlohmann::json document;
 };
 
-TPart ReadPart(const std::string& name) {
-  std::ifstream in(name);
-  if (!in) throw TUsageError("cannot open " + name);
-  try {
-    return {name, nlohmann::json::parse(in)};
-  } catch (const nlohmann::json::exception& error) {
-    throw TUsageError(name + ": not JSON: " + error.what());
-  }
+TPart ReadPart(const std::string& name) { return {name, ReadJsonDocument(name)}; }
+
+// Whether the part is an exhaustive run's (a flag of the document), a case run's otherwise.
+bool IsExhaustive(const TPart& part) {
+  const auto flag = part.document.find("exhaustive");
+  if (flag == part.document.end()) return false;
+  if (!flag->is_boolean()) throw TUsageError(part.name + ": its \"exhaustive\" is not true or false");
+  return flag->get<bool>();
 }
 
 int MergeCases(const std::vector<TPart>& parts, bool json) {
@@ -86,8 +86,11 @@ class TMergeCommand : public TCommand {
   What the whole run would have printed: for case runs the report lines with the cases
   checked and the first disagreement over all shards (the one of the lowest case number); for
   exhaustive runs the report line of each candidate (--json: the document with every mode's
-  counts added up and the first disagreement of the lowest pattern). Every shard 1 to N of one
-  run must be given once; parts of different runs are refused.)";
+  counts added up and the first disagreement of the lowest pattern). The first stop by a change
+  of the x87 unit and every shard's errors are kept. Every shard 1 to N of one run must be given
+  once; parts of different runs are refused, and so are parts of another program version, CPU
+  model or loaded library (each part records them, the library with its SHA-256). A unit's
+  fault names the machine of the part it was found on.)";
   }
   std::string ExamplesHelp() const override {
     return R"(Examples of merge:
@@ -99,9 +102,9 @@ class TMergeCommand : public TCommand {
   int Run(const TCandidateSet&) override {
     std::vector<TPart> parts;
     for (const std::string& name : parts_) parts.push_back(ReadPart(name));
-    const bool exhaustive = parts[0].document.value("exhaustive", false);
+    const bool exhaustive = IsExhaustive(parts[0]);
     for (const TPart& part : parts)
-      if (!part.document.is_object() || part.document.value("exhaustive", false) != exhaustive)
+      if (IsExhaustive(part) != exhaustive)
         throw TUsageError(part.name + ": not a shard of the same kind of run as " + parts[0].name);
     return exhaustive ? MergeExhaustive(parts, json_) : MergeCases(parts, json_);
   }

@@ -73,11 +73,11 @@ int RunRank(const TRankRequest& request) {
 namespace {
 
 // Without LABELs: the default candidates grouped by width, each width's reference first.
-std::vector<TBenchTarget> DefaultRankTargets(const std::vector<TCliCandidate>& defaults) {
+std::vector<TBenchTarget> DefaultRankTargets(const std::vector<TRoutine>& defaults) {
   const std::vector<TBenchTarget> all = TargetsOf(defaults);
   std::vector<TBenchTarget> targets;
   for (TSweepWidth width : {TSweepWidth::Extended, TSweepWidth::Double, TSweepWidth::Single}) {
-    const bool used = std::ranges::any_of(defaults, [&](const TCliCandidate& c) { return c.Width() == width; });
+    const bool used = std::ranges::any_of(defaults, [&](const TRoutine& c) { return c.Width() == width; });
     if (!used) continue;
     for (const TBenchTarget& target : all)
       if (target.width == width) targets.push_back(target);

@@ -37,7 +37,7 @@ std::string BitsText(TSweepWidth width, const TSweepValue& v) { return OperandBi
 
 struct TValidation {
   const TControlChoice* control;
-  const TCliCandidate* candidate;
+  const TRoutine* candidate;
   TCandidateValidation validation;
   std::string reportLine;
 
@@ -108,7 +108,7 @@ int RunValidate(const TValidateRequest& request) {
   std::size_t done = 0;
   for (const TControlChoice& control : request.controls) {
     ApplyControlChoice(control);
-    for (const TCliCandidate& candidate : request.candidates) {
+    for (const TRoutine& candidate : request.candidates) {
       progress.Show("validate " + std::to_string(++done) + "/" + std::to_string(total) + ": " +
                     candidate.label + " under " + ControlColumn(control));
       TValidation v{&control, &candidate, ValidateCandidate(candidate), {}};

@@ -20,6 +20,8 @@ struct TRoutine {
   // checked after every call and runs in a child process of its own (isolation/isolated_run.h),
   // stopped after this many seconds. None for the routines built into the program.
   std::optional<int> isolatedSeconds = std::nullopt;
+  // The shared object a loaded routine came from, as named; none for the built-in ones.
+  std::optional<std::string> library = std::nullopt;
 
   // The alternatives are in the order of TSweepWidth.
   TSweepWidth Width() const { return static_cast<TSweepWidth>(routine.index()); }

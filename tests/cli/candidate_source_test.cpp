@@ -14,7 +14,7 @@
 
 namespace {
 
-std::vector<std::string> LabelsOf(const std::vector<TCliCandidate>& candidates) {
+std::vector<std::string> LabelsOf(const std::vector<TRoutine>& candidates) {
   std::vector<std::string> labels;
   for (const auto& c : candidates) labels.push_back(c.label);
   return labels;

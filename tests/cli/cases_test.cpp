@@ -254,14 +254,17 @@ TEST_F(CliCaseFile, ShardsMergeIntoTheWholeRun) {
 }
 
 // A shard whose reference disagreed with the model makes the merged run the unit's fault too:
-// exit status 3, the unit's line, the lowest-numbered fault of all shards. (The shards are real
-// runs; the fault is written into one of them, as a faulty machine of a batch runner would.)
+// exit status 3, the unit's line naming the machine of that shard, the lowest-numbered fault of
+// all shards. (The shards are real runs; the fault is written into one of them, as a faulty
+// machine of a batch runner would.)
 TEST_F(CliCaseFile, AUnitFaultInOneShardIsTheWholeRunsFault) {
   std::vector<std::string> parts;
+  json machine;
   for (int k = 1; k <= 2; ++k) {
     const TProcessResult part = Cli({"validate", "--shard", std::to_string(k) + "/2", "--cases", "random", "--count",
                                      "1000", "--json", "RoundDoubleIbis"});
     json document = ParseJson(part);
+    machine = document["origin"]["machine"];
     if (k == 2) {
       json& result = document["results"][0];
       result["unitDisagreements"] = 2;
@@ -279,7 +282,9 @@ TEST_F(CliCaseFile, AUnitFaultInOneShardIsTheWholeRunsFault) {
   EXPECT_EQ(Lines(merged.out),
             (std::vector<std::string>{
                 "RoundDoubleIbis\tPassed", "  random: 1000 cases checked, all agreed",
-                "  the x87 unit on this machine does not round as the architecture defines, at value 2.5 (bits "
+                "  the x87 unit of the machine of " + parts[1] + " (" + machine["host"].get<std::string>() + ", " +
+                    machine["cpuModel"].get<std::string>() +
+                    ") does not round as the architecture defines, at value 2.5 (bits "
                 "0x4004000000000000) under extended/nearest: the architecture gives 2 (invalid flag clear), the unit "
                 "gave 3 (invalid flag clear); 2 of 1000 double cases. No verdict of this run can be trusted"}));
 }

@@ -39,7 +39,10 @@ const TMisbehaviour Misbehaviours[] = {
 
 std::vector<std::string> Arguments(const std::string& command, const TMisbehaviour& m,
                                    const std::vector<std::string>& labels) {
-  std::vector<std::string> arguments{command, "--time-limit", "1", "--load", Wrong + ":" + m.symbol + ":" + m.width};
+  // One second stops the routine that never returns soon; the others get time to spare on a busy
+  // machine, where a timed run alone can take longer than that.
+  const std::string limit = m.symbol.ends_with("NeverReturns") ? "1" : "60";
+  std::vector<std::string> arguments{command, "--time-limit", limit, "--load", Wrong + ":" + m.symbol + ":" + m.width};
   arguments.insert(arguments.end(), labels.begin(), labels.end());
   return arguments;
 }

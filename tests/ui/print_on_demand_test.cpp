@@ -39,6 +39,7 @@ TEST_F(MainFormTest, PrintingIsLoadedAtTheFirstPrint) {
   EXPECT_EQ(ErrorBoxTextOf([&] { form->PrintSpeedButton->click(); }),
             "There is no default printer currently selected.");
   EXPECT_EQ(form->ReportRichEdit->toPlainText(), "RoundExtendedTern2\tPassed\n");
+  unsetenv("CUPS_SERVER");
 }
 
 }  // namespace

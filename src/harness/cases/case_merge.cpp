@@ -29,7 +29,12 @@ TCaseRunReport MergeCaseRuns(const std::vector<TCasePart>& parts) {
     shards.push_back(part.report.settings.shard);
   }
   CheckShards(names, shards);
+  std::vector<TRunOrigin> origins;
+  for (const TCasePart& part : parts) origins.push_back(part.report.origin);
+  CheckSameOrigin(names, origins);
   TCaseRunReport merged = parts.front().report;
+  // The part each entry's first unit disagreement came from, to say on which machine it was.
+  std::vector<std::size_t> unitPart(merged.entries.size(), 0);
   merged.settings.shard.reset();
   for (std::size_t p = 1; p < parts.size(); ++p) {
     const TCaseRunReport& report = parts[p].report;
@@ -43,11 +48,21 @@ TCaseRunReport MergeCaseRuns(const std::vector<TCasePart>& parts) {
       into.result.disagreements += e.result.disagreements;
       into.result.unitDisagreements += e.result.unitDisagreements;
       KeepLowest(into.result.first, e.result.first);
+      if (e.result.firstUnit && (!into.result.firstUnit || e.result.firstUnit->index < into.result.firstUnit->index))
+        unitPart[i] = p;
       KeepLowest(into.result.firstUnit, e.result.firstUnit);
+      // The first stop: the whole run would have stopped there.
+      if (e.result.unitChange && (!into.result.unitChange || e.result.unitChange->index < into.result.unitChange->index))
+        into.result.unitChange = e.result.unitChange;
       into.result.seconds += e.result.seconds;
       into.result.threads = std::max(into.result.threads, e.result.threads);
-      if (!into.error) into.error = e.error;
+      // Every shard's error, each once.
+      if (e.error && !into.error) into.error = e.error;
+      else if (e.error && into.error->find(*e.error) == std::string::npos) into.error = *into.error + "; " + *e.error;
     }
   }
+  for (std::size_t i = 0; i < merged.entries.size(); ++i)
+    if (merged.entries[i].result.firstUnit)
+      merged.entries[i].unitMachine = MachineOf(parts[unitPart[i]].name, parts[unitPart[i]].report.origin);
   return merged;
 }

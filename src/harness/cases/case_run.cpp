@@ -162,7 +162,7 @@ TSweepWidth WidthFromName(const std::string& name) {
 
 TCaseRunReport RunCases(const TCaseRunRequest& request, const TProgressReport& progress) {
   if (request.write) WriteCases(request, *request.write);
-  TCaseRunReport report{request.settings, request.matrix, {}};
+  TCaseRunReport report{request.settings, request.matrix, {}, ReadRunOrigin(request.candidates)};
   const std::size_t total = request.controls.size() * request.candidates.size();
   for (const TControlChoice& control : request.controls) {
     TCaseCheckOptions options{PrecisionCode(control.precision), RoundingCode(control.rounding),
@@ -171,7 +171,7 @@ TCaseRunReport RunCases(const TCaseRunRequest& request, const TProgressReport& p
       if (progress)
         progress("validate " + std::to_string(report.entries.size() + 1) + "/" + std::to_string(total) + ": " +
                  candidate.label + " under " + ControlColumn(control));
-      TCaseRunEntry entry{candidate.label, candidate.Width(), control, {}, {}};
+      TCaseRunEntry entry{candidate.label, candidate.Width(), control, {}, {}, {}};
       if (request.caseFile) {
         const TCaseCounts counts = CheckEntry(
             candidate, options,
@@ -219,7 +219,9 @@ std::string CaseDetailLine(const TCaseRunReport& report, const TCaseRunEntry& e)
 
 std::string CaseUnitFaultLine(const TCaseRunEntry& e, bool flagsAll) {
   const TCaseDisagreement& d = *e.result.firstUnit;
-  return "  " + std::string(UnitFaultWords) + ", at value " + OperandWithBits(e.width, d.operand) +
+  const std::string words = e.unitMachine ? "the x87 unit of " + *e.unitMachine + " does not round as the architecture defines"
+                                           : std::string(UnitFaultWords);
+  return "  " + words + ", at value " + OperandWithBits(e.width, d.operand) +
          " under " + ControlColumn(e.control) + ": the architecture gives " + OutcomeText(d.expected, flagsAll) +
          ", the unit gave " + OutcomeText(d.actual, flagsAll) + "; " + std::to_string(e.result.unitDisagreements) +
          " of " + std::to_string(e.result.checked) + " " + std::string(RoundWidthName(e.width)) +
@@ -238,6 +240,8 @@ nlohmann::ordered_json CaseReportJson(const TCaseRunReport& report) {
     const char* stoppedAt = s.cases == "file" ? "stoppedAtLine" : "stoppedAtCase";
     nlohmann::ordered_json unit = DisagreementJson(e.width, e.result.firstUnit, "model", "unit", s.flagsAll);
     if (e.result.firstUnit) unit["message"] = CaseUnitFaultLine(e, s.flagsAll).substr(2);
+    if (e.result.firstUnit && e.unitMachine) unit["machine"] = *e.unitMachine;
+    const auto& stop = e.result.unitChange;
     results.push_back({{"label", e.label},
                        {"width", RoundWidthName(e.width)},
                        {"precision", e.control.precision},
@@ -249,7 +253,8 @@ nlohmann::ordered_json CaseReportJson(const TCaseRunReport& report) {
                        {"firstDisagreement", DisagreementJson(e.width, e.result.first, expected, "candidate", s.flagsAll, position)},
                        {"unitDisagreements", e.result.unitDisagreements},
                        {"firstUnitDisagreement", unit},
-                       {stoppedAt, e.result.unitChange ? nlohmann::ordered_json(e.result.unitChange->index) : nullptr},
+                       {stoppedAt, stop ? nlohmann::ordered_json(stop->index) : nullptr},
+                       {"stoppedAtBits", stop ? nlohmann::ordered_json(OperandBitsText(e.width, stop->operand)) : nullptr},
                        {"error", e.error ? nlohmann::ordered_json(*e.error) : nullptr},
                        {"seconds", e.result.seconds},
                        {"threads", e.result.threads}});
@@ -267,7 +272,8 @@ nlohmann::ordered_json CaseReportJson(const TCaseRunReport& report) {
           {"passed", passed && !unitFault},
           {"unitFault", unitFault},
           {"unitFaultText", unitFault ? nlohmann::ordered_json(std::string(UnitFaultWords)) : nullptr},
-          {"results", results}};
+          {"results", results},
+          {"origin", RunOriginJson(report.origin)}};
 }
 
 TCaseRunReport CaseReportFromJson(const nlohmann::json& document) {
@@ -297,8 +303,15 @@ TCaseRunReport CaseReportFromJson(const nlohmann::json& document) {
       e.result.seconds = r.at("seconds").get<double>();
       e.result.threads = r.at("threads").get<unsigned>();
       if (r.contains("error") && !r["error"].is_null()) e.error = r["error"].get<std::string>();
+      const char* stoppedAt = s.cases == "file" ? "stoppedAtLine" : "stoppedAtCase";
+      if (!r.at(stoppedAt).is_null())
+        e.result.unitChange = TCaseUnitChange{r[stoppedAt].get<std::uint64_t>(),
+                                              OperandFromBits(r.at("stoppedAtBits").get<std::string>()), {}};
+      if (e.result.firstUnit && r["firstUnitDisagreement"].contains("machine"))
+        e.unitMachine = r["firstUnitDisagreement"]["machine"].get<std::string>();
       report.entries.push_back(std::move(e));
     }
+    report.origin = RunOriginFromJson(document.at("origin"));
     return report;
   } catch (const nlohmann::json::exception& error) {
     throw TWorkbenchError(std::string("not the JSON of validate --cases: ") + error.what());

@@ -11,6 +11,7 @@
 #include "core/control_settings.h"
 #include "harness/cases/case_check.h"
 #include "harness/cases/case_stream.h"
+#include "harness/machine/run_origin.h"
 #include "harness/progress.h"
 #include "harness/routine.h"
 #include "harness/shards.h"
@@ -35,6 +36,9 @@ struct TCaseRunEntry {
   // What stopped the run: a change of the x87 unit by the routine, or why a loaded routine's child
   // process gave no result. A run with an error never passes.
   std::optional<std::string> error;
+  // A merged run's first unit disagreement: where it was found ("the machine of PART (...)"),
+  // since its parts ran on several machines; none for a run of this machine.
+  std::optional<std::string> unitMachine;
 
   bool Passed() const { return result.Passed() && !error; }
 };
@@ -43,6 +47,7 @@ struct TCaseRunReport {
   TCaseRunSettings settings;
   bool matrix = false;
   std::vector<TCaseRunEntry> entries;
+  TRunOrigin origin;  // of a merged run: its first part's
 };
 
 struct TCaseRunRequest {

@@ -140,7 +140,8 @@ TExhaustiveRun RunExhaustive(const TExhaustiveRequest& request, const TProgressR
   const std::uint64_t indices = ExhaustivePatternsPerMode(options);
   options.begin = ShardBegin(shard, indices) * request.stride;
   options.end = std::min(SinglePatternCount, (ShardEnd(shard, indices) - 1) * request.stride + 1);
-  TExhaustiveRun run{request.stride, request.shard, ExhaustivePatternsPerMode(options), 0, {}};
+  TExhaustiveRun run{request.stride, request.shard, ExhaustivePatternsPerMode(options), 0, {},
+                     ReadRunOrigin(request.candidates)};
   std::size_t index = 0;
   for (const TRoutine& candidate : request.candidates) {
     ++index;
@@ -225,7 +226,8 @@ nlohmann::ordered_json ExhaustiveRunJson(const TExhaustiveRun& run) {
           {"threads", run.threads},
           {"passed", run.Passed()},
           {"unitFault", run.UnitFaulty()},
-          {"results", results}};
+          {"results", results},
+          {"origin", RunOriginJson(run.origin)}};
 }
 
 TExhaustiveRun ExhaustiveRunFromJson(const nlohmann::json& document) {
@@ -253,6 +255,7 @@ TExhaustiveRun ExhaustiveRunFromJson(const nlohmann::json& document) {
       }
       run.entries.push_back(std::move(entry));
     }
+    run.origin = RunOriginFromJson(document.at("origin"));
     return run;
   } catch (const nlohmann::json::exception& error) {
     throw TWorkbenchError(std::string("not the JSON of validate --exhaustive: ") + error.what());
@@ -267,6 +270,9 @@ TExhaustiveRun MergeExhaustiveRuns(const std::vector<TExhaustivePart>& parts) {
     shards.push_back(part.run.shard);
   }
   CheckShards(names, shards);
+  std::vector<TRunOrigin> origins;
+  for (const TExhaustivePart& part : parts) origins.push_back(part.run.origin);
+  CheckSameOrigin(names, origins);
   TExhaustiveRun merged = parts.front().run;
   merged.shard.reset();
   for (std::size_t p = 1; p < parts.size(); ++p) {

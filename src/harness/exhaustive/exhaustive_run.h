@@ -15,6 +15,7 @@
 #include "harness/exhaustive/exhaustive_single.h"
 #include "harness/progress.h"
 #include "harness/routine.h"
+#include "harness/machine/run_origin.h"
 #include "harness/shards.h"
 
 struct TExhaustiveEntry {
@@ -30,6 +31,7 @@ struct TExhaustiveRun {
   std::uint64_t patternsPerMode = 0;  // the patterns each mode covers (a shard: its own)
   unsigned threads = 0;               // the most threads an entry's check ran on
   std::vector<TExhaustiveEntry> entries;
+  TRunOrigin origin;  // of a merged run: its first part's
 
   bool Passed() const;      // every candidate agreed everywhere
   bool UnitFaulty() const;  // the reference disagreed with the store model somewhere

@@ -14,7 +14,7 @@
 
 namespace {
 
-std::string CpuModel() {
+std::string CpuModelOfCpuinfo() {
   std::ifstream in("/proc/cpuinfo");
   for (std::string line; std::getline(in, line);) {
     if (!line.starts_with("model name")) continue;
@@ -24,7 +24,7 @@ std::string CpuModel() {
   return "unknown";
 }
 
-std::string Kernel() {
+std::string KernelOfUname() {
   utsname name{};
   if (uname(&name) != 0) return "unknown";
   return std::string(name.sysname) + " " + name.release + " " + name.version;
@@ -52,5 +52,8 @@ std::string GovernorOf(const std::vector<int>& cpus) {
 
 TMachineContext ReadMachineContext(std::optional<int> pinnedCpu) {
   const std::vector<int> cpus = pinnedCpu ? std::vector<int>{*pinnedCpu} : AllowedCpus();
-  return {CpuModel(), static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN)), MeasureTscHz(), GovernorOf(cpus), Kernel()};
+  return {CpuModelOfCpuinfo(), static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN)), MeasureTscHz(), GovernorOf(cpus), KernelOfUname()};
 }
+
+std::string ReadCpuModel() { return CpuModelOfCpuinfo(); }
+std::string ReadKernel() { return KernelOfUname(); }

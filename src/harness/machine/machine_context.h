@@ -17,3 +17,7 @@ struct TMachineContext {
 // Of the CPU pinned to, or of every CPU the process may run on. Takes about 20 ms: the TSC
 // frequency is measured over that long.
 TMachineContext ReadMachineContext(std::optional<int> pinnedCpu);
+
+// The CPU's "model name" and the kernel, as ReadMachineContext has them, without its measuring.
+std::string ReadCpuModel();
+std::string ReadKernel();
