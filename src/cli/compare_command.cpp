@@ -40,11 +40,6 @@ TComparedFile ReadDocument(const std::string& path) {
   }
 }
 
-TLoopSpan SpanOf(const json& span) {
-  return {span.at("ticks").get<std::int64_t>(), span.at("nanoseconds").get<std::int64_t>(),
-          span.at("steps").get<std::int64_t>(), span.at("conversions").get<std::int64_t>(), 0, 0};
-}
-
 struct TComparedRun {
   std::string label;
   std::string width;
@@ -57,12 +52,12 @@ std::vector<TComparedRun> RunsOf(const TComparedFile& file) {
   try {
     for (const json& result : file.document.at("results")) {
       TComparedRun run{result.at("label").get<std::string>(), result.at("width").get<std::string>(), {}};
-      if (result.contains("conversionTiming"))
-        for (const json& r : result["conversionTiming"].at("runs"))
-          run.timings.Add({SpanOf(r.at("sweep")), SpanOf(r.at("baseline")), SpanOf(r.at("fixedArgument"))});
+      if (result.contains("conversionTiming")) run.timings = TConversionTimings::FromJson(result["conversionTiming"]);
       runs.push_back(std::move(run));
     }
   } catch (const json::exception& error) {
+    throw TUsageError(file.path + ": unexpected content: " + error.what());
+  } catch (const TWorkbenchError& error) {
     throw TUsageError(file.path + ": unexpected content: " + error.what());
   }
   return runs;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "core/errors.h"
 #include "core/shortest_text.h"
 #include "core/text_format.h"
 
@@ -135,6 +136,21 @@ nlohmann::ordered_json TConversionTimings::Json() const {
                                  {"ticksPerConversion", SpreadJson(SpreadOver(costs_, FixedTicks))}};
   }
   return document;
+}
+
+TConversionTimings TConversionTimings::FromJson(const nlohmann::json& document) {
+  const auto span = [](const nlohmann::json& j) {
+    return TLoopSpan{j.at("ticks").get<std::int64_t>(), j.at("nanoseconds").get<std::int64_t>(),
+                     j.at("steps").get<std::int64_t>(), j.at("conversions").get<std::int64_t>(), 0, 0};
+  };
+  TConversionTimings timings;
+  try {
+    for (const nlohmann::json& run : document.at("runs"))
+      timings.Add({span(run.at("sweep")), span(run.at("baseline")), span(run.at("fixedArgument"))});
+  } catch (const nlohmann::json::exception& error) {
+    throw TWorkbenchError(std::string("not the record of timed runs: ") + error.what());
+  }
+  return timings;
 }
 
 std::optional<std::string> TConversionTimings::SpreadWarning(std::string_view label) const {
