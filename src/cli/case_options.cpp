@@ -9,7 +9,9 @@
 #include <limits>
 
 #include "cli/case_report.h"
+#include "cli/junit_output.h"
 #include "cli/progress.h"
+#include "harness/cases/case_junit.h"
 #include "core/width.h"
 #include "harness/cases/case_run.h"
 #include "harness/cases/testfloat_names.h"
@@ -185,7 +187,7 @@ std::unique_ptr<TCaseFileInput> OpenCaseFile(const std::vector<std::string>& lab
 
 int RunCaseValidation(const std::vector<std::string>& labels, const TCandidateSet& candidates,
                       const TCaseOptions& options, const std::vector<TControlChoice>& controls, bool matrix,
-                      bool roundingGiven, bool json) {
+                      bool roundingGiven, bool json, const std::string& junit) {
   TCaseRunRequest request;
   TCaseRunSettings& s = request.settings;
   s.cases = options.casesFile.empty() ? options.cases : "file";
@@ -218,6 +220,7 @@ int RunCaseValidation(const std::vector<std::string>& labels, const TCandidateSe
   TProgress progress;
   const TCaseRunReport report = RunCases(request, progress.Report());
   progress.Clear();
+  WriteJUnit(junit, {CaseRunJUnit(report)});
   // With the case lines on standard output, the report goes to standard error.
   return PrintCaseReport(report, json, options.write == "-" ? std::cerr : std::cout);
 }

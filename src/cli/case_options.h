@@ -45,7 +45,7 @@ extern const std::string_view CaseExamples;
 
 // The case run the options ask for, over the labels named (default: the default run's
 // candidates) under `controls`. `roundingGiven`: --rounding was on the command line, so it must
-// agree with a case file's rounding.
+// agree with a case file's rounding. `junit`: --junit FILE, or empty.
 int RunCaseValidation(const std::vector<std::string>& labels, const TCandidateSet& candidates,
                       const TCaseOptions& options, const std::vector<TControlChoice>& controls, bool matrix,
-                      bool roundingGiven, bool json);
+                      bool roundingGiven, bool json, const std::string& junit);

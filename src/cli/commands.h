@@ -30,6 +30,7 @@ struct TValidateRequest {
   bool matrix = false;
   bool verbose = false;
   bool json = false;
+  std::string junit;  // --junit FILE
 };
 int RunValidate(const TValidateRequest& request);
 

@@ -7,6 +7,8 @@
 
 #include "cli/commands.h"
 #include "cli/json_output.h"
+#include "cli/junit_output.h"
+#include "harness/exhaustive/exhaustive_junit.h"
 #include "cli/progress.h"
 #include "core/control_settings.h"
 #include "core/report_line.h"
@@ -28,7 +30,7 @@ void PrintEntry(const TExhaustiveEntry& entry) {
 }
 
 // The run's lines or JSON document, the errors after each entry's lines, then the exit status.
-int PrintExhaustiveRun(const TExhaustiveRequest& request, bool json) {
+int PrintExhaustiveRun(const TExhaustiveRequest& request, bool json, const std::string& junit) {
   TProgress progress;
   const TExhaustiveRun run = RunExhaustive(
       request, progress.Report(),
@@ -38,6 +40,7 @@ int PrintExhaustiveRun(const TExhaustiveRequest& request, bool json) {
         if (entry.error) ReportError(entry.label + ": " + *entry.error);
       });
   if (json) PrintJson(ExhaustiveRunJson(run));
+  WriteJUnit(junit, {ExhaustiveRunJUnit(run)});
   return ExhaustiveExitStatus(run);
 }
 
@@ -72,7 +75,8 @@ CLI::Option* AddExhaustiveOptions(CLI::App& validate, TExhaustiveOptions& option
 }
 
 int RunExhaustiveValidation(const std::vector<std::string>& labels, const TCandidateSet& candidates,
-                            const TExhaustiveOptions& options, const std::string& shard, bool json) {
+                            const TExhaustiveOptions& options, const std::string& shard, bool json,
+                            const std::string& junit) {
   std::vector<TRoutine> singles;
   for (const auto& candidate : candidates.defaults)
     if (candidate.Width() == TSweepWidth::Single) singles.push_back(candidate);
@@ -90,5 +94,5 @@ int RunExhaustiveValidation(const std::vector<std::string>& labels, const TCandi
       throw TUsageError("--shard " + shard + ": more parts than patterns");
     request.shard = part;
   }
-  return PrintExhaustiveRun(request, json);
+  return PrintExhaustiveRun(request, json, junit);
 }

@@ -41,7 +41,8 @@ inline constexpr std::string_view ExhaustiveExample = "  roundbench-cli validate
 // Single one (TUsageError otherwise), checked by RunExhaustive and printed; `shard` ("K/N" or empty) the part
 // of the patterns to check.
 int RunExhaustiveValidation(const std::vector<std::string>& labels, const TCandidateSet& candidates,
-                            const TExhaustiveOptions& options, const std::string& shard, bool json);
+                            const TExhaustiveOptions& options, const std::string& shard, bool json,
+                            const std::string& junit);
 
 // The exit status of a run, with the unit's fault reported on stderr: 3 when the reference
 // disagreed with the model anywhere, else 2 when a check gave no result, 0 when every candidate

@@ -12,6 +12,10 @@
 #include "cli/exhaustive_command.h"
 #include "cli/json_document.h"
 #include "cli/json_output.h"
+#include "cli/junit_output.h"
+#include "harness/cases/case_junit.h"
+#include "harness/exhaustive/exhaustive_junit.h"
+#include "harness/report/output_file.h"
 #include "core/report_line.h"
 #include "harness/cases/case_merge.h"
 #include "harness/exhaustive/exhaustive_run.h"
@@ -33,7 +37,7 @@ bool IsExhaustive(const TPart& part) {
   return flag->get<bool>();
 }
 
-int MergeCases(const std::vector<TPart>& parts, bool json) {
+int MergeCases(const std::vector<TPart>& parts, bool json, const std::string& junit) {
   std::vector<TCasePart> cases;
   for (const TPart& part : parts) {
     try {
@@ -42,12 +46,14 @@ int MergeCases(const std::vector<TPart>& parts, bool json) {
       throw TUsageError(part.name + ": " + error.what());
     }
   }
-  return PrintCaseReport(MergeCaseRuns(cases), json, std::cout);
+  const TCaseRunReport merged = MergeCaseRuns(cases);
+  WriteJUnit(junit, {CaseRunJUnit(merged)});
+  return PrintCaseReport(merged, json, std::cout);
 }
 
 // The whole run's report lines (--json: its document), with the errors of the checks that gave
 // no result.
-int MergeExhaustive(const std::vector<TPart>& parts, bool json) {
+int MergeExhaustive(const std::vector<TPart>& parts, bool json, const std::string& junit) {
   std::vector<TExhaustivePart> runs;
   for (const TPart& part : parts) {
     try {
@@ -57,6 +63,7 @@ int MergeExhaustive(const std::vector<TPart>& parts, bool json) {
     }
   }
   const TExhaustiveRun merged = MergeExhaustiveRuns(runs);
+  WriteJUnit(junit, {ExhaustiveRunJUnit(merged)});
   if (json) PrintJson(ExhaustiveRunJson(merged));
   for (const TExhaustiveEntry& entry : merged.entries) {
     if (!json) std::cout << ReportLine(entry.label, VerdictText(entry.Passed())) << '\n';
@@ -75,6 +82,7 @@ class TMergeCommand : public TCommand {
             "--shard K/N, or validate --exhaustive --shard K/N, K from 1 to N) into the report of\n"
             "the whole run, as if it had run at once.")) {
     AddJsonFlag(command_, json_);
+    AddJUnitOption(command_, junit_);
     command_.add_option("PART", parts_, "The JSON documents of the shards, each once, in any order")->required();
   }
 
@@ -106,12 +114,14 @@ class TMergeCommand : public TCommand {
     for (const TPart& part : parts)
       if (IsExhaustive(part) != exhaustive)
         throw TUsageError(part.name + ": not a shard of the same kind of run as " + parts[0].name);
-    return exhaustive ? MergeExhaustive(parts, json_) : MergeCases(parts, json_);
+    if (!junit_.empty()) CheckWritable(junit_);
+    return exhaustive ? MergeExhaustive(parts, json_, junit_) : MergeCases(parts, json_, junit_);
   }
 
  private:
   CLI::App& command_;
   bool json_ = false;
+  std::string junit_;
   std::vector<std::string> parts_;
 };
 

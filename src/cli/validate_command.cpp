@@ -11,6 +11,7 @@
 #include "cli/commands.h"
 #include "cli/exhaustive_command.h"
 #include "cli/json_output.h"
+#include "cli/junit_output.h"
 #include "cli/loaded_routines.h"
 #include "cli/progress.h"
 #include "core/errors.h"
@@ -18,6 +19,7 @@
 #include "core/shortest_text.h"
 #include "core/text_conversion.h"
 #include "harness/cases/case_text.h"
+#include "harness/report/output_file.h"
 #include "harness/sweeps/candidate_validation.h"
 
 namespace {
@@ -98,12 +100,36 @@ nlohmann::ordered_json ValidationJson(const TValidation& v) {
           {"error", v.validation.error ? nlohmann::ordered_json(*v.validation.error) : nullptr}};
 }
 
+// The validation as a JUnit test case: failed with the sweep's first disagreement, an error for
+// a routine that changed the unit or gave no result.
+TJUnitCase ValidationJUnit(const TValidation& v) {
+  const TSweepWidth width = v.candidate->Width();
+  TJUnitCase c{"roundbench.sweeps." + std::string(RoundWidthName(width)),
+               v.candidate->label + " under " + ControlColumn(*v.control), 0, TJUnitCase::TOutcome::Passed, {}, {}};
+  std::string detail;
+  if (const auto& report = v.validation.report)
+    detail = SweepDetail("geometric", width, report->geometric).substr(2) + "\n" +
+             SweepDetail("integer", width, report->integers).substr(2);
+  if (v.validation.error) {
+    c.Outcome = TJUnitCase::TOutcome::Error;
+    c.Message = *v.validation.error;
+  } else if (!v.Passed()) {
+    c.Outcome = TJUnitCase::TOutcome::Failed;
+    const auto& r = *v.validation.report;
+    c.Message = SweepDetail(r.geometric.Passed() ? "integer" : "geometric", width,
+                            r.geometric.Passed() ? r.integers : std::optional(r.geometric)).substr(2);
+  }
+  c.Detail = detail;
+  return c;
+}
+
 }  // namespace
 
 int RunValidate(const TValidateRequest& request) {
   TProgress progress;
   nlohmann::ordered_json results = nlohmann::ordered_json::array();
   bool allPassed = true, faulted = false;
+  TJUnitSuite suite{"validate", {}};
   const std::size_t total = request.controls.size() * request.candidates.size();
   std::size_t done = 0;
   for (const TControlChoice& control : request.controls) {
@@ -117,6 +143,7 @@ int RunValidate(const TValidateRequest& request) {
       progress.Clear();
       if (request.json) results.push_back(ValidationJson(v));
       else PrintLines(request, v);
+      suite.Cases.push_back(ValidationJUnit(v));
       // After the line, as the window shows the error after the command has appended it.
       if (v.validation.error) {
         ReportError(candidate.label + ": " + *v.validation.error);
@@ -127,6 +154,7 @@ int RunValidate(const TValidateRequest& request) {
   progress.Clear();
   if (request.json)
     PrintJson({{"command", "validate"}, {"passed", allPassed && !faulted}, {"results", results}});
+  WriteJUnit(request.junit, {suite});
   if (faulted) return ExitUnusable;
   return allPassed ? ExitPassed : ExitValidationFailed;
 }
@@ -152,6 +180,7 @@ class TValidateCommand : public TCommand {
                                       "disagreeing value (decimal and bit pattern, whether it was the\n"
                                       "negation) with the reference's and the candidate's results");
     AddJsonFlag(command_, json_);
+    AddJUnitOption(command_, junit_);
     auto* exhaustive = AddExhaustiveOptions(command_, exhaustive_, {matrix, verbose, control.precision, control.rounding});
     AddCaseOptions(command_, cases_, {matrix, verbose, exhaustive});
     rounding_ = control.rounding;
@@ -182,9 +211,14 @@ class TValidateCommand : public TCommand {
 
   int Run(const TCandidateSet& candidates) override {
     const std::vector<TControlChoice> controls = matrix_ ? AllControlChoices() : std::vector<TControlChoice>{control_};
-    if (exhaustive_.exhaustive) return RunExhaustiveValidation(labels_, candidates, exhaustive_, cases_.shard, json_);
+    if (!junit_.empty()) {
+      CheckWritable(junit_);
+      CheckDistinctOutputs({{"--write", cases_.write}, {"--junit", junit_}});
+    }
+    if (exhaustive_.exhaustive)
+      return RunExhaustiveValidation(labels_, candidates, exhaustive_, cases_.shard, json_, junit_);
     if (cases_.Active())
-      return RunCaseValidation(labels_, candidates, cases_, controls, matrix_, rounding_->count() > 0, json_);
+      return RunCaseValidation(labels_, candidates, cases_, controls, matrix_, rounding_->count() > 0, json_, junit_);
     cases_.RefuseWithoutCases();
     TValidateRequest request;
     request.candidates = ResolveLabels(labels_, candidates.All(), candidates.defaults);
@@ -192,6 +226,7 @@ class TValidateCommand : public TCommand {
     request.matrix = matrix_;
     request.verbose = verbose_;
     request.json = json_;
+    request.junit = junit_;
     return RunValidate(request);
   }
 
@@ -199,6 +234,7 @@ class TValidateCommand : public TCommand {
   CLI::App& command_;
   TControlChoice control_ = StartupControlChoice();
   bool matrix_ = false, verbose_ = false, json_ = false;
+  std::string junit_;
   TExhaustiveOptions exhaustive_;
   TCaseOptions cases_;
   CLI::Option* rounding_ = nullptr;
