@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <functional>
+#include <map>
 #include <iostream>
 #include <nlohmann/json.hpp>
 #include <variant>
@@ -22,6 +23,7 @@
 #include "harness/report/report_page.h"
 #include "harness/timing/conversion_timing.h"
 #include "harness/timing/ranking.h"
+#include "harness/timing/ratio_ranking.h"
 #include "harness/timing/repetition.h"
 
 namespace {
@@ -35,6 +37,8 @@ TSpread NanosecondsSpread(const std::vector<TTimedRun>& runs) {
 }  // namespace
 
 int RunBenchmark(const TBenchmarkRequest& request) {
+  // Before any work: a run of minutes must not end in an output that cannot be written.
+  CheckReportFiles(request.report);
   if (!PinForTiming(request.cpu)) return ExitUnusable;
   nlohmann::ordered_json warnings = nlohmann::ordered_json::array();
   const auto warn = [&warnings](const std::string& warning) {
@@ -44,52 +48,86 @@ int RunBenchmark(const TBenchmarkRequest& request) {
   for (const std::string& warning : MachineWarnings(request.cpu)) warn(warning);
   ApplyControlChoice(request.control);
   TProgress progress(true);
-  nlohmann::ordered_json results = nlohmann::ordered_json::array();
-  std::size_t index = 0;
-  bool faulted = false;
-  const auto benchmarkStart = std::chrono::steady_clock::now();
-  const std::size_t runsInAll = request.targets.size() * static_cast<std::size_t>(request.repeat);
-  std::size_t runsDone = 0;
-  std::vector<TRankedRun> timedRuns;  // for the report page
-  std::vector<std::string> reportText;
-  for (const TBenchTarget& target : request.targets) {
-    ++index;
+
+  // Round by round: every target's r-th repetition runs in round r, so that a target and the
+  // reference of its width are measured side by side and their ratio pairs round by round. A
+  // target whose run failed runs no more.
+  struct TTargetRuns {
     std::vector<TTimedRun> runs;
     TConversionTimings timings;
     bool fault = false, clockSetBack = false;
     std::optional<std::string> error;
-    for (int repetition = 1; repetition <= request.repeat && !error; ++repetition) {
-      progress.Show("benchmark " + std::to_string(index) + "/" + std::to_string(request.targets.size()) +
-                    ": " + target.label +
+  };
+  std::vector<TTargetRuns> done(request.targets.size());
+  const auto benchmarkStart = std::chrono::steady_clock::now();
+  const std::size_t runsInAll = request.targets.size() * static_cast<std::size_t>(request.repeat);
+  std::size_t runsDone = 0;
+  for (int repetition = 1; repetition <= request.repeat; ++repetition)
+    for (std::size_t index = 0; index < request.targets.size(); ++index) {
+      const TBenchTarget& target = request.targets[index];
+      TTargetRuns& runs = done[index];
+      ++runsDone;
+      if (runs.error) continue;
+      progress.Show("benchmark " + std::to_string(index + 1) + "/" + std::to_string(request.targets.size()) + ": " +
+                    target.label +
                     (request.repeat > 1 ? " run " + std::to_string(repetition) + "/" + std::to_string(request.repeat)
                                         : "") +
-                    TimeLeftText(std::chrono::steady_clock::now() - benchmarkStart, runsDone, runsInAll));
-      ++runsDone;
+                    TimeLeftText(std::chrono::steady_clock::now() - benchmarkStart, runsDone - 1, runsInAll));
       auto outcome = RunRepetition(target, request.timed);
       if (auto* message = std::get_if<std::string>(&outcome)) {
-        error = *message;
-        break;
+        runs.error = *message;
+        continue;
       }
-      const TRepetition& done = std::get<TRepetition>(outcome);
-      runs.push_back(done.run);
-      if (done.timed) timings.Add(done.cost, done.run.nanosecondsPerConversion);
-      fault |= done.fault.caught;
-      clockSetBack |= done.run.result.clockSetBack;
+      const TRepetition& repeated = std::get<TRepetition>(outcome);
+      runs.runs.push_back(repeated.run);
+      if (repeated.timed) runs.timings.Add(repeated.cost, repeated.run.nanosecondsPerConversion);
+      runs.fault |= repeated.fault.caught;
+      runs.clockSetBack |= repeated.run.result.clockSetBack;
     }
-    progress.Clear();
-    if (error) {
+  progress.Clear();
+
+  // The ratios, for the widths whose reference ran with every repetition.
+  std::vector<TRankedRun> timedRuns;  // for the ratios and the report page
+  std::vector<std::optional<std::size_t>> timedIndex(request.targets.size());
+  for (std::size_t index = 0; index < request.targets.size(); ++index)
+    if (request.timed && !done[index].error) {
+      timedIndex[index] = timedRuns.size();
+      const TBenchTarget& target = request.targets[index];
+      timedRuns.push_back({target.label, target.width, !target.candidate, done[index].timings});
+    }
+  std::map<TSweepWidth, std::size_t> baselines;
+  for (std::size_t i = 0; i < timedRuns.size(); ++i)
+    if (timedRuns[i].reference) baselines.emplace(timedRuns[i].width, i);
+  // A reference with no candidate of its width beside it has nothing to be divided by it.
+  std::vector<TWidthRatios> ratios = RankRatios(timedRuns, baselines);
+  std::erase_if(ratios, [](const TWidthRatios& width) { return width.runs.size() < 2; });
+  const auto sweepRatioOf = [&](std::size_t timed) -> const TWidthRatios* {
+    for (const TWidthRatios& width : ratios)
+      if (width.measure == TRatioMeasure::Sweep && width.width == timedRuns[timed].width) return &width;
+    return nullptr;
+  };
+
+  nlohmann::ordered_json results = nlohmann::ordered_json::array();
+  bool faulted = false;
+  std::vector<std::string> reportText;
+  for (std::size_t index = 0; index < request.targets.size(); ++index) {
+    const TBenchTarget& target = request.targets[index];
+    const TTargetRuns& target_ = done[index];
+    if (target_.error) {
       // No figure: the run was stopped, or its quotient has no value.
       if (request.json)
         results.push_back({{"label", target.label},
                            {"width", RoundWidthName(target.width)},
                            {"reference", !target.candidate},
-                           {"error", *error}});
-      ReportError(target.label + ": " + *error);
+                           {"error", *target_.error}});
+      ReportError(target.label + ": " + *target_.error);
       faulted = true;
       continue;
     }
+    const std::vector<TTimedRun>& runs = target_.runs;
+    const TConversionTimings& timings = target_.timings;
     const std::optional<std::string> faultText =
-        fault ? std::optional<std::string>(TX87FaultError().what()) : std::nullopt;
+        target_.fault ? std::optional<std::string>(TX87FaultError().what()) : std::nullopt;
 
     // The last run's figure, as the window shows the last press of a button; its text is made
     // under the loaded control word, as the window makes it.
@@ -97,6 +135,16 @@ int RunBenchmark(const TBenchmarkRequest& request) {
     const std::string figureText = FigureText(last.figure);
     const std::string reportLine = ReportLine(target.label, figureText);
     const TSpread spread = NanosecondsSpread(runs);
+    std::vector<std::string> lines;
+    if (request.timed) {
+      lines = timings.Lines();
+      const TWidthRatios* ratio = sweepRatioOf(*timedIndex[index]);
+      if (ratio && *timedIndex[index] != ratio->baseline) {
+        const std::size_t local = std::ranges::find(ratio->runs, *timedIndex[index]) - ratio->runs.begin();
+        lines.insert(lines.begin(), "  whole sweep step: " + RatioText(*ratio, local, timedRuns) +
+                                        ", repetition by repetition");
+      }
+    }
     if (request.json) {
       nlohmann::ordered_json runList = nlohmann::ordered_json::array();
       for (const auto& r : runs)
@@ -118,25 +166,34 @@ int RunBenchmark(const TBenchmarkRequest& request) {
       std::cout << reportLine;
       if (request.timed) std::cout << "\tns per conversion: " << SpreadText(spread);
       std::cout << '\n';
-      if (request.timed)
-        for (const std::string& line : timings.Lines()) std::cout << line << '\n';
+      for (const std::string& line : lines) std::cout << line << '\n';
       std::cout << std::flush;
     }
     if (request.timed) {
       reportText.push_back(reportLine + "\tns per conversion: " + SpreadText(spread));
-      for (const std::string& line : timings.Lines()) reportText.push_back(line);
-      timedRuns.push_back({target.label, target.width, !target.candidate, timings});
+      for (const std::string& line : lines) reportText.push_back(line);
     }
     // After the line, as the window shows the error after the command has appended it.
     if (faultText) {
       ReportError(target.label + ": " + *faultText);
       faulted = true;
     }
-    if (clockSetBack) warn(target.label + ": the clock was set back during the run; its figure is not the time it took");
+    if (target_.clockSetBack)
+      warn(target.label + ": the clock was set back during the run; its figure is not the time it took");
     if (auto spreadWarning = timings.SpreadWarning(target.label)) warn(*spreadWarning);
   }
+  std::vector<std::string> rankingLines;
+  for (const TWidthRatios& width : ratios)
+    for (std::string& line : RatioLines(width, timedRuns)) rankingLines.push_back(std::move(line));
+  if (!request.json)
+    for (const std::string& line : rankingLines) std::cout << line << '\n';
+  std::cout << std::flush;
+  for (std::string& line : rankingLines) reportText.push_back(std::move(line));
+
   const TRunContext context = ReadRunContext(request.cpu);
-  if (request.json)
+  if (request.json) {
+    nlohmann::ordered_json rankingJson = nlohmann::ordered_json::array();
+    for (const TWidthRatios& width : ratios) rankingJson.push_back(RatioJson(width, timedRuns));
     PrintJson({{"command", "benchmark"},
                {"machine", RunContextJson(context)},
                {"precision", request.control.precision},
@@ -144,11 +201,11 @@ int RunBenchmark(const TBenchmarkRequest& request) {
                {"repeat", request.repeat},
                {"cpu", request.cpu ? nlohmann::ordered_json(*request.cpu) : nullptr},
                {"results", results},
+               {"rankings", rankingJson},
                {"warnings", warnings}});
-  // The repetitions ranked within each width, as rank does (untested below four repetitions).
+  }
   const TReportPage page{"roundbench-cli benchmark --repeat " + std::to_string(request.repeat),
-                         PlotGroups(timedRuns, RankWithinWidths(timedRuns, TCostMeasure::LessLoopNanoseconds)),
-                         context, reportText};
+                         PlotGroups(timedRuns, ratios), context, reportText};
   if (auto failed = WriteReportFiles(request.report, page)) {
     ReportError(*failed);
     return ExitUnusable;
@@ -188,7 +245,7 @@ class TBenchmarkCommand : public TCommand {
   bool RunsCandidates() const override { return true; }
 
   std::string OutputHelp() const override {
-    return R"(Output of benchmark:
+    return R"help(Output of benchmark:
   One report line per run, as the workbench window appends it: the label, a tab, then the
   figure (elapsed hundredths of a second, from the local time of day). With --repeat, a tab
   and "ns per conversion: min A median B max C" follow, and two indented lines:
@@ -203,13 +260,17 @@ class TBenchmarkCommand : public TCommand {
     fixed argument 1234.5677: ... ns, ... TSC ticks per conversion
       the same two conversions per step on one fixed value with no chain through X: the
       throughput of the converter
+  The repetitions run round by round (round r runs every LABEL's r-th); where the reference
+  of a width runs beside a candidate, a further line gives the candidate's cost per whole
+  sweep step relative to the reference repetition by repetition ("1.012x the reference
+  (1.008 to 1.016)"), and the ranking of the width follows, as rank prints it.
   A warning goes to stderr when the frequency governor of the CPUs used is not
   "performance" (or cannot be read), and when the repetitions of a loop differ by more than
   5% (max/min). --json prints one JSON document with the same content (and the steps,
   conversions and I1 div I2 of each run, the warnings and the machine record) instead;
-  `compare` reads it. With --repeat, --html FILE writes a page with a box plot per run,
-  grouped by width and ranked as `rank` ranks (from 4 repetitions on), and the machine
-  record; --svg FILE the plot alone.)";
+  `compare` reads it. With --repeat, --html FILE writes a page with the plots (the ratios to
+  the reference first, then the costs less the loop) and the machine record; --svg FILE the
+  plot alone.)help";
   }
   std::string ExamplesHelp() const override {
     return R"(Examples of benchmark:

@@ -4,10 +4,12 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "cli/command.h"
 #include "cli/command_options.h"
@@ -91,7 +93,10 @@ int RunCommandLine(int argc, char** argv, const std::vector<TCandidateSource*>& 
   app.footer(TopLevelFooter(commands));
 
   try {
-    app.parse(argc, argv);
+    std::vector<std::string> arguments(argv + 1, argv + argc);
+    MarkCompareSides(arguments);
+    std::ranges::reverse(arguments);  // CLI11 takes them last first
+    app.parse(arguments);
   } catch (const CLI::CallForHelp&) {
     // Without a command, --help describes every command.
     return PrintInformation(app.get_subcommands().empty() ? app.help("", CLI::AppFormatMode::All) : app.help());

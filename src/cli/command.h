@@ -4,6 +4,8 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "cli/cli_candidates.h"
 
@@ -32,4 +34,9 @@ std::unique_ptr<TCommand> MakeConvertCommand(CLI::App& parent);
 std::unique_ptr<TCommand> MakeRankCommand(CLI::App& parent);
 std::unique_ptr<TCommand> MakeCompareCommand(CLI::App& parent);
 std::unique_ptr<TCommand> MakeUnitCommand(CLI::App& parent);
+// compare BASE... -- NEW...: the "--" that parts the two sides, which the option parser would
+// drop, becomes this option before parsing (MarkCompareSides, on the arguments after the
+// program's name).
+inline constexpr std::string_view CompareNewSideOption = "--new-side";
+void MarkCompareSides(std::vector<std::string>& arguments);
 std::unique_ptr<TCommand> MakeMergeCommand(CLI::App& parent);

@@ -2,10 +2,23 @@
 
 #include <CLI/CLI.hpp>
 
+#include <charconv>
+#include <cstdio>
+#include <cmath>
 #include <string>
 
 #include "cli/commands.h"
 #include "harness/cases/testfloat_names.h"
+
+namespace {
+
+std::string Number(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", value);
+  return text;
+}
+
+}  // namespace
 
 TControlOptions AddControlOptions(CLI::App& command, TControlChoice& control) {
   auto* precision = command
@@ -27,6 +40,20 @@ TControlOptions AddControlOptions(CLI::App& command, TControlChoice& control) {
                            ""))
                        ->type_name("nearest|down|up|truncate");
   return {precision, rounding};
+}
+
+CLI::Option* RequireNumberIn(CLI::Option* option, double low, double high, bool whole) {
+  const std::string range = Number(low) + " to " + Number(high);
+  return option->check(CLI::Validator(
+      [=](std::string& text) -> std::string {
+        double value = 0;
+        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+        const bool number = error == std::errc() && end == text.data() + text.size() && std::isfinite(value);
+        if (!number || value < low || value > high || (whole && value != std::floor(value)))
+          return "'" + text + "' is not " + (whole ? "a whole number" : "a number") + " from " + range;
+        return {};
+      },
+      "", ""));
 }
 
 void AddJsonFlag(CLI::App& command, bool& json) {

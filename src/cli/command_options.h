@@ -20,6 +20,11 @@ struct TControlOptions {
 // (which holds the start-up settings until they are given).
 TControlOptions AddControlOptions(CLI::App& command, TControlChoice& control);
 
+// Lets `option` take only a finite number from `low` to `high` (a whole one when `whole`): NaN,
+// infinities, numbers out of the range and text that is no number are refused, the message
+// naming the option. Returns the option.
+CLI::Option* RequireNumberIn(CLI::Option* option, double low, double high, bool whole = false);
+
 // --json: one JSON document on stdout instead of the lines.
 void AddJsonFlag(CLI::App& command, bool& json);
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -47,6 +48,9 @@ int RunBenchmark(const TBenchmarkRequest& request);
 
 struct TRankRequest {
   std::vector<TBenchTarget> targets;
+  // Per width of the targets: the index of the target every other one of its width is divided
+  // by, round by round (the width's reference unless --baseline chose another).
+  std::map<TSweepWidth, std::size_t> baselines;
   TControlChoice control;
   double seconds = 3;           // --seconds: rank for this long
   std::optional<int> rounds;    // --rounds: or for this many rounds

@@ -9,18 +9,19 @@ void TLoadedRoutines::AddOptions(CLI::App& command) {
       .add_option("--load", requests_,
                   "Load the routine SYMBOL of WIDTH (extended, double or single;\n"
                   "System V calling convention) from the shared object PATH and run it\n"
-                  "as a candidate labelled SYMBOL; repeatable. Without LABELs the\n"
+                  "as a candidate labelled LABEL (default SYMBOL), so that two builds of\n"
+                  "one routine can run side by side; repeatable. Without LABELs the\n"
                   "loaded routines run instead of the seven (benchmark: after the\n"
                   "three reference runs; rank: with the reference of each width).\n"
                   "A PATH without '/' is a file in the current directory")
-      ->type_name("PATH:SYMBOL:WIDTH")
+      ->type_name("PATH:SYMBOL:WIDTH[:LABEL]")
       ->allow_extra_args(false);
   command
       .add_option("--time-limit", limitSeconds_,
                   "Stop a loaded routine's validation, case run or timed run after N\n"
                   "seconds (default " + std::to_string(DefaultIsolatedSeconds) + "); each runs in a child process of its own.\n"
-                  "rank: the trials run in one child process, stopped N seconds after\n"
-                  "the ranking's planned time")
+                  "rank: the trials run in one child process; each trial of a loaded\n"
+                  "routine is stopped after N seconds")
       ->check(CLI::Range(1, 86400))
       ->type_name("N");
 }

@@ -1,5 +1,6 @@
-// --load PATH:SYMBOL:WIDTH on the commands that run candidates (validate, benchmark, rank):
-// routines from the user's shared objects, each a candidate labelled by its symbol.
+// --load PATH:SYMBOL:WIDTH[:LABEL] on the commands that run candidates (validate, benchmark,
+// rank): routines from the user's shared objects, each a candidate labelled by its LABEL or its
+// symbol.
 #pragma once
 
 #include <string>

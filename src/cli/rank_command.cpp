@@ -1,5 +1,6 @@
 // rank: many short trials of each candidate and reference, interleaved in a fresh random order
-// every round, then the median cost of each with its interval and the ranking within each width.
+// every round, then per width each one's cost relative to the width's baseline in the same
+// round, with its interval, and the ranking on those paired ratios.
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
@@ -17,8 +18,11 @@
 #include "harness/machine/run_context.h"
 #include "harness/report/report_page.h"
 #include "harness/timing/rank_record.h"
+#include "harness/timing/ratio_ranking.h"
 
 int RunRank(const TRankRequest& request) {
+  // Before any work: a run of minutes must not end in an output that cannot be written.
+  CheckReportFiles(request.report);
   if (!PinForTiming(request.cpu)) return ExitUnusable;
   nlohmann::ordered_json warnings = nlohmann::ordered_json::array();
   for (const std::string& warning : MachineWarnings(request.cpu)) {
@@ -28,7 +32,8 @@ int RunRank(const TRankRequest& request) {
   ApplyControlChoice(request.control);
 
   TProgress progress(true);
-  auto outcome = RankTargets({request.targets, request.seconds, request.rounds}, request.control, progress.Report());
+  auto outcome = RankTargets({request.targets, request.seconds, request.rounds, request.baselines}, request.control,
+                             progress.Report());
   if (const auto* error = std::get_if<std::string>(&outcome)) {
     // Whatever a child process left of the progress line goes first.
     progress.Show("");
@@ -37,6 +42,10 @@ int RunRank(const TRankRequest& request) {
     return ExitUnusable;
   }
   const TRankRecord& record = std::get<TRankRecord>(outcome);
+  for (const std::string& warning : record.warnings) {
+    ReportWarning(warning);
+    warnings.push_back(warning);
+  }
   const std::vector<TRankedRun>& runs = record.trials.runs;
   const TRunContext context = ReadRunContext(request.cpu);
   if (request.json) {
@@ -48,7 +57,9 @@ int RunRank(const TRankRequest& request) {
                          {"trials", run.timings.Count()},
                          {"trialSteps", record.trials.steps.at(run.width)},
                          {"conversionTiming", run.timings.Json()}});
-    for (const TRanking& ranking : record.rankings) rankingJson.push_back(RankingJson(ranking, runs));
+    for (const TWidthRatios& ranking : record.rankings) rankingJson.push_back(RatioJson(ranking, runs));
+    nlohmann::ordered_json leftOut = nlohmann::ordered_json::object();
+    for (const auto& [width, count] : record.trials.leftOut) leftOut[std::string(RoundWidthName(width))] = count;
     PrintJson({{"command", "rank"},
                {"machine", RunContextJson(context)},
                {"precision", request.control.precision},
@@ -56,6 +67,7 @@ int RunRank(const TRankRequest& request) {
                {"cpu", request.cpu ? nlohmann::ordered_json(*request.cpu) : nullptr},
                {"seconds", record.trials.elapsed},
                {"rounds", record.trials.rounds},
+               {"roundsLeftOut", leftOut},
                {"results", results},
                {"rankings", rankingJson},
                {"warnings", warnings}});
@@ -71,6 +83,36 @@ int RunRank(const TRankRequest& request) {
 }
 
 namespace {
+
+// Adds to `targets` what a paired ranking needs: the reference of every width present, and each
+// of `baselineLabels` (from `available`) not among them; returns the baseline of each width.
+std::map<TSweepWidth, std::size_t> AddBaselines(std::vector<TBenchTarget>& targets,
+                                                const std::vector<std::string>& baselineLabels,
+                                                const std::vector<TBenchTarget>& available) {
+  const auto indexOf = [&](const std::string& label) -> std::size_t {
+    const auto found = std::ranges::find(targets, label, &TBenchTarget::label);
+    if (found != targets.end()) return static_cast<std::size_t>(found - targets.begin());
+    targets.push_back(ResolveLabels({label}, available, {}).front());
+    return targets.size() - 1;
+  };
+  std::map<TSweepWidth, std::size_t> baselines;
+  for (const std::string& label : baselineLabels) {
+    const std::size_t index = indexOf(label);
+    const auto [place, added] = baselines.emplace(targets[index].width, index);
+    if (!added && place->second != index)
+      throw TUsageError("--baseline: " + targets[place->second].label + " and " + label + " are both " +
+                        std::string(RoundWidthName(targets[index].width)) + " routines; one baseline per width");
+  }
+  std::vector<TSweepWidth> widths;
+  for (const TBenchTarget& target : targets)
+    if (std::ranges::find(widths, target.width) == widths.end()) widths.push_back(target.width);
+  for (TSweepWidth width : widths) {
+    const auto reference =
+        std::ranges::find_if(available, [&](const TBenchTarget& t) { return t.width == width && !t.candidate; });
+    baselines.emplace(width, indexOf(reference->label));
+  }
+  return baselines;
+}
 
 // Without LABELs: the default candidates grouped by width, each width's reference first.
 std::vector<TBenchTarget> DefaultRankTargets(const std::vector<TRoutine>& defaults) {
@@ -93,14 +135,22 @@ class TRankCommand : public TCommand {
             "Rank candidates by many short trials, interleaved in a random order every round.\n"
             "Default LABELs: the seven candidates and the reference of each width.")) {
     AddControlOptions(command_, control_);
-    auto* seconds = command_.add_option("--seconds", seconds_, "Rank for S seconds (default 3; at least 6 rounds)")
-                        ->check(CLI::Range(0.0, 3600.0))
-                        ->type_name("S");
-    command_.add_option("--rounds", rounds_, "Rank for N rounds instead")
-        ->check(CLI::Range(int(MinimumMedianIntervalSample), 1000000))
+    auto* seconds =
+        RequireNumberIn(command_.add_option("--seconds", seconds_, "Rank for S seconds (default 3; at least 6 rounds)"),
+                        0, 3600)
+            ->type_name("S");
+    RequireNumberIn(command_.add_option("--rounds", rounds_, "Rank for N counted rounds of each width instead"),
+                    double(MinimumMedianIntervalSample), 1000000, true)
         ->type_name("N")
         ->excludes(seconds);
     command_.add_option("--cpu", cpu_, "Pin the process to CPU N before the trials")->type_name("N");
+    command_
+        .add_option("--baseline", baselines_,
+                    "Divide the costs of LABEL's width by LABEL's, round by round, instead\n"
+                    "of by the width's reference (which runs in every rank); LABEL runs\n"
+                    "whether listed or not; one per width")
+        ->type_name("LABEL")
+        ->allow_extra_args(false);
     AddJsonFlag(command_, json_);
     AddReportOptions(command_, report_);
     command_.add_option("LABEL", labels_, "Candidate labels or RoundExtendedRTL, RoundDoubleRTL, RoundSingleRTL");
@@ -115,30 +165,42 @@ class TRankCommand : public TCommand {
   drift of the machine hits all alike; a trial is a stretch of the window's sweep (every
   LABEL of a width on the same stretch, the next round continuing the sweep), its baseline
   loop with no conversion right after it, and the fixed-argument loop with as many steps; the
-  trials of a width whose stretch reaches the end of the sweep are shorter and not counted.
-  After --seconds (or --rounds), per width and for each of the two costs (in the sweep less
-  the loop; on the fixed argument 1234.5677):
-    one line per LABEL, cheapest first: the median cost per conversion in ns and TSC ticks
-      with its 95% interval (exact order statistics), or "below resolution (... up to X)"
-      when the interval reaches down to zero: no cost is shown below zero
+  trials of a width whose stretch reaches the end of the sweep are shorter and not counted,
+  nor a width's round in which a trial was preempted (another process took the CPU), unless
+  too few ran unpreempted after three times the rounds asked for (a warning says so). Every
+  ranking runs the reference of each width of its LABELs, named or not.
+  After --seconds (or --rounds), per width and for each of two costs (a whole step of the
+  sweep; a step on the fixed argument 1234.5677):
+    one line per LABEL, cheapest first: its cost relative to the width's baseline (the
+      reference, or --baseline) measured in the same round, the median of the per-round
+      ratios with its 95% interval (exact order statistics), "1.012x the reference (1.008 to
+      1.016)"; then the absolute costs: the sweep step in ns and TSC ticks and the cost per
+      conversion less the loop (or "below resolution (... up to X)": no cost is shown below
+      zero), or the cost per conversion on the fixed argument
     ranking: A < B ~ C
-      '<' the neighbours differ significantly (two-sided Mann-Whitney U test, p below 0.05
-      after Holm's correction over the pairs of the ranking), '~' they are indistinguishable;
-      two costs below resolution are never told apart
-  --json prints one JSON document instead, with every trial's loops and the machine record;
-  `compare` reads it. --html writes a page with box plots and the machine record; --svg the
-  plot alone.)help";
+      '<' the neighbours differ significantly (two-sided Wilcoxon signed-rank test on the
+      per-round log ratios of the two, p below 0.05 after Holm's correction over the pairs of
+      the ranking), '~' they are indistinguishable; a line per pair gives their ratio per
+      round and the p-values
+  A ratio measured in the same round is free of the machine's speed; to judge a change, rank
+  the two builds together: --load old.so:f:double:old --load new.so:f:double:new
+  --baseline old. --json prints one JSON document instead, with every trial's loops, the
+  per-round ratios and the machine record; `compare` reads it. --html writes a page with the
+  plots (the ratios first) and the machine record; --svg the plot alone.)help";
   }
   std::string ExamplesHelp() const override {
     return R"(Examples of rank:
   roundbench-cli rank
   roundbench-cli rank --seconds 10 --cpu 3 RoundDoubleTern2 RoundDoubleIbis
-  roundbench-cli rank --json --html rank.html > rank.json)";
+  roundbench-cli rank --json --html rank.html > rank.json
+  roundbench-cli rank --load old.so:f:double:old --load new.so:f:double:new --baseline old)";
   }
 
   int Run(const TCandidateSet& candidates) override {
     TRankRequest request;
-    request.targets = ResolveLabels(labels_, TargetsOf(candidates.All()), DefaultRankTargets(candidates.defaults));
+    const std::vector<TBenchTarget> available = TargetsOf(candidates.All());
+    request.targets = ResolveLabels(labels_, available, DefaultRankTargets(candidates.defaults));
+    request.baselines = AddBaselines(request.targets, baselines_, available);
     request.control = control_;
     request.seconds = seconds_;
     request.rounds = rounds_;
@@ -157,6 +219,7 @@ class TRankCommand : public TCommand {
   bool json_ = false;
   TReportFiles report_;
   std::vector<std::string> labels_;
+  std::vector<std::string> baselines_;
 };
 
 }  // namespace

@@ -1,9 +1,10 @@
-// End-to-end: rank on routines that differ by construction and on one against itself, compare
-// on documents of known medians, the report page and picture, and the machine record.
+// End-to-end: rank's baselines, output and options, compare on documents of known ratios, the report page and picture, and the machine record.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <regex>
 
 #include "cli_test_support.h"
@@ -12,50 +13,27 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const json& RankingOf(const json& document, const char* measure) {
-  for (const json& ranking : document["rankings"])
-    if (ranking["measure"] == measure) return ranking;
-  throw std::runtime_error(std::string("no ranking by ") + measure);
-}
+TEST(CliRank, BaselineOfAWidthIsChosenOnceAndAlwaysRuns) {
+  const TProcessResult chosen =
+      Cli({"rank", "--rounds", "6", "--baseline", "RoundSingleTern2", "RoundSingleIbis", "RoundDoubleIbis"});
+  ASSERT_EQ(chosen.exitStatus, 0) << chosen.err;
+  for (const char* line : {"\nSingle, cost in the sweep relative to RoundSingleTern2 in the same round:\n",
+                           "\n  RoundSingleTern2\t1.000x, the baseline; ",
+                           "\nDouble, cost in the sweep relative to RoundDoubleRTL (the reference) in the same round:\n"})
+    EXPECT_NE(chosen.out.find(line), std::string::npos) << line << chosen.out;
+  EXPECT_TRUE(std::regex_search(chosen.out, std::regex(R"(\n  RoundSingleIbis\t\d\.\d{3}x RoundSingleTern2 \()")))
+      << chosen.out;
+  // The reference runs too.
+  EXPECT_NE(chosen.out.find("\n  RoundSingleRTL\t"), std::string::npos) << chosen.out;
 
-TEST(CliRank, RanksRoutinesThatDifferByConstructionApart) {
-  const TProcessResult run = TestCli({"rank", "--rounds", "12", "--json", "DelayedDouble", "PlainDouble"});
-  ASSERT_EQ(run.exitStatus, 0) << run.err;
-  const json document = ParseJson(run);
-  EXPECT_EQ(document["rounds"], 12);
-  for (const char* measure : {"lessTheLoop", "fixedArgument"}) {
-    const json& ranking = RankingOf(document, measure);
-    EXPECT_EQ(ranking["order"], json({"PlainDouble", "DelayedDouble"})) << measure;
-    ASSERT_EQ(ranking["steps"].size(), 1u);
-    EXPECT_EQ(ranking["steps"][0]["significant"], true) << measure;
-    EXPECT_LT(ranking["steps"][0]["adjustedP"].get<double>(), 0.05) << measure;
-  }
-  for (const json& result : document["results"]) {
-    EXPECT_EQ(result["trials"], 12);
-    EXPECT_EQ(result["conversionTiming"]["runs"].size(), 12u);
-  }
-
-  const TProcessResult text = TestCli({"rank", "--rounds", "8", "PlainDouble", "DelayedDouble"});
-  ASSERT_EQ(text.exitStatus, 0) << text.err;
-  EXPECT_NE(text.out.find("  ranking: PlainDouble < DelayedDouble\n"), std::string::npos) << text.out;
-}
-
-// The same routine twice: the two are the same by construction, so the test must not tell them
-// apart. At the 0.05 level one run in twenty may do so by chance; four runs in a row do so with
-// a probability near 1e-5 per measure.
-TEST(CliRank, ARoutineAgainstItselfIsIndistinguishable) {
-  for (const char* measure : {"lessTheLoop", "fixedArgument"}) {
-    bool indistinguishable = false;
-    for (int attempt = 0; attempt < 4 && !indistinguishable; ++attempt) {
-      const TProcessResult run = TestCli({"rank", "--rounds", "12", "--json", "PlainDouble", "PlainDouble"});
-      ASSERT_EQ(run.exitStatus, 0) << run.err;
-      const json document = ParseJson(run);
-      const json& ranking = RankingOf(document, measure);
-      ASSERT_EQ(ranking["steps"].size(), 1u);
-      indistinguishable = ranking["steps"][0]["significant"] == false;
-    }
-    EXPECT_TRUE(indistinguishable) << measure;
-  }
+  const TProcessResult two = Cli({"rank", "--rounds", "6", "--baseline", "RoundSingleTern2", "--baseline",
+                                  "RoundSingleIbis", "RoundDoubleIbis"});
+  EXPECT_EQ(two.exitStatus, 2);
+  EXPECT_EQ(two.err, "roundbench-cli: --baseline: RoundSingleTern2 and RoundSingleIbis are both single routines; "
+                     "one baseline per width\n");
+  const TProcessResult unknown = Cli({"rank", "--rounds", "6", "--baseline", "RoundSingleNone"});
+  EXPECT_EQ(unknown.exitStatus, 2);
+  EXPECT_NE(unknown.err.find("unknown label 'RoundSingleNone'"), std::string::npos) << unknown.err;
 }
 
 // Every default target, every width: no number in the output is negative, and the JSON's costs
@@ -70,8 +48,9 @@ TEST(CliRank, DefaultRunNeverShowsACostBelowZero) {
   for (const std::string& label : labels)
     EXPECT_EQ(std::ranges::count_if(lines, [&](const std::string& l) { return l.starts_with("  " + label + "\t"); }), 2)
         << label;
-  for (const char* title : {"Extended, cost per conversion in the sweep less the loop:",
-                            "Single, cost per conversion on the fixed argument 1234.5677:"})
+  for (const char* title :
+       {"Extended, cost in the sweep relative to RoundExtendedRTL (the reference) in the same round:",
+        "Single, cost on the fixed argument 1234.5677 relative to RoundSingleRTL (the reference) in the same round:"})
     EXPECT_NE(std::ranges::find(lines, title), lines.end()) << title;
 
   const TProcessResult json = Cli({"rank", "--rounds", "6", "--json", "RoundSingleRTL", "RoundSingleTern2"});
@@ -85,6 +64,35 @@ TEST(CliRank, DefaultRunNeverShowsACostBelowZero) {
       EXPECT_LE(cost["low"].get<double>(), cost["median"].get<double>());
       EXPECT_LE(cost["median"].get<double>(), cost["high"].get<double>());
     }
+  }
+}
+
+// Options that take numbers take finite numbers in their range only, and say which option
+// refused what.
+TEST(CliRank, NumberOptionsRefuseWhatIsNoFiniteNumberInRange) {
+  const struct {
+    std::vector<std::string> arguments;
+    std::string message;
+  } cases[] = {
+      {{"rank", "--seconds", "nan"}, "--seconds: 'nan' is not a number from 0 to 3600"},
+      {{"rank", "--seconds", "inf"}, "--seconds: 'inf' is not a number from 0 to 3600"},
+      {{"rank", "--seconds", "-1"}, "--seconds: '-1' is not a number from 0 to 3600"},
+      {{"rank", "--seconds", "2s"}, "--seconds: '2s' is not a number from 0 to 3600"},
+      {{"rank", "--seconds", "1e400"}, "--seconds: '1e400' is not a number from 0 to 3600"},
+      {{"rank", "--rounds", "nan"}, "--rounds: 'nan' is not a whole number from 6 to 1e+06"},
+      {{"rank", "--rounds", "6.5"}, "--rounds: '6.5' is not a whole number from 6 to 1e+06"},
+      {{"rank", "--rounds", "-6"}, "--rounds: '-6' is not a whole number from 6 to 1e+06"},
+      {{"rank", "--rounds", "5"}, "--rounds: '5' is not a whole number from 6 to 1e+06"},
+      {{"compare", "--fail-above", "nan", "a.json", "b.json"}, "--fail-above: 'nan' is not a number from 0 to 1e+06"},
+      {{"compare", "--fail-above", "-inf", "a.json", "b.json"}, "--fail-above: '-inf' is not a number from 0 to 1e+06"},
+      {{"compare", "--fail-above", "-5", "a.json", "b.json"}, "--fail-above: '-5' is not a number from 0 to 1e+06"},
+      {{"compare", "--fail-above", "abc", "a.json", "b.json"}, "--fail-above: 'abc' is not a number from 0 to 1e+06"},
+  };
+  for (const auto& c : cases) {
+    const TProcessResult run = Cli(c.arguments);
+    EXPECT_EQ(run.exitStatus, 2) << c.message;
+    EXPECT_TRUE(run.err.starts_with("roundbench-cli: " + c.message + "\n")) << run.err;
+    EXPECT_EQ(run.out, "");
   }
 }
 
@@ -190,94 +198,212 @@ TEST_F(CliReport, BenchmarkRepeatWritesThePlotToo) {
   EXPECT_EQ(plain.exitStatus, 2);
 }
 
-// ---- compare ----------------------------------------------------------------------------------
-
-// A document as benchmark --repeat --json writes it, with runs of the given costs per conversion
-// less the loop (1000 conversions per run, the loop alone 5 ns per step).
-json Document(const std::string& controlWord,
-              const std::vector<std::tuple<std::string, std::string, std::vector<double>>>& runs) {
-  json results = json::array();
-  for (const auto& [label, width, costs] : runs) {
-    json list = json::array();
-    for (double cost : costs) {
-      const auto span = [](double ns, std::int64_t conversions) {
-        return json{{"nanoseconds", std::llround(ns)}, {"ticks", std::llround(2 * ns)}, {"steps", 500},
-                    {"conversions", conversions}};
-      };
-      list.push_back({{"sweep", span(2500 + 1000 * cost, 1000)}, {"baseline", span(2500, 0)},
-                      {"fixedArgument", span(3000, 1000)}});
-    }
-    results.push_back({{"label", label}, {"width", width}, {"conversionTiming", {{"runs", list}}}});
+// Every output path is checked before the run (nothing printed, no trial run), two outputs to one
+// file are refused, and a file is replaced whole: a new file renamed over the old one.
+TEST_F(CliReport, OutputsAreCheckedBeforeTheRunAndReplacedWhole) {
+  const std::string nowhere = "/nonexistent/roundbench/x.html";
+  const struct {
+    std::vector<std::string> arguments;
+    std::string message;
+  } refused[] = {
+      {{"rank", "--seconds", "60", "--html", nowhere}, "roundbench-cli: --html: "},
+      {{"rank", "--seconds", "60", "--svg", nowhere}, "roundbench-cli: --svg: "},
+      {{"benchmark", "--repeat", "50", "--svg", nowhere}, "roundbench-cli: --svg: "},
+      {{"rank", "--seconds", "60", "--html", (directory_ / "same").string(), "--svg", (directory_ / "same").string()},
+       "roundbench-cli: "},
+  };
+  for (const auto& c : refused) {
+    const TProcessResult run = Cli(c.arguments);
+    EXPECT_EQ(run.exitStatus, 2) << c.arguments.back();
+    EXPECT_EQ(run.out, "") << c.arguments.back();
+    EXPECT_TRUE(run.err.starts_with(c.message)) << run.err;
   }
-  return {{"command", "benchmark"},
-          {"machine", {{"cpuModel", "Test CPU"}, {"cpuCount", 4}, {"controlWord", controlWord}}},
-          {"results", results}};
+  EXPECT_FALSE(fs::exists(directory_ / "same"));
+
+  const fs::path svg = directory_ / "plot.svg";
+  std::ofstream(svg) << "old";
+  struct stat before {};
+  ASSERT_EQ(stat(svg.c_str(), &before), 0);
+  const TProcessResult run = Cli({"rank", "--rounds", "6", "--svg", svg.string(), "RoundSingleTern2"});
+  ASSERT_EQ(run.exitStatus, 0) << run.err;
+  struct stat after {};
+  ASSERT_EQ(stat(svg.c_str(), &after), 0);
+  EXPECT_NE(before.st_ino, after.st_ino);
+  EXPECT_TRUE(Read(svg).starts_with("<svg ")) << Read(svg).substr(0, 40);
+  EXPECT_EQ(std::distance(fs::directory_iterator(directory_), fs::directory_iterator()), 1);
 }
 
-std::vector<double> Around(double median) {
+// ---- compare ----------------------------------------------------------------------------------
+
+// A run of a document: its label, width, whether it is the width's reference, and its TSC ticks
+// per sweep step in each round.
+struct TFixtureRun {
+  std::string label;
+  std::string width;
+  bool reference;
+  std::vector<double> ticksPerStep;
+};
+
+// 30 rounds of a cost per step, times `machine` (the machine's speed), with a deterministic
+// wobble of up to 0.4% per round, different for every seed.
+std::vector<double> Rounds(double cost, double machine, int seed) {
   std::vector<double> values;
-  for (int i = -4; i <= 4; ++i) values.push_back(median + 0.01 * i);
+  for (int round = 0; round < 30; ++round) values.push_back(cost * machine * (1 + 0.001 * ((round * 7 + seed * 5) % 9 - 4)));
   return values;
 }
 
-TEST_F(CliReport, CompareGivesTheVerdictOfEachRun) {
-  const fs::path base = directory_ / "base.json", next = directory_ / "new.json", other = directory_ / "other.json";
-  std::ofstream(base) << Document("0x1332", {{"Faster", "double", Around(2.0)},
-                                            {"Slower", "double", Around(2.0)},
-                                            {"Same", "single", Around(1.0)},
-                                            {"Gone", "single", Around(1.0)}});
-  // Same: the same values in another order; Slower: 25% more.
-  std::vector<double> same = Around(1.0);
-  std::ranges::reverse(same);
-  std::ofstream(next) << Document("0x1332", {{"Faster", "double", Around(1.5)},
-                                            {"Slower", "double", Around(2.5)},
-                                            {"Same", "single", same},
-                                            {"Added", "extended", Around(3.0)}});
-  std::ofstream(other) << Document("0x1F32", {{"Faster", "double", Around(1.5)}});
+// A document as rank --json (or benchmark --repeat --json) writes it: per round, a sweep of 1000
+// steps of the given ticks, its baseline and its fixed-argument loop.
+json Document(const std::vector<TFixtureRun>& runs, const std::string& command = "rank",
+              const json& machine = {{"cpuModel", "Test CPU"}, {"cpuCount", 4}, {"controlWord", "0x1332"}}) {
+  json results = json::array();
+  for (const TFixtureRun& run : runs) {
+    json list = json::array();
+    for (double ticks : run.ticksPerStep) {
+      const auto span = [](double perStep, std::int64_t conversions) {
+        return json{{"nanoseconds", std::llround(perStep * 1000 / 2.5)}, {"ticks", std::llround(perStep * 1000)},
+                    {"steps", 1000}, {"conversions", conversions}};
+      };
+      list.push_back({{"sweep", span(ticks, 2000)}, {"baseline", span(ticks * 0.8, 0)},
+                      {"fixedArgument", span(ticks * 0.5, 2000)}});
+    }
+    results.push_back({{"label", run.label}, {"width", run.width}, {"reference", run.reference},
+                       {"conversionTiming", {{"runs", list}}}});
+  }
+  return {{"command", command}, {"machine", machine}, {"results", results}};
+}
 
-  const TProcessResult run = Cli({"compare", base.string(), next.string()});
-  EXPECT_EQ(run.exitStatus, 0) << run.err;
-  // Nine and nine values wholly apart: exact p = 2 / C(18, 9).
-  EXPECT_EQ(Lines(run.out), (std::vector<std::string>{
-                                "Faster\t2.000 ns -> 1.500 ns, -25.0%, p = 4.1e-05: faster",
-                                "Slower\t2.000 ns -> 2.500 ns, +25.0%, p = 4.1e-05: slower",
-                                "Same\t1.000 ns -> 1.000 ns, +0.0%, p = 1.000: no significant change",
-                                "Gone\tonly in " + base.string(),
-                                "Added\tonly in " + next.string(),
-                            }));
+// The same build on a machine of the given speed, with B's cost changed by `change`.
+json Build(double machine, double change = 1.0, int seed = 0) {
+  return Document({{"RoundDoubleRTL", "double", true, Rounds(20, machine, seed)},
+                   {"A", "double", false, Rounds(21, machine, seed + 1)},
+                   {"B", "double", false, Rounds(22 * change, machine, seed + 2)},
+                   {"RoundSingleRTL", "single", true, Rounds(20, machine, seed + 3)},
+                   {"S", "single", false, Rounds(25, machine, seed + 4)}});
+}
 
-  EXPECT_EQ(Cli({"compare", "--fail-above", "20", base.string(), next.string()}).exitStatus, 1);
-  EXPECT_EQ(Cli({"compare", "--fail-above", "30", base.string(), next.string()}).exitStatus, 0);
+class CliCompare : public CliReport {
+ protected:
+  std::string Write(const std::string& name, const json& document) {
+    const fs::path path = directory_ / name;
+    std::ofstream(path) << document;
+    return path.string();
+  }
+  std::string LineOf(const TProcessResult& run, const std::string& label) {
+    for (const std::string& line : Lines(run.out))
+      if (line.starts_with(label + "\t")) return line;
+    return "";
+  }
+};
 
-  const TProcessResult mismatched = Cli({"compare", base.string(), other.string()});
-  EXPECT_EQ(mismatched.exitStatus, 2);
-  EXPECT_EQ(mismatched.out, "");
-  EXPECT_EQ(mismatched.err, "roundbench-cli: cannot compare: controlWord \"0x1332\" in " + base.string() +
-                                " but \"0x1F32\" in " + other.string() + "\n");
+// The machine 30% slower in NEW: every absolute cost 30% up, every ratio as it was.
+TEST_F(CliCompare, AShiftOfTheMachinesSpeedIsNoChange) {
+  const std::string base = Write("base.json", Build(1.0)), next = Write("new.json", Build(1.3));
+  const TProcessResult run = Cli({"compare", "--fail-above", "5", base, next});
+  EXPECT_EQ(run.exitStatus, 0) << run.out << run.err;
+  const auto lines = Lines(run.out);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines[0], "noise floor: 2.0% (the default; give several files per side to measure it)");
+  for (const char* label : {"A", "B", "S"})
+    EXPECT_TRUE(LineOf(run, label).ends_with(": no change beyond noise (±2.0%)")) << LineOf(run, label);
+  EXPECT_TRUE(std::regex_match(LineOf(run, "B"), std::regex(R"(B\t1\.10\dx \(1\.\d{3} to 1\.\d{3}\) -> 1\.10\dx \(1\.\d{3} to )"
+                                                          R"(1\.\d{3}\) RoundDoubleRTL, [+-]0\.\d%: no change beyond noise \(±2\.0%\))")))
+      << LineOf(run, "B");
+  EXPECT_EQ(LineOf(run, "RoundDoubleRTL"), "RoundDoubleRTL\tthe baseline of the double runs");
+}
 
-  std::ofstream(other) << Document("0x1332", {{"Faster", "single", Around(1.5)}});
-  const TProcessResult widths = Cli({"compare", base.string(), other.string()});
-  EXPECT_EQ(widths.exitStatus, 2);
-  EXPECT_NE(widths.err.find("cannot compare Faster: double in"), std::string::npos) << widths.err;
+TEST_F(CliCompare, ARatioTenPercentUpIsSlowerAndFailsTheGate) {
+  const std::string base = Write("base.json", Build(1.0)), next = Write("new.json", Build(0.8, 1.1));
+  const TProcessResult run = Cli({"compare", "--fail-above", "5", base, next});
+  EXPECT_EQ(run.exitStatus, 1) << run.out << run.err;
+  EXPECT_TRUE(std::regex_match(LineOf(run, "B"), std::regex(R"(B\t.* RoundDoubleRTL, \+10\.\d%: slower \(more than 5%\))")))
+      << run.out;
+  EXPECT_TRUE(LineOf(run, "A").ends_with("no change beyond noise (±2.0%)")) << run.out;
+  EXPECT_EQ(Cli({"compare", "--fail-above", "20", base, next}).exitStatus, 0);
+  EXPECT_EQ(Cli({"compare", base, next}).exitStatus, 0);
+  // The gate acts on "slower" only: the other way round it is faster, and passes.
+  const TProcessResult back = Cli({"compare", "--fail-above", "5", next, base});
+  EXPECT_EQ(back.exitStatus, 0) << back.out;
+  EXPECT_TRUE(std::regex_match(LineOf(back, "B"), std::regex(R"(B\t.*, -9\.\d%: faster)"))) << back.out;
+}
 
-  const TProcessResult missing = Cli({"compare", base.string(), (directory_ / "none.json").string()});
-  EXPECT_EQ(missing.exitStatus, 2);
-  EXPECT_NE(missing.err.find("cannot read"), std::string::npos) << missing.err;
+// With several files per side the floor is the spread between them: B moved by 3% between two
+// runs of the same build, so a 2% move to NEW is within the noise.
+TEST_F(CliCompare, SeveralFilesPerSideMeasureTheNoiseFloor) {
+  const std::string base1 = Write("base1.json", Build(1.0, 1.0, 0)), base2 = Write("base2.json", Build(1.2, 1.03, 1));
+  const std::string next1 = Write("new1.json", Build(0.9, 1.035, 2)), next2 = Write("new2.json", Build(1.1, 1.035, 3));
+  const TProcessResult run = Cli({"compare", base1, base2, "--", next1, next2, "--fail-above", "1"});
+  EXPECT_EQ(run.exitStatus, 0) << run.out << run.err;
+  ASSERT_FALSE(run.out.empty());
+  EXPECT_TRUE(std::regex_match(Lines(run.out)[0], std::regex(R"(noise floor: 3\.\d% \(the largest spread of a ratio between files of one side\))")))
+      << run.out;
+  EXPECT_TRUE(std::regex_search(LineOf(run, "B"), std::regex(R"(: no change beyond noise \(±3\.\d%\)$)"))) << run.out;
+  // Three files without "--": which are BASE?
+  const TProcessResult unclear = Cli({"compare", base1, base2, next1});
+  EXPECT_EQ(unclear.exitStatus, 2);
+  EXPECT_NE(unclear.err.find("BASE... -- NEW..."), std::string::npos) << unclear.err;
+}
+
+// What compare refuses, each with status 2 and a message, never an abort.
+TEST_F(CliCompare, RefusesWhatItCannotCompare) {
+  const std::string base = Write("base.json", Build(1.0));
+  const auto variant = [&](const std::string& name, const std::function<void(json&)>& change) {
+    json document = Build(1.0);
+    change(document);
+    return Write(name, document);
+  };
+  const struct {
+    std::string next;
+    std::string message;
+  } cases[] = {
+      {Write("benchmark.json", Document({{"RoundDoubleRTL", "double", true, Rounds(20, 1, 0)},
+                                         {"A", "double", false, Rounds(21, 1, 0)}},
+                                        "benchmark")),
+       "cannot compare: " + base + " is the JSON of rank but " + (directory_ / "benchmark.json").string() +
+           " of benchmark"},
+      {variant("control.json", [](json& d) { d["machine"]["controlWord"] = "0x1F32"; }),
+       "cannot compare: controlWord \"0x1332\" in " + base + " but \"0x1F32\""},
+      {variant("cpu.json", [](json& d) { d["machine"]["cpuModel"] = "Other CPU"; }), "cannot compare: cpuModel"},
+      {variant("array.json", [](json& d) { d["machine"] = json::array(); }), "its machine record is malformed"},
+      {variant("empty.json", [](json& d) { d["machine"] = json::object(); }), "its machine record is malformed"},
+      {variant("width.json", [](json& d) { d["results"][1]["width"] = "single"; }), "cannot compare A: double in"},
+      {variant("results.json", [](json& d) { d["results"] = 5; }), "is not JSON that compare can read"},
+      {variant("span.json", [](json& d) { d["results"][1]["conversionTiming"]["runs"][0]["sweep"]["ticks"] = "x"; }),
+       "is not JSON that compare can read"},
+      {variant("rounds.json", [](json& d) { d["results"][1]["conversionTiming"]["runs"].erase(0); }),
+       "the targets' rounds differ in number"},
+      {Write("none.json", Document({{"RoundExtendedRTL", "extended", true, Rounds(20, 1, 0)},
+                                    {"X", "extended", false, Rounds(21, 1, 0)}})),
+       "cannot compare: NEW has none of BASE's runs with a ratio to compare"},
+      {Write("text.json", json("not a document")), "not the document of a run"},
+      {Write("other.json", json{{"command", "validate"}, {"machine", json::object()}}),
+       "it is not the JSON of `benchmark --json` or `rank --json`"},
+      {(directory_ / "missing.json").string(), "cannot read"},
+  };
+  for (const auto& c : cases) {
+    const TProcessResult run = Cli({"compare", "--fail-above", "5", base, c.next});
+    EXPECT_EQ(run.exitStatus, 2) << c.next << ": " << run.err;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << c.next << ": " << run.err;
+    EXPECT_EQ(run.out, "") << c.next;
+  }
+  std::ofstream(directory_ / "broken.json") << "{\"command\": \"rank\", ";
+  const TProcessResult broken = Cli({"compare", base, (directory_ / "broken.json").string()});
+  EXPECT_EQ(broken.exitStatus, 2) << broken.err;
 }
 
 // A real document compared with itself: every run unchanged.
-TEST_F(CliReport, CompareReadsWhatRankWrites) {
-  const TProcessResult rank = Cli({"rank", "--rounds", "6", "--json", "RoundSingleRTL", "RoundSingleIbis"});
-  ASSERT_EQ(rank.exitStatus, 0) << rank.err;
-  const fs::path file = directory_ / "rank.json";
-  std::ofstream(file) << rank.out;
-  const TProcessResult run = Cli({"compare", file.string(), file.string()});
-  EXPECT_EQ(run.exitStatus, 0) << run.err;
-  const auto lines = Lines(run.out);
-  ASSERT_EQ(lines.size(), 2u) << run.out;
-  for (const std::string& line : lines)
-    EXPECT_TRUE(line.ends_with("p = 1.000: no significant change") || line.ends_with("below resolution in both"))
-        << line;
+TEST_F(CliCompare, CompareReadsWhatRankAndBenchmarkWrite) {
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"rank", "--rounds", "6", "--json", "RoundSingleRTL", "RoundSingleIbis"},
+        std::vector<std::string>{"benchmark", "--repeat", "3", "--json", "RoundSingleRTL", "RoundSingleIbis"}}) {
+    const TProcessResult made = Cli(arguments);
+    ASSERT_EQ(made.exitStatus, 0) << made.err;
+    const std::string file = Write(arguments[0] + ".json", json::parse(made.out));
+    const TProcessResult run = Cli({"compare", file, file});
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_TRUE(LineOf(run, "RoundSingleIbis").ends_with(", +0.0%: no change beyond noise (±2.0%)")) << run.out;
+    EXPECT_EQ(LineOf(run, "RoundSingleRTL"), "RoundSingleRTL\tthe baseline of the single runs");
+  }
 }
 
 }  // namespace

@@ -155,7 +155,7 @@ TEST(CliLoad, UnusableLoadsAreRefusedWithExitStatusTwo) {
       {{"benchmark", "--load", Load(Example, "RoundSingleExample", "float")},
        "'float' is not a width: use extended, double or single"},
       {{"validate", "--load", Example + ":RoundSingleExample"},
-       "'" + Example + ":RoundSingleExample' is not of the form PATH:SYMBOL:WIDTH"},
+       "'" + Example + ":RoundSingleExample' is not of the form PATH:SYMBOL:WIDTH[:LABEL]"},
       {{"validate", "--load", Load(Example, "RoundSingleExample", "single"), "--load",
         Load(Example, "RoundSingleExample", "single")},
        "--load " + Load(Example, "RoundSingleExample", "single") + ": the label 'RoundSingleExample' is taken already"},

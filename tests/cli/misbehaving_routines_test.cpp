@@ -153,15 +153,18 @@ TEST(CliMisbehavingRoutines, RankReportsEachAsAnError) {
   }
 }
 
-// A loaded routine that behaves is ranked as ever, beside a built-in candidate.
+// A loaded routine that behaves is ranked as ever, beside a built-in candidate and the reference
+// of its width, which every ranking runs.
 TEST(CliMisbehavingRoutines, RankOfAWellBehavedLoadedRoutine) {
   const TProcessResult run = Cli({"rank", "--rounds", "6", "--json", "--load", Wrong + ":RoundSingleTruncating:single",
                                   "RoundSingleTruncating", "RoundSingleTern2"});
   ASSERT_EQ(run.exitStatus, 0) << run.err;
   const json document = ParseJson(run);
-  ASSERT_EQ(document["results"].size(), 2u);
+  ASSERT_EQ(document["results"].size(), 3u);
   EXPECT_EQ(document["results"][0]["label"], "RoundSingleTruncating");
-  EXPECT_EQ(document["rounds"], 6);
+  EXPECT_EQ(document["results"][2]["label"], "RoundSingleRTL");
+  // Rounds with a preempted trial are run again: 6 counted, perhaps more run.
+  EXPECT_GE(document["rounds"], 6);
   for (const json& result : document["results"]) {
     EXPECT_GE(result["trials"].get<int>(), 6);
     EXPECT_EQ(result["conversionTiming"]["runs"].size(), result["trials"].get<std::size_t>());

@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 #include "core/candidates.h"
@@ -10,7 +11,7 @@
 
 namespace {
 
-constexpr std::string_view RequestForm = "PATH:SYMBOL:WIDTH";
+constexpr std::string_view RequestForm = "PATH:SYMBOL:WIDTH[:LABEL]";
 
 std::string Quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
 
@@ -29,6 +30,17 @@ Function RoutineAs(const TLoadedCandidate& candidate) {
 }  // namespace
 
 TLoadRequest ParseLoadRequest(std::string_view text) {
+  // PATH:SYMBOL:WIDTH:LABEL when the field before the last names a width and the last does not.
+  std::string label;
+  const std::size_t last = text.rfind(':');
+  if (last != std::string_view::npos && last > 0 && !WidthNamed(text.substr(last + 1))) {
+    const std::size_t before = text.rfind(':', last - 1);
+    if (before != std::string_view::npos && WidthNamed(text.substr(before + 1, last - before - 1))) {
+      label = std::string(text.substr(last + 1));
+      if (label.empty()) throw TWorkbenchError(Quoted(text) + ": the LABEL after the width is empty");
+      text = text.substr(0, last);
+    }
+  }
   const std::size_t widthColon = text.rfind(':');
   const std::size_t symbolColon =
       widthColon == std::string_view::npos || widthColon == 0 ? std::string_view::npos
@@ -37,7 +49,7 @@ TLoadRequest ParseLoadRequest(std::string_view text) {
     throw TWorkbenchError(Quoted(text) + " is not of the form " + std::string(RequestForm));
   return {std::string(text.substr(0, symbolColon)),
           std::string(text.substr(symbolColon + 1, widthColon - symbolColon - 1)),
-          ParseWidth(text.substr(widthColon + 1))};
+          ParseWidth(text.substr(widthColon + 1)), label};
 }
 
 TLoadedCandidate LoadCandidate(const TLoadRequest& request) {
@@ -53,7 +65,7 @@ TLoadedCandidate LoadCandidate(const TLoadRequest& request) {
   if (symbol == nullptr)
     throw TWorkbenchError("No symbol " + Quoted(request.symbol) + " in " + Quoted(request.path));
 
-  TLoadedCandidate candidate{request.symbol, {}};
+  TLoadedCandidate candidate{request.label.empty() ? request.symbol : request.label, {}};
   switch (request.width) {
     case TSweepWidth::Extended: candidate.routine = reinterpret_cast<TRoundExtendedFunction>(symbol); break;
     case TSweepWidth::Double: candidate.routine = reinterpret_cast<TRoundDoubleFunction>(symbol); break;

@@ -1,5 +1,5 @@
 // A candidate routine the user brings in a shared object, named on the command line as
-// PATH:SYMBOL:WIDTH, loaded with dlopen and installed in the slot of its width like a built-in one.
+// PATH:SYMBOL:WIDTH[:LABEL], loaded with dlopen and installed in the slot of its width like a built-in one.
 #pragma once
 
 #include <string>
@@ -13,14 +13,17 @@ struct TLoadRequest {
   std::string path;
   std::string symbol;
   TSweepWidth width;
+  std::string label;  // empty: the symbol is the label
 };
 
-// Splits PATH:SYMBOL:WIDTH from the right, since PATH may itself hold ':'. An empty PATH or
-// SYMBOL, fewer than two ':' or an unknown WIDTH throw TWorkbenchError.
+// Splits PATH:SYMBOL:WIDTH[:LABEL] from the right, since PATH may itself hold ':': the form with
+// a LABEL when the field before the last names a width and the last does not (so two builds of
+// one routine can run side by side under labels of their own). An empty PATH, SYMBOL or LABEL,
+// fewer than two ':' or an unknown WIDTH throw TWorkbenchError.
 TLoadRequest ParseLoadRequest(std::string_view text);
 
 struct TLoadedCandidate {
-  std::string label;  // the symbol, used as the report label
+  std::string label;  // the request's LABEL or its symbol, used as the report label
   // In the order of TSweepWidth.
   std::variant<TRoundExtendedFunction, TRoundDoubleFunction, TRoundSingleFunction> routine;
 

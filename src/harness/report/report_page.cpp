@@ -4,10 +4,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 
+#include "core/errors.h"
 #include "core/text_format.h"
 #include "harness/machine/run_context.h"
+#include "harness/report/output_file.h"
 
 namespace {
 
@@ -70,73 +71,152 @@ int GroupHeight(const TPlotGroup& group) {
   return TitleHeight + rows * RowHeight + std::max(rows - 1, 0) * MarkHeight + AxisHeight;
 }
 
-void DrawGroup(TSvgWriter& svg, const TPlotGroup& group, int top) {
+// Fewer values than this are drawn one by one: quartiles of a handful of values say little.
+constexpr std::size_t FewestForABox = 10;
+// About what fits the label column at the labels' size.
+constexpr std::size_t LabelCharacters = 26;
+
+// The label as it fits the column: cut, with an ellipsis, at a character boundary.
+std::string FittedLabel(const std::string& label) {
+  if (label.size() <= LabelCharacters) return label;
+  std::size_t cut = LabelCharacters - 1;
+  while (cut > 0 && (static_cast<unsigned char>(label[cut]) & 0xC0) == 0x80) --cut;
+  return label.substr(0, cut) + "\u2026";
+}
+
+// The axis: from the smallest value to the largest, zero included for costs (a cost's bar starts
+// there) and the marked value for ratios, widened by a little for ratios, whose differences
+// are small next to their size.
+struct TScale {
+  double low;
+  double high;
+  double step;
+};
+TScale ScaleOf(const TPlotGroup& group) {
+  double low = group.markedValue ? *group.markedValue : 0, high = low;
+  for (const TPlotEntry& entry : group.entries) {
+    const auto [smallest, largest] = std::ranges::minmax(entry.values);
+    low = std::min(low, smallest);
+    high = std::max(high, largest);
+  }
+  if (group.markedValue) {
+    const double margin = std::max((high - low) * 0.05, 0.005);
+    low -= margin;
+    high += margin;
+  }
+  if (high <= low) high = low + 1;
+  const double step = TickStep(high - low);
+  return {std::floor(low / step) * step, std::ceil(high / step) * step, step};
+}
+
+void DrawGroup(TSvgWriter& svg, std::string& out, const TPlotGroup& group, int top) {
   svg.Text(10, top + 18, group.title, " font-weight=\"bold\"");
-  // The scale starts at zero: a cost is never drawn below it.
-  double highest = 0;
-  for (const TPlotEntry& entry : group.entries)
-    highest = std::max(highest, *std::ranges::max_element(entry.values));
-  if (highest <= 0) highest = 1;
-  const double step = TickStep(highest);
-  const double scaleTop = std::ceil(highest / step) * step;
+  const TScale scale = ScaleOf(group);
   const auto x = [&](double value) {
-    return PlotLeft + std::clamp(value, 0.0, scaleTop) / scaleTop * (PlotRight - PlotLeft);
+    return PlotLeft + (std::clamp(value, scale.low, scale.high) - scale.low) / (scale.high - scale.low) *
+                          (PlotRight - PlotLeft);
   };
-  int y = top + TitleHeight;
+  const int rowsTop = top + TitleHeight;
+  int y = rowsTop;
   for (std::size_t i = 0; i < group.entries.size(); ++i) {
     const TPlotEntry& entry = group.entries[i];
-    const TBoxSummary box = BoxSummaryOf(entry.values);
     const double middle = y + RowHeight / 2.0;
-    svg.Text(10, middle + 4, entry.label);
-    svg.Line(x(box.min), middle, x(box.max), middle, "stroke=\"#555555\"");
-    svg.Line(x(box.min), middle - 5, x(box.min), middle + 5, "stroke=\"#555555\"");
-    svg.Line(x(box.max), middle - 5, x(box.max), middle + 5, "stroke=\"#555555\"");
-    svg.Rect(x(box.q1), middle - 8, x(box.q3) - x(box.q1), 16, "fill=\"#c6dbef\" stroke=\"#3182bd\"");
-    if (entry.estimate.interval)
-      svg.Rect(x(entry.estimate.interval->low), middle - 3, x(entry.estimate.interval->high) - x(entry.estimate.interval->low),
-               6, "fill=\"#08519c\"");
-    svg.Line(x(box.median), middle - 9, x(box.median), middle + 9, "stroke=\"#cb181d\" stroke-width=\"2\"");
-    const std::string value = entry.estimate.resolved ? Format("%.3f ns", entry.estimate.spread.median)
-                                                      : "below resolution (up to " + Format("%.3f ns)", entry.estimate.UpTo());
-    svg.Text(ValueLeft, middle + 4, value);
+    const std::string shown = FittedLabel(entry.label);
+    if (shown != entry.label) out += "<g><title>" + Escaped(entry.label) + "</title>\n";
+    svg.Text(10, middle + 4, shown);
+    if (shown != entry.label) out += "</g>\n";
+    if (entry.values.size() < FewestForABox) {
+      // Each value a point, alternately a little above and below the middle so that equal
+      // values stay apart.
+      for (std::size_t k = 0; k < entry.values.size(); ++k)
+        out += "<circle cx=\"" + Format("%.1f", x(entry.values[k])) + "\" cy=\"" +
+               Format("%.1f", middle + (k % 2 ? 3 : -3)) + "\" r=\"2.5\" fill=\"#3182bd\"/>\n";
+    } else {
+      const TBoxSummary box = BoxSummaryOf(entry.values);
+      svg.Line(x(box.min), middle, x(box.max), middle, "stroke=\"#555555\"");
+      svg.Line(x(box.min), middle - 5, x(box.min), middle + 5, "stroke=\"#555555\"");
+      svg.Line(x(box.max), middle - 5, x(box.max), middle + 5, "stroke=\"#555555\"");
+      svg.Rect(x(box.q1), middle - 7, x(box.q3) - x(box.q1), 14, "fill=\"#c6dbef\" stroke=\"#3182bd\"");
+    }
+    // The interval under the row's middle, clear of the whiskers and the box.
+    if (entry.interval)
+      svg.Rect(x(entry.interval->low), middle + 8, x(entry.interval->high) - x(entry.interval->low), 3,
+               "fill=\"#08519c\"");
+    svg.Line(x(entry.median), middle - 9, x(entry.median), middle + 9, "stroke=\"#cb181d\" stroke-width=\"2\"");
+    svg.Text(ValueLeft, middle + 4, entry.valueText);
     y += RowHeight;
     if (i + 1 < group.entries.size()) {
       const std::string& mark = group.marks[i];
-      const std::string text = mark == "<" ? "< significantly cheaper" : mark == "~" ? "~ indistinguishable" : "? not tested";
-      svg.Text(24, y + 11, text + (group.notes[i].empty() ? "" : " (" + group.notes[i] + ")"),
-               mark == "<" ? " font-size=\"10\" fill=\"#006d2c\"" : " font-size=\"10\" fill=\"#636363\"");
+      if (!mark.empty()) {
+        const std::string text = mark == "<" ? "< significantly cheaper" : mark == "~" ? "~ indistinguishable" : "? not tested";
+        svg.Text(24, y + 11, text + (group.notes[i].empty() ? "" : " (" + group.notes[i] + ")"),
+                 mark == "<" ? " font-size=\"10\" fill=\"#006d2c\"" : " font-size=\"10\" fill=\"#636363\"");
+      }
       y += MarkHeight;
     }
   }
-  svg.Line(PlotLeft, y + 2, PlotRight, y + 2, "stroke=\"#000000\"");
-  for (double tick = 0; tick <= scaleTop + step / 2; tick += step) {
-    svg.Line(x(tick), y + 2, x(tick), y + 6, "stroke=\"#000000\"");
-    svg.Text(x(tick), y + 18, Format("%g", tick), " font-size=\"10\" text-anchor=\"middle\"");
+  if (group.markedValue) {
+    svg.Line(x(*group.markedValue), rowsTop, x(*group.markedValue), y + 2,
+             "stroke=\"#000000\" stroke-dasharray=\"4,3\"");
   }
-  svg.Text(PlotRight + 24, y + 18, "ns per conversion", " font-size=\"10\"");
+  svg.Line(PlotLeft, y + 2, PlotRight, y + 2, "stroke=\"#000000\"");
+  for (double tick = scale.low; tick <= scale.high + scale.step / 2; tick += scale.step) {
+    // Zero as "0", not "-0" or "1e-17" left by the sum of steps.
+    const double shownTick = std::fabs(tick) < scale.step / 1e6 ? 0.0 : tick;
+    const bool marked = group.markedValue && std::fabs(shownTick - *group.markedValue) < scale.step / 1e6;
+    svg.Line(x(shownTick), y + 2, x(shownTick), y + 6, "stroke=\"#000000\"");
+    svg.Text(x(shownTick), y + 18, Format("%g", shownTick),
+             marked ? " font-size=\"10\" font-weight=\"bold\" text-anchor=\"middle\""
+                    : " font-size=\"10\" text-anchor=\"middle\"");
+  }
+  svg.Text(PlotRight + 24, y + 18, group.unit, " font-size=\"10\"");
+}
+
+TPlotEntry CostEntry(const TRankedRun& run) {
+  const std::vector<double> values = run.timings.Values(TCostMeasure::LessLoopNanoseconds);
+  const TCostEstimate estimate = EstimateCost(values);
+  return {run.label, values, estimate.spread.median, estimate.interval,
+          estimate.resolved ? Format("%.3f ns", estimate.spread.median)
+                            : "below resolution (up to " + Format("%.3f ns)", estimate.UpTo())};
 }
 
 }  // namespace
 
-std::vector<TPlotGroup> PlotGroups(const std::vector<TRankedRun>& runs, const std::vector<TRanking>& rankings) {
+std::vector<TPlotGroup> PlotGroups(const std::vector<TRankedRun>& runs, const std::vector<TWidthRatios>& ratios) {
   std::vector<TPlotGroup> groups;
-  for (const TRanking& ranking : rankings) {
-    TPlotGroup group;
-    group.title = WidthTitle(ranking.width) + ", cost per conversion " + MeasureName(ranking.measure);
-    for (std::size_t index : ranking.order) {
-      const TConversionTimings& timings = runs[index].timings;
-      group.entries.push_back({runs[index].label, timings.Values(ranking.measure), timings.Estimate(ranking.measure)});
-    }
-    for (std::size_t i = 0; i + 1 < ranking.order.size(); ++i) {
-      if (ranking.steps.empty()) {
-        group.marks.push_back("");
-        group.notes.push_back(ranking.untested);
-        continue;
+  for (TRatioMeasure measure : {TRatioMeasure::Sweep, TRatioMeasure::FixedArgument})
+    for (const TWidthRatios& width : ratios) {
+      if (width.measure != measure) continue;
+      const TPairedRanking& ranking = width.ranking;
+      const std::string& baseline = runs[width.baseline].label;
+      TPlotGroup group{WidthTitle(width.width) + ", cost " + RatioMeasureName(measure) + " relative to " + baseline +
+                           " in the same round",
+                       "ratio to " + baseline, {}, {}, {}, 1.0};
+      for (std::size_t target : ranking.order)
+        group.entries.push_back({runs[width.runs[target]].label, ranking.ratios[target],
+                                 ranking.estimates[target].median, ranking.estimates[target].interval,
+                                 Format("%.3fx", ranking.estimates[target].median)});
+      for (const TPairedStep& step : ranking.steps) {
+        group.marks.push_back(step.significant ? "<" : "~");
+        group.notes.push_back("Holm-adjusted p = " + PValueText(step.adjustedP));
       }
-      const TRankStep& step = ranking.steps[i];
-      group.marks.push_back(step.significant ? "<" : "~");
-      group.notes.push_back("Holm-adjusted p = " + PValueText(step.adjustedP));
+      groups.push_back(std::move(group));
     }
+  for (TSweepWidth widthOf : {TSweepWidth::Extended, TSweepWidth::Double, TSweepWidth::Single}) {
+    TPlotGroup group{WidthTitle(widthOf) + ", cost per conversion in the sweep less the loop", "ns per conversion",
+                     {}, {}, {}, std::nullopt};
+    const auto ranked = std::ranges::find_if(ratios, [&](const TWidthRatios& w) {
+      return w.width == widthOf && w.measure == TRatioMeasure::Sweep;
+    });
+    if (ranked != ratios.end()) {
+      for (std::size_t target : ranked->ranking.order) group.entries.push_back(CostEntry(runs[ranked->runs[target]]));
+    } else {
+      for (const TRankedRun& run : runs)
+        if (run.width == widthOf) group.entries.push_back(CostEntry(run));
+    }
+    if (group.entries.empty()) continue;
+    group.marks.assign(group.entries.size() - 1, "");
+    group.notes.assign(group.entries.size() - 1, "");
     groups.push_back(std::move(group));
   }
   return groups;
@@ -151,11 +231,12 @@ std::string SvgPlot(const std::vector<TPlotGroup>& groups) {
   TSvgWriter svg(out);
   svg.Rect(0, 0, Width, height, "fill=\"#ffffff\"");
   svg.Text(10, 22,
-           "Box: quartiles; whiskers: minimum and maximum; red: median; dark bar: its 95% interval",
-           " font-size=\"11\" fill=\"#333333\"");
+           "Box: quartiles; whiskers: minimum and maximum; fewer than 10 values: each a point; red: median; "
+           "bar under it: its 95% interval; dashed: 1.0",
+           " font-size=\"10\" fill=\"#333333\"");
   int top = 34;
   for (const TPlotGroup& group : groups) {
-    DrawGroup(svg, group, top);
+    DrawGroup(svg, out, group, top);
     top += GroupHeight(group);
   }
   return out + "</svg>\n";
@@ -181,17 +262,33 @@ std::string HtmlPage(const TReportPage& page) {
   return out + "</pre>\n</body>\n</html>\n";
 }
 
+void CheckReportFiles(const TReportFiles& files, std::vector<std::pair<std::string, std::string>> otherOutputs) {
+  if (!files.html.empty()) otherOutputs.emplace_back("--html", files.html);
+  if (!files.svg.empty()) otherOutputs.emplace_back("--svg", files.svg);
+  CheckDistinctOutputs(otherOutputs);
+  for (const auto& [option, path] : otherOutputs) {
+    try {
+      CheckWritable(path);
+    } catch (const TWorkbenchError& error) {
+      throw TWorkbenchError(option + ": " + error.what());
+    }
+  }
+}
+
 std::optional<std::string> WriteReportFiles(const TReportFiles& files, const TReportPage& page) {
   const std::pair<const std::string*, std::string> outputs[] = {
       {&files.html, files.html.empty() ? "" : HtmlPage(page)},
       {&files.svg, files.svg.empty() ? "" : SvgPlot(page.groups)},
   };
-  for (const auto& [path, text] : outputs) {
-    if (path->empty()) continue;
-    std::ofstream out(*path, std::ios::binary | std::ios::trunc);
-    out << text;
-    out.close();
-    if (!out) return "cannot write " + *path + ": " + std::strerror(errno);
+  try {
+    for (const auto& [path, text] : outputs) {
+      if (path->empty()) continue;
+      TOutputFile out(*path);
+      out.Stream() << text;
+      out.Commit();
+    }
+  } catch (const TWorkbenchError& error) {
+    return error.what();
   }
   return std::nullopt;
 }

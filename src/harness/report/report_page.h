@@ -1,5 +1,5 @@
-// The report to look at: box plots of the costs per conversion, grouped by width, with the
-// ranking's marks between neighbours, as an SVG picture alone or inside one self-contained HTML
+// The report to look at: box plots of the ratios to each width's baseline with the ranking's
+// marks between neighbours, then of the costs per conversion less the loop, grouped by width, as an SVG picture alone or inside one self-contained HTML
 // page with the machine record and the text of the results. Hand-written SVG, no script, no
 // file or address outside the page.
 #pragma once
@@ -12,6 +12,7 @@
 #include "harness/machine/run_context.h"
 #include "harness/timing/rank_record.h"
 #include "harness/timing/ranking.h"
+#include "harness/timing/ratio_ranking.h"
 
 // Where a report page and a plot go (--html, --svg); empty for none.
 struct TReportFiles {
@@ -21,20 +22,28 @@ struct TReportFiles {
 
 struct TPlotEntry {
   std::string label;
-  std::vector<double> values;  // nanoseconds per conversion, one per trial or repetition
-  TCostEstimate estimate;
+  std::vector<double> values;  // one per trial or repetition, in the group's unit
+  double median;
+  std::optional<TMedianInterval> interval;
+  std::string valueText;  // beside the row: the median, or what a cost below resolution is at most
 };
 
 struct TPlotGroup {
   std::string title;
+  std::string unit;  // under the axis
   std::vector<TPlotEntry> entries;  // in ranked order
-  // Between entry i and i + 1: "<" significant, "~" indistinguishable, "" not tested.
+  // Between entry i and i + 1: "<" significant, "~" indistinguishable, "?" not tested, "" no
+  // ranking shown.
   std::vector<std::string> marks;
   std::vector<std::string> notes;   // the p-values of the marks, one per mark
+  std::optional<double> markedValue;  // a value drawn across the rows: 1.0 of a ratio
 };
 
-// One group per ranking, its entries in the ranking's order.
-std::vector<TPlotGroup> PlotGroups(const std::vector<TRankedRun>& runs, const std::vector<TRanking>& rankings);
+// Groups in this order: the ratio to the baseline in the sweep, per width; on the fixed argument,
+// per width; then the cost per conversion less the loop in ns, per width, in the order of the
+// width's ratio ranking. Runs of a width without a ratio ranking (no baseline ran) get a group of
+// their cost less the loop only.
+std::vector<TPlotGroup> PlotGroups(const std::vector<TRankedRun>& runs, const std::vector<TWidthRatios>& ratios);
 
 // What a page shows: its title, the plot, the machine record and the results as text.
 struct TReportPage {
@@ -50,5 +59,10 @@ TReportPage RankPage(const TRankRecord& record, const TRunContext& context);
 std::string SvgPlot(const std::vector<TPlotGroup>& groups);
 std::string HtmlPage(const TReportPage& page);
 
-// Writes the page and the plot asked for; returns the reason when a file cannot be written.
+// Before any work: throws TWorkbenchError naming the option when the page's or the plot's path,
+// or one of `otherOutputs` (option, path), cannot be written, or when two name the same file.
+void CheckReportFiles(const TReportFiles& files, std::vector<std::pair<std::string, std::string>> otherOutputs = {});
+
+// Writes the page and the plot asked for, each whole or not at all (a temporary file renamed
+// over the old one); returns the reason when a file cannot be written.
 std::optional<std::string> WriteReportFiles(const TReportFiles& files, const TReportPage& page);

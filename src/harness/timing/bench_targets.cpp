@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/candidates.h"
+#include "core/width.h"
 
 std::vector<TBenchTarget> TargetsOf(const std::vector<TRoutine>& candidates) {
   std::vector<TBenchTarget> targets = {{std::string(ReferenceExtendedLabel), TSweepWidth::Extended, std::nullopt},

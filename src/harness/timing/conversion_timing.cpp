@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <functional>
 
-#include "core/errors.h"
 #include "core/shortest_text.h"
 #include "core/text_format.h"
 
@@ -144,12 +143,8 @@ TConversionTimings TConversionTimings::FromJson(const nlohmann::json& document) 
                      j.at("steps").get<std::int64_t>(), j.at("conversions").get<std::int64_t>(), 0, 0};
   };
   TConversionTimings timings;
-  try {
-    for (const nlohmann::json& run : document.at("runs"))
-      timings.Add({span(run.at("sweep")), span(run.at("baseline")), span(run.at("fixedArgument"))});
-  } catch (const nlohmann::json::exception& error) {
-    throw TWorkbenchError(std::string("not the record of timed runs: ") + error.what());
-  }
+  for (const nlohmann::json& run : document.at("runs"))
+    timings.Add({span(run.at("sweep")), span(run.at("baseline")), span(run.at("fixedArgument"))});
   return timings;
 }
 

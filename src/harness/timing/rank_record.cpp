@@ -5,11 +5,17 @@
 #include "core/text_format.h"
 #include "harness/statistics/sample_statistics.h"
 
-TRankRecord RankRecordOf(const TControlChoice& control, TRankTrials trials) {
-  TRankRecord record{control, std::move(trials), {}};
-  for (TCostMeasure measure : {TCostMeasure::LessLoopNanoseconds, TCostMeasure::FixedNanoseconds})
-    for (TRanking& ranking : RankWithinWidths(record.trials.runs, measure)) record.rankings.push_back(std::move(ranking));
-  std::ranges::stable_sort(record.rankings, {}, &TRanking::width);
+TRankRecord RankRecordOf(const TControlChoice& control, TRankTrials trials,
+                         std::map<TSweepWidth, std::size_t> baselines) {
+  TRankRecord record{control, std::move(trials), {}, {}};
+  const std::vector<TRankedRun>& runs = record.trials.runs;
+  for (std::size_t i = 0; i < runs.size(); ++i)
+    if (runs[i].reference) baselines.emplace(runs[i].width, i);
+  record.rankings = RankRatios(runs, baselines);
+  for (const auto& [width, count] : record.trials.keptPreempted)
+    record.warnings.push_back(std::string(RoundWidthName(width)) + ": " + std::to_string(count) +
+                              " of the rounds ranked had a preempted trial (another process took the CPU), as too few "
+                              "ran without; their figures include that process's time");
   return record;
 }
 
@@ -24,7 +30,7 @@ std::variant<TRankRecord, std::string> RankTargets(const TRankPlan& plan, const 
     if (run.timings.Count() < MinimumMedianIntervalSample)
       return "rank: " + run.label + " has " + std::to_string(run.timings.Count()) + " counted trials; at least " +
              std::to_string(MinimumMedianIntervalSample) + " are needed";
-  return RankRecordOf(control, std::move(trials));
+  return RankRecordOf(control, std::move(trials), plan.baselines);
 }
 
 std::vector<std::string> RankLines(const TRankRecord& record) {
@@ -37,16 +43,12 @@ std::vector<std::string> RankLines(const TRankRecord& record) {
   lines.push_back(Format("rank: %d rounds in %.1f s under %s/%s, trials of about 1 ms (steps: %s)", trials.rounds,
                          trials.elapsed, record.control.precision.c_str(), record.control.rounding.c_str(),
                          stepsText.c_str()));
-  for (const TRanking& ranking : record.rankings) {
-    lines.push_back(WidthTitle(ranking.width) + ", cost per conversion " + MeasureName(ranking.measure) + ":");
-    for (std::size_t index : ranking.order)
-      lines.push_back("  " + runs[index].label + "\t" +
-                      CostText(runs[index].timings.Estimate(ranking.measure),
-                               runs[index].timings.Estimate(TicksOf(ranking.measure))));
-    if (ranking.order.size() > 1) {
-      lines.push_back("  ranking: " + RankingText(ranking, runs));
-      for (const std::string& line : StepLines(ranking, runs)) lines.push_back(line);
-    }
-  }
+  std::string leftOut;
+  for (const auto& [width, count] : trials.leftOut)
+    leftOut += (leftOut.empty() ? "" : ", ") + std::string(RoundWidthName(width)) + " " + std::to_string(count);
+  if (!leftOut.empty())
+    lines.push_back("rank: rounds left out because a trial was preempted (another process took the CPU): " + leftOut);
+  for (const TWidthRatios& ranking : record.rankings)
+    for (std::string& line : RatioLines(ranking, runs)) lines.push_back(std::move(line));
   return lines;
 }

@@ -1,8 +1,9 @@
 // rank's record: the trials of every target (rank_trials.h) and the rankings of their costs
-// within each width, with its text; the command prints the text or the JSON, the report page
+// relative to each width's baseline in the same round (ratio_ranking.h), with its text; the command prints the text or the JSON, the report page
 // draws the same record.
 #pragma once
 
+#include <map>
 #include <string>
 #include <variant>
 #include <vector>
@@ -11,12 +12,16 @@
 #include "harness/progress.h"
 #include "harness/timing/rank_trials.h"
 #include "harness/timing/ranking.h"
+#include "harness/timing/ratio_ranking.h"
 
 struct TRankRecord {
   TControlChoice control;
   TRankTrials trials;
-  // Within a width (Extended, Double, Single): the cost in the sweep, then on the fixed argument.
-  std::vector<TRanking> rankings;
+  // Per width (Extended, Double, Single) and per measure (the sweep, then the fixed argument):
+  // the runs' costs relative to the width's baseline, round by round, ranked.
+  std::vector<TWidthRatios> rankings;
+  // What the figures cannot be trusted for: widths ranked with preempted rounds.
+  std::vector<std::string> warnings;
 };
 
 // Runs the trials under the control word loaded now (`control` names it) and ranks them. Instead
@@ -26,9 +31,11 @@ struct TRankRecord {
 std::variant<TRankRecord, std::string> RankTargets(const TRankPlan& plan, const TControlChoice& control,
                                                    const TProgressReport& progress = {});
 
-// The trials' record ranked.
-TRankRecord RankRecordOf(const TControlChoice& control, TRankTrials trials);
+// The trials' record ranked, each width on its ratios to `baselines[width]` (an index into the
+// trials' runs), or without one given to the run of the width marked as the reference.
+TRankRecord RankRecordOf(const TControlChoice& control, TRankTrials trials,
+                         std::map<TSweepWidth, std::size_t> baselines = {});
 
-// What rank prints: the line of the rounds, then per ranking its heading, the cost of each
-// target in ranked order, the ranking and its steps.
+// What rank prints: the line of the rounds (and of the rounds left out), then per ranking its
+// heading, each target's ratio and costs in ranked order, the ranking and its steps.
 std::vector<std::string> RankLines(const TRankRecord& record);

@@ -1,14 +1,18 @@
 #include "harness/timing/rank_trials.h"
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <random>
+#include <ranges>
 
 #include "core/control_word.h"
 #include "core/errors.h"
@@ -17,6 +21,7 @@
 #include "harness/cases/edge_cases.h"
 #include "harness/isolation/checked_fault.h"
 #include "harness/isolation/checked_run.h"
+#include "harness/machine/preemption.h"
 
 namespace {
 
@@ -41,22 +46,45 @@ std::int64_t TrialSteps(TSweepWidth width) {
 
 
 // The label of the routine in its trial, where the parent can read it after the child process
-// running the trials died: one page shared with it, set before each trial.
+// running the trials died: one page shared with it, set before each trial; and whether the
+// trial's own watchdog (an alarm of the routine's time limit, set around each trial of a routine
+// from outside the program) ended it.
 class TTrialLabel {
  public:
-  TTrialLabel() : page_(static_cast<char*>(mmap(nullptr, Size, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0))) {
+  TTrialLabel()
+      : page_(static_cast<TPage*>(
+            mmap(nullptr, sizeof(TPage), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0))) {
     if (page_ == MAP_FAILED) throw TWorkbenchError(std::string("cannot map a page for rank: ") + std::strerror(errno));
+    page_->timedOut = 0;
   }
-  ~TTrialLabel() { munmap(page_, Size); }
+  ~TTrialLabel() { munmap(page_, sizeof(TPage)); }
   TTrialLabel(const TTrialLabel&) = delete;
   TTrialLabel& operator=(const TTrialLabel&) = delete;
 
-  void Set(const std::string& label) { std::snprintf(page_, Size, "%s", label.c_str()); }
-  std::string Get() const { return std::string(page_, strnlen(page_, Size)); }
+  void Set(const std::string& label) { std::snprintf(page_->label, sizeof page_->label, "%s", label.c_str()); }
+  std::string Get() const { return std::string(page_->label, strnlen(page_->label, sizeof page_->label)); }
+
+  // In the child process: from now on an alarm marks the page and ends the process.
+  void ArmWatchdog() {
+    Current = page_;
+    struct sigaction action {};
+    action.sa_handler = [](int) {
+      Current->timedOut = 1;
+      _exit(124);
+    };
+    sigaction(SIGALRM, &action, nullptr);
+  }
+  // Bounds what follows to `seconds`; 0 lifts the bound.
+  void Bound(int seconds) { alarm(static_cast<unsigned>(seconds)); }
+  bool TimedOut() const { return page_->timedOut != 0; }
 
  private:
-  static constexpr std::size_t Size = 4096;
-  char* page_;
+  struct TPage {
+    char label[4000];
+    volatile sig_atomic_t timedOut;
+  };
+  static inline TPage* Current = nullptr;
+  TPage* page_;
 };
 
 // Before its trials, a routine from outside the program runs the edge cases once, checked after
@@ -75,10 +103,15 @@ std::optional<std::string> ProbeUnit(const TBenchTarget& target) {
 // (unit_watch.h); its label is set in `label` before each of its trials.
 TRankTrials RunTrials(const TRankPlan& request, TTrialLabel* label, const TProgressReport& progress) {
   TRankTrials trials;
+  const bool watched = label && IsolatedSecondsOf(request.targets);
+  if (watched) label->ArmWatchdog();
   for (const TBenchTarget& target : request.targets) {
     if (!target.candidate || !target.candidate->isolatedSeconds) continue;
     if (label) label->Set(target.label);
-    if (auto error = ProbeUnit(target)) {
+    if (watched) label->Bound(*target.candidate->isolatedSeconds);
+    const std::optional<std::string> error = ProbeUnit(target);
+    if (watched) label->Bound(0);
+    if (error) {
       trials.fault = target.label + ": " + *error;
       return trials;
     }
@@ -98,31 +131,52 @@ TRankTrials RunTrials(const TRankPlan& request, TTrialLabel* label, const TProgr
   auto lastShown = start - std::chrono::seconds(1);
   int& rounds = trials.rounds;
   std::optional<std::string>& fault = trials.fault;
+  // Per width, the full rounds measured (every run's trials of them) and which had a preempted
+  // trial. The ranking takes the rounds that ran unpreempted when there are enough of them
+  // (--rounds N: N; otherwise MinimumMedianIntervalSample); on a machine so busy that there are
+  // not, after PreemptedRoundsFactor times as many rounds it takes them all and says so.
+  constexpr int PreemptedRoundsFactor = 3;
+  const int wanted = request.rounds.value_or(int(MinimumMedianIntervalSample));
+  std::vector<std::vector<TConversionCost>> measured(runs.size());
+  std::map<TSweepWidth, std::vector<bool>> disturbed;
+  const auto unpreempted = [&](TSweepWidth width) {
+    return static_cast<int>(std::ranges::count(disturbed[width], false));
+  };
+  for (const auto& [width, count] : steps) disturbed[width] = {};
   while (true) {
     trials.elapsed = std::chrono::duration<double>(TClock::now() - start).count();
-    const bool enough = request.rounds ? rounds >= *request.rounds
-                                       : trials.elapsed >= request.seconds && rounds >= int(MinimumMedianIntervalSample);
-    if (enough) break;
+    const bool done = std::ranges::all_of(steps, [&](const auto& entry) {
+      const int total = static_cast<int>(disturbed[entry.first].size());
+      return unpreempted(entry.first) >= wanted || total >= PreemptedRoundsFactor * wanted;
+    });
+    if (done && (request.rounds || trials.elapsed >= request.seconds)) break;
     if (TClock::now() - lastShown > std::chrono::milliseconds(200)) {
       lastShown = TClock::now();
+      int counted = wanted;
+      for (const auto& [width, count] : steps) counted = std::min(counted, unpreempted(width));
       if (progress)
-        progress(request.rounds ? Format("rank: round %d of %d", rounds + 1, *request.rounds) +
-                                         TimeLeftText(TClock::now() - start, rounds, *request.rounds)
-                                   : Format("rank: round %d, about %.0f s left", rounds + 1,
-                                            std::max(0.0, request.seconds - trials.elapsed)));
+        progress(request.rounds ? Format("rank: round %d of %d", counted + 1, *request.rounds) +
+                                      TimeLeftText(TClock::now() - start, counted, *request.rounds)
+                                : Format("rank: round %d, about %.0f s left", rounds + 1,
+                                         std::max(0.0, request.seconds - trials.elapsed)));
     }
     // One round: every target once, in a fresh order, all of a width on the same stretch.
     std::ranges::shuffle(order, random);
     std::vector<TConversionCost> costs(runs.size());
     std::map<TSweepWidth, TSweepPosition> next;
+    std::map<TSweepWidth, bool> preempted;
     for (std::size_t index : order) {
       const TBenchTarget& target = request.targets[index];
       const bool checked = target.candidate && target.candidate->isolatedSeconds;
       if (label) label->Set(target.label);
       if (target.candidate) InstallCandidate(*target.candidate);
+      if (checked && watched) label->Bound(*target.candidate->isolatedSeconds);
       TUnitWatch watch = StartUnitWatch();
+      const long switches = InvoluntarySwitches();
       costs[index] = MeasureShortTrial(target.width, !target.candidate, steps[target.width],
                                        position[target.width], next[target.width]);
+      preempted[target.width] |= InvoluntarySwitches() != switches;
+      if (checked && watched) label->Bound(0);
       std::optional<std::string> taken;
       if (checked) {
         const bool changed = UnitChangedSince(watch);
@@ -139,10 +193,33 @@ TRankTrials RunTrials(const TRankPlan& request, TTrialLabel* label, const TProgr
     if (fault) break;
     // A stretch that reached the end of the sweep is shorter than the others: not counted, and
     // the next round starts the sweep again.
-    for (std::size_t i = 0; i < runs.size(); ++i)
-      if (costs[i].sweep.steps == steps[runs[i].width]) runs[i].timings.Add(costs[i]);
+    for (auto& [width, flags] : disturbed) {
+      const bool full = std::ranges::all_of(std::views::iota(std::size_t{0}, runs.size()), [&](std::size_t i) {
+        return runs[i].width != width || costs[i].sweep.steps == steps[width];
+      });
+      if (!full) continue;
+      for (std::size_t i = 0; i < runs.size(); ++i)
+        if (runs[i].width == width) measured[i].push_back(costs[i]);
+      flags.push_back(preempted[width]);
+    }
     position = next;
     ++rounds;
+  }
+  // A preempted trial measures the other process as much as the routine: its width's round is
+  // left out while enough rounds ran unpreempted.
+  for (const auto& [width, flags] : disturbed) {
+    const bool enough = unpreempted(width) >= wanted;
+    int taken = 0, preemptedTaken = 0;
+    for (std::size_t round = 0; round < flags.size(); ++round) {
+      if ((enough && flags[round]) || (request.rounds && taken == *request.rounds)) continue;
+      for (std::size_t i = 0; i < runs.size(); ++i)
+        if (runs[i].width == width) runs[i].timings.Add(measured[i][round]);
+      ++taken;
+      preemptedTaken += flags[round];
+    }
+    const int preemptedAll = static_cast<int>(std::ranges::count(flags, true));
+    if (enough && preemptedAll > 0) trials.leftOut[width] = preemptedAll;
+    if (preemptedTaken > 0) trials.keptPreempted[width] = preemptedTaken;
   }
   if (label) label->Set("");
   if (progress) progress("");
@@ -188,6 +265,8 @@ std::string TrialsBytes(const TRankTrials& trials) {
   for (const auto& [width, count] : trials.steps) {
     Put(out, width);
     Put(out, count);
+    Put(out, trials.leftOut.contains(width) ? trials.leftOut.at(width) : 0);
+    Put(out, trials.keptPreempted.contains(width) ? trials.keptPreempted.at(width) : 0);
   }
   for (const TRankedRun& run : trials.runs) {
     Put(out, run.timings.Count());
@@ -211,6 +290,8 @@ TRankTrials TrialsFromBytes(const TRankPlan& request, std::string_view in) {
   for (auto widths = Take<std::size_t>(in); widths > 0; --widths) {
     const auto width = Take<TSweepWidth>(in);
     trials.steps[width] = Take<std::int64_t>(in);
+    if (const int leftOut = Take<int>(in)) trials.leftOut[width] = leftOut;
+    if (const int kept = Take<int>(in)) trials.keptPreempted[width] = kept;
   }
   for (const TBenchTarget& target : request.targets) {
     TRankedRun run{target.label, target.width, !target.candidate, {}};
@@ -223,16 +304,25 @@ TRankTrials TrialsFromBytes(const TRankPlan& request, std::string_view in) {
 }  // namespace
 
 std::variant<TRankTrials, std::string> RunRankTrials(const TRankPlan& plan, const TProgressReport& progress) {
-  // With a routine from outside the program, the trials run in a child process, stopped after
-  // the ranking's own time (the plan's seconds) and the routines' time limit.
+  // With a routine from outside the program, the trials run in a child process; each trial of
+  // such a routine is bounded by its time limit (the alarm of TTrialLabel), not the ranking as a
+  // whole. The child as a whole is bounded only for a ranking of the plan's seconds, by that time
+  // plus a limit per target, the longest a last round can take.
   std::optional<int> limitSeconds = IsolatedSecondsOf(plan.targets);
-  if (limitSeconds) *limitSeconds += plan.rounds ? 0 : static_cast<int>(std::ceil(plan.seconds));
+  const std::optional<int> trialSeconds = limitSeconds;
+  if (limitSeconds)
+    *limitSeconds = plan.rounds ? std::numeric_limits<int>::max() / 4
+                                : static_cast<int>(std::ceil(plan.seconds)) +
+                                      *limitSeconds * static_cast<int>(plan.targets.size() + 1);
   TTrialLabel label;
   const TIsolatedText child =
       RunCheckedText(limitSeconds, [&](TCallCheck) { return TrialsBytes(RunTrials(plan, &label, progress)); });
   if (!child.result) {
     const std::string running = label.Get();
-    return (running.empty() ? "rank" : running) + ": " + child.failure;
+    const std::string failure = label.TimedOut() && trialSeconds
+                                    ? "the routine did not finish within " + std::to_string(*trialSeconds) + " s"
+                                    : child.failure;
+    return (running.empty() ? "rank" : running) + ": " + failure;
   }
   return TrialsFromBytes(plan, *child.result);
 }

@@ -1,7 +1,8 @@
 // rank's trials: many short trials of each target, interleaved in a fresh random order every
 // round, all targets of a width on the same stretch of the sweep. A routine from outside the
-// program is probed on the edge cases first and checked around each of its trials; with one, the
-// trials run in a child process of their own.
+// program is probed on the edge cases first and checked around each of its trials, each bounded
+// by its time limit; with one, the trials run in a child process of their own. A width's round
+// in which a trial was preempted is left out while enough rounds run without.
 #pragma once
 
 #include <map>
@@ -17,7 +18,10 @@
 struct TRankPlan {
   std::vector<TBenchTarget> targets;
   double seconds = 3;         // rank for this long
-  std::optional<int> rounds;  // or for this many rounds
+  std::optional<int> rounds;  // or for this many counted rounds of each width
+  // Per width of the targets: the index of the target every other one of its width is divided
+  // by, round by round (the width's reference unless another was chosen).
+  std::map<TSweepWidth, std::size_t> baselines;
 };
 
 // What the trials give the report: every run's timings, or the fault that stopped them.
@@ -27,6 +31,10 @@ struct TRankTrials {
   int rounds = 0;
   double elapsed = 0;
   std::optional<std::string> fault;  // "<label>: <message>"
+  // Per width, the rounds left out because a trial of the width was preempted (another process
+  // took the CPU), and those ranked although one was, as too few ran without.
+  std::map<TSweepWidth, int> leftOut;
+  std::map<TSweepWidth, int> keptPreempted;
 };
 
 // The trials, under the control word loaded now; `progress` told about every round (about five

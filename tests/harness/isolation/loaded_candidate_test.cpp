@@ -22,6 +22,7 @@ struct TParseCase {
   const char* path;
   const char* symbol;
   TSweepWidth width;
+  const char* label = "";
 };
 
 TEST(ParseLoadRequestTest, SplitsFromTheRight) {
@@ -30,12 +31,18 @@ TEST(ParseLoadRequestTest, SplitsFromTheRight) {
       {"/opt/x:y/lib.so:Mine:double", "/opt/x:y/lib.so", "Mine", TSweepWidth::Double},
       {"lib.so:Mine:extended", "lib.so", "Mine", TSweepWidth::Extended},
       {"a:b:c:Mine:single", "a:b:c", "Mine", TSweepWidth::Single},
+      // A label of its own, after the width: two builds of one routine side by side.
+      {"old.so:f:double:old", "old.so", "f", TSweepWidth::Double, "old"},
+      {"/opt/x:y/lib.so:f:extended:new build", "/opt/x:y/lib.so", "f", TSweepWidth::Extended, "new build"},
+      // A last field that names a width is the width: the label-less form.
+      {"a:double:single", "a", "double", TSweepWidth::Single},
   };
   for (const auto& c : cases) {
     const TLoadRequest request = ParseLoadRequest(c.text);
     EXPECT_EQ(request.path, c.path) << c.text;
     EXPECT_EQ(request.symbol, c.symbol) << c.text;
     EXPECT_EQ(request.width, c.width) << c.text;
+    EXPECT_EQ(request.label, c.label) << c.text;
   }
 }
 
@@ -44,14 +51,15 @@ TEST(ParseLoadRequestTest, RefusesBadSyntaxAndBadWidths) {
     const char* text;
     const char* message;
   } cases[] = {
-      {"lib.so", "'lib.so' is not of the form PATH:SYMBOL:WIDTH"},
-      {"lib.so:single", "'lib.so:single' is not of the form PATH:SYMBOL:WIDTH"},
-      {"lib.so::single", "'lib.so::single' is not of the form PATH:SYMBOL:WIDTH"},
-      {":Mine:single", "':Mine:single' is not of the form PATH:SYMBOL:WIDTH"},
-      {"", "'' is not of the form PATH:SYMBOL:WIDTH"},
+      {"lib.so", "'lib.so' is not of the form PATH:SYMBOL:WIDTH[:LABEL]"},
+      {"lib.so:single", "'lib.so:single' is not of the form PATH:SYMBOL:WIDTH[:LABEL]"},
+      {"lib.so::single", "'lib.so::single' is not of the form PATH:SYMBOL:WIDTH[:LABEL]"},
+      {":Mine:single", "':Mine:single' is not of the form PATH:SYMBOL:WIDTH[:LABEL]"},
+      {"", "'' is not of the form PATH:SYMBOL:WIDTH[:LABEL]"},
       {"lib.so:Mine:float", "'float' is not a width: use extended, double or single"},
       {"lib.so:Mine:Single", "'Single' is not a width: use extended, double or single"},
       {"lib.so:Mine:", "'' is not a width: use extended, double or single"},
+      {"lib.so:Mine:double:", "'lib.so:Mine:double:': the LABEL after the width is empty"},
   };
   for (const auto& c : cases) {
     try {

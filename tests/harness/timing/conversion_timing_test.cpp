@@ -3,7 +3,6 @@
 #include "harness/timing/conversion_timing.h"
 
 #include "core/control_word.h"
-#include "core/errors.h"
 
 #include <gtest/gtest.h>
 
@@ -68,8 +67,8 @@ TEST_F(ConversionTimingsTest, JsonReadsBackAsTheSameTimings) {
     EXPECT_EQ(read.Values(measure), timings_.Values(measure));
   EXPECT_EQ(read.Lines(), timings_.Lines());
   EXPECT_EQ(TConversionTimings::FromJson(TConversionTimings{}.Json()).Count(), 0u);
-  EXPECT_THROW(TConversionTimings::FromJson(nlohmann::json{{"runs", {{{"sweep", 1}}}}}), TWorkbenchError);
-  EXPECT_THROW(TConversionTimings::FromJson(nlohmann::json::object()), TWorkbenchError);
+  EXPECT_THROW(TConversionTimings::FromJson(nlohmann::json{{"runs", {{{"sweep", 1}}}}}), nlohmann::json::exception);
+  EXPECT_THROW(TConversionTimings::FromJson(nlohmann::json::object()), nlohmann::json::exception);
 }
 
 // A cost less the loop at or below zero in any repetition (without an interval), or an interval

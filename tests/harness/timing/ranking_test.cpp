@@ -72,15 +72,18 @@ TEST(Ranking, RankRecordGivesItsLinesAndItsPage) {
   trials.rounds = 10;
   trials.elapsed = 1.25;
   const TRankRecord record = RankRecordOf({"double", "up"}, trials);
+  // The reference is the baseline of its width: the sweep's ratios, then the fixed argument's.
   ASSERT_EQ(record.rankings.size(), 2u);
-  EXPECT_EQ(record.rankings[0].measure, TCostMeasure::LessLoopNanoseconds);
-  EXPECT_EQ(record.rankings[1].measure, TCostMeasure::FixedNanoseconds);
+  EXPECT_EQ(record.rankings[0].measure, TRatioMeasure::Sweep);
+  EXPECT_EQ(record.rankings[1].measure, TRatioMeasure::FixedArgument);
+  EXPECT_EQ(record.rankings[0].baseline, 0u);
 
   const std::vector<std::string> lines = RankLines(record);
   ASSERT_GE(lines.size(), 5u);
   EXPECT_EQ(lines[0], "rank: 10 rounds in 1.2 s under double/up, trials of about 1 ms (steps: double 40000)");
-  EXPECT_EQ(lines[1], "Double, cost per conversion in the sweep less the loop:");
-  EXPECT_TRUE(lines[2].starts_with("  RoundDoubleRTL\tmedian 4.")) << lines[2];
+  EXPECT_EQ(lines[1], "Double, cost in the sweep relative to RoundDoubleRTL (the reference) in the same round:");
+  EXPECT_TRUE(lines[2].starts_with("  RoundDoubleRTL\t1.000x, the baseline; sweep step median ")) << lines[2];
+  EXPECT_TRUE(lines[3].starts_with("  Dear<er>\t1.")) << lines[3];
   EXPECT_EQ(lines[4], "  ranking: RoundDoubleRTL < Dear<er>");
 
   TRunContext context;
@@ -95,8 +98,11 @@ TEST(Ranking, RankRecordGivesItsLinesAndItsPage) {
   context.version = "9.9";
   const TReportPage page = RankPage(record, context);
   EXPECT_EQ(page.results, lines);
-  ASSERT_EQ(page.groups.size(), 2u);
+  // The two ratio views, then the cost less the loop.
+  ASSERT_EQ(page.groups.size(), 3u);
   EXPECT_EQ(page.groups[0].marks, (std::vector<std::string>{"<"}));
+  EXPECT_EQ(page.groups[0].markedValue, 1.0);
+  EXPECT_FALSE(page.groups[2].markedValue);
   const std::string html = HtmlPage(page);
   EXPECT_NE(html.find("<title>roundbench-cli rank</title>"), std::string::npos);
   EXPECT_NE(html.find("<tr><td>cpuModel</td><td>Test CPU &lt;x86&gt;</td></tr>"), std::string::npos);
