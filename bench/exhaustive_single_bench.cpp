@@ -5,11 +5,13 @@
 // check again, without and with the model check, in 16 slices of the patterns taken in turn (the
 // order of the two swapped from slice to slice), so that the load of a shared machine falls on
 // both alike; the ratio of the two total times is the cost, in wall-clock time and in the CPU time
-// of all threads (less disturbed when other work shares the cores). Exit status 1 when any
+// of all threads (less disturbed when other work shares the cores). The same for the watched check
+// of a loaded routine against the plain check of the same routine. Exit status 1 when any
 // candidate disagrees, 3 when the reference disagrees with the model.
 #include <cstdio>
 #include <ctime>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -60,33 +62,47 @@ int main(int argc, char** argv) {
              passed;
 
   bool unitFaulty = false;
-  double allWithout = 0, allWith = 0, allCpuWithout = 0, allCpuWith = 0;
-  constexpr std::uint64_t Slices = 16;
-  for (const auto& candidate : SingleCandidates) {
-    double without = 0, with = 0, cpuWithout = 0, cpuWith = 0;
-    for (std::uint64_t slice = 0; slice < Slices; ++slice) {
-      TExhaustiveSingleOptions part = options;
-      part.begin = slice * (SinglePatternCount / Slices);
-      part.end = part.begin + SinglePatternCount / Slices;
-      for (int turn = 0; turn < 2; ++turn) {
-        part.checkModel = (turn == 0) == (slice % 2 == 0);
-        const std::clock_t cpuStart = std::clock();
-        const TExhaustiveSingleResult result = ValidateSingleExhaustive(candidate.routine, part);
-        (part.checkModel ? with : without) += result.seconds;
-        (part.checkModel ? cpuWith : cpuWithout) += static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
-        passed = result.Passed() && passed;
-        unitFaulty = unitFaulty || result.UnitFaulty();
+  // Each candidate's whole check twice, in 16 slices of the patterns taken in turn (the order of
+  // the two swapped from slice to slice): `without` and `with` make the two forms of the options.
+  using TForm = std::function<void(TExhaustiveSingleOptions&)>;
+  const auto compare = [&](const char* what, const TForm& without, const TForm& with) {
+    double allFirst = 0, allSecond = 0, allCpuFirst = 0, allCpuSecond = 0;
+    constexpr std::uint64_t Slices = 16;
+    for (const auto& candidate : SingleCandidates) {
+      double times[2] = {0, 0}, cpu[2] = {0, 0};
+      for (std::uint64_t slice = 0; slice < Slices; ++slice) {
+        for (int turn = 0; turn < 2; ++turn) {
+          const int form = (turn == 0) == (slice % 2 == 0) ? 1 : 0;
+          TExhaustiveSingleOptions part = options;
+          part.begin = slice * (SinglePatternCount / Slices);
+          part.end = part.begin + SinglePatternCount / Slices;
+          (form == 1 ? with : without)(part);
+          const std::clock_t cpuStart = std::clock();
+          const TExhaustiveSingleResult result = ValidateSingleExhaustive(candidate.routine, part);
+          times[form] += result.seconds;
+          cpu[form] += static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
+          passed = result.Passed() && passed;
+          unitFaulty = unitFaulty || result.UnitFaulty();
+        }
       }
+      std::printf("%-18s %s: %.2f s with it, %.2f s without it: %.2f x; CPU time %.1f s and %.1f s: %.2f x\n",
+                  std::string(candidate.label).c_str(), what, times[1], times[0], times[1] / times[0], cpu[1], cpu[0],
+                  cpu[1] / cpu[0]);
+      allFirst += times[0];
+      allSecond += times[1];
+      allCpuFirst += cpu[0];
+      allCpuSecond += cpu[1];
     }
-    std::printf("%-18s model check: %.2f s with it, %.2f s without it: %.2f x; CPU time %.1f s and %.1f s: %.2f x\n",
-                std::string(candidate.label).c_str(), with, without, with / without, cpuWith, cpuWithout,
-                cpuWith / cpuWithout);
-    allWithout += without;
-    allWith += with;
-    allCpuWithout += cpuWithout;
-    allCpuWith += cpuWith;
-  }
-  std::printf("model check, all candidates: %.2f x the time without it, %.2f x in CPU time%s\n", allWith / allWithout,
-              allCpuWith / allCpuWithout, unitFaulty ? "; the reference disagreed with the model" : "");
+    std::printf("%s, all candidates: %.2f x the time without it, %.2f x in CPU time%s\n", what, allSecond / allFirst,
+                allCpuSecond / allCpuFirst, unitFaulty ? "; the reference disagreed with the model" : "");
+    std::fflush(stdout);
+  };
+  // The reference against the store model on every pattern.
+  compare("model check", [](TExhaustiveSingleOptions& o) { o.checkModel = false; },
+          [](TExhaustiveSingleOptions& o) { o.checkModel = true; });
+  // A loaded routine's watched run: the reference alone on a reinitialised unit, then the routine
+  // with the unit checked after every call, against the plain check of the same routine.
+  compare("unit watch", [](TExhaustiveSingleOptions& o) { o.checkModel = true; },
+          [](TExhaustiveSingleOptions& o) { o.checkModel = o.watchUnit = true; });
   return unitFaulty ? 3 : passed ? 0 : 1;
 }

@@ -19,15 +19,16 @@
 
 namespace {
 
-// Decimal digits that fit in 64 bits, checked on the text: CLI11's own conversion lets a minus
-// sign or a number past 2^64 - 1 through as 0, which would make an empty run that passes.
-CLI::Validator DecimalUint64() {
+// Decimal digits that fit in 64 bits, from `least` on, checked on the text: CLI11's own
+// conversion lets a minus sign or a number past 2^64 - 1 through as 0, which would make an empty
+// run that passes.
+CLI::Validator DecimalUint64(std::uint64_t least) {
   return CLI::Validator(
-      [](std::string& text) -> std::string {
+      [least](std::string& text) -> std::string {
         std::uint64_t value = 0;
         const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-        if (text.empty() || error != std::errc() || end != text.data() + text.size())
-          return "'" + text + "' is not a whole number from 0 to " +
+        if (text.empty() || error != std::errc() || end != text.data() + text.size() || value < least)
+          return "'" + text + "' is not a whole number from " + std::to_string(least) + " to " +
                  std::to_string(std::numeric_limits<std::uint64_t>::max());
         return {};
       },
@@ -72,11 +73,10 @@ void AddCaseOptions(CLI::App& validate, TCaseOptions& options, const TCaseOption
           ->check(CLI::IsMember({"edges", "random"}))
           ->type_name("edges|random");
   auto* count = validate.add_option("--count", options.count, "With --cases random: the cases per width (default 1000000)")
-                    ->check(DecimalUint64())
-                    ->check(CLI::Range(std::uint64_t{1}, std::numeric_limits<std::uint64_t>::max()))
+                    ->check(DecimalUint64(1))
                     ->type_name("N");
   auto* seed = validate.add_option("--seed", options.seed, "With --cases random: the seed that makes the cases (default 1)")
-                   ->check(DecimalUint64())
+                   ->check(DecimalUint64(0))
                    ->type_name("S");
   auto* file = validate
                    .add_option("--cases-file", options.casesFile,
@@ -118,6 +118,9 @@ void AddCaseOptions(CLI::App& validate, TCaseOptions& options, const TCaseOption
       ->type_name("K/N|slurm|indexed/N");
   count->needs(cases);
   seed->needs(cases);
+  // Given with --cases edges, they would be ignored: RunCaseValidation refuses them.
+  count->each([&options](const std::string&) { options.countGiven = true; });
+  seed->each([&options](const std::string&) { options.seedGiven = true; });
   write->needs(cases);
   writeFormat->needs(write);
   flags->excludes(links.exhaustive);
@@ -199,6 +202,9 @@ int RunCaseValidation(const std::vector<std::string>& labels, const TCandidateSe
   if (s.cases == "random") {
     s.count = options.count;
     s.seed = options.seed;
+  } else if (options.countGiven || options.seedGiven) {
+    throw TUsageError(std::string(options.countGiven ? "--count" : "--seed") +
+                      " chooses random cases: it takes --cases random, not --cases " + options.cases);
   }
   request.candidates = ResolveLabels(labels, candidates.All(), candidates.defaults);
   if (request.candidates.empty()) throw TUsageError("no candidate to check");

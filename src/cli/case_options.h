@@ -24,6 +24,7 @@ struct TCaseOptions {
   std::string writeFormat;  // "roundbench" (also when empty) or "testfloat"
   std::string casesFile;
   std::string shard;  // "K/N"; also taken by --exhaustive
+  bool countGiven = false, seedGiven = false;  // --count, --seed on the command line
 
   bool Active() const { return !cases.empty() || !casesFile.empty(); }
   // An option of the case runs given to a run of another kind, which would ignore it.

@@ -21,7 +21,7 @@ int PrintCaseReport(const TCaseRunReport& report, bool json, std::ostream& out) 
     std::set<std::pair<int, std::string>> unitShown;
     for (const auto& e : report.entries) {
       if (report.matrix) out << ControlColumn(e.control) << '\t';
-      out << ReportLine(e.label, VerdictText(e.Passed())) << '\n' << CaseDetailLine(report, e) << '\n';
+      out << ReportLine(e.label, RunVerdictText(e.Passed(), unitFault)) << '\n' << CaseDetailLine(report, e) << '\n';
       if (!e.result.UnitAgreed() && unitShown.insert({static_cast<int>(e.width), ControlColumn(e.control)}).second)
         out << CaseUnitFaultLine(e, report.settings.flagsAll) << '\n';
       // After the lines, as validate reports the errors of its sweeps.

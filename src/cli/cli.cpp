@@ -18,11 +18,10 @@
 #include "core/errors.h"
 #include "core/version.h"
 #include "core/x87_fault.h"
+#include "harness/isolation/checked_run.h"
 #include "harness/machine/cpu_affinity.h"
 
 namespace {
-
-constexpr const char* MoreInformation = "Run 'roundbench-cli --help' for more information.\n";
 
 // Every command's output, the progress line, the exit statuses, then every command's examples.
 std::string TopLevelFooter(const std::vector<std::unique_ptr<TCommand>>& commands) {
@@ -69,6 +68,8 @@ namespace {
 
 int RunCommandLine(int argc, char** argv, const std::vector<TCandidateSource*>& sources) {
   // The process starts as the workbench does: fault handler first, then the start-up word.
+  // What a loaded routine writes to its child process's stdout is a warning here.
+  SetRoutineOutputSink([](const std::string& notice) { ReportWarning(notice); });
   InstallX87FaultHandler();
   StartupInitialise();
 
@@ -106,8 +107,8 @@ int RunCommandLine(int argc, char** argv, const std::vector<TCandidateSource*>& 
     return PrintInformation(version.what() + std::string("\n"));
   } catch (const CLI::ParseError& error) {
     if (error.get_exit_code() == 0) return app.exit(error);
+    // One line: the message names the option and what it takes.
     ReportError(error.what());
-    std::cerr << MoreInformation;
     return ExitUnusable;
   }
 
@@ -119,8 +120,7 @@ int RunCommandLine(int argc, char** argv, const std::vector<TCandidateSource*>& 
         for (TCandidateSource* source : sources) source->Contribute(candidates);
       return command->Run(candidates);
     }
-    ReportError("a command is required: validate, benchmark, convert, rank, compare, merge or unit");
-    std::cerr << MoreInformation;
+    ReportError("a command is required: validate, benchmark, convert, rank, compare, merge or unit (see --help)");
     return ExitUnusable;
   } catch (const TWorkbenchError& error) {
     // Unusable input (TUsageError), what a part refused, or a fault outside the probe's own

@@ -15,12 +15,16 @@
 
 namespace {
 
-// Each entry's lines as it is done: the report line, a line per mode, the total line and the
-// unit's faults; its error on stderr after them.
-void PrintEntry(const TExhaustiveEntry& entry) {
-  std::cout << ReportLine(entry.label, VerdictText(entry.Passed())) << '\n';
+// An entry's lines: the report line (never "Passed" in a run that found the unit at fault), a
+// line per mode, the total line and the unit's faults; its error on stderr after them.
+void PrintEntry(const TExhaustiveEntry& entry, bool unitFault) {
+  std::cout << ReportLine(entry.label, RunVerdictText(entry.Passed(), unitFault)) << '\n';
   if (const auto& result = entry.result) {
-    for (const auto& mode : result->modes) std::cout << ExhaustiveModeLine(mode) << '\n';
+    bool stopped = false;
+    for (const auto& mode : result->modes) {
+      std::cout << ExhaustiveModeLine(mode, stopped) << '\n';
+      stopped |= mode.unitChange.has_value();
+    }
     std::cout << ExhaustiveTotalLine(*result) << '\n';
     for (const auto& mode : result->modes)
       if (mode.firstUnitFault)
@@ -30,16 +34,17 @@ void PrintEntry(const TExhaustiveEntry& entry) {
 }
 
 // The run's lines or JSON document, the errors after each entry's lines, then the exit status.
+// The lines wait for the whole run: a fault of the unit that any candidate's check finds makes
+// every verdict of the run untrusted.
 int PrintExhaustiveRun(const TExhaustiveRequest& request, bool json, const std::string& junit) {
   TProgress progress;
-  const TExhaustiveRun run = RunExhaustive(
-      request, progress.Report(),
-      [&](const TExhaustiveEntry& entry) {
-        progress.Clear();
-        if (!json) PrintEntry(entry);
-        if (entry.error) ReportError(entry.label + ": " + *entry.error);
-      });
+  const TExhaustiveRun run =
+      RunExhaustive(request, progress.Report(), [&](const TExhaustiveEntry&) { progress.Clear(); });
   if (json) PrintJson(ExhaustiveRunJson(run));
+  for (const TExhaustiveEntry& entry : run.entries) {
+    if (!json) PrintEntry(entry, run.UnitFaulty());
+    if (entry.error) ReportError(entry.label + ": " + *entry.error);
+  }
   WriteJUnit(junit, {ExhaustiveRunJUnit(run)});
   return ExhaustiveExitStatus(run);
 }

@@ -66,7 +66,7 @@ int MergeExhaustive(const std::vector<TPart>& parts, bool json, const std::strin
   WriteJUnit(junit, {ExhaustiveRunJUnit(merged)});
   if (json) PrintJson(ExhaustiveRunJson(merged));
   for (const TExhaustiveEntry& entry : merged.entries) {
-    if (!json) std::cout << ReportLine(entry.label, VerdictText(entry.Passed())) << '\n';
+    if (!json) std::cout << ReportLine(entry.label, RunVerdictText(entry.Passed(), merged.UnitFaulty())) << '\n';
     if (entry.error) ReportError(entry.label + ": " + *entry.error);
   }
   std::cout << std::flush;

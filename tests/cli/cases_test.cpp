@@ -255,8 +255,8 @@ TEST_F(CliCaseFile, ShardsMergeIntoTheWholeRun) {
 
 // A shard whose reference disagreed with the model makes the merged run the unit's fault too:
 // exit status 3, the unit's line naming the machine of that shard, the lowest-numbered fault of
-// all shards. (The shards are real runs; the fault is written into one of them, as a faulty
-// machine of a batch runner would.)
+// all shards, and no "Passed". (The shards are real runs; the fault is written into one of them,
+// as a faulty machine of a batch runner would.)
 TEST_F(CliCaseFile, AUnitFaultInOneShardIsTheWholeRunsFault) {
   std::vector<std::string> parts;
   json machine;
@@ -281,12 +281,17 @@ TEST_F(CliCaseFile, AUnitFaultInOneShardIsTheWholeRunsFault) {
   EXPECT_EQ(merged.exitStatus, 3) << merged.err;
   EXPECT_EQ(Lines(merged.out),
             (std::vector<std::string>{
-                "RoundDoubleIbis\tPassed", "  random: 1000 cases checked, all agreed",
+                "RoundDoubleIbis\tnot trusted: the x87 unit is at fault", "  random: 1000 cases checked, all agreed",
                 "  the x87 unit of the machine of " + parts[1] + " (" + machine["host"].get<std::string>() + ", " +
                     machine["cpuModel"].get<std::string>() +
                     ") does not round as the architecture defines, at value 2.5 (bits "
                 "0x4004000000000000) under extended/nearest: the architecture gives 2 (invalid flag clear), the unit "
                 "gave 3 (invalid flag clear); 2 of 1000 double cases. No verdict of this run can be trusted"}));
+  const TProcessResult mergedJson = Cli({"merge", "--json", parts[0], parts[1]});
+  EXPECT_EQ(mergedJson.exitStatus, 3);
+  const json document = ParseJson(mergedJson);
+  EXPECT_EQ(document["passed"], false);
+  EXPECT_EQ(document["results"][0]["verdict"], "not trusted: the x87 unit is at fault");
 }
 
 // The shards of an exhaustive run cover its patterns once: merged, the counts are the whole run's.
@@ -312,6 +317,43 @@ TEST_F(CliCaseFile, ExhaustiveShardsMerge) {
     EXPECT_EQ(b["results"][0]["modes"][m]["firstDisagreement"], whole["results"][0]["modes"][m]["firstDisagreement"]);
     EXPECT_EQ(b["results"][0]["modes"][m]["unitFaults"], whole["results"][0]["modes"][m]["unitFaults"]);
   }
+}
+
+// Merged, an exhaustive run keeps the error of a shard where a loaded routine changed the unit
+// (exit status 2), and a shard where the unit was at fault leaves no "Passed" verdict (exit 3).
+TEST_F(CliCaseFile, ExhaustiveShardsMergeErrorsAndTheUnitsFault) {
+  const auto shards = [](const std::vector<std::string>& run) {
+    std::vector<json> documents;
+    for (int k = 1; k <= 2; ++k) {
+      std::vector<std::string> shard = run;
+      shard.insert(shard.begin() + 1, {"--shard", std::to_string(k) + "/2"});
+      documents.push_back(ParseJson(Cli(shard)));
+    }
+    return documents;
+  };
+  const auto write = [this](const std::vector<json>& documents, const std::string& name) {
+    std::vector<std::string> paths;
+    for (std::size_t k = 0; k < documents.size(); ++k) {
+      paths.push_back(Path(name + std::to_string(k) + ".json"));
+      std::ofstream(paths.back()) << documents[k].dump();
+    }
+    return paths;
+  };
+  // A stride of 2^12 meets 2.0 in the first shard, where the routine changes the unit.
+  const std::vector<json> changed =
+      shards({"validate", "--exhaustive", "--stride", "4096", "--json", "--load", Load("RoundSingleSetsTruncateAtTwo", "single")});
+  const std::vector<std::string> changedPaths = write(changed, "changed");
+  const TProcessResult merged = Cli({"merge", "--json", changedPaths[1], changedPaths[0]});
+  EXPECT_EQ(merged.exitStatus, 2) << merged.err;
+  const json document = ParseJson(merged);
+  EXPECT_EQ(document["results"][0]["verdict"], "Failed");
+  EXPECT_EQ(document["results"][0]["error"], "the routine changed the x87 control word from 0x1373 to 0x1F73");
+
+  std::vector<json> faulty = shards({"validate", "--exhaustive", "--stride", "65537", "--json", "RoundSingleTern2"});
+  faulty[1]["results"][0]["modes"][2]["unitFaults"] = 1;
+  const TProcessResult untrusted = Cli({"merge", write(faulty, "faulty")[0], Path("faulty1.json")});
+  EXPECT_EQ(untrusted.exitStatus, 3) << untrusted.err;
+  EXPECT_EQ(Lines(untrusted.out), (std::vector<std::string>{"RoundSingleTern2\tnot trusted: the x87 unit is at fault"}));
 }
 
 // The shards of an exhaustive run in which a routine crashed merge into a run with that error
@@ -370,6 +412,31 @@ TEST(CliCases, UnusableCombinationsRefused) {
     const TProcessResult run = Cli(arguments);
     EXPECT_EQ(run.exitStatus, 2) << arguments[1] << " " << (arguments.size() > 3 ? arguments[3] : "");
     EXPECT_EQ(run.out, "");
+  }
+}
+
+// What the options refuse, said in one line each: the count's real range, and --count or --seed
+// given where no random cases are made (they would be ignored).
+TEST(CliCases, OptionErrorsAreOneLineEach) {
+  const std::string range = " is not a whole number from 1 to 18446744073709551615";
+  const struct {
+    std::vector<std::string> arguments;
+    std::string message;
+  } cases[] = {
+      {{"validate", "--cases", "edges", "--count", "5"}, "--count chooses random cases: it takes --cases random, not --cases edges"},
+      {{"validate", "--cases", "edges", "--seed", "7", "--matrix"}, "--seed chooses random cases: it takes --cases random, not --cases edges"},
+      {{"validate", "--cases", "random", "--count", "-1"}, "--count: '-1'" + range},
+      {{"validate", "--cases", "random", "--count", "0"}, "--count: '0'" + range},
+      {{"validate", "--cases", "random", "--seed", "-1"}, "--seed: '-1' is not a whole number from 0 to 18446744073709551615"},
+      {{"validate", "--bogus"}, "The following argument was not expected: --bogus"},
+      {{"validate", "--count", "5"}, "--count requires --cases"},
+      {{}, "a command is required: validate, benchmark, convert, rank, compare, merge or unit (see --help)"},
+  };
+  for (const auto& c : cases) {
+    const TProcessResult run = Cli(c.arguments);
+    EXPECT_EQ(run.exitStatus, 2) << c.message;
+    EXPECT_EQ(run.out, "") << c.message;
+    EXPECT_EQ(run.err, "roundbench-cli: " + c.message + "\n");
   }
 }
 

@@ -212,6 +212,49 @@ TEST(CliMisbehavingRoutines, TheExhaustiveCheckGoesOnAfterACrash) {
   EXPECT_EQ(run.err, "roundbench-cli: RoundSingleCrashes: the routine crashed (SIGSEGV)\n");
 }
 
+// The exhaustive check of a loaded routine is watched as its other runs are: the first change of
+// the unit stops it, with an error that names the change, and is never taken for a fault of the
+// unit (which the reference's own check, run alone, would report with exit status 3).
+TEST(CliMisbehavingRoutines, TheExhaustiveCheckWatchesTheUnit) {
+  const struct {
+    std::string symbol;
+    std::string message;
+  } cases[] = {
+      {"RoundSingleSetsTruncate", "the routine changed the x87 control word from 0x1373 to 0x1F73"},
+      {"RoundSingleUnmasksAll", "the routine changed the x87 control word from 0x1373 to 0x1340"},
+      {"RoundSingleLeavesValue", "the routine left 1 value on the x87 register stack"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.symbol);
+    const TProcessResult run = Cli({"validate", "--exhaustive", "--stride", "4099", "--load",
+                                    Wrong + ":" + c.symbol + ":single", c.symbol, "RoundSingleTern2"});
+    EXPECT_EQ(run.exitStatus, 2);
+    EXPECT_EQ(run.err, "roundbench-cli: " + c.symbol + ": " + c.message + "\n");
+    const auto lines = Lines(run.out);
+    ASSERT_EQ(lines.size(), 12u) << run.out;
+    EXPECT_EQ(lines[0], c.symbol + "\tFailed");
+    EXPECT_TRUE(lines[1].starts_with("  nearest: 0 values checked, stopped at 0x00000000 (0) by a change of the x87 unit ("))
+        << lines[1];
+    for (int m = 2; m <= 4; ++m)
+      EXPECT_TRUE(lines[m].ends_with(": not run (the run stopped at a change of the x87 unit)")) << lines[m];
+    EXPECT_EQ(lines[6], "RoundSingleTern2\tPassed");
+  }
+  // A stride of 2^12 reaches 2.0 (0x40000000), where this one changes the unit.
+  const TProcessResult atTwo = Cli({"validate", "--exhaustive", "--stride", "4096", "--json", "--load",
+                                    Wrong + ":RoundSingleSetsTruncateAtTwo:single"});
+  EXPECT_EQ(atTwo.exitStatus, 2);
+  const json document = ParseJson(atTwo);
+  EXPECT_EQ(document["passed"], false);
+  EXPECT_EQ(document["unitFault"], false);
+  const json& result = document["results"][0];
+  EXPECT_EQ(result["verdict"], "Failed");
+  EXPECT_EQ(result["error"], "the routine changed the x87 control word from 0x1373 to 0x1F73");
+  EXPECT_EQ(result["modes"][0]["stoppedAt"], (json::object({{"bits", "0x40000000"}, {"value", "2"}})));
+  EXPECT_EQ(result["modes"][0]["unitFaults"], 0);
+  EXPECT_TRUE(result["modes"][1]["stoppedAt"].is_null());
+  EXPECT_EQ(result["modes"][1]["checked"], 0);
+}
+
 // A routine that behaves runs in its child process with the same verdicts and counts as ever.
 TEST(CliMisbehavingRoutines, AWellBehavedLoadedRoutineIsUnaffected) {
   const TProcessResult run =

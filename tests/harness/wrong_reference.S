@@ -5,6 +5,8 @@
 #                                   every rounding control.
 #   ReferenceWithoutInvalidFlag     FISTP, then FNCLEX: the results are right, but an invalid store
 #                                   leaves no invalid flag behind.
+#
+# Each also as a System V function of a Single (argument in xmm0), named with the prefix Single.
 
         .text
 
@@ -44,6 +46,28 @@ ReferenceWithoutInvalidFlag:
         ret
         .cfi_endproc
         .size   ReferenceWithoutInvalidFlag, . - ReferenceWithoutInvalidFlag
+
+# A System V function of a Single that loads its argument and calls the reference given.
+.macro SINGLE_FORM reference
+        .globl  Single\reference
+        .type   Single\reference, @function
+        .p2align 4
+Single\reference:
+        .cfi_startproc
+        subq    $8, %rsp
+        .cfi_adjust_cfa_offset 8
+        movss   %xmm0, (%rsp)
+        flds    (%rsp)
+        call    \reference
+        addq    $8, %rsp
+        .cfi_adjust_cfa_offset -8
+        ret
+        .cfi_endproc
+        .size   Single\reference, . - Single\reference
+.endm
+
+        SINGLE_FORM ReferenceOffByOneAtTwoAndAHalf
+        SINGLE_FORM ReferenceWithoutInvalidFlag
 
         .section .rodata
         .p2align 2

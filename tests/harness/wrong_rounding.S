@@ -24,6 +24,10 @@
 # Routines that misbehave in the x87 unit or the process, each with the right result otherwise:
 #   RoundSingleLeavesValue                   leaves its argument on the register stack every call.
 #   RoundDoubleUnmasksAll                    loads a control word with every exception unmasked.
+#   RoundSingleUnmasksAll                    the same, for a Single.
+#   RoundSingleSetsTruncate                  rounds right, then sets the rounding control to
+#                                            truncate and leaves it so.
+#   RoundSingleSetsTruncateAtTwo             the same at 2.0 only.
 #   RoundExtendedLeavesValueWhenTiny         leaves its argument on the register stack when its
 #                                            magnitude is below 0xA88 * 2^-224 (about 1.0000078e-64):
 #                                            the geometric sweep's first value and its negation, two
@@ -102,6 +106,33 @@ FUNCTION RoundDoubleUnmasksAll
         ROUND_ARGUMENT Double
         ret
 END RoundDoubleUnmasksAll
+
+FUNCTION RoundSingleUnmasksAll
+        fnstcw  -16(%rsp)
+        andw    $0xFFC0, -16(%rsp)
+        fldcw   -16(%rsp)
+        ROUND_ARGUMENT Single
+        ret
+END RoundSingleUnmasksAll
+
+FUNCTION RoundSingleSetsTruncate
+        ROUND_ARGUMENT Single
+        fnstcw  -16(%rsp)
+        orw     $0x0C00, -16(%rsp)
+        fldcw   -16(%rsp)
+        ret
+END RoundSingleSetsTruncate
+
+FUNCTION RoundSingleSetsTruncateAtTwo
+        ROUND_ARGUMENT Single
+        movd    %xmm0, %ecx
+        cmpl    $0x40000000, %ecx
+        jne     1f
+        fnstcw  -16(%rsp)
+        orw     $0x0C00, -16(%rsp)
+        fldcw   -16(%rsp)
+1:      ret
+END RoundSingleSetsTruncateAtTwo
 
 FUNCTION RoundExtendedLeavesValueWhenTiny
         movzwl  16(%rsp), %eax

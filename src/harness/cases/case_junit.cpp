@@ -1,7 +1,9 @@
 #include "harness/cases/case_junit.h"
 
+#include <algorithm>
 #include <set>
 
+#include "core/verdict_text.h"
 #include "core/width.h"
 
 namespace {
@@ -16,6 +18,7 @@ std::string SuiteName(const TCaseRunSettings& s) {
 TJUnitSuite CaseRunJUnit(const TCaseRunReport& report) {
   TJUnitSuite suite{SuiteName(report.settings), {}};
   std::set<std::pair<int, std::string>> unitShown;
+  const bool unitFault = std::ranges::any_of(report.entries, [](const TCaseRunEntry& e) { return !e.result.UnitAgreed(); });
   for (const TCaseRunEntry& e : report.entries) {
     const std::string width(RoundWidthName(e.width));
     const std::string control = ControlColumn(e.control);
@@ -29,6 +32,11 @@ TJUnitSuite CaseRunJUnit(const TCaseRunReport& report) {
     } else if (!e.Passed()) {
       c.Outcome = TJUnitCase::TOutcome::Failed;
       c.Message = detail;
+      c.Detail = detail;
+    } else if (unitFault) {
+      // Agreeing with a faulty reference proves nothing: not a pass.
+      c.Outcome = TJUnitCase::TOutcome::Skipped;
+      c.Message = UntrustedVerdict;
       c.Detail = detail;
     }
     suite.Cases.push_back(std::move(c));

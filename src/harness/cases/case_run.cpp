@@ -231,10 +231,13 @@ std::string CaseUnitFaultLine(const TCaseRunEntry& e, bool flagsAll) {
 nlohmann::ordered_json CaseReportJson(const TCaseRunReport& report) {
   const TCaseRunSettings& s = report.settings;
   bool passed = true, unitFault = false;
-  nlohmann::ordered_json results = nlohmann::ordered_json::array();
   for (const auto& e : report.entries) {
     passed &= e.Passed();
     unitFault |= !e.result.UnitAgreed();
+  }
+  nlohmann::ordered_json results = nlohmann::ordered_json::array();
+  for (const auto& e : report.entries) {
+    const std::string_view verdict = RunVerdictText(e.Passed(), unitFault);
     const char* expected = s.cases == "file" ? "file" : "reference";
     const char* position = s.cases == "file" ? "line" : "case";
     const char* stoppedAt = s.cases == "file" ? "stoppedAtLine" : "stoppedAtCase";
@@ -246,8 +249,8 @@ nlohmann::ordered_json CaseReportJson(const TCaseRunReport& report) {
                        {"width", RoundWidthName(e.width)},
                        {"precision", e.control.precision},
                        {"rounding", e.control.rounding},
-                       {"verdict", VerdictText(e.Passed())},
-                       {"reportLine", ReportLine(e.label, VerdictText(e.Passed()))},
+                       {"verdict", verdict},
+                       {"reportLine", ReportLine(e.label, verdict)},
                        {"checked", e.result.checked},
                        {"disagreements", e.result.disagreements},
                        {"firstDisagreement", DisagreementJson(e.width, e.result.first, expected, "candidate", s.flagsAll, position)},

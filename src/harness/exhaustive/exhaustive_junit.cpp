@@ -1,6 +1,7 @@
 #include "harness/exhaustive/exhaustive_junit.h"
 
 #include "core/control_settings.h"
+#include "core/verdict_text.h"
 
 namespace {
 
@@ -29,6 +30,11 @@ TJUnitSuite ExhaustiveRunJUnit(const TExhaustiveRun& run) {
       } else if (mode.disagreements != 0) {
         c.Outcome = TJUnitCase::TOutcome::Failed;
         c.Message = c.Detail = line;
+      } else if (run.UnitFaulty()) {
+        // Agreeing with a faulty reference proves nothing: not a pass.
+        c.Outcome = TJUnitCase::TOutcome::Skipped;
+        c.Message = UntrustedVerdict;
+        c.Detail = line;
       }
       suite.Cases.push_back(std::move(c));
       if (mode.firstUnitFault && !unitShown[m]) {

@@ -10,6 +10,7 @@
 #include "core/text_format.h"
 #include "core/verdict_text.h"
 #include "harness/cases/case_text.h"
+#include "harness/isolation/checked_fault.h"
 #include "harness/isolation/checked_run.h"
 
 namespace {
@@ -39,7 +40,10 @@ nlohmann::ordered_json ModeJson(const TExhaustiveModeResult& mode) {
                               {"valuesPerSecond", mode.ValuesPerSecond()},
                               {"firstDisagreement", nullptr},
                               {"unitFaults", mode.unitFaults},
-                              {"firstUnitFault", nullptr}};
+                              {"firstUnitFault", nullptr},
+                              {"stoppedAt", nullptr}};
+  if (const auto& change = mode.unitChange)
+    json["stoppedAt"] = {{"bits", BitsText(change->pattern)}, {"value", DecimalText(change->pattern)}};
   if (const auto& f = mode.firstUnitFault)
     json["firstUnitFault"] = {{"bits", BitsText(f->pattern)},
                               {"value", DecimalText(f->pattern)},
@@ -87,6 +91,9 @@ TExhaustiveModeResult ModeFromJson(const nlohmann::json& j) {
                    f.at("referenceInvalid").get<bool>(),
                    TStoreOutcome{f.at("model").get<std::int64_t>(), f.at("modelInvalid").get<bool>(),
                                  f.at("modelInexact").get<bool>()}};
+  // Where a watched routine changed the unit; the words it changed are in the entry's error.
+  if (j.contains("stoppedAt") && !j["stoppedAt"].is_null())
+    mode.unitChange = TExhaustiveUnitChange{PatternFromJson(j["stoppedAt"].at("bits")), mode.rounding, {}};
   return mode;
 }
 
@@ -146,18 +153,32 @@ TExhaustiveRun RunExhaustive(const TExhaustiveRequest& request, const TProgressR
   for (const TRoutine& candidate : request.candidates) {
     ++index;
     const auto routine = std::get<TRoundSingleFunction>(candidate.routine);
-    const TIsolated<TExhaustiveSingleResult> checked = RunChecked<TExhaustiveSingleResult>(candidate, [&](TCallCheck) {
-      const TExhaustiveSingleResult result = ValidateSingleExhaustive(routine, options, [&](unsigned rounding) {
+    struct TOutcome {
+      TExhaustiveSingleResult result;
+      TCheckedFault fault;
+    };
+    // A routine from outside the program is watched: its calls never touch the unit the
+    // reference is judged on (exhaustive_single.h).
+    const TIsolated<TOutcome> checked = RunChecked<TOutcome>(candidate, [&](TCallCheck check) {
+      TExhaustiveSingleOptions own = options;
+      own.watchUnit = check == TCallCheck::Checked;
+      const TExhaustiveSingleResult result = ValidateSingleExhaustive(routine, own, [&](unsigned rounding) {
         if (progress)
           progress("exhaustive " + std::to_string(index) + "/" + std::to_string(request.candidates.size()) + ": " +
                    candidate.label + " under " + RoundingName(rounding) + " (" + std::to_string(rounding + 1) + "/4)");
       });
       if (progress) progress("");
-      return result;
+      return TOutcome{result, TakeCheckedFault()};
     });
-    TExhaustiveEntry entry{candidate.label, checked.result, std::nullopt};
-    if (!checked.result) entry.error = checked.failure;
-    else run.threads = checked.result->threads;
+    TExhaustiveEntry entry{candidate.label, std::nullopt, std::nullopt};
+    if (!checked.result) {
+      entry.error = checked.failure;
+    } else {
+      entry.result = checked.result->result;
+      run.threads = checked.result->result.threads;
+      const auto change = entry.result->UnitChange();
+      entry.error = CheckedError(change ? std::optional(change->watch) : std::nullopt, checked.result->fault);
+    }
     run.entries.push_back(entry);
     if (finished) finished(run.entries.back());
   }
@@ -175,14 +196,21 @@ std::string ExhaustiveUnitFaultText(const TExhaustiveModeResult& mode) {
          " disagreed with the model";
 }
 
-std::string ExhaustiveModeLine(const TExhaustiveModeResult& mode) {
-  std::string line = "  " + RoundingName(mode.rounding) + ": " + std::to_string(mode.checked) + " values checked, ";
+std::string ExhaustiveModeLine(const TExhaustiveModeResult& mode, bool stoppedBefore) {
+  std::string line = "  " + RoundingName(mode.rounding) + ": ";
+  if (stoppedBefore) return line + "not run (the run stopped at a change of the x87 unit)";
+  line += std::to_string(mode.checked) + " values checked, ";
+  if (const auto& change = mode.unitChange) {
+    line += "stopped at " + BitsText(change->pattern) + " (" + DecimalText(change->pattern) +
+            ") by a change of the x87 unit";
+    if (mode.first) line += "; before it ";
+  }
   if (const auto& d = mode.first) {
     line += std::to_string(mode.disagreements) + " disagreed; the first at " + BitsText(d->pattern) + " (" +
             DecimalText(d->pattern) + "): reference " + Int64ToText(d->reference) + " (" +
             FlagText(d->referenceInvalid) + "), candidate " + Int64ToText(d->candidate) + " (" +
             FlagText(d->candidateInvalid) + ")";
-  } else {
+  } else if (!mode.unitChange) {
     line += "all agreed";
   }
   return line + " (" + RateText(mode.seconds, mode.ValuesPerSecond()) + ")";
@@ -193,8 +221,8 @@ std::string ExhaustiveTotalLine(const TExhaustiveSingleResult& result) {
          std::to_string(result.threads) + " threads (" + RateText(result.seconds, result.ValuesPerSecond()) + ")";
 }
 
-nlohmann::ordered_json ExhaustiveEntryJson(const TExhaustiveEntry& entry) {
-  const std::string_view verdict = VerdictText(entry.Passed());
+nlohmann::ordered_json ExhaustiveEntryJson(const TExhaustiveEntry& entry, bool unitFault) {
+  const std::string_view verdict = RunVerdictText(entry.Passed(), unitFault);
   nlohmann::ordered_json json{{"label", entry.label},
                               {"width", RoundWidthName(TSweepWidth::Single)},
                               {"verdict", verdict},
@@ -210,13 +238,14 @@ nlohmann::ordered_json ExhaustiveEntryJson(const TExhaustiveEntry& entry) {
   json["seconds"] = result.seconds;
   json["valuesPerSecond"] = result.ValuesPerSecond();
   json["unitFault"] = result.UnitFaulty();
+  if (entry.error) json["error"] = *entry.error;
   json["modes"] = modes;
   return json;
 }
 
 nlohmann::ordered_json ExhaustiveRunJson(const TExhaustiveRun& run) {
   nlohmann::ordered_json results = nlohmann::ordered_json::array();
-  for (const TExhaustiveEntry& entry : run.entries) results.push_back(ExhaustiveEntryJson(entry));
+  for (const TExhaustiveEntry& entry : run.entries) results.push_back(ExhaustiveEntryJson(entry, run.UnitFaulty()));
   return {{"command", "validate"},
           {"exhaustive", true},
           {"stride", run.stride},
@@ -224,7 +253,7 @@ nlohmann::ordered_json ExhaustiveRunJson(const TExhaustiveRun& run) {
                               : nlohmann::ordered_json(nullptr)},
           {"patternsPerMode", run.patternsPerMode},
           {"threads", run.threads},
-          {"passed", run.Passed()},
+          {"passed", run.Passed() && !run.UnitFaulty()},
           {"unitFault", run.UnitFaulty()},
           {"results", results},
           {"origin", RunOriginJson(run.origin)}};
@@ -242,9 +271,9 @@ TExhaustiveRun ExhaustiveRunFromJson(const nlohmann::json& document) {
     run.threads = document.at("threads").get<unsigned>();
     for (const auto& r : document.at("results")) {
       TExhaustiveEntry entry{r.at("label").get<std::string>(), std::nullopt, std::nullopt};
-      if (r.contains("error")) {
-        entry.error = r["error"].get<std::string>();
-      } else {
+      if (r.contains("error")) entry.error = r["error"].get<std::string>();
+      // A watched routine that changed the unit has its result as far as it got, and the error.
+      if (r.contains("modes")) {
         TExhaustiveSingleResult result;
         const auto& modes = r.at("modes");
         if (modes.size() != result.modes.size()) throw TWorkbenchError("an exhaustive result has four modes");

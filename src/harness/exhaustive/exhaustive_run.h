@@ -51,13 +51,15 @@ TExhaustiveRun RunExhaustive(const TExhaustiveRequest& request, const TProgressR
 
 // The texts of a result: a mode's indented line (values checked, the first disagreement, time and
 // throughput), the total line, and the words of a mode's first unit fault.
-std::string ExhaustiveModeLine(const TExhaustiveModeResult& mode);
+// `stoppedBefore`: an earlier mode stopped at a change of the unit, so this one did not run.
+std::string ExhaustiveModeLine(const TExhaustiveModeResult& mode, bool stoppedBefore = false);
 std::string ExhaustiveTotalLine(const TExhaustiveSingleResult& result);
 std::string ExhaustiveUnitFaultText(const TExhaustiveModeResult& mode);
 
 // The JSON of a run (what validate --exhaustive --json prints) and back; ExhaustiveRunFromJson
 // throws TWorkbenchError for a document that is not the JSON of an exhaustive run.
-nlohmann::ordered_json ExhaustiveEntryJson(const TExhaustiveEntry& entry);
+// `unitFault`: the run found the unit at fault, so that the entry's verdict is not trusted.
+nlohmann::ordered_json ExhaustiveEntryJson(const TExhaustiveEntry& entry, bool unitFault);
 nlohmann::ordered_json ExhaustiveRunJson(const TExhaustiveRun& run);
 TExhaustiveRun ExhaustiveRunFromJson(const nlohmann::json& document);
 

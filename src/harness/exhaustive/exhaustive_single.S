@@ -183,4 +183,61 @@ QuickScanSinglePatterns:
         .cfi_endproc
         .size   QuickScanSinglePatterns, . - QuickScanSinglePatterns
 
+# uint16_t QuickStoreSingleBatch(TRoundSingleFunction routine,   rdi
+#                                const uint32_t* patterns,       rsi
+#                                uint64_t count,                 rdx
+#                                int64_t* results,               rcx
+#                                uint64_t* changedAt)            r8
+#
+# The watched exhaustive check's fast path (exhaustive_single.cpp): calls `routine` (System V, the
+# Single in xmm0) on each pattern, the results to results[i], with the flags cleared once before
+# the first call, and returns the status word after the last one: its flags, which stay set once
+# raised, and the register stack's top tell whether any call raised the invalid flag, left a
+# value or an exception pending. The control word, which FNSTCW reads without waiting, is
+# compared with the one at the start after every call: *changedAt is the index of the first call
+# after which it differed (the batch stops there), or count.
+#
+# Registers kept across the calls: r12 routine, r13 patterns, r14 count, r15 results, rbx index.
+# Frame: 0(%rsp) control word at the start, 2(%rsp) after a call, 4(%rsp) status word,
+# 8(%rsp) changedAt.
+
+        .globl  QuickStoreSingleBatch
+        .type   QuickStoreSingleBatch, @function
+        .p2align 4
+QuickStoreSingleBatch:
+        .cfi_startproc
+        OPEN_FRAME 24, %rbp, %rbx, %r12, %r13, %r14, %r15
+
+        movq    %rdi, %r12
+        movq    %rsi, %r13
+        movq    %rdx, %r14
+        movq    %rcx, %r15
+        movq    %r8, 8(%rsp)
+        xorl    %ebx, %ebx
+        fnstcw  0(%rsp)
+        fnclex
+
+.Lbatch_next:
+        cmpq    %r14, %rbx
+        jae     .Lbatch_end
+        movd    (%r13,%rbx,4), %xmm0
+        call    *%r12
+        movq    %rax, (%r15,%rbx,8)
+        fnstcw  2(%rsp)
+        movzwl  2(%rsp), %ecx
+        cmpw    0(%rsp), %cx
+        jne     .Lbatch_end
+        incq    %rbx
+        jmp     .Lbatch_next
+
+.Lbatch_end:
+        movq    8(%rsp), %rcx
+        movq    %rbx, (%rcx)
+        fnstsw  4(%rsp)
+        movzwl  4(%rsp), %eax
+        CLOSE_FRAME 24, %rbp, %rbx, %r12, %r13, %r14, %r15
+        ret
+        .cfi_endproc
+        .size   QuickStoreSingleBatch, . - QuickStoreSingleBatch
+
         .section .note.GNU-stack, "", @progbits

@@ -4,12 +4,14 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <cstddef>
 #include <thread>
 #include <vector>
 
 #include "core/control_word.h"
 #include "core/errors.h"
+#include "core/x87_store_call.h"
 
 namespace {
 
@@ -32,6 +34,8 @@ static_assert(offsetof(TSingleScanStop, reference) == 8 && offsetof(TSingleScanS
 
 extern "C" std::uint64_t ScanSinglePatterns(TRoundSingleFunction candidate, std::uint64_t first, std::uint64_t count,
                                             std::uint64_t stride, std::uint16_t controlWord, TSingleScanStop* stop);
+extern "C" std::uint16_t QuickStoreSingleBatch(TRoundSingleFunction routine, const std::uint32_t* patterns,
+                                              std::uint64_t count, std::int64_t* results, std::uint64_t* changedAt);
 extern "C" bool QuickScanSinglePatterns(TRoundSingleFunction candidate, std::uint64_t first, std::uint64_t count,
                                         std::uint64_t stride, std::uint16_t controlWord,
                                         std::int64_t* referenceResults, void (*reference)());
@@ -53,6 +57,7 @@ struct TThreadTally {
   std::optional<TSingleDisagreement> first;
   std::uint64_t unitFaults = 0;
   std::optional<TUnitFault> firstUnitFault;
+  std::optional<TExhaustiveUnitChange> unitChange;
   // The reference's outcomes of the stretch being checked, as the scans record them.
   std::array<std::int64_t, QuickPatterns> referenceResults;
   std::array<std::uint16_t, QuickPatterns> referenceStatuses;
@@ -127,20 +132,123 @@ void CheckIndices(TRoundSingleFunction candidate, const TExhaustiveSingleOptions
   }
 }
 
+// Room for a watched stretch: its patterns and both routines' outcomes.
+struct TWatchedStretch {
+  std::array<std::uint32_t, QuickPatterns> patterns;
+  std::array<std::int64_t, QuickPatterns> candidateResults;
+  std::array<TStoreOutcome, QuickPatterns> reference;
+  std::array<TStoreOutcome, QuickPatterns> candidate;
+};
+
+constexpr std::uint16_t StatusTop = 0x3800;
+constexpr std::uint16_t StatusStackFault = 0x0040;
+
+// A fresh unit under the stretch's control word: what the last call left there is gone.
+void ReinitialiseUnit(std::uint16_t controlWord) {
+  StartupInitialise();
+  LoadControlWord(controlWord);
+}
+
+// The candidate's calls of a stretch, each checked (the careful path): the place of the call that
+// changed the unit, or count; the outcomes in stretch.candidate.
+std::size_t CallWatchedCarefully(TRoundSingleFunction candidate, std::size_t count, std::uint16_t controlWord,
+                                 TWatchedStretch& stretch, TUnitWatch& watch) {
+  ReinitialiseUnit(controlWord);
+  return CallStoreSingleBatchChecked(candidate, stretch.patterns.data(), sizeof(std::uint32_t), count,
+                                     stretch.candidate.data(), StoreInvalidFlag, &watch);
+}
+
+// CheckIndices for a watched routine. Per stretch: the reference alone on a reinitialised unit,
+// then the routine. Both first go through the quick batch, which reads the status word once at
+// the end and the control word after every call; a stretch where the reference raised the
+// invalid flag, or where the routine raised it, changed the control word or the stack, or left
+// an unmasked exception pending, is called again call by call with every flag read and the unit
+// checked after every call (x87_store_call.h), from a reinitialised unit, to attribute each flag
+// and find the first call that changed the unit. False at such a call, with the change in the
+// tally and the thread's unit reinitialised.
+bool CheckIndicesWatched(TRoundSingleFunction candidate, const TExhaustiveSingleOptions& options, unsigned rounding,
+                         std::uint64_t from, std::uint64_t to, TThreadTally& tally, TWatchedStretch& stretch,
+                         const std::atomic<bool>& stopped) {
+  const std::uint16_t controlWord = ExhaustiveControlWord(rounding);
+  for (std::uint64_t stretchEnd; from < to && !stopped; from = stretchEnd) {
+    stretchEnd = std::min(to, from + QuickPatterns);
+    const std::uint64_t first = options.begin + from * options.stride;
+    const std::size_t count = stretchEnd - from;
+    for (std::size_t i = 0; i < count; ++i) stretch.patterns[i] = static_cast<std::uint32_t>(first + i * options.stride);
+
+    ReinitialiseUnit(controlWord);
+    std::uint64_t changedAt = 0;
+    const bool referenceQuick =
+        (QuickStoreSingleBatch(options.watchedReference, stretch.patterns.data(), count, tally.referenceResults.data(),
+                               &changedAt) & InvalidFlag) == 0;
+    if (referenceQuick) {
+      for (std::size_t i = 0; i < count; ++i) stretch.reference[i] = {tally.referenceResults[i], false, false};
+    } else {
+      ReinitialiseUnit(controlWord);
+      CallStoreSingleBatch(options.watchedReference, stretch.patterns.data(), sizeof(std::uint32_t), count,
+                           stretch.reference.data(), StoreInvalidFlag);
+    }
+
+    std::size_t made = count;
+    bool careful = !referenceQuick;
+    TUnitWatch watch;
+    if (!careful) {
+      const std::uint16_t status = QuickStoreSingleBatch(candidate, stretch.patterns.data(), count,
+                                                         stretch.candidateResults.data(), &changedAt);
+      // Eight values left by eight calls bring the top round to where it was, without a fault.
+      careful = changedAt < count || count <= 8 || (status & (StatusTop | StatusStackFault | InvalidFlag)) != 0 ||
+                (status & ~controlWord & ExceptionMaskBits) != 0;
+      if (!careful)
+        for (std::size_t i = 0; i < count; ++i) stretch.candidate[i] = {stretch.candidateResults[i], false, false};
+    }
+    if (careful) made = CallWatchedCarefully(candidate, count, controlWord, stretch, watch);
+    if (made < count) [[unlikely]] {
+      tally.unitChange = TExhaustiveUnitChange{stretch.patterns[made], rounding, watch};
+      StartupInitialise();
+    }
+
+    for (std::size_t i = 0; i < made; ++i) {
+      const TStoreOutcome& r = stretch.reference[i];
+      const TStoreOutcome& c = stretch.candidate[i];
+      if (r.result == c.result && r.invalid == c.invalid) [[likely]] continue;
+      ++tally.disagreements;
+      if (!tally.first) tally.first = TSingleDisagreement{stretch.patterns[i], r.result, c.result, r.invalid, c.invalid};
+    }
+    tally.checked += made;
+    // The reference ran alone, before the routine: all of its outcomes are the unit's own.
+    if (options.checkModel) {
+      if (!referenceQuick)
+        for (std::size_t i = 0; i < count; ++i) {
+          tally.referenceResults[i] = stretch.reference[i].result;
+          tally.referenceStatuses[i] = stretch.reference[i].invalid ? InvalidFlag : 0;
+        }
+      CheckStretchModel(first, options.stride, count, rounding, referenceQuick ? nullptr : tally.referenceStatuses.data(),
+                        tally);
+    }
+    if (tally.unitChange) return false;
+  }
+  return true;
+}
+
 TExhaustiveModeResult CheckMode(TRoundSingleFunction candidate, const TExhaustiveSingleOptions& options,
                                 unsigned rounding, unsigned threads) {
   const std::uint64_t count = ExhaustivePatternsPerMode(options);
   const std::uint64_t chunks = (count + ChunkPatterns - 1) / ChunkPatterns;
   std::atomic<std::uint64_t> nextChunk{0};
   std::vector<TThreadTally> tallies(threads);
+  // Set at the first change of the unit by a watched routine: no thread takes a further stretch.
+  std::atomic<bool> stopped{false};
 
   const auto start = std::chrono::steady_clock::now();
   std::vector<std::thread> workers;
   for (unsigned t = 0; t < threads; ++t)
     workers.emplace_back([&, t] {
-      for (std::uint64_t chunk; (chunk = nextChunk.fetch_add(1)) < chunks;)
-        CheckIndices(candidate, options, rounding, chunk * ChunkPatterns,
-                     std::min(count, (chunk + 1) * ChunkPatterns), tallies[t]);
+      std::unique_ptr<TWatchedStretch> stretch = options.watchUnit ? std::make_unique<TWatchedStretch>() : nullptr;
+      for (std::uint64_t chunk; !stopped && (chunk = nextChunk.fetch_add(1)) < chunks;) {
+        const std::uint64_t from = chunk * ChunkPatterns, to = std::min(count, (chunk + 1) * ChunkPatterns);
+        if (!stretch) CheckIndices(candidate, options, rounding, from, to, tallies[t]);
+        else if (!CheckIndicesWatched(candidate, options, rounding, from, to, tallies[t], *stretch, stopped)) stopped = true;
+      }
     });
   for (auto& worker : workers) worker.join();
   const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
@@ -155,6 +263,8 @@ TExhaustiveModeResult CheckMode(TRoundSingleFunction candidate, const TExhaustiv
     result.unitFaults += tally.unitFaults;
     if (tally.firstUnitFault && (!result.firstUnitFault || tally.firstUnitFault->pattern < result.firstUnitFault->pattern))
       result.firstUnitFault = tally.firstUnitFault;
+    if (tally.unitChange && (!result.unitChange || tally.unitChange->pattern < result.unitChange->pattern))
+      result.unitChange = tally.unitChange;
   }
   return result;
 }
@@ -167,7 +277,14 @@ std::uint16_t ExhaustiveControlWord(unsigned rounding) {
 }
 
 bool TExhaustiveSingleResult::Passed() const {
-  return std::all_of(modes.begin(), modes.end(), [](const auto& mode) { return mode.disagreements == 0; });
+  return std::all_of(modes.begin(), modes.end(), [](const auto& mode) { return mode.disagreements == 0; }) &&
+         !UnitChange();
+}
+
+std::optional<TExhaustiveUnitChange> TExhaustiveSingleResult::UnitChange() const {
+  for (const auto& mode : modes)
+    if (mode.unitChange) return mode.unitChange;
+  return std::nullopt;
 }
 
 bool TExhaustiveSingleResult::UnitFaulty() const {
@@ -193,6 +310,9 @@ TExhaustiveSingleResult ValidateSingleExhaustive(TRoundSingleFunction candidate,
   TExhaustiveSingleResult result;
   result.threads = options.threads != 0 ? options.threads : std::max(1u, std::thread::hardware_concurrency());
   for (unsigned rounding : {rmNearest, rmDown, rmUp, rmTruncate}) {
+    result.modes[rounding].rounding = rounding;
+    // After a change of the unit the remaining modes are not run: their counts stay 0.
+    if (result.UnitChange()) continue;
     if (beforeMode) beforeMode(rounding);
     result.modes[rounding] = CheckMode(candidate, options, rounding, result.threads);
     result.seconds += result.modes[rounding].seconds;

@@ -9,7 +9,14 @@
 //
 // The reference itself is checked against the store model (core/x87_store_model.h) on every
 // pattern, on the result and the invalid flag: a disagreement there is the x87 unit's fault, not
-// the candidate's. The precision flag is not compared here: reading it per pattern needs an
+// the candidate's.
+//
+// A routine from outside the program (watchUnit) is not trusted to leave the unit alone: the
+// patterns go in stretches, each first through the reference alone on a freshly initialised unit
+// (whose outcomes the model judges), then through the routine with the unit checked after every
+// call (x87_store_call.h, unit_watch.h). The run stops at the first call that changed the unit,
+// on every thread and in every mode after it, so that no reference call ever runs on a unit the
+// routine has changed and the routine's change is never taken for the unit's fault. The precision flag is not compared here: reading it per pattern needs an
 // FNCLEX per conversion, which costs about 70 ns on this processor and would make the check
 // several times slower.
 #pragma once
@@ -20,6 +27,7 @@
 #include <optional>
 
 #include "core/round_unit.h"
+#include "core/unit_watch.h"
 #include "core/x87_store_model.h"
 
 inline constexpr std::uint64_t SinglePatternCount = std::uint64_t{1} << 32;
@@ -34,6 +42,10 @@ struct TExhaustiveSingleOptions {
   // The reference, with ReferenceRound's convention (value in st(0), result in rax); the tests
   // put a faulty one here to see a faulty unit reported.
   void (*reference)() = ReferenceRound;
+  // A routine from outside the program: the unit checked after every call of it, as above.
+  bool watchUnit = false;
+  // The reference as a System V function of a Single, which the watched run calls.
+  TRoundSingleFunction watchedReference = ReferenceRoundSingle;
 };
 
 struct TSingleDisagreement {
@@ -52,6 +64,13 @@ struct TUnitFault {
   TStoreOutcome model;
 };
 
+// The call of a watched routine that changed the x87 unit: the run stopped there.
+struct TExhaustiveUnitChange {
+  std::uint32_t pattern;
+  unsigned rounding;
+  TUnitWatch watch;
+};
+
 struct TExhaustiveModeResult {
   unsigned rounding;  // rmNearest, rmDown, rmUp or rmTruncate
   std::uint64_t checked = 0;
@@ -59,6 +78,9 @@ struct TExhaustiveModeResult {
   std::optional<TSingleDisagreement> first;  // the lowest disagreeing pattern
   std::uint64_t unitFaults = 0;  // patterns where the reference disagrees with the model
   std::optional<TUnitFault> firstUnitFault;  // the lowest of them
+  // With watchUnit, the lowest pattern of this mode at which the routine changed the unit; the
+  // patterns before it on each thread are checked, and no later mode runs.
+  std::optional<TExhaustiveUnitChange> unitChange;
   double seconds = 0;
 
   double ValuesPerSecond() const { return seconds > 0 ? static_cast<double>(checked) / seconds : 0; }
@@ -69,8 +91,10 @@ struct TExhaustiveSingleResult {
   unsigned threads = 0;
   double seconds = 0;
 
-  // The candidate agreed with the reference on every pattern.
+  // The candidate agreed with the reference on every pattern, and changed no unit.
   bool Passed() const;
+  // Where a watched routine changed the unit, when it did.
+  std::optional<TExhaustiveUnitChange> UnitChange() const;
   // The reference disagreed with the model on some pattern: no verdict of the run can be trusted.
   bool UnitFaulty() const;
   std::uint64_t Checked() const;

@@ -1,7 +1,27 @@
 #include "harness/isolation/checked_run.h"
 
-TIsolatedText RunCheckedText(std::optional<int> isolatedSeconds, const std::function<std::string(TCallCheck)>& work) {
-  if (isolatedSeconds) return RunIsolatedText([&work] { return work(TCallCheck::Checked); }, *isolatedSeconds);
+namespace {
+
+std::function<void(const std::string&)>& OutputSink() {
+  static std::function<void(const std::string&)> sink;
+  return sink;
+}
+
+}  // namespace
+
+void SetRoutineOutputSink(std::function<void(const std::string&)> sink) { OutputSink() = std::move(sink); }
+
+void ReportRoutineOutput(std::string_view label, std::uint64_t outputBytes) {
+  if (const auto notice = OutputNotice(outputBytes); notice && OutputSink()) OutputSink()(std::string(label) + ": " + *notice);
+}
+
+TIsolatedText RunCheckedText(std::optional<int> isolatedSeconds, std::string_view label,
+                             const std::function<std::string(TCallCheck)>& work) {
+  if (isolatedSeconds) {
+    TIsolatedText run = RunIsolatedText([&work] { return work(TCallCheck::Checked); }, *isolatedSeconds);
+    ReportRoutineOutput(label, run.outputBytes);
+    return run;
+  }
   try {
     return {work(TCallCheck::Unchecked), {}};
   } catch (const TWorkbenchError& error) {

@@ -8,20 +8,32 @@
 // exception in a child process is.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "core/errors.h"
 #include "harness/isolation/isolated_run.h"
 #include "harness/routine.h"
 
+// What a front end does with the notice that a routine wrote to its child process's standard
+// output, "<label>: the routine wrote 15 bytes to standard output" (isolated_run.h): the command
+// line warns on stderr. Nothing is done with it until a sink is set.
+void SetRoutineOutputSink(std::function<void(const std::string&)> sink);
+void ReportRoutineOutput(std::string_view label, std::uint64_t outputBytes);
+
 // `isolatedSeconds`: the child process's bound (TRoutine::isolatedSeconds); none runs in process.
+// `label`: the routine's, for the notice of its output.
 template <typename T, typename Work>
-TIsolated<T> RunChecked(std::optional<int> isolatedSeconds, Work&& work) {
-  if (isolatedSeconds)
-    return RunIsolated<T>([&work] { return work(TCallCheck::Checked); }, *isolatedSeconds);
+TIsolated<T> RunChecked(std::optional<int> isolatedSeconds, std::string_view label, Work&& work) {
+  if (isolatedSeconds) {
+    TIsolated<T> run = RunIsolated<T>([&work] { return work(TCallCheck::Checked); }, *isolatedSeconds);
+    ReportRoutineOutput(label, run.outputBytes);
+    return run;
+  }
   try {
     return {work(TCallCheck::Unchecked), {}};
   } catch (const TWorkbenchError& error) {
@@ -31,8 +43,9 @@ TIsolated<T> RunChecked(std::optional<int> isolatedSeconds, Work&& work) {
 
 template <typename T, typename Work>
 TIsolated<T> RunChecked(const TRoutine& routine, Work&& work) {
-  return RunChecked<T>(routine.isolatedSeconds, std::forward<Work>(work));
+  return RunChecked<T>(routine.isolatedSeconds, routine.label, std::forward<Work>(work));
 }
 
 // For a result that is not trivially copyable: it travels back as text (bytes, JSON).
-TIsolatedText RunCheckedText(std::optional<int> isolatedSeconds, const std::function<std::string(TCallCheck)>& work);
+TIsolatedText RunCheckedText(std::optional<int> isolatedSeconds, std::string_view label,
+                             const std::function<std::string(TCallCheck)>& work);

@@ -1,16 +1,24 @@
 #include "harness/isolation/isolated_run.h"
 
+#include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
+#include <sys/mman.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <exception>
 #include <iostream>
+#include <new>
 #include <thread>
 
 namespace {
@@ -20,6 +28,36 @@ constexpr char ResultTag = 'R';
 constexpr char ErrorTag = 'E';
 
 using TClock = std::chrono::steady_clock;
+
+// How long the processes a routine started may take to end once the child has ended, before
+// they count as processes that did not end: a copy made by fork() finishing the child's work
+// needs a moment.
+constexpr auto GroupGrace = std::chrono::milliseconds(300);
+
+// The signals that end the caller while a child runs: the child's group goes with it.
+constexpr int EndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+// Shared between the child and every copy of it that the routine forks.
+struct TForkRecord {
+  std::atomic<int> forks;
+};
+TForkRecord* ChildForkRecord = nullptr;
+
+// Runs in the copy a fork() of the routine makes (registered in the child only).
+void NoteFork() {
+  if (ChildForkRecord) ChildForkRecord->forks.fetch_add(1);
+}
+
+// The child's process group, for the handler of the ending signals; 0 when none runs.
+volatile sig_atomic_t RunningGroup = 0;
+
+void EndGroupAndDie(int signal) {
+  if (RunningGroup > 0) kill(-RunningGroup, SIGKILL);
+  struct sigaction standard {};
+  standard.sa_handler = SIG_DFL;
+  sigaction(signal, &standard, nullptr);
+  raise(signal);
+}
 
 bool WriteAll(int fd, const char* data, std::size_t size) {
   while (size > 0) {
@@ -33,6 +71,7 @@ bool WriteAll(int fd, const char* data, std::size_t size) {
 }
 
 [[noreturn]] void RunChild(int fd, const std::function<std::string()>& work) {
+  const pid_t self = getpid();
   char tag = ResultTag;
   std::string text;
   try {
@@ -41,6 +80,11 @@ bool WriteAll(int fd, const char* data, std::size_t size) {
     tag = ErrorTag;
     text = error.what();
   }
+  // What the routine printed through stdio goes to the counted pipe, not lost at _exit.
+  std::cout.flush();
+  std::fflush(nullptr);
+  // A copy that a fork() in the routine made, come back here: the child answers, not it.
+  if (getpid() != self) _exit(0);
   const std::uint64_t size = text.size();
   const bool sent = WriteAll(fd, &tag, 1) && WriteAll(fd, reinterpret_cast<const char*>(&size), sizeof size) &&
                     WriteAll(fd, text.data(), text.size());
@@ -48,31 +92,63 @@ bool WriteAll(int fd, const char* data, std::size_t size) {
   _exit(sent ? 0 : 1);
 }
 
-// Reads until end of file or the deadline; false at the deadline.
-bool ReadUntil(int fd, TClock::time_point deadline, std::string& received) {
+// The child's side after fork: a group of its own, ended with the caller, stdout to the pipe.
+[[noreturn]] void StartChild(pid_t parent, int resultFd, int outputFd, TForkRecord* forks,
+                             const std::function<std::string()>& work, const sigset_t& callerMask,
+                             const struct sigaction (&callerActions)[std::size(EndingSignals)]) {
+  setpgid(0, 0);
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (getppid() != parent) _exit(1);
+  for (std::size_t i = 0; i < std::size(EndingSignals); ++i) sigaction(EndingSignals[i], &callerActions[i], nullptr);
+  sigprocmask(SIG_SETMASK, &callerMask, nullptr);
+  dup2(outputFd, STDOUT_FILENO);
+  close(outputFd);
+  ChildForkRecord = forks;
+  pthread_atfork(nullptr, nullptr, NoteFork);
+  RunChild(resultFd, work);
+}
+
+// Reads what a non-blocking pipe holds now; false once it has reached end of file.
+bool Drain(int fd, std::string* received, std::uint64_t& count) {
   char buffer[4096];
   for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - TClock::now()).count();
-    if (left <= 0) return false;
-    pollfd p{fd, POLLIN, 0};
-    const int ready = poll(&p, 1, static_cast<int>(std::min<long long>(left, 1000)));
-    if (ready < 0 && errno != EINTR) return true;
-    if (ready <= 0) continue;
     const ssize_t got = read(fd, buffer, sizeof buffer);
     if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return true;
-    received.append(buffer, static_cast<std::size_t>(got));
+    if (got < 0) return true;
+    if (got == 0) return false;
+    count += static_cast<std::uint64_t>(got);
+    if (received) received->append(buffer, static_cast<std::size_t>(got));
   }
 }
 
-// Waits for the child until the deadline; false when it is still running then.
-bool WaitUntil(pid_t child, TClock::time_point deadline, int& status) {
+bool ChildEnded(pid_t child) {
+  siginfo_t info{};
+  return waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == child;
+}
+
+struct TGroupEnd {
+  bool others = false;    // a process besides the child was in the group
+  bool lingered = false;  // one was still running after the grace, and was killed
+};
+
+// After the child has ended and been reaped: waits a moment for the rest of its group, reaping
+// those that end (the caller is their subreaper), then kills what is left.
+TGroupEnd EndGroup(pid_t group) {
+  TGroupEnd end;
+  const auto deadline = TClock::now() + GroupGrace;
+  int status = 0;
   for (;;) {
-    const pid_t done = waitpid(child, &status, WNOHANG);
-    if (done == child || (done < 0 && errno != EINTR)) return true;
-    if (TClock::now() >= deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    while (waitpid(-group, &status, WNOHANG) > 0) end.others = true;
+    if (kill(-group, 0) != 0) return end;
+    end.others = true;
+    if (TClock::now() >= deadline) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
+  end.lingered = true;
+  kill(-group, SIGKILL);
+  while (waitpid(-group, &status, 0) > 0) {
+  }
+  return end;
 }
 
 std::string SignalName(int signal) {
@@ -80,47 +156,126 @@ std::string SignalName(int signal) {
   return abbreviation ? "SIG" + std::string(abbreviation) : "signal " + std::to_string(signal);
 }
 
+std::string CannotRun(int error) {
+  return std::string("cannot run the routine in a child process: ") + std::strerror(error);
+}
+
+// Closes what it holds when the call returns, however it returns.
+struct TRunResources {
+  int resultPipe[2] = {-1, -1};
+  int outputPipe[2] = {-1, -1};
+  int pidfd = -1;
+  TForkRecord* forks = nullptr;
+  sigset_t callerMask{};
+  struct sigaction callerActions[std::size(EndingSignals)] {};
+  bool handlersInstalled = false;
+
+  ~TRunResources() {
+    for (int fd : {resultPipe[0], resultPipe[1], outputPipe[0], outputPipe[1], pidfd})
+      if (fd >= 0) close(fd);
+    if (forks) munmap(forks, sizeof *forks);
+    if (handlersInstalled) {
+      RunningGroup = 0;
+      for (std::size_t i = 0; i < std::size(EndingSignals); ++i) sigaction(EndingSignals[i], &callerActions[i], nullptr);
+    }
+  }
+};
+
 }  // namespace
 
+std::optional<std::string> OutputNotice(std::uint64_t outputBytes) {
+  if (outputBytes == 0) return std::nullopt;
+  return "the routine wrote " + std::to_string(outputBytes) + (outputBytes == 1 ? " byte" : " bytes") +
+         " to standard output";
+}
+
 TIsolatedText RunIsolatedText(const std::function<std::string()>& work, int limitSeconds) {
-  int fds[2];
-  if (pipe(fds) != 0)
-    return {std::nullopt, std::string("cannot run the routine in a child process: ") + std::strerror(errno)};
+  TRunResources r;
+  if (pipe(r.resultPipe) != 0 || pipe(r.outputPipe) != 0) return {std::nullopt, CannotRun(errno)};
+  void* page = mmap(nullptr, sizeof(TForkRecord), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  if (page == MAP_FAILED) return {std::nullopt, CannotRun(errno)};
+  r.forks = new (page) TForkRecord{};
+  // Processes the routine starts and leaves behind become the caller's children when the child
+  // ends, so that they can be reaped and counted.
+  prctl(PR_SET_CHILD_SUBREAPER, 1);
+
+  // The ending signals are held until the group is known to their handler.
+  sigset_t ending;
+  sigemptyset(&ending);
+  for (int signal : EndingSignals) sigaddset(&ending, signal);
+  sigprocmask(SIG_BLOCK, &ending, &r.callerMask);
+  struct sigaction handler {};
+  handler.sa_handler = EndGroupAndDie;
+  sigemptyset(&handler.sa_mask);
+  for (std::size_t i = 0; i < std::size(EndingSignals); ++i) sigaction(EndingSignals[i], &handler, &r.callerActions[i]);
+  r.handlersInstalled = true;
+
   std::cout.flush();
   std::fflush(nullptr);
+  const pid_t parent = getpid();
   const pid_t child = fork();
   if (child < 0) {
     const int error = errno;
-    close(fds[0]);
-    close(fds[1]);
-    return {std::nullopt, std::string("cannot run the routine in a child process: ") + std::strerror(error)};
+    sigprocmask(SIG_SETMASK, &r.callerMask, nullptr);
+    return {std::nullopt, CannotRun(error)};
   }
   if (child == 0) {
-    close(fds[0]);
-    RunChild(fds[1], work);
+    close(r.resultPipe[0]);
+    close(r.outputPipe[0]);
+    StartChild(parent, r.resultPipe[1], r.outputPipe[1], r.forks, work, r.callerMask, r.callerActions);
   }
-  close(fds[1]);
+  setpgid(child, child);
+  RunningGroup = child;
+  sigprocmask(SIG_SETMASK, &r.callerMask, nullptr);
+  close(r.resultPipe[1]);
+  close(r.outputPipe[1]);
+  r.resultPipe[1] = r.outputPipe[1] = -1;
+  fcntl(r.resultPipe[0], F_SETFL, O_NONBLOCK);
+  fcntl(r.outputPipe[0], F_SETFL, O_NONBLOCK);
+  // Readable when the child has ended; without it (an old kernel) the loop looks every 10 ms.
+  r.pidfd = static_cast<int>(syscall(SYS_pidfd_open, child, 0));
 
+  // Neither pipe's end of file is awaited: a process the routine started may hold them open.
   const auto deadline = TClock::now() + std::chrono::seconds(limitSeconds);
   std::string received;
-  int status = 0;
-  const bool ended = ReadUntil(fds[0], deadline, received) && WaitUntil(child, deadline, status);
-  close(fds[0]);
-  if (!ended) {
-    kill(child, SIGKILL);
-    waitpid(child, &status, 0);
-    return {std::nullopt, "the routine did not finish within " + std::to_string(limitSeconds) + " s"};
+  std::uint64_t receivedBytes = 0, outputBytes = 0;
+  bool resultOpen = true, outputOpen = true, ended = false;
+  while (!(ended = ChildEnded(child))) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - TClock::now()).count();
+    if (left <= 0) break;
+    pollfd p[3] = {{resultOpen ? r.resultPipe[0] : -1, POLLIN, 0},
+                   {outputOpen ? r.outputPipe[0] : -1, POLLIN, 0},
+                   {r.pidfd, POLLIN, 0}};
+    poll(p, 3, static_cast<int>(std::min<long long>(left, r.pidfd >= 0 ? 1000 : 10)));
+    if (resultOpen) resultOpen = Drain(r.resultPipe[0], &received, receivedBytes);
+    if (outputOpen) outputOpen = Drain(r.outputPipe[0], nullptr, outputBytes);
   }
+  int status = 0;
+  if (!ended) {
+    kill(-child, SIGKILL);
+    waitpid(child, &status, 0);
+    EndGroup(child);
+    return {std::nullopt, "the routine did not finish within " + std::to_string(limitSeconds) + " s", outputBytes};
+  }
+  if (resultOpen) Drain(r.resultPipe[0], &received, receivedBytes);
+  if (outputOpen) Drain(r.outputPipe[0], nullptr, outputBytes);
+  waitpid(child, &status, 0);
+  const TGroupEnd group = EndGroup(child);
+  // Whatever the copies wrote before they were killed.
+  Drain(r.outputPipe[0], nullptr, outputBytes);
+  const auto failed = [&](std::string failure) { return TIsolatedText{std::nullopt, std::move(failure), outputBytes}; };
 
+  if (group.lingered) return failed("the routine started a process that did not end");
+  if (WIFSIGNALED(status)) return failed("the routine crashed (" + SignalName(WTERMSIG(status)) + ")");
   constexpr std::size_t Header = 1 + sizeof(std::uint64_t);
   std::uint64_t size = 0;
   if (received.size() >= Header) std::memcpy(&size, received.data() + 1, sizeof size);
   const bool complete = received.size() >= Header && received.size() - Header == size;
-  if (WIFEXITED(status) && WEXITSTATUS(status) == 0 && complete) {
-    std::string text = received.substr(Header);
-    if (received[0] == ResultTag) return {std::move(text), ""};
-    return {std::nullopt, std::move(text)};
-  }
-  if (WIFSIGNALED(status)) return {std::nullopt, "the routine crashed (" + SignalName(WTERMSIG(status)) + ")"};
-  return {std::nullopt, "the routine ended the process (status " + std::to_string(WEXITSTATUS(status)) + ")"};
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || !complete)
+    return failed("the routine ended the process (status " + std::to_string(WEXITSTATUS(status)) + ")");
+  if (r.forks->forks.load() > 0) return failed("the routine forked the process");
+  if (group.others) return failed("the routine started a process");
+  std::string text = received.substr(Header);
+  if (received[0] == ResultTag) return {std::move(text), "", outputBytes};
+  return failed(std::move(text));
 }

@@ -18,10 +18,19 @@
 // document, for instance). The child is a fork of the caller: it starts with the caller's
 // memory, slots, loaded libraries, signal handlers and x87 control word, and changes none of the
 // caller's. The caller must be single-threaded at the call. Its stdout and stdio buffers are
-// flushed before the fork, so that a child ending through exit() writes nothing twice; the work
-// itself should print nothing. The call blocks until the child has ended.
+// flushed before the fork, so that a child ending through exit() writes nothing twice. The call
+// blocks until the child has ended.
+//
+// The child never shares the caller's standard output, which may be a JSON document on its way
+// to a script: its file descriptor 1 is a pipe that the caller drains and counts (outputBytes),
+// so a routine that prints is reported, not mixed into the caller's output. Its stderr is the
+// caller's. The child leads a process group of its own, and the whole group is killed when the
+// call returns, however the child ended (and when the caller is ended by SIGINT, SIGTERM or
+// SIGHUP meanwhile): a process the routine started does not outlive the run. A routine that
+// starts one is an error of the run even when the child itself returned.
 #pragma once
 
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <optional>
@@ -37,10 +46,18 @@ struct TIsolatedText {
   //   "the routine crashed (SIGSEGV)"                    the child died of a signal
   //   "the routine ended the process (status 3)"         it exited before the work returned
   //   "the routine did not finish within 600 s"          the watchdog killed it (SIGKILL)
+  //   "the routine started a process that did not end"   one was left in the child's process
+  //                                                      group after the child ended (killed)
+  //   "the routine forked the process"                   it called fork(), and the copy ended
+  //   "the routine started a process"                    another way (clone), and it ended
   //   the message of an exception the work threw (a std::exception's what())
   //   "cannot run the routine in a child process: ..."   fork or pipe failed
   std::string failure;
+  std::uint64_t outputBytes = 0;  // what the child wrote to its standard output
 };
+
+// "the routine wrote 12 bytes to standard output", or none when it wrote nothing.
+std::optional<std::string> OutputNotice(std::uint64_t outputBytes);
 
 // Runs `work` in a child process, stopped after `limitSeconds`.
 TIsolatedText RunIsolatedText(const std::function<std::string()>& work, int limitSeconds);
@@ -49,6 +66,7 @@ template <typename T>
 struct TIsolated {
   std::optional<T> result;
   std::string failure;  // as TIsolatedText's
+  std::uint64_t outputBytes = 0;
 };
 
 template <typename T, typename Work>
@@ -60,7 +78,7 @@ TIsolated<T> RunIsolated(Work&& work, int limitSeconds) {
         return std::string(reinterpret_cast<const char*>(&result), sizeof result);
       },
       limitSeconds);
-  TIsolated<T> outcome{std::nullopt, text.failure};
+  TIsolated<T> outcome{std::nullopt, text.failure, text.outputBytes};
   if (text.result && text.result->size() == sizeof(T)) {
     T result;
     std::memcpy(static_cast<void*>(&result), text.result->data(), sizeof result);

@@ -315,8 +315,12 @@ std::variant<TRankTrials, std::string> RunRankTrials(const TRankPlan& plan, cons
                                 : static_cast<int>(std::ceil(plan.seconds)) +
                                       *limitSeconds * static_cast<int>(plan.targets.size() + 1);
   TTrialLabel label;
-  const TIsolatedText child =
-      RunCheckedText(limitSeconds, [&](TCallCheck) { return TrialsBytes(RunTrials(plan, &label, progress)); });
+  // The trials of every loaded routine share the child: what it writes is theirs together.
+  std::string loaded;
+  for (const TBenchTarget& target : plan.targets)
+    if (target.candidate && target.candidate->isolatedSeconds) loaded += (loaded.empty() ? "" : ", ") + target.label;
+  const TIsolatedText child = RunCheckedText(limitSeconds, loaded,
+                                             [&](TCallCheck) { return TrialsBytes(RunTrials(plan, &label, progress)); });
   if (!child.result) {
     const std::string running = label.Get();
     const std::string failure = label.TimedOut() && trialSeconds

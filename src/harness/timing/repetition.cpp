@@ -39,7 +39,7 @@ TRepetition Repeat(const TBenchTarget& target, bool timed, const std::function<T
 
 std::variant<TRepetition, std::string> RunRepetition(const TBenchTarget& target, bool timed) {
   const std::optional<int> isolated = target.candidate ? target.candidate->isolatedSeconds : std::nullopt;
-  const TIsolated<TRepetition> run = RunChecked<TRepetition>(isolated, [&target, timed](TCallCheck check) {
+  const TIsolated<TRepetition> run = RunChecked<TRepetition>(isolated, target.label, [&target, timed](TCallCheck check) {
     if (target.candidate) InstallCandidate(*target.candidate);
     return Repeat(target, timed, [&target, check] {
       return check == TCallCheck::Checked ? BenchmarkChecked(target.width) : RunOf(target)(ReadClock);

@@ -8,6 +8,7 @@
 #include "core/candidates.h"
 #include "core/control_word.h"
 #include "core/errors.h"
+#include "core/unit_watch.h"
 #include "harness/isolation/loaded_candidate.h"
 #include "x87_fixture.h"
 
@@ -51,10 +52,13 @@ class ExhaustiveSingleTest : public X87Test {
   static TRoundSingleFunction Wrong(const char* symbol) {
     return LoadCandidate(std::string(WRONG_ROUNDING_PATH) + ":" + symbol + ":single").Single();
   }
-  static TExhaustiveSingleResult Strided(TRoundSingleFunction candidate) {
+  static TExhaustiveSingleOptions Strided() {
     TExhaustiveSingleOptions options;
     options.stride = Stride;
-    return ValidateSingleExhaustive(candidate, options);
+    return options;
+  }
+  static TExhaustiveSingleResult Strided(TRoundSingleFunction candidate) {
+    return ValidateSingleExhaustive(candidate, Strided());
   }
 };
 
@@ -272,6 +276,92 @@ TEST_F(ExhaustiveSingleTest, AReferenceThatLosesTheInvalidFlagIsTheUnitsFault) {
     const auto& mode = result.modes[rounding];
     EXPECT_EQ(mode.unitFaults, 0x100u) << "mode " << rounding;
     ExpectUnitFault(mode, 0x5F000000, Indefinite, false, {Indefinite, true, false});
+  }
+}
+
+extern "C" std::int64_t SingleReferenceOffByOneAtTwoAndAHalf(float);
+extern "C" std::int64_t SingleReferenceWithoutInvalidFlag(float);
+
+TExhaustiveSingleOptions Watched(TExhaustiveSingleOptions options) {
+  options.watchUnit = true;
+  return options;
+}
+
+// A watched routine stops the run at its first call that changes the unit: the patterns before
+// it are checked, no later mode runs, and the change is never taken for the unit's fault.
+TEST_F(ExhaustiveSingleTest, AWatchedRoutineThatChangesTheUnitStopsTheRunAtThatCall) {
+  TExhaustiveSingleOptions aroundTwo;
+  aroundTwo.begin = 0x3FFFFF00;
+  aroundTwo.end = 0x40000100;
+  const struct {
+    const char* symbol;
+    TExhaustiveSingleOptions options;
+    std::uint32_t pattern;
+    std::uint64_t checked;
+    std::string change;
+  } cases[] = {
+      {"RoundSingleSetsTruncate", Strided(), 0, 0, "the routine changed the x87 control word from 0x1373 to 0x1F73"},
+      {"RoundSingleUnmasksAll", Strided(), 0, 0, "the routine changed the x87 control word from 0x1373 to 0x1340"},
+      {"RoundSingleLeavesValue", Strided(), 0, 0, "the routine left 1 value on the x87 register stack"},
+      {"RoundSingleSetsTruncateAtTwo", aroundTwo, 0x40000000, 0x100,
+       "the routine changed the x87 control word from 0x1373 to 0x1F73"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.symbol);
+    const TExhaustiveSingleResult result = ValidateSingleExhaustive(Wrong(c.symbol), Watched(c.options));
+    EXPECT_FALSE(result.Passed());
+    EXPECT_FALSE(result.UnitFaulty());
+    ASSERT_TRUE(result.UnitChange().has_value());
+    EXPECT_EQ(result.UnitChange()->pattern, c.pattern);
+    EXPECT_EQ(result.UnitChange()->rounding, rmNearest);
+    EXPECT_EQ(UnitChangeText(result.UnitChange()->watch), c.change);
+    EXPECT_EQ(result.modes[rmNearest].checked, c.checked);
+    EXPECT_EQ(result.modes[rmNearest].disagreements, 0u);
+    for (unsigned rounding : {rmDown, rmUp, rmTruncate}) {
+      EXPECT_EQ(result.modes[rounding].rounding, rounding);
+      EXPECT_EQ(result.modes[rounding].checked, 0u) << "mode " << rounding;
+    }
+  }
+  // Unwatched, the reference ran under the routine's rounding control after 2.0: the unit was
+  // blamed for the routine's change.
+  EXPECT_TRUE(ValidateSingleExhaustive(Wrong("RoundSingleSetsTruncateAtTwo"), aroundTwo).UnitFaulty());
+}
+
+// Watching changes no verdict of a routine that leaves the unit alone.
+TEST_F(ExhaustiveSingleTest, AWatchedRoutineThatBehavesGetsTheSameResult) {
+  for (const TRoundSingleFunction routine :
+       {RoundSingleTern2, Wrong("RoundSingleTruncating"), Wrong("RoundSingleQuietIndefinite"), Wrong("RoundSingleInvalidAtOne")}) {
+    const TExhaustiveSingleResult plain = ValidateSingleExhaustive(routine, Strided());
+    const TExhaustiveSingleResult watched = ValidateSingleExhaustive(routine, Watched(Strided()));
+    EXPECT_FALSE(watched.UnitChange().has_value());
+    EXPECT_EQ(watched.Passed(), plain.Passed());
+    EXPECT_FALSE(watched.UnitFaulty());
+    for (unsigned rounding : AllRoundings) {
+      SCOPED_TRACE(rounding);
+      EXPECT_EQ(watched.modes[rounding].checked, StridedCount);
+      EXPECT_EQ(watched.modes[rounding].disagreements, plain.modes[rounding].disagreements);
+      EXPECT_EQ(watched.modes[rounding].first.has_value(), plain.modes[rounding].first.has_value());
+      if (plain.modes[rounding].first) ExpectDisagreement(watched.modes[rounding], *plain.modes[rounding].first);
+    }
+  }
+}
+
+// The reference runs alone in a watched run, and the model still judges it.
+TEST_F(ExhaustiveSingleTest, AWatchedRunStillFindsTheUnitsFault) {
+  TExhaustiveSingleOptions options = Watched(RangeWithReference(0x401FFF00, 0x40200100, ReferenceOffByOneAtTwoAndAHalf));
+  options.watchedReference = SingleReferenceOffByOneAtTwoAndAHalf;
+  const TExhaustiveSingleResult result = ValidateSingleExhaustive(RoundSingleTern2, options);
+  const std::int64_t right[] = {2, 2, 3, 2};
+  for (unsigned rounding : AllRoundings) {
+    EXPECT_EQ(result.modes[rounding].unitFaults, 1u) << "mode " << rounding;
+    ExpectUnitFault(result.modes[rounding], 0x40200000, right[rounding] + 1, false, {right[rounding], false, true});
+  }
+  options = Watched(RangeWithReference(0x5EFFFF00, 0x5F000100, ReferenceWithoutInvalidFlag));
+  options.watchedReference = SingleReferenceWithoutInvalidFlag;
+  const TExhaustiveSingleResult flagless = ValidateSingleExhaustive(RoundSingleIbis, options);
+  for (unsigned rounding : AllRoundings) {
+    EXPECT_EQ(flagless.modes[rounding].unitFaults, 0x100u) << "mode " << rounding;
+    ExpectUnitFault(flagless.modes[rounding], 0x5F000000, Indefinite, false, {Indefinite, true, false});
   }
 }
 

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
@@ -58,6 +60,87 @@ TEST(IsolatedRunTest, EveryWayOfNotReturningHasItsReason) {
     EXPECT_FALSE(run.result.has_value()) << c.name;
     EXPECT_EQ(run.failure, c.failure) << c.name;
   }
+}
+
+// The child's writes to file descriptor 1, directly or through stdio, are counted, and none of
+// them reaches the caller's standard output.
+TEST(IsolatedRunTest, TheChildsStandardOutputIsCountedNotShared) {
+  int caught[2];
+  ASSERT_EQ(pipe(caught), 0);
+  std::fflush(stdout);
+  const int saved = dup(STDOUT_FILENO);
+  dup2(caught[1], STDOUT_FILENO);
+  const TIsolatedText run = RunIsolatedText(
+      [] {
+        if (write(STDOUT_FILENO, "12345", 5) != 5) return std::string("short write");
+        std::printf("abc");
+        return std::string("done");
+      },
+      10);
+  std::fflush(stdout);
+  dup2(saved, STDOUT_FILENO);
+  close(saved);
+  close(caught[1]);
+  char buffer[64];
+  const ssize_t reached = read(caught[0], buffer, sizeof buffer);
+  close(caught[0]);
+  ASSERT_TRUE(run.result.has_value()) << run.failure;
+  EXPECT_EQ(*run.result, "done");
+  EXPECT_EQ(run.outputBytes, 8u);
+  EXPECT_EQ(reached, 0) << "the caller's stdout received the child's output";
+  EXPECT_EQ(OutputNotice(8), "the routine wrote 8 bytes to standard output");
+  EXPECT_EQ(OutputNotice(1), "the routine wrote 1 byte to standard output");
+  EXPECT_EQ(OutputNotice(0), std::nullopt);
+}
+
+// A process the work starts is an error of the run, and none is left running afterwards: the
+// pids of the copies are kept on a page shared with them.
+TEST(IsolatedRunTest, ProcessesTheWorkStartsAreNamedAndEnded) {
+  auto* copies = static_cast<pid_t*>(mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
+  ASSERT_NE(copies, MAP_FAILED);
+  const struct {
+    const char* name;
+    std::function<std::string()> work;
+    int limit;
+    std::string failure;
+  } cases[] = {
+      {"busy copy",
+       [copies] {
+         const pid_t copy = fork();
+         if (copy == 0)
+           for (;;) {
+           }
+         copies[0] = copy;
+         return std::string("done");
+       },
+       10, "the routine started a process that did not end"},
+      {"copy that returns",
+       [copies] {
+         if (const pid_t copy = fork(); copy != 0) copies[0] = copy;
+         return std::string("done");
+       },
+       10, "the routine forked the process"},
+      {"busy copy of a hang",
+       [copies] {
+         const pid_t copy = fork();
+         if (copy == 0)
+           for (;;) {
+           }
+         copies[0] = copy;
+         for (;;) pause();
+         return std::string();
+       },
+       1, "the routine did not finish within 1 s"},
+  };
+  for (const auto& c : cases) {
+    copies[0] = 0;
+    const TIsolatedText run = RunIsolatedText(c.work, c.limit);
+    EXPECT_FALSE(run.result.has_value()) << c.name;
+    EXPECT_EQ(run.failure, c.failure) << c.name;
+    ASSERT_GT(copies[0], 0) << c.name;
+    EXPECT_NE(kill(copies[0], 0), 0) << c.name << ": the copy still exists";
+  }
+  munmap(copies, 4096);
 }
 
 }  // namespace
