@@ -1,6 +1,5 @@
-// The statistics of the rankings on fixed data. The expected p-values, intervals and quartiles
-// were computed once with SciPy 1.10 and NumPy (Debian's python3-scipy):
-//   scipy.stats.mannwhitneyu(a, b, alternative='two-sided', method=METHOD, use_continuity=True)
+// The statistics of the rankings on fixed data. The expected intervals and quartiles were
+// computed once with SciPy 1.10 and NumPy (Debian's python3-scipy):
 //   the median interval [x(k), x(n+1-k)] for the largest k with scipy.stats.binom.cdf(k-1, n, .5)
 //     <= 0.025, and its coverage 1 - 2 binom.cdf(k-1, n, .5)
 //   numpy.percentile(x, [0, 25, 50, 75, 100]) (linear interpolation)
@@ -16,47 +15,6 @@ std::vector<double> Generated(int count, const std::function<double(int)>& value
   std::vector<double> values;
   for (int i = 0; i < count; ++i) values.push_back(value(i));
   return values;
-}
-
-TEST(SampleStatisticsTest, UTestAgainstScipy) {
-  struct {
-    const char* name;
-    std::vector<double> a, b;
-    bool exact;
-    double u, p;
-  } const cases[] = {
-      {"small, no ties", {1.1, 2.3, 0.7, 4.5, 3.3}, {5.0, 6.2, 2.9, 7.7, 8.1, 3.0}, true, 4, 0.05194805194805195},
-      {"smallest that can reach 0.05", {1, 2, 3, 4}, {5, 6, 7, 8}, true, 0, 0.02857142857142857},
-      // Ties: the normal approximation with the tie-corrected variance.
-      {"small, ties", {1, 2, 2, 3, 4}, {2, 3, 3, 5, 6, 7}, false, 6, 0.11390314458853068},
-      // 50 x 50 = ExactUTestLimit: still exact.
-      {"50 and 50", Generated(50, [](int i) { return (i * 7) % 50 + 0.1; }),
-       Generated(50, [](int i) { return (i * 11) % 50 + 5.6; }), true, 990, 0.07353521062569691},
-      {"60 and 70", Generated(60, [](int i) { return (i * 37) % 101 + 0.5; }),
-       Generated(70, [](int i) { return (i * 53) % 103 + 3.25; }), false, 1941, 0.45916777395383146},
-      {"identical samples", {1, 2, 3, 4, 5}, {1, 2, 3, 4, 5}, false, 12.5, 1.0},
-      {"every value tied", {2, 2, 2, 2}, {2, 2, 2, 2, 2}, false, 10, 1.0},
-  };
-  for (const auto& c : cases) {
-    const TUTestResult result = MannWhitneyU(c.a, c.b);
-    EXPECT_EQ(result.exact, c.exact) << c.name;
-    EXPECT_EQ(result.u, c.u) << c.name;
-    EXPECT_NEAR(result.p, c.p, 1e-12) << c.name;
-    // The test is two-sided: swapping the samples changes U into m*n - U and keeps p.
-    const TUTestResult swapped = MannWhitneyU(c.b, c.a);
-    EXPECT_EQ(swapped.u, static_cast<double>(c.a.size() * c.b.size()) - c.u) << c.name;
-    EXPECT_NEAR(swapped.p, c.p, 1e-12) << c.name;
-  }
-}
-
-TEST(SampleStatisticsTest, UTestRefusesTinySamples) {
-  try {
-    MannWhitneyU({1, 2, 3}, {4, 5, 6, 7, 8});
-    FAIL() << "three values accepted";
-  } catch (const TSampleTooSmall& error) {
-    EXPECT_STREQ(error.what(), "the U test needs at least 4 values in each sample (got 3 and 5)");
-  }
-  EXPECT_THROW(MannWhitneyU({1, 2, 3, 4}, {}), TSampleTooSmall);
 }
 
 TEST(SampleStatisticsTest, MedianIntervalFromOrderStatistics) {

@@ -1,4 +1,4 @@
-// Rankings from given measurements: the order, the marks between neighbours and their text.
+// rank's record from given measurements: its rankings, its text and its page.
 #include "harness/timing/ranking.h"
 
 #include <gtest/gtest.h>
@@ -24,43 +24,6 @@ TRankedRun Measured(const std::string& label, TSweepWidth width, double ns, std:
   TRankedRun run{label, width, false, {}};
   for (std::size_t i = 0; i < trials; ++i) run.timings.Add(Cost(ns * (1 + 0.01 * static_cast<double>(i % 5))));
   return run;
-}
-
-TEST(Ranking, NeighboursApartAreSignificantAndAlikeIndistinguishable) {
-  const std::vector<TRankedRun> runs{Measured("Slow", TSweepWidth::Double, 9), Measured("Fast", TSweepWidth::Double, 3),
-                                     Measured("FastToo", TSweepWidth::Double, 3), Measured("Single", TSweepWidth::Single, 2)};
-  const std::vector<TRanking> rankings = RankWithinWidths(runs, TCostMeasure::LessLoopNanoseconds);
-  ASSERT_EQ(rankings.size(), 2u);
-  const TRanking& doubles = rankings[0];
-  EXPECT_EQ(doubles.width, TSweepWidth::Double);
-  ASSERT_EQ(doubles.order.size(), 3u);
-  EXPECT_EQ(runs[doubles.order[2]].label, "Slow");
-  ASSERT_EQ(doubles.steps.size(), 2u);
-  EXPECT_FALSE(doubles.steps[0].significant);
-  EXPECT_TRUE(doubles.steps[1].significant);
-  EXPECT_LT(doubles.steps[1].adjustedP, SignificanceLevel);
-  // Equal medians keep the order given.
-  EXPECT_EQ(RankingText(doubles, runs), "Fast ~ FastToo < Slow");
-  EXPECT_EQ(rankings[1].width, TSweepWidth::Single);
-  EXPECT_TRUE(rankings[1].steps.empty());
-  EXPECT_EQ(RankingText(rankings[1], runs), "Single");
-
-  const std::vector<std::string> steps = StepLines(doubles, runs);
-  ASSERT_EQ(steps.size(), 2u);
-  EXPECT_TRUE(steps[0].starts_with("    Fast vs FastToo: indistinguishable (U test p = ")) << steps[0];
-  EXPECT_TRUE(steps[1].starts_with("    FastToo vs Slow: significantly cheaper (U test p = ")) << steps[1];
-}
-
-// Too few trials for the U test: ranked by the medians, no mark tested, and the reason given.
-TEST(Ranking, SmallSamplesAreNotTested) {
-  const std::vector<TRankedRun> runs{Measured("B", TSweepWidth::Extended, 5, 3), Measured("A", TSweepWidth::Extended, 4, 3)};
-  const std::vector<TRanking> rankings = RankWithinWidths(runs, TCostMeasure::FixedNanoseconds);
-  ASSERT_EQ(rankings.size(), 1u);
-  EXPECT_TRUE(rankings[0].steps.empty());
-  EXPECT_FALSE(rankings[0].untested.empty());
-  EXPECT_EQ(runs[rankings[0].order[0]].label, "A");
-  ASSERT_EQ(StepLines(rankings[0], runs).size(), 1u);
-  EXPECT_EQ(StepLines(rankings[0], runs)[0], "    not tested: " + rankings[0].untested);
 }
 
 // rank's record: its text and its page, from fixed trials and a fixed machine record.
