@@ -9,16 +9,18 @@
 //
 // The reference itself is checked against the store model (core/x87_store_model.h) on every
 // pattern, on the result and the invalid flag: a disagreement there is the x87 unit's fault, not
-// the candidate's.
+// the candidate's. The precision flag is not compared here: reading it per pattern needs an
+// FNCLEX per conversion, which costs about 70 ns on this processor and would make the check
+// several times slower.
 //
 // A routine from outside the program (watchUnit) is not trusted to leave the unit alone: the
 // patterns go in stretches, each first through the reference alone on a freshly initialised unit
-// (whose outcomes the model judges), then through the routine with the unit checked after every
-// call (x87_store_call.h, unit_watch.h). The run stops at the first call that changed the unit,
+// (whose outcomes the model judges), then through the routine, its control word compared after
+// every call and the rest of the unit (the stack, the flags, pending exceptions) at the end of the
+// stretch; where anything changed the stretch is called again one call at a time, each checked
+// (x87_store_call.h, unit_watch.h), to find the first call that changed it. The run stops there,
 // on every thread and in every mode after it, so that no reference call ever runs on a unit the
-// routine has changed and the routine's change is never taken for the unit's fault. The precision flag is not compared here: reading it per pattern needs an
-// FNCLEX per conversion, which costs about 70 ns on this processor and would make the check
-// several times slower.
+// routine has changed and the routine's change is never taken for the unit's fault.
 #pragma once
 
 #include <array>

@@ -26,8 +26,10 @@
 // so a routine that prints is reported, not mixed into the caller's output. Its stderr is the
 // caller's. The child leads a process group of its own, and the whole group is killed when the
 // call returns, however the child ended (and when the caller is ended by SIGINT, SIGTERM or
-// SIGHUP meanwhile): a process the routine started does not outlive the run. A routine that
-// starts one is an error of the run even when the child itself returned.
+// SIGHUP meanwhile, unless it ignores them; when the caller is killed outright the child is
+// killed too, PR_SET_PDEATHSIG, but not what the child started): a process the routine started
+// does not outlive the run. A routine that starts one is an error of the run even when the child
+// itself returned. The caller becomes a subreaper (PR_SET_CHILD_SUBREAPER) so as to reap them.
 #pragma once
 
 #include <cstdint>
