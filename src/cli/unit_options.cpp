@@ -78,6 +78,9 @@ void AddUnitOptions(CLI::App& app, TUnitOptions& options) {
                                   "Hold the unit to the results in the case files of DIR (as --write\n"
                                   "writes them on real hardware) instead of to the models")
                        ->type_name("DIR");
+  auto* noEdges = app.add_flag("--no-edges", options.noEdges,
+                               "Random cases only, without the edge cases (for the parts of a\n"
+                               "sharded run but one, say)");
   auto* count = app.add_option("--count", options.count, "Random cases per operation and width (default 10000; 0: the\nedge cases alone)")
                     ->check(Uint64Text())
                     ->type_name("N");
@@ -97,17 +100,19 @@ void AddUnitOptions(CLI::App& app, TUnitOptions& options) {
       ->type_name("single|double|extended");
   app.add_option("--threads", options.threads, "Threads to run on (default: one per core)")->type_name("N");
   write->excludes(casesDir);
-  for (CLI::Option* option : {count, seed, shard}) option->excludes(casesDir);
+  for (CLI::Option* option : {count, seed, shard, noEdges}) option->excludes(casesDir);
 }
 
 int RunUnit(const TUnitOptions& options) {
   TUnitSettings settings;
+  settings.edges = !options.noEdges;
   settings.count = options.count;
   settings.seed = options.seed;
   settings.casesDir = options.casesDir;
   settings.writeDir = options.writeDir;
   settings.threads = options.threads;
   if (!options.shard.empty()) settings.shard = ParseShard(options.shard);
+  if (!settings.edges && settings.count == 0) throw TWorkbenchError("--no-edges with --count 0 leaves no case to check");
   for (const std::string& name : options.operations) settings.operations.push_back(OperationNamed(name));
   for (const std::string& name : options.widths) settings.widths.push_back(*WidthNamed(name));
   std::vector<TKnownFailure> known;

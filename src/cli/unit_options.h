@@ -18,6 +18,7 @@ struct TUnitOptions {
   std::string knownFailures;
   std::string writeDir;
   std::string casesDir;
+  bool noEdges = false;
   std::uint64_t count = 10000;
   std::uint64_t seed = 1;
   std::string shard;

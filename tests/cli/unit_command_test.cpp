@@ -142,6 +142,25 @@ void CheckUnderQemu(const char* qemu, const char* program) {
   EXPECT_TRUE(known.out.ends_with("The x87 unit conforms.\n")) << known.out;
 }
 
+// The random cases go through the batch probes: alone, they find what qemu gets wrong too, each
+// first case a random one.
+TEST(StaticUnitUnderQemu, RandomCasesAloneFindItsKinds) {
+  if (access(QEMU_X86_64, X_OK) != 0) GTEST_SKIP() << "qemu-x86_64 is not installed";
+  const TProcessResult run = RunProcess(QEMU_X86_64, {ROUNDBENCH_UNIT, "--threads", "4", "--no-edges", "--count", "2000",
+                                                      "--operation", "fistp-m64", "--width", "double", "--json"});
+  EXPECT_EQ(run.exitStatus, 3) << run.err;
+  const json report = ParseJson(run);
+  ASSERT_EQ(report["groups"].size(), 1u);
+  std::set<std::string> kinds;
+  for (const json& kind : report["groups"][0]["kinds"]) {
+    kinds.insert(kind["kind"].get<std::string>());
+    if (!kind["kind"].get<std::string>().starts_with("unmasked")) {
+      EXPECT_TRUE(kind["first"]["source"].get<std::string>().starts_with("random case ")) << kind;
+    }
+  }
+  for (const char* expected : {"C1", "missing-DE", "precision-control"}) EXPECT_TRUE(kinds.contains(expected)) << expected;
+}
+
 TEST(StaticUnitUnderQemu, X86_64) { CheckUnderQemu(QEMU_X86_64, ROUNDBENCH_UNIT); }
 TEST(StaticUnitUnderQemu, I386) { CheckUnderQemu(QEMU_I386, ROUNDBENCH_UNIT_I386); }
 

@@ -211,18 +211,129 @@ class TItemRun {
           item_.fileOutcomes.empty() ? std::nullopt : std::optional(item_.fileOutcomes[i]);
       const std::string source = item_.fileName.empty() ? "edge case " + std::to_string(i + 1)
                                                         : item_.fileName + ":" + std::to_string(item_.fileLines[i]);
-      Check(item_.edges[i], expected, i, [&] { return source; });
+      Check(item_.edges[i], expected, UnitMxcsr(item_.rounding, i), [&] { return source; });
     }
-    for (std::uint64_t n = item_.randomBegin; n < item_.randomEnd; ++n)
-      Check(RandomCase(item_.width, settings_.seed, n), std::nullopt, n, [&] {
-        return "random case " + std::to_string(n) + " of seed " + std::to_string(settings_.seed);
-      });
+    for (std::uint64_t n = item_.randomBegin; n < item_.randomEnd; n += RandomBlock)
+      CheckRandomBlock(n, std::min<std::uint64_t>(RandomBlock, item_.randomEnd - n));
     return std::move(result_);
   }
 
  private:
+  static constexpr std::uint64_t RandomBlock = 512;
+
+  // Random cases first .. first + count - 1 through the batch probes, in the same four passes as
+  // Check (three precisions and the stale flags) with one MXCSR for the block. A batch checks
+  // each case's value, flags, C1, TOP, the value FIST leaves and the guard bytes, and the
+  // sentinels, the tag word and MXCSR once at its end; a case that shows anything there (every
+  // case, when the end of a batch does) goes through Check, which finds its kinds.
+  void CheckRandomBlock(std::uint64_t first, std::uint64_t count) {
+    operands_.resize(count);
+    expected_.resize(count);
+    slots_.resize(count);
+    suspects_.assign(count, false);
+    for (std::uint64_t i = 0; i < count; ++i) {
+      operands_[i] = RandomCase(item_.width, settings_.seed, first + i);
+      const TLoadOutcome loaded = ModelLoad(item_.width, operands_[i]);
+      expected_[i] = {item_.operation, ModelX87Operation(item_.operation, loaded, item_.rounding), loaded.value, 0};
+    }
+    const std::uint32_t mxcsr = UnitMxcsr(item_.rounding, first / RandomBlock);
+    const TX87BatchFunction batch = BatchFunction(item_.width, item_.operation);
+    bool wholeBlock = false;
+    for (std::size_t pass = 0; pass < 4; ++pass) {
+      const std::size_t p = pass == 3 ? 0 : pass;
+      const std::uint16_t stale = pass == 3 ? AllExceptionFlags : 0;
+      std::memset(slots_.data(), Guard, count * sizeof(TX87BatchSlot));
+      TX87Batch b{};
+      b.controlWord = result_.controls[p].controlWord;
+      b.staleFlags = stale;
+      b.mxcsr = mxcsr;
+      b.operands = reinterpret_cast<std::uintptr_t>(operands_.data());
+      b.slots = reinterpret_cast<std::uintptr_t>(slots_.data());
+      b.count = static_cast<std::uint32_t>(count);
+      b.stride = sizeof(TCaseOperand);
+      batch(&b);
+      result_.probes += count;
+      result_.controls[p].probes += count;
+      wholeBlock |= !BatchEndAsExpected(b);
+      if (pass == 0 && write_)
+        for (std::uint64_t i = 0; i < count; ++i)
+          *write_ << UnitCaseLine(item_.operation, item_.width, operands_[i], SlotOutcome(slots_[i])) << '\n';
+      for (std::uint64_t i = 0; i < count; ++i)
+        suspects_[i] = suspects_[i] || !SlotAsExpected(slots_[i], expected_[i], stale);
+    }
+    result_.cases += count;
+    for (std::uint64_t i = 0; i < count; ++i) {
+      if (!wholeBlock && !suspects_[i]) continue;
+      --result_.cases;  // counted again by Check
+      const std::uint64_t n = first + i;
+      Check(operands_[i], std::nullopt, mxcsr, [&] {
+        return "random case " + std::to_string(n) + " of seed " + std::to_string(settings_.seed);
+      }, false);
+    }
+  }
+
+  // The state after a batch: the two sentinels where they were, TOP 6, their tags alone, MXCSR
+  // as loaded.
+  static bool BatchEndAsExpected(const TX87Batch& b) {
+    TX87Probe view{};
+    std::memcpy(view.state, b.state, sizeof view.state);
+    std::uint16_t sw = 0, tags = 0;
+    std::memcpy(&sw, b.state + 4, 2);
+    std::memcpy(&tags, b.state + 8, 2);
+    return ((sw >> 11) & 7) == ProbeTopAfterLoad + 1 && tags == 0x0FFF && Same(ReadRegister(view, 0), X87ProbeSentinels[1]) &&
+           Same(ReadRegister(view, 1), X87ProbeSentinels[0]) && b.mxcsrAfter == b.mxcsr;
+  }
+
+  bool SlotAsExpected(const TX87BatchSlot& slot, const TExpectation& e, std::uint16_t stale) const {
+    const unsigned bits = StoreBits(item_.operation);
+    const std::size_t width = bits / 8;
+    std::uint16_t sw = 0;
+    std::memcpy(&sw, slot.bytes + BatchStatusOffset, 2);
+    const std::uint16_t flags = e.outcome.flags | (stale & (X87Invalid | X87Denormal | X87Inexact));
+    const bool pops = PopsStack(item_.operation);
+    if ((sw & (X87Invalid | X87Denormal | X87Inexact | X87C1)) != flags) return false;
+    if ((sw & (OtherFlags | StackFault)) != (stale & OtherFlags)) return false;
+    if (((sw >> 11) & 7) != (pops ? ProbeTopAfterLoad + 1 : ProbeTopAfterLoad)) return false;
+    const std::uint64_t stored = static_cast<std::uint64_t>(e.outcome.stored);
+    if (width != 0 && std::memcmp(slot.bytes + BatchDestinationOffset, &stored, width) != 0) return false;
+    for (std::size_t i = 0; i < BatchRegisterOffset; ++i)
+      if ((i < BatchDestinationOffset || i >= BatchDestinationOffset + width) && slot.bytes[i] != Guard) return false;
+    if (pops) {
+      for (std::size_t i = BatchRegisterOffset; i < BatchStatusOffset; ++i)
+        if (slot.bytes[i] != Guard) return false;
+    } else {
+      const TExtendedBits value = bits == 0 ? e.outcome.value : e.loaded;
+      TExtendedBits seen{};
+      std::memcpy(&seen.significand, slot.bytes + BatchRegisterOffset, 8);
+      std::memcpy(&seen.signExponent, slot.bytes + BatchRegisterOffset + 8, 2);
+      if (!Same(seen, value)) return false;
+    }
+    for (std::size_t i = BatchStatusOffset + 2; i < sizeof slot.bytes; ++i)
+      if (slot.bytes[i] != Guard) return false;
+    return true;
+  }
+
+  // What a slot holds: the integer stored, FRNDINT's result, the flags.
+  TX87Outcome SlotOutcome(const TX87BatchSlot& slot) const {
+    TX87Outcome o;
+    const unsigned bits = StoreBits(item_.operation);
+    std::uint64_t raw = 0;
+    std::memcpy(&raw, slot.bytes + BatchDestinationOffset, bits / 8);
+    const unsigned unused = 64 - bits;
+    if (bits != 0) o.stored = static_cast<std::int64_t>(raw << unused) >> unused;
+    std::memcpy(&o.value.significand, slot.bytes + BatchRegisterOffset, 8);
+    std::memcpy(&o.value.signExponent, slot.bytes + BatchRegisterOffset + 8, 2);
+    std::uint16_t sw = 0;
+    std::memcpy(&sw, slot.bytes + BatchStatusOffset, 2);
+    o.flags = sw & (X87Invalid | X87Denormal | X87Inexact | X87C1);
+    return o;
+  }
+
+  // `writes`: the case's observed outcome goes to the case file being written (the random cases
+  // have written theirs from their batch).
   template <typename Source>
-  void Check(const TCaseOperand& operand, const std::optional<TX87Outcome>& file, std::uint64_t salt, Source source) {
+  void Check(const TCaseOperand& operand, const std::optional<TX87Outcome>& file, std::uint32_t mxcsr, Source source,
+             bool writes = true) {
     const TLoadOutcome loaded = ModelLoad(item_.width, operand);
     TExpectation e{item_.operation, file.value_or(ModelX87Operation(item_.operation, loaded, item_.rounding)),
                    loaded.value, 0};
@@ -231,7 +342,6 @@ class TItemRun {
       e.outcome.value = StoreBits(item_.operation) == 0 ? file->value : loaded.value;
     }
     ++result_.cases;
-    const std::uint32_t mxcsr = UnitMxcsr(item_.rounding, salt);
     std::uint32_t kinds[3];
     TX87Outcome observed[3];
     for (std::size_t p = 0; p < 3; ++p) {
@@ -239,7 +349,7 @@ class TItemRun {
       kinds[p] = Judge(probe_, e, observed[p], nullptr);
       ++result_.probes;
       ++result_.controls[p].probes;
-      if (p == 0 && write_) *write_ << UnitCaseLine(item_.operation, item_.width, operand, observed[0]) << '\n';
+      if (p == 0 && write_ && writes) *write_ << UnitCaseLine(item_.operation, item_.width, operand, observed[0]) << '\n';
       if (p == 0 && kinds[0] != 0) {
         // Held to MXCSR with the x87's own rounding and neither DAZ nor FTZ: when the unit then
         // agrees, it took MXCSR's settings for its own.
@@ -323,6 +433,10 @@ class TItemRun {
   TX87ProbeFunction function_;
   TX87Probe probe_{};
   TItemResult result_;
+  std::vector<TCaseOperand> operands_;
+  std::vector<TExpectation> expected_;
+  std::vector<TX87BatchSlot> slots_;
+  std::vector<bool> suspects_;
 };
 
 // ---- the unmasked invalid operation ------------------------------------------------------------

@@ -4,8 +4,11 @@
 // words (four roundings, three precisions, every exception masked) with MXCSR set to another
 // rounding with DAZ and FTZ; then again with every exception flag left set from before (stale
 // flags); and a few invalid cases of each operation run with the invalid-operation exception
-// unmasked. Every disagreement is sorted into a kind, and the report (a plain record, printed by
-// the front ends) gives each kind's count and first case.
+// unmasked. Random cases run through batch probes (x87_probe.h), which check each case's value,
+// flags, C1, TOP, the value FIST leaves and the guard bytes, and the other registers, the tag word
+// and MXCSR once per batch; a case that shows any difference there is run again through the
+// single probes, which sort it. Every disagreement is sorted into a kind, and the report (a plain
+// record, printed by the front ends) gives each kind's count and first case.
 #pragma once
 
 #include <array>

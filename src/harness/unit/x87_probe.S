@@ -129,4 +129,149 @@ X87ProbeRestore:
         .cfi_endproc
         .size   X87ProbeRestore, . - X87ProbeRestore
 
+
+# ---- Batches: one operation on many operands, for the random cases --------------------------
+#
+# void X87Batch<Width><Operation>(TX87Batch* batch)
+# The unit is set up once as for a probe (FNINIT, the two sentinels, the control word or the
+# environment with the stale flags, MXCSR); then for each operand: FLD, the operation into its
+# slot (destination at 4), FNSTSW into the slot (26), and for FIST and FRNDINT the value left in
+# ST(0) stored with FSTPT (16), which pops it; the flags are cleared (FNCLEX) after an operand
+# that set one, except in the stale-flags pass, where they stay set from the start. At the end
+# MXCSR and the whole state (FNSAVE) are read, as after a probe.
+        .set    B_CW, 0
+        .set    B_STALE, 2
+        .set    B_MXCSR, 4
+        .set    B_OPERANDS, 8
+        .set    B_SLOTS, 16
+        .set    B_COUNT, 24
+        .set    B_STRIDE, 28
+        .set    B_SAVEDCW, 32
+        .set    B_SAVEDMXCSR, 36
+        .set    B_MXCSR_AFTER, 40
+        .set    B_STATE, 48
+        .set    SLOT_SIZE, 32
+
+#ifdef __x86_64__
+#define OPERAND %rsi
+#define SLOT %rdx
+#define LEFT %r8
+#define STRIDE %r9
+#define CLEARMASK %r10w
+.macro BATCH_ENTER
+        movq    B_OPERANDS(BLOCK), OPERAND
+        movq    B_SLOTS(BLOCK), SLOT
+        movl    B_COUNT(BLOCK), %r8d
+        movl    B_STRIDE(BLOCK), %r9d
+.endm
+.macro BATCH_LEAVE
+.endm
+#else
+#define OPERAND %esi
+#define SLOT %edi
+#define LEFT %ebx
+#define STRIDE %ebp
+#define CLEARMASK %dx
+.macro BATCH_ENTER
+        pushl   %ebx
+        .cfi_adjust_cfa_offset 4
+        pushl   %esi
+        .cfi_adjust_cfa_offset 4
+        pushl   %edi
+        .cfi_adjust_cfa_offset 4
+        pushl   %ebp
+        .cfi_adjust_cfa_offset 4
+        movl    20(%esp), %ecx
+        movl    B_OPERANDS(BLOCK), OPERAND
+        movl    B_SLOTS(BLOCK), SLOT
+        movl    B_COUNT(BLOCK), LEFT
+        movl    B_STRIDE(BLOCK), STRIDE
+.endm
+.macro BATCH_LEAVE
+        popl    %ebp
+        .cfi_adjust_cfa_offset -4
+        popl    %edi
+        .cfi_adjust_cfa_offset -4
+        popl    %esi
+        .cfi_adjust_cfa_offset -4
+        popl    %ebx
+        .cfi_adjust_cfa_offset -4
+.endm
+#endif
+
+.macro BATCH name, load, operation, keeps
+        .globl  \name
+        .type   \name, @function
+        .p2align 4
+\name:
+        .cfi_startproc
+        BATCH_ENTER
+        sub     $32, SP
+        .cfi_adjust_cfa_offset 32
+        fnstcw  B_SAVEDCW(BLOCK)
+        stmxcsr B_SAVEDMXCSR(BLOCK)
+        fninit
+        fldt    SENTINEL(0)
+        fldt    SENTINEL(1)
+        movw    $0x003F, CLEARMASK
+        movzwl  B_STALE(BLOCK), %eax
+        testl   %eax, %eax
+        jnz     1f
+        fldcw   B_CW(BLOCK)
+        jmp     2f
+1:      fnstenv 0(SP)
+        orw     %ax, 4(SP)
+        movw    B_CW(BLOCK), %ax
+        movw    %ax, 0(SP)
+        fldenv  0(SP)
+        movw    $0, CLEARMASK
+2:      ldmxcsr B_MXCSR(BLOCK)
+3:      test    LEFT, LEFT
+        jz      5f
+        \load   (OPERAND)
+  .ifc \operation, frndint
+        frndint
+  .else
+        \operation 4(SLOT)
+  .endif
+        fnstsw  %ax
+        movw    %ax, 26(SLOT)
+  .ifnb \keeps
+        fstpt   16(SLOT)
+  .endif
+        testw   CLEARMASK, %ax
+        jz      4f
+        fnclex
+4:      add     STRIDE, OPERAND
+        add     $SLOT_SIZE, SLOT
+        dec     LEFT
+        jmp     3b
+5:      stmxcsr B_MXCSR_AFTER(BLOCK)
+        fnsave  B_STATE(BLOCK)
+        ldmxcsr B_SAVEDMXCSR(BLOCK)
+        fldcw   B_SAVEDCW(BLOCK)
+        add     $32, SP
+        .cfi_adjust_cfa_offset -32
+        BATCH_LEAVE
+        ret
+        .cfi_endproc
+        .size   \name, . - \name
+.endm
+
+.macro BATCHES width, load
+        BATCH   X87Batch\width\()Fist16, \load, fists, keeps
+        BATCH   X87Batch\width\()Fist32, \load, fistl, keeps
+        BATCH   X87Batch\width\()Fistp16, \load, fistps
+        BATCH   X87Batch\width\()Fistp32, \load, fistpl
+        BATCH   X87Batch\width\()Fistp64, \load, fistpll
+        BATCH   X87Batch\width\()Fisttp16, \load, fisttps
+        BATCH   X87Batch\width\()Fisttp32, \load, fisttpl
+        BATCH   X87Batch\width\()Fisttp64, \load, fisttpll
+        BATCH   X87Batch\width\()Frndint, \load, frndint, keeps
+.endm
+
+        BATCHES Single, flds
+        BATCHES Double, fldl
+        BATCHES Extended, fldt
+
         .section .note.GNU-stack, "", @progbits

@@ -23,6 +23,20 @@ extern "C" {
 ROUNDBENCH_PROBES(Single)
 ROUNDBENCH_PROBES(Double)
 ROUNDBENCH_PROBES(Extended)
+
+#define ROUNDBENCH_BATCHES(width)                                                                         \
+  void X87Batch##width##Fist16(TX87Batch*);                                                             \
+  void X87Batch##width##Fist32(TX87Batch*);                                                             \
+  void X87Batch##width##Fistp16(TX87Batch*);                                                            \
+  void X87Batch##width##Fistp32(TX87Batch*);                                                            \
+  void X87Batch##width##Fistp64(TX87Batch*);                                                            \
+  void X87Batch##width##Fisttp16(TX87Batch*);                                                           \
+  void X87Batch##width##Fisttp32(TX87Batch*);                                                           \
+  void X87Batch##width##Fisttp64(TX87Batch*);                                                           \
+  void X87Batch##width##Frndint(TX87Batch*);
+ROUNDBENCH_BATCHES(Single)
+ROUNDBENCH_BATCHES(Double)
+ROUNDBENCH_BATCHES(Extended)
 }
 
 namespace {
@@ -47,9 +61,20 @@ struct TProbeEntry {
 const TProbeEntry Probes[3][9] = {ROUNDBENCH_PROBE_ROW(Extended), ROUNDBENCH_PROBE_ROW(Double),
                                   ROUNDBENCH_PROBE_ROW(Single)};
 
+#define ROUNDBENCH_BATCH_ROW(width)                                                                          \
+  {X87Batch##width##Fist16,   X87Batch##width##Fist32,   X87Batch##width##Fistp16,                            \
+   X87Batch##width##Fistp32,  X87Batch##width##Fistp64,  X87Batch##width##Fisttp16,                           \
+   X87Batch##width##Fisttp32, X87Batch##width##Fisttp64, X87Batch##width##Frndint}
+
+const TX87BatchFunction Batches[3][9] = {ROUNDBENCH_BATCH_ROW(Extended), ROUNDBENCH_BATCH_ROW(Double),
+                                         ROUNDBENCH_BATCH_ROW(Single)};
+
+std::size_t RowOf(TSweepWidth width) {
+  return width == TSweepWidth::Extended ? 0 : width == TSweepWidth::Double ? 1 : 2;
+}
+
 const TProbeEntry& EntryOf(TSweepWidth width, TX87Operation operation) {
-  const std::size_t row = width == TSweepWidth::Extended ? 0 : width == TSweepWidth::Double ? 1 : 2;
-  return Probes[row][static_cast<std::size_t>(operation)];
+  return Probes[RowOf(width)][static_cast<std::size_t>(operation)];
 }
 
 }  // namespace
@@ -57,3 +82,7 @@ const TProbeEntry& EntryOf(TSweepWidth width, TX87Operation operation) {
 TX87ProbeFunction ProbeFunction(TSweepWidth width, TX87Operation operation) { return EntryOf(width, operation).probe; }
 
 const void* ProbeWaitAddress(TSweepWidth width, TX87Operation operation) { return EntryOf(width, operation).wait; }
+
+TX87BatchFunction BatchFunction(TSweepWidth width, TX87Operation operation) {
+  return Batches[RowOf(width)][static_cast<std::size_t>(operation)];
+}

@@ -49,6 +49,42 @@ TX87ProbeFunction ProbeFunction(TSweepWidth width, TX87Operation operation);
 // unmasked exception the operation left pending is delivered as SIGFPE.
 const void* ProbeWaitAddress(TSweepWidth width, TX87Operation operation);
 
+// Many operands through one operation, for the random cases (the batch probes of x87_probe.S):
+// the unit is set up once as for a probe, then each operand runs in turn with the flags cleared
+// before it (in the stale-flags pass they stay set throughout), its outcome in a slot of its
+// own; the state is read at the end. Each operand starts with TOP = 6, the sentinels below.
+struct TX87BatchSlot {
+  // Guard bytes from the caller, the store at 4 (up to 8 bytes), FIST's and FRNDINT's ST(0) at 16
+  // (FSTPT, 10 bytes; the others leave guard bytes there), the status word after the operation
+  // at 26.
+  std::uint8_t bytes[32];
+};
+inline constexpr std::size_t BatchDestinationOffset = 4, BatchRegisterOffset = 16, BatchStatusOffset = 26;
+
+struct TX87Batch {
+  std::uint16_t controlWord;
+  std::uint16_t staleFlags;
+  std::uint32_t mxcsr;
+  std::uint64_t operands;  // the address of the first operand, `stride` bytes to the next
+  std::uint64_t slots;     // the address of the first of `count` slots
+  std::uint32_t count;
+  std::uint32_t stride;
+  // Out, as for a probe.
+  std::uint16_t savedControlWord;
+  std::uint16_t reserved;
+  std::uint32_t savedMxcsr;
+  std::uint32_t mxcsrAfter;
+  std::uint32_t reserved2;
+  std::uint8_t state[108];
+};
+static_assert(offsetof(TX87Batch, operands) == 8 && offsetof(TX87Batch, slots) == 16 &&
+              offsetof(TX87Batch, count) == 24 && offsetof(TX87Batch, savedControlWord) == 32 &&
+              offsetof(TX87Batch, savedMxcsr) == 36 && offsetof(TX87Batch, mxcsrAfter) == 40 &&
+              offsetof(TX87Batch, state) == 48);
+
+using TX87BatchFunction = void (*)(TX87Batch*);
+TX87BatchFunction BatchFunction(TSweepWidth width, TX87Operation operation);
+
 extern "C" {
 // Loads the caller's control word and MXCSR saved in the block: after a SIGFPE at the probe's
 // FWAIT was left with siglongjmp, the unit is in whatever state the signal left.
