@@ -44,14 +44,8 @@ struct TComparedFile {
   std::vector<std::string> unpaired;          // results with no baseline of their width
 };
 
-TLoopSpan SpanOf(const json& span) {
-  return {span.at("ticks").get<std::int64_t>(), span.at("nanoseconds").get<std::int64_t>(),
-          span.at("steps").get<std::int64_t>(), span.at("conversions").get<std::int64_t>(), 0, 0};
-}
-
 TSweepWidth WidthOf(const std::string& name) {
-  for (TSweepWidth width : {TSweepWidth::Extended, TSweepWidth::Double, TSweepWidth::Single})
-    if (name == RoundWidthName(width)) return width;
+  if (const auto width = WidthNamed(name)) return *width;
   throw TUsageError("unknown width \"" + name + "\"");
 }
 
@@ -73,9 +67,7 @@ void ReadRatios(TComparedFile& file, const json& document) {
     TRankedRun run{result.at("label").get<std::string>(), WidthOf(result.at("width").get<std::string>()),
                    result.value("reference", false), {}};
     file.labels.push_back(run.label);
-    if (result.contains("conversionTiming"))
-      for (const json& r : result["conversionTiming"].at("runs"))
-        run.timings.Add({SpanOf(r.at("sweep")), SpanOf(r.at("baseline")), SpanOf(r.at("fixedArgument"))});
+    if (result.contains("conversionTiming")) run.timings = TConversionTimings::FromJson(result["conversionTiming"]);
     if (run.timings.Count() > 0) runs.push_back(std::move(run));
   }
   std::map<TSweepWidth, std::size_t> baselines;

@@ -111,21 +111,15 @@ def main():
     if missing := sorted(exit_statuses(top) - statuses_listed(sections)):
         problems.append(f"{cli_page}: EXIT STATUS lacks {', '.join(missing)} (listed by `roundbench-cli --help`)")
 
-    window_sections = page_sections(window_page)
-    window_help = run_help(window)
-    if missing := sorted(options_named(window_help) - options_named(window_sections.get("OPTIONS", ""))):
-        problems.append(f"{window_page}: OPTIONS lacks {', '.join(missing)} (named by `roundbench --help`)")
-    if missing := sorted(exit_statuses(window_help) - statuses_listed(window_sections)):
-        problems.append(f"{window_page}: EXIT STATUS lacks {', '.join(missing)} (listed by `roundbench --help`)")
-
-    # The static unit program's page, like the window's: its OPTIONS and EXIT STATUS.
-    for program, page in zip(sys.argv[5::2], sys.argv[6::2]):
-        page_sections_of = page_sections(page)
+    # The window's page, and the static unit program's: their OPTIONS and EXIT STATUS.
+    for program, page in [(window, window_page), *zip(sys.argv[5::2], sys.argv[6::2])]:
+        sections_of_page = page_sections(page)
         help_text = run_help(program)
-        if missing := sorted(options_named(help_text) - options_named(page_sections_of.get("OPTIONS", ""))):
-            problems.append(f"{page}: OPTIONS lacks {', '.join(missing)} (named by `{program} --help`)")
-        if missing := sorted(exit_statuses(help_text) - statuses_listed(page_sections_of)):
-            problems.append(f"{page}: EXIT STATUS lacks {', '.join(missing)} (listed by `{program} --help`)")
+        name = program.rsplit("/", 1)[-1]
+        if missing := sorted(options_named(help_text) - options_named(sections_of_page.get("OPTIONS", ""))):
+            problems.append(f"{page}: OPTIONS lacks {', '.join(missing)} (named by `{name} --help`)")
+        if missing := sorted(exit_statuses(help_text) - statuses_listed(sections_of_page)):
+            problems.append(f"{page}: EXIT STATUS lacks {', '.join(missing)} (listed by `{name} --help`)")
 
     if problems:
         print("FAIL: the manual pages have fallen behind --help:")

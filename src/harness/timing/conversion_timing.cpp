@@ -137,6 +137,17 @@ nlohmann::ordered_json TConversionTimings::Json() const {
   return document;
 }
 
+TConversionTimings TConversionTimings::FromJson(const nlohmann::json& document) {
+  const auto span = [](const nlohmann::json& j) {
+    return TLoopSpan{j.at("ticks").get<std::int64_t>(), j.at("nanoseconds").get<std::int64_t>(),
+                     j.at("steps").get<std::int64_t>(), j.at("conversions").get<std::int64_t>(), 0, 0};
+  };
+  TConversionTimings timings;
+  for (const nlohmann::json& run : document.at("runs"))
+    timings.Add({span(run.at("sweep")), span(run.at("baseline")), span(run.at("fixedArgument"))});
+  return timings;
+}
+
 std::optional<std::string> TConversionTimings::SpreadWarning(std::string_view label) const {
   if (costs_.size() < 2) return std::nullopt;
   const std::pair<const char*, TSpread> loops[] = {

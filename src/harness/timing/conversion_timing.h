@@ -61,6 +61,10 @@ class TConversionTimings {
   // Indented lines under the report line: the cost less the loop, the fixed-argument loop.
   std::vector<std::string> Lines() const;
   nlohmann::ordered_json Json() const;
+  // The repetitions or trials of a Json() document back (compare reads them from benchmark and
+  // rank documents; the window runs are not in it). A document of another shape throws
+  // nlohmann::json::exception, as the reading of the document around it does.
+  static TConversionTimings FromJson(const nlohmann::json& document);
 
   // A warning naming the loops whose repetitions differ by more than 5% (max / min), or none.
   // Needs two repetitions or more.

@@ -50,6 +50,29 @@ X87ProbeSentinels:
 
         .text
 
+# SET_UP: the caller's control word and MXCSR saved into the block, the unit reinitialised, the
+# two sentinels pushed, then the block's control word loaded (with the stale flags, when the
+# block asks for them: the environment read, its control word and status flags replaced,
+# loaded; the 32 bytes at the stack pointer hold it) and the block's MXCSR.
+.macro SET_UP cw, stale, mxcsr, savedcw, savedmxcsr
+        fnstcw  \savedcw(BLOCK)
+        stmxcsr \savedmxcsr(BLOCK)
+        fninit
+        fldt    SENTINEL(0)
+        fldt    SENTINEL(1)
+        movzwl  \stale(BLOCK), %eax
+        testl   %eax, %eax
+        jnz     1f
+        fldcw   \cw(BLOCK)
+        jmp     2f
+1:      fnstenv 0(SP)
+        orw     %ax, 4(SP)
+        movw    \cw(BLOCK), %ax
+        movw    %ax, 0(SP)
+        fldenv  0(SP)
+2:      ldmxcsr \mxcsr(BLOCK)
+.endm
+
 # PROBE name, load, operation: the probe of one operation on one load width. The 32 bytes of
 # scratch hold a 28-byte environment (FNSTENV/FLDENV) when stale flags are asked for.
 .macro PROBE name, load, operation
@@ -61,23 +84,7 @@ X87ProbeSentinels:
         TAKE_BLOCK
         sub     $32, SP
         .cfi_adjust_cfa_offset 32
-        fnstcw  P_SAVEDCW(BLOCK)
-        stmxcsr P_SAVEDMXCSR(BLOCK)
-        fninit
-        fldt    SENTINEL(0)
-        fldt    SENTINEL(1)
-        movzwl  P_STALE(BLOCK), %eax
-        testl   %eax, %eax
-        jnz     1f
-        fldcw   P_CW(BLOCK)
-        jmp     2f
-        # Stale flags: the environment read, its control word and status flags replaced, loaded.
-1:      fnstenv 0(SP)
-        orw     %ax, 4(SP)
-        movw    P_CW(BLOCK), %ax
-        movw    %ax, 0(SP)
-        fldenv  0(SP)
-2:      ldmxcsr P_MXCSR(BLOCK)
+        SET_UP  P_CW, P_STALE, P_MXCSR, P_SAVEDCW, P_SAVEDMXCSR
         \load   P_OPERAND(BLOCK)
   .ifc \operation, frndint
         frndint
@@ -208,24 +215,12 @@ X87ProbeRestore:
         BATCH_ENTER
         sub     $32, SP
         .cfi_adjust_cfa_offset 32
-        fnstcw  B_SAVEDCW(BLOCK)
-        stmxcsr B_SAVEDMXCSR(BLOCK)
-        fninit
-        fldt    SENTINEL(0)
-        fldt    SENTINEL(1)
+        SET_UP  B_CW, B_STALE, B_MXCSR, B_SAVEDCW, B_SAVEDMXCSR
+        # The flags that are cleared after an operand that set one: none while stale ones stay set.
         movw    $0x003F, CLEARMASK
-        movzwl  B_STALE(BLOCK), %eax
-        testl   %eax, %eax
-        jnz     1f
-        fldcw   B_CW(BLOCK)
-        jmp     2f
-1:      fnstenv 0(SP)
-        orw     %ax, 4(SP)
-        movw    B_CW(BLOCK), %ax
-        movw    %ax, 0(SP)
-        fldenv  0(SP)
+        testw   $0xFFFF, B_STALE(BLOCK)
+        jz      3f
         movw    $0, CLEARMASK
-2:      ldmxcsr B_MXCSR(BLOCK)
 3:      test    LEFT, LEFT
         jz      5f
         \load   (OPERAND)

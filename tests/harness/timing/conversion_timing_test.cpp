@@ -1,7 +1,8 @@
 // The repeated benchmark's figures from given loop timings: the lines, the JSON and the spread
 // warning.
-#include "core/control_word.h"
 #include "harness/timing/conversion_timing.h"
+
+#include "core/control_word.h"
 
 #include <gtest/gtest.h>
 
@@ -55,6 +56,19 @@ TEST_F(ConversionTimingsTest, JsonHoldsEveryRepetitionAndTheSpreads) {
   EXPECT_DOUBLE_EQ(document["lessTheLoop"]["loopTicksPerStep"]["max"].get<double>(), 51.25);
   EXPECT_EQ(document["fixedArgument"]["value"].get<float>(), FixedArgument);
   EXPECT_DOUBLE_EQ(document["fixedArgument"]["ticksPerConversion"]["min"].get<double>(), 5.0);
+}
+
+// What compare reads back from a document is what was measured: the same figures and lines.
+TEST_F(ConversionTimingsTest, JsonReadsBackAsTheSameTimings) {
+  const TConversionTimings read = TConversionTimings::FromJson(nlohmann::json::parse(timings_.Json().dump()));
+  EXPECT_EQ(read.Count(), timings_.Count());
+  for (TCostMeasure measure : {TCostMeasure::LessLoopNanoseconds, TCostMeasure::LessLoopTicks,
+                               TCostMeasure::FixedNanoseconds, TCostMeasure::FixedTicks})
+    EXPECT_EQ(read.Values(measure), timings_.Values(measure));
+  EXPECT_EQ(read.Lines(), timings_.Lines());
+  EXPECT_EQ(TConversionTimings::FromJson(TConversionTimings{}.Json()).Count(), 0u);
+  EXPECT_THROW(TConversionTimings::FromJson(nlohmann::json{{"runs", {{{"sweep", 1}}}}}), nlohmann::json::exception);
+  EXPECT_THROW(TConversionTimings::FromJson(nlohmann::json::object()), nlohmann::json::exception);
 }
 
 // A cost less the loop at or below zero in any repetition (without an interval), or an interval
