@@ -7,6 +7,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -149,6 +151,30 @@ TEST_F(CaseStream, LongLinesAreRefusedAtOnce) {
     EXPECT_EQ(ErrorOf([&] { SurveyCaseFile(input); }), "/dev/zero:1: the line is longer than 256 bytes: not a case line");
   }
   EXPECT_EQ(ErrorOf([&] { TCaseFileInput input(dir_.string(), false); }), dir_.string() + " is a directory, not a case file");
+}
+
+// Every hex digit in either case reads as its value; a byte beside the digits' ranges, at any
+// place of a field, is refused.
+TEST_F(CaseStream, HexDigitsAndTheBytesBesideThem) {
+  const std::string upper = "0123456789ABCDEF FEDCBA9876543210 11\n";
+  std::string lower = upper;
+  std::transform(lower.begin(), lower.end(), lower.begin(), [](char c) { return static_cast<char>(std::tolower(c)); });
+  for (const std::string& line : {upper, lower}) {
+    TCaseFileInput input(Write("digits.txt", "# rounding up\n" + line), false);
+    const TCaseFileCheck check = CheckCaseFile(Ibis, input, {pcExtended, rmUp, true, 1});
+    ASSERT_TRUE(check.result.first);
+    EXPECT_EQ(check.result.first->operand.bits, 0x0123456789ABCDEFu);
+    EXPECT_EQ(check.result.first->expected.result, static_cast<std::int64_t>(0xFEDCBA9876543210u));
+    EXPECT_TRUE(check.result.first->expected.invalid && check.result.first->expected.inexact);
+  }
+  for (std::size_t place : {0u, 5u, 7u, 8u, 15u, 17u, 24u, 32u}) {
+    for (const char bad : {'/', ':', '@', 'G', '`', 'g', '\x80', '\xC6', '\xE6'}) {
+      std::string line = upper;
+      line[place] = bad;
+      TCaseFileInput input(Write("digits.txt", "# rounding up\n" + line), false);
+      EXPECT_NE(ErrorOf([&] { SurveyCaseFile(input, 1); }), "no error") << place << " " << bad;
+    }
+  }
 }
 
 TEST(QuotedField, CutsLongFieldsAndEscapesControlBytes) {
