@@ -118,7 +118,7 @@ std::map<TSweepWidth, std::size_t> AddBaselines(std::vector<TBenchTarget>& targe
 std::vector<TBenchTarget> DefaultRankTargets(const std::vector<TRoutine>& defaults) {
   const std::vector<TBenchTarget> all = TargetsOf(defaults);
   std::vector<TBenchTarget> targets;
-  for (TSweepWidth width : {TSweepWidth::Extended, TSweepWidth::Double, TSweepWidth::Single}) {
+  for (TSweepWidth width : AllWidths) {
     const bool used = std::ranges::any_of(defaults, [&](const TRoutine& c) { return c.Width() == width; });
     if (!used) continue;
     for (const TBenchTarget& target : all)

@@ -90,7 +90,7 @@ TCaseCounts CheckEntry(const TRoutine& candidate, const TCaseCheckOptions& optio
 // The candidate's width is not among the file's: nothing to check, which must not pass.
 void RefuseMissingWidth(const TCaseRunRequest& request, const TRoutine& candidate, const TCaseCounts& counts) {
   std::string held;
-  for (TSweepWidth width : {TSweepWidth::Extended, TSweepWidth::Double, TSweepWidth::Single})
+  for (TSweepWidth width : AllWidths)
     if (const std::uint64_t count = counts[static_cast<std::size_t>(width)]; count != 0)
       held += (held.empty() ? "" : ", ") + std::to_string(count) + " " + std::string(RoundWidthName(width));
   throw TWorkbenchError(request.settings.file + " holds no " + std::string(RoundWidthName(candidate.Width())) +

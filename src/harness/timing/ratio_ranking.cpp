@@ -55,7 +55,7 @@ double RoundCost(const TConversionCost& cost, TRatioMeasure measure) {
 std::vector<TWidthRatios> RankRatios(const std::vector<TRankedRun>& runs,
                                      const std::map<TSweepWidth, std::size_t>& baselines) {
   std::vector<TWidthRatios> rankings;
-  for (TSweepWidth width : {TSweepWidth::Extended, TSweepWidth::Double, TSweepWidth::Single}) {
+  for (TSweepWidth width : AllWidths) {
     std::vector<std::size_t> members;
     for (std::size_t i = 0; i < runs.size(); ++i)
       if (runs[i].width == width) members.push_back(i);
