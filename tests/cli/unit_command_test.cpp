@@ -88,8 +88,28 @@ TEST(CliUnit, DisagreementsByKindWithReproducers) {
   EXPECT_NE(run.out.find("# observed: result 0x8000, IE DE PE C1 = 1 0 0 0"), std::string::npos) << run.out;
   EXPECT_TRUE(run.out.ends_with("The x87 unit does not conform: it does not do what the architecture defines.\n"));
 
+  // JUnit: the three control words of the file's rounding failed, with the first disagreement.
+  const std::string junit = folder / "unit.xml";
+  EXPECT_EQ(Cli({"unit", "--threads", "4", "--cases-dir", folder.Path().string(), "--junit", junit}).exitStatus, 3);
+  std::string xml = ReadFile(junit);
+  EXPECT_EQ(RunProcess("/usr/bin/xmllint", {"--noout", junit}).exitStatus, 0);
+  const auto count = [&xml](const std::string& what) {
+    std::size_t n = 0;
+    for (std::size_t at = xml.find(what); at != std::string::npos; at = xml.find(what, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count("<testcase"), 3u) << xml;
+  EXPECT_EQ(count("<failure"), 3u) << xml;
+  EXPECT_NE(xml.find("value, spurious-IE"), std::string::npos) << xml;
+
   const std::string known = folder / "known";
   std::ofstream(known) << "FISTP m16 double value\nfistp m16 * spurious-IE\nFRNDINT * C1  # a kind that does not occur\n";
+  EXPECT_EQ(Cli({"unit", "--threads", "4", "--cases-dir", folder.Path().string(), "--junit", junit, "--known-failures",
+                 known}).exitStatus,
+            0);
+  xml = ReadFile(junit);
+  EXPECT_EQ(count("<failure"), 0u) << xml;
+  EXPECT_EQ(count("<skipped"), 3u) << xml;
   const TProcessResult marked = Cli({"unit", "--threads", "4", "--cases-dir", folder.Path().string(), "--known-failures", known, "--json"});
   EXPECT_EQ(marked.exitStatus, 0) << marked.out << marked.err;
   const json report = ParseJson(marked);
