@@ -43,7 +43,8 @@ const std::string_view CaseOutputHelp = R"(  --cases and --cases-file print, per
   bits of the value; the reference's or the file's and the candidate's results with their
   flags). When the reference, the x87 unit itself, disagrees with the exact model of the store,
   a further line says so with the first such value ("the x87 unit on this machine does not round
-  as the architecture defines, at value ...") and the exit status is 3. --json prints one JSON
+  as the architecture defines, at value ...") and the exit status is 3; no report line of such a
+  run says "Passed", but "not trusted: the x87 unit is at fault". --json prints one JSON
   document with the same content instead; `merge` joins the documents of the shards of a run.
   A loaded routine's run (--load) goes to a child process of its own per control word and is
   checked after every call; a run it stops (a change of the x87 unit: the indented line names

@@ -57,6 +57,7 @@ struct TRankRequest {
   std::optional<int> cpu;
   bool json = false;
   TReportFiles report;
+  bool validate = true;  // not --no-validate: loaded routines checked on the edge cases first
 };
 // Short trials of every target, interleaved in a fresh random order every round.
 int RunRank(const TRankRequest& request);

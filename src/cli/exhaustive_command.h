@@ -33,8 +33,15 @@ inline constexpr std::string_view ExhaustiveOutputHelp = R"(  --exhaustive print
   with the number of threads. Where the reference disagreed with the store model, one more
   indented line per rounding mode names the unit's fault with the first such pattern, its
   shortest decimal text, the reference's and the model's results and invalid flags, and the
-  count; stderr then says no verdict of the run can be trusted (exit status 3). --json prints
-  one JSON document with the same content instead.)";
+  count; stderr then says no verdict of the run can be trusted (exit status 3) and no report
+  line says "Passed": "not trusted: the x87 unit is at fault" instead. A loaded routine (--load)
+  is checked in a child process of its own, the unit watched: per stretch of 256 patterns the
+  reference runs alone on a freshly initialised unit, then the routine, whose calls are checked
+  (the control word after each, the rest at the stretch's end, the stretch called again one by
+  one where anything changed); the first call that changes the unit stops the check ("stopped
+  at 0x... by a change of the x87 unit", the later modes "not run"), an error on stderr with
+  exit status 2. --json prints one JSON document with the same content instead (stoppedAt,
+  error).)";
 inline constexpr std::string_view ExhaustiveExample = "  roundbench-cli validate --exhaustive RoundSingleTern2";
 
 // The labels named (default: the Single candidates of the default run), each of which must be a

@@ -13,7 +13,11 @@ void TLoadedRoutines::AddOptions(CLI::App& command) {
                   "one routine can run side by side; repeatable. Without LABELs the\n"
                   "loaded routines run instead of the seven (benchmark: after the\n"
                   "three reference runs; rank: with the reference of each width).\n"
-                  "A PATH without '/' is a file in the current directory")
+                  "A PATH without '/' is a file in the current directory. Each run of a\n"
+                  "loaded routine is checked after every call and runs in a child\n"
+                  "process of its own, in a process group of its own that is ended with\n"
+                  "the run; what it writes to stdout is counted (a warning on stderr),\n"
+                  "never mixed into the output")
       ->type_name("PATH:SYMBOL:WIDTH[:LABEL]")
       ->allow_extra_args(false);
   command

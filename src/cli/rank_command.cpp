@@ -32,8 +32,14 @@ int RunRank(const TRankRequest& request) {
   ApplyControlChoice(request.control);
 
   TProgress progress(true);
-  auto outcome = RankTargets({request.targets, request.seconds, request.rounds, request.baselines}, request.control,
-                             progress.Report());
+  auto outcome = RankTargets({request.targets, request.seconds, request.rounds, request.baselines, request.validate},
+                             request.control, progress.Report());
+  if (const auto* refusal = std::get_if<TRankRefusal>(&outcome)) {
+    progress.Show("");
+    progress.Clear();
+    ReportError(refusal->message);
+    return ExitValidationFailed;
+  }
   if (const auto* error = std::get_if<std::string>(&outcome)) {
     // Whatever a child process left of the progress line goes first.
     progress.Show("");
@@ -151,6 +157,9 @@ class TRankCommand : public TCommand {
                     "whether listed or not; one per width")
         ->type_name("LABEL")
         ->allow_extra_args(false);
+    command_.add_flag("--no-validate", noValidate_,
+                      "Rank loaded routines (--load) that disagree with the reference on\n"
+                      "the edge cases too (by default such a routine is refused, exit status 1)");
     AddJsonFlag(command_, json_);
     AddReportOptions(command_, report_);
     command_.add_option("LABEL", labels_, "Candidate labels or RoundExtendedRTL, RoundDoubleRTL, RoundSingleRTL");
@@ -168,7 +177,10 @@ class TRankCommand : public TCommand {
   trials of a width whose stretch reaches the end of the sweep are shorter and not counted,
   nor a width's round in which a trial was preempted (another process took the CPU), unless
   too few ran unpreempted after three times the rounds asked for (a warning says so). Every
-  ranking runs the reference of each width of its LABELs, named or not.
+  ranking runs the reference of each width of its LABELs, named or not. A routine loaded
+  with --load first runs the edge cases of its width once, checked after every call, and
+  its results and invalid flags are compared with the reference's: one that disagrees is not
+  ranked, its first disagreement on stderr, exit status 1 (--no-validate ranks it anyway).
   After --seconds (or --rounds), per width and for each of two costs (a whole step of the
   sweep; a step on the fixed argument 1234.5677):
     one line per LABEL, cheapest first: its cost relative to the width's baseline (the
@@ -207,6 +219,7 @@ class TRankCommand : public TCommand {
     request.cpu = cpu_;
     request.json = json_;
     request.report = report_;
+    request.validate = !noValidate_;
     return RunRank(request);
   }
 
@@ -216,7 +229,7 @@ class TRankCommand : public TCommand {
   double seconds_ = 3;
   std::optional<int> rounds_;
   std::optional<int> cpu_;
-  bool json_ = false;
+  bool json_ = false, noValidate_ = false;
   TReportFiles report_;
   std::vector<std::string> labels_;
   std::vector<std::string> baselines_;

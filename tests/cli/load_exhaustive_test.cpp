@@ -93,8 +93,15 @@ TEST(CliLoad, RankRanksALoadedRoutineAgainstItsReference) {
   EXPECT_EQ(document["results"][1]["label"], "RoundSingleExample");
   EXPECT_EQ(document["rankings"].size(), 2u);
 
-  const TProcessResult faulting =
+  // Its invalid flag on every call is a wrong result on the edge cases: not ranked. Ranked all the
+  // same, it faults in its first trial.
+  const TProcessResult refused =
       Cli({"rank", "--rounds", "6", "--load", Load(Wrong, "RoundDoubleInvalidAlways", "double")});
+  EXPECT_EQ(refused.exitStatus, 1);
+  EXPECT_NE(refused.err.find("RoundDoubleInvalidAlways: not ranked: it disagrees with the reference on "), std::string::npos)
+      << refused.err;
+  const TProcessResult faulting =
+      Cli({"rank", "--rounds", "6", "--no-validate", "--load", Load(Wrong, "RoundDoubleInvalidAlways", "double")});
   EXPECT_EQ(faulting.exitStatus, 2);
   EXPECT_EQ(faulting.out, "");
   // Its trials are checked as a loaded routine's validation is, so the error names what it left.

@@ -156,8 +156,9 @@ TEST(CliMisbehavingRoutines, RankReportsEachAsAnError) {
 // A loaded routine that behaves is ranked as ever, beside a built-in candidate and the reference
 // of its width, which every ranking runs.
 TEST(CliMisbehavingRoutines, RankOfAWellBehavedLoadedRoutine) {
-  const TProcessResult run = Cli({"rank", "--rounds", "6", "--json", "--load", Wrong + ":RoundSingleTruncating:single",
-                                  "RoundSingleTruncating", "RoundSingleTern2"});
+  // Under truncation a truncating routine is right.
+  const TProcessResult run = Cli({"rank", "--rounds", "6", "--json", "--rounding", "truncate", "--load",
+                                  Wrong + ":RoundSingleTruncating:single", "RoundSingleTruncating", "RoundSingleTern2"});
   ASSERT_EQ(run.exitStatus, 0) << run.err;
   const json document = ParseJson(run);
   ASSERT_EQ(document["results"].size(), 3u);
@@ -170,6 +171,32 @@ TEST(CliMisbehavingRoutines, RankOfAWellBehavedLoadedRoutine) {
     EXPECT_EQ(result["conversionTiming"]["runs"].size(), result["trials"].get<std::size_t>());
   }
   ASSERT_EQ(document["rankings"].size(), 2u);
+}
+
+// A loaded routine that rounds wrongly is validated on the edge cases before the trials and not
+// ranked: its first disagreement is the error, exit status 1; --no-validate ranks it all the same.
+TEST(CliMisbehavingRoutines, RankRefusesARoutineThatRoundsWrongly) {
+  const std::vector<std::string> run{"rank", "--rounds", "6", "--load", Wrong + ":RoundSingleTruncating:single",
+                                     "RoundSingleTruncating", "RoundSingleTern2"};
+  const TProcessResult refused = Cli(run);
+  EXPECT_EQ(refused.exitStatus, 1);
+  EXPECT_EQ(refused.out, "");
+  EXPECT_NE(refused.err.find("roundbench-cli: RoundSingleTruncating: not ranked: it disagrees with the reference on "
+                             "300 of 946 edge cases under extended/nearest, the first at case 18, 0.50000006 (bits "
+                             "0x3F000001): reference 1 (invalid flag clear), routine 0 (invalid flag clear) "
+                             "(--no-validate ranks it all the same)\n"),
+            std::string::npos)
+      << refused.err;
+  // The invalid flag counts as in a case run.
+  const TProcessResult flag = Cli({"rank", "--rounds", "6", "--load", Wrong + ":RoundSingleQuietIndefinite:single"});
+  EXPECT_EQ(flag.exitStatus, 1);
+  EXPECT_NE(flag.err.find("routine -9223372036854775808 (invalid flag clear)"), std::string::npos) << flag.err;
+
+  std::vector<std::string> anyway = run;
+  anyway.insert(anyway.begin() + 1, "--no-validate");
+  const TProcessResult ranked = Cli(anyway);
+  EXPECT_EQ(ranked.exitStatus, 0) << ranked.err;
+  EXPECT_NE(ranked.out.find("RoundSingleTruncating\t"), std::string::npos) << ranked.out;
 }
 
 // Only tiny inputs make it misbehave: the geometric sweep's first values. The verbose lines say

@@ -127,11 +127,24 @@ TEST(CliRoutineProcesses, TheChildEndsWithTheProgram) {
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  // The program as a shell starts it: the three signals at their default and none blocked,
+  // whatever the test runner left of them.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t signals;
+  sigemptyset(&signals);
+  posix_spawnattr_setsigmask(&attributes, &signals);
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&signals, signal);
+  posix_spawnattr_setsigdefault(&attributes, &signals);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  const auto spawn = [&](pid_t& program) {
+    return posix_spawn(&program, ROUNDBENCH_CLI, &actions, &attributes, argv.data(), environ);
+  };
   pid_t program = 0;
-  ASSERT_EQ(posix_spawn(&program, ROUNDBENCH_CLI, &actions, nullptr, argv.data(), environ), 0);
+  ASSERT_EQ(spawn(program), 0);
   // The program and its child, once the child has started.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (ProcessesWith(library).size() < 2 && std::chrono::steady_clock::now() < deadline)
+  while (ProcessesWith(library).size() != 2 && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   ASSERT_EQ(ProcessesWith(library).size(), 2u);
   for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
@@ -142,12 +155,13 @@ TEST(CliRoutineProcesses, TheChildEndsWithTheProgram) {
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
     ExpectNoneLeft(library);
     if (signal == SIGHUP) break;
-    ASSERT_EQ(posix_spawn(&program, ROUNDBENCH_CLI, &actions, nullptr, argv.data(), environ), 0);
-    while (ProcessesWith(library).size() < 2 && std::chrono::steady_clock::now() < deadline + std::chrono::seconds(20))
+    ASSERT_EQ(spawn(program), 0);
+    while (ProcessesWith(library).size() != 2 && std::chrono::steady_clock::now() < deadline + std::chrono::seconds(20))
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_EQ(ProcessesWith(library).size(), 2u);
   }
   posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
 }
 
 }  // namespace

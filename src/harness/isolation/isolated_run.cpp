@@ -204,10 +204,14 @@ TIsolatedText RunIsolatedText(const std::function<std::string()>& work, int limi
   sigemptyset(&ending);
   for (int signal : EndingSignals) sigaddset(&ending, signal);
   sigprocmask(SIG_BLOCK, &ending, &r.callerMask);
+  // A signal the caller ignores (nohup's SIGHUP) stays ignored: it ends neither.
   struct sigaction handler {};
   handler.sa_handler = EndGroupAndDie;
   sigemptyset(&handler.sa_mask);
-  for (std::size_t i = 0; i < std::size(EndingSignals); ++i) sigaction(EndingSignals[i], &handler, &r.callerActions[i]);
+  for (std::size_t i = 0; i < std::size(EndingSignals); ++i) {
+    sigaction(EndingSignals[i], nullptr, &r.callerActions[i]);
+    if (r.callerActions[i].sa_handler != SIG_IGN) sigaction(EndingSignals[i], &handler, nullptr);
+  }
   r.handlersInstalled = true;
 
   std::cout.flush();

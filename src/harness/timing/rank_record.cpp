@@ -19,12 +19,13 @@ TRankRecord RankRecordOf(const TControlChoice& control, TRankTrials trials,
   return record;
 }
 
-std::variant<TRankRecord, std::string> RankTargets(const TRankPlan& plan, const TControlChoice& control,
-                                                   const TProgressReport& progress) {
+std::variant<TRankRecord, std::string, TRankRefusal> RankTargets(const TRankPlan& plan, const TControlChoice& control,
+                                                                 const TProgressReport& progress) {
   auto outcome = RunRankTrials(plan, progress);
   if (auto* failure = std::get_if<std::string>(&outcome)) return std::move(*failure);
   TRankTrials& trials = std::get<TRankTrials>(outcome);
-  // A routine that faults has no cost to rank.
+  // A routine that faults has no cost to rank, nor one that rounds wrongly a place among roundings.
+  if (trials.fault && trials.wrongResult) return TRankRefusal{*trials.fault};
   if (trials.fault) return *trials.fault;
   for (const TRankedRun& run : trials.runs)
     if (run.timings.Count() < MinimumMedianIntervalSample)

@@ -24,12 +24,17 @@ struct TRankRecord {
   std::vector<std::string> warnings;
 };
 
+// A routine from outside the program that rounded wrongly on the edge cases: not ranked.
+struct TRankRefusal {
+  std::string message;  // "<label>: not ranked: it disagrees with the reference on ..."
+};
+
 // Runs the trials under the control word loaded now (`control` names it) and ranks them. Instead
 // of a record, the error that leaves nothing to rank: the trials' child process gave no result,
 // a routine faulted (the trials stop at the first fault), or a target has fewer counted trials
-// than a median interval needs.
-std::variant<TRankRecord, std::string> RankTargets(const TRankPlan& plan, const TControlChoice& control,
-                                                   const TProgressReport& progress = {});
+// than a median interval needs; or the refusal of a routine that rounds wrongly.
+std::variant<TRankRecord, std::string, TRankRefusal> RankTargets(const TRankPlan& plan, const TControlChoice& control,
+                                                                 const TProgressReport& progress = {});
 
 // The trials' record ranked, each width on its ratios to `baselines[width]` (an index into the
 // trials' runs), or without one given to the run of the width marked as the reference.

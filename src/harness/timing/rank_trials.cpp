@@ -17,7 +17,10 @@
 #include "core/control_word.h"
 #include "core/errors.h"
 #include "core/text_format.h"
+#include "core/control_settings.h"
+#include "core/text_conversion.h"
 #include "harness/cases/case_check.h"
+#include "harness/cases/case_text.h"
 #include "harness/cases/edge_cases.h"
 #include "harness/isolation/checked_fault.h"
 #include "harness/isolation/checked_run.h"
@@ -87,15 +90,42 @@ class TTrialLabel {
   TPage* page_;
 };
 
-// Before its trials, a routine from outside the program runs the edge cases once, checked after
-// every call as a case run is: a routine that changes the unit at every call would fault at
-// every call of a trial, too slowly to finish it. The error, or none.
-std::optional<std::string> ProbeUnit(const TBenchTarget& target) {
+// What the probe of a routine found: a change of the unit, or a wrong result.
+struct TProbe {
+  std::optional<std::string> error;
+  bool wrongResult = false;
+};
+
+std::string PrecisionNameOf(unsigned code) {
+  for (const auto& setting : PrecisionSettings)
+    if (setting.code == code) return std::string(setting.name);
+  return std::to_string(code);
+}
+
+// Before its trials, a routine from outside the program runs the edge cases of its width once
+// under the rank's precision and rounding, checked after every call as a case run is: a routine
+// that changes the unit at every call would fault at every call of a trial, too slowly to finish
+// it. With `validate`, its results are compared with the reference's as a case run compares
+// them (the result and the invalid flag): a routine that rounds wrongly has no place in a
+// ranking of roundings.
+TProbe ProbeRoutine(const TBenchTarget& target, bool validate) {
   const unsigned word = ReadControlWord();
-  const TCaseCheckOptions options{(word & PrecisionControlMask) >> 8, (word & RoundingControlMask) >> 10, false, 1, true};
+  const unsigned precision = (word & PrecisionControlMask) >> 8, rounding = (word & RoundingControlMask) >> 10;
+  const TCaseCheckOptions options{precision, rounding, false, 1, true};
   const TCaseCheckResult probe = CheckCases(target.candidate->routine, ListedCases(EdgeCases(target.width)), options);
-  if (!probe.unitChange) return std::nullopt;
-  return CheckedError(probe.unitChange->watch, TakeCheckedFault());
+  if (probe.unitChange) return {CheckedError(probe.unitChange->watch, TakeCheckedFault())};
+  if (!validate || !probe.first) return {};
+  const TCaseDisagreement& d = *probe.first;
+  const auto outcome = [](const TStoreOutcome& o) {
+    return Int64ToText(o.result) + " (" + OutcomeFlagsText(o, false) + ")";
+  };
+  return {"not ranked: it disagrees with the reference on " + std::to_string(probe.disagreements) + " of " +
+              std::to_string(probe.checked) + " edge cases under " + PrecisionNameOf(precision) + "/" +
+              RoundingName(rounding) + ", the first at case " + std::to_string(d.index) + ", " +
+              OperandText(target.width, d.operand) + " (bits " + OperandBitsText(target.width, d.operand) +
+              "): reference " + outcome(d.expected) + ", routine " + outcome(d.actual) +
+              " (--no-validate ranks it all the same)",
+          true};
 }
 
 // Rounds of trials until the time or the number of rounds asked for, or the first fault. A
@@ -109,10 +139,11 @@ TRankTrials RunTrials(const TRankPlan& request, TTrialLabel* label, const TProgr
     if (!target.candidate || !target.candidate->isolatedSeconds) continue;
     if (label) label->Set(target.label);
     if (watched) label->Bound(*target.candidate->isolatedSeconds);
-    const std::optional<std::string> error = ProbeUnit(target);
+    const TProbe probe = ProbeRoutine(target, request.validate);
     if (watched) label->Bound(0);
-    if (error) {
-      trials.fault = target.label + ": " + *error;
+    if (probe.error) {
+      trials.fault = target.label + ": " + *probe.error;
+      trials.wrongResult = probe.wrongResult;
       return trials;
     }
   }
@@ -260,6 +291,7 @@ std::string TrialsBytes(const TRankTrials& trials) {
   Put(out, trials.elapsed);
   Put(out, trials.fault.has_value());
   PutText(out, trials.fault.value_or(""));
+  Put(out, trials.wrongResult);
   if (trials.fault) return out;
   Put(out, trials.steps.size());
   for (const auto& [width, count] : trials.steps) {
@@ -282,6 +314,7 @@ TRankTrials TrialsFromBytes(const TRankPlan& request, std::string_view in) {
   trials.elapsed = Take<double>(in);
   const bool fault = Take<bool>(in);
   const std::string faultText = TakeText(in);
+  trials.wrongResult = Take<bool>(in);
   // The trials stopped there: nothing to rank.
   if (fault) {
     trials.fault = faultText;

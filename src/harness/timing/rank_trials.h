@@ -22,6 +22,9 @@ struct TRankPlan {
   // Per width of the targets: the index of the target every other one of its width is divided
   // by, round by round (the width's reference unless another was chosen).
   std::map<TSweepWidth, std::size_t> baselines;
+  // Each routine from outside the program is validated on the edge cases before the trials, and
+  // one that disagrees with the reference is not ranked; false ranks it all the same.
+  bool validate = true;
 };
 
 // What the trials give the report: every run's timings, or the fault that stopped them.
@@ -31,6 +34,8 @@ struct TRankTrials {
   int rounds = 0;
   double elapsed = 0;
   std::optional<std::string> fault;  // "<label>: <message>"
+  // The fault is a routine from outside the program that gave a wrong result on the edge cases.
+  bool wrongResult = false;
   // Per width, the rounds left out because a trial of the width was preempted (another process
   // took the CPU), and those ranked although one was, as too few ran without.
   std::map<TSweepWidth, int> leftOut;

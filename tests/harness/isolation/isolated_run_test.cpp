@@ -143,4 +143,22 @@ TEST(IsolatedRunTest, ProcessesTheWorkStartsAreNamedAndEnded) {
   munmap(copies, 4096);
 }
 
+// A signal the caller ignores (as nohup ignores SIGHUP) does not end it while a child runs.
+TEST(IsolatedRunTest, AnIgnoredSignalStaysIgnored) {
+  struct sigaction ignore {}, before {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGHUP, &ignore, &before);
+  const TIsolatedText run = RunIsolatedText(
+      [] {
+        kill(getppid(), SIGHUP);
+        usleep(100000);
+        return std::string("done");
+      },
+      10);
+  struct sigaction after {};
+  sigaction(SIGHUP, &before, &after);
+  EXPECT_EQ(run.result, "done") << run.failure;
+  EXPECT_EQ(after.sa_handler, SIG_IGN);
+}
+
 }  // namespace
