@@ -55,7 +55,12 @@ TEST(CliRank, DefaultRunNeverShowsACostBelowZero) {
 
   const TProcessResult json = Cli({"rank", "--rounds", "6", "--json", "RoundSingleRTL", "RoundSingleTern2"});
   ASSERT_EQ(json.exitStatus, 0) << json.err;
-  for (const auto& result : ParseJson(json)["results"]) {
+  // Rounds run: the six counted and those left out for a preempted trial.
+  const auto& document = ParseJson(json);
+  EXPECT_TRUE(document["roundsLeftOut"].is_object());
+  EXPECT_GE(document["rounds"].get<int>(), 6 + document["roundsLeftOut"].value("single", 0));
+  for (const auto& result : document["results"]) {
+    EXPECT_EQ(result["trials"], 6);
     const auto& cost = result["conversionTiming"]["lessTheLoop"]["nsPerConversion"];
     if (cost["belowResolution"] == true) {
       EXPECT_GE(cost["upTo"].get<double>(), 0);
