@@ -13,8 +13,7 @@
 
 namespace {
 
-// Cases a thread takes at a time: enough that taking one costs nothing, few enough to balance.
-constexpr std::uint64_t BlockCases = 4096;
+constexpr std::uint64_t BlockCases = CaseBlockCases;
 
 // A thread's share of the result: its counts and first disagreements.
 using TThreadTally = TCaseCheckResult;
@@ -58,6 +57,7 @@ static_assert(offsetof(TCaseOperand, bits) == 0 && offsetof(TCaseOperand, signEx
 struct TBlockOutcomes {
   std::vector<TStoreOutcome> routine = std::vector<TStoreOutcome>(BlockCases);
   std::vector<TStoreOutcome> reference = std::vector<TStoreOutcome>(BlockCases);
+  std::vector<TStoreOutcome> model = std::vector<TStoreOutcome>(BlockCases);  // of a live run
 };
 
 // Checks the block's cases up to the first call that changed the unit; false at such a call,
@@ -88,7 +88,7 @@ bool CheckBlock(Function routine, std::span<const TStoreOutcome> expected, Numbe
     const TStoreOutcome& actual = outcomes.routine[i];
     const TStoreOutcome& wanted = live ? outcomes.reference[i] : expected[i];
     if (live) {
-      const TStoreOutcome model = ModelStore(Width, op, options.rounding);
+      const TStoreOutcome model = outcomes.model[i] = ModelStore(Width, op, options.rounding);
       if (!SameOutcome(model, wanted, options.compareInexact)) [[unlikely]]
         Note(tally.firstUnit, tally.unitDisagreements, {number(i), op, model, wanted});
     }
@@ -101,7 +101,7 @@ bool CheckBlock(Function routine, std::span<const TStoreOutcome> expected, Numbe
 
 template <TSweepWidth Width, typename Function>
 void CheckAll(Function routine, const TCaseSource& source, const TCaseCheckOptions& options,
-              std::vector<TThreadTally>& tallies) {
+              std::vector<TThreadTally>& tallies, const TCaseModelSink* sink) {
   const std::uint64_t blocks = (source.count + BlockCases - 1) / BlockCases;
   const std::uint16_t controlWord = CaseControlWord(options.precision, options.rounding);
   std::atomic<std::uint64_t> nextBlock{0};
@@ -122,6 +122,7 @@ void CheckAll(Function routine, const TCaseSource& source, const TCaseCheckOptio
                                     : std::span(source.expected).subspan(first, cases.size());
         const auto number = [&](std::size_t i) { return source.firstNumber + first + i; };
         if (!CheckBlock<Width>(routine, expected, number, options, cases, outcomes, tallies[t])) stopped = true;
+        if (sink && expected.empty() && !stopped) (*sink)(first, cases, std::span(outcomes.model).first(cases.size()));
       }
     });
   for (auto& worker : workers) worker.join();
@@ -224,14 +225,15 @@ TCaseSource RandomCases(TSweepWidth width, std::uint64_t seed, std::uint64_t fir
 
 static_assert(std::is_trivially_copyable_v<TCaseCheckResult>);
 
-TCaseCheckResult CheckCases(const TCaseRoutine& routine, const TCaseSource& source, const TCaseCheckOptions& options) {
+TCaseCheckResult CheckCases(const TCaseRoutine& routine, const TCaseSource& source, const TCaseCheckOptions& options,
+                            const TCaseModelSink* sink) {
   if (!source.expected.empty() && source.expected.size() != source.count)
     throw TWorkbenchError("A case source needs one expected outcome per case");
   // No more threads than blocks: a short list runs on one.
   const std::uint64_t blocks = (source.count + BlockCases - 1) / BlockCases;
   const auto threads = static_cast<unsigned>(std::max<std::uint64_t>(1, std::min<std::uint64_t>(ThreadsOf(options), blocks)));
   return RunCheck(routine, threads, [&]<TSweepWidth Width>(auto function, std::vector<TThreadTally>& tallies) {
-    CheckAll<Width>(function, source, options, tallies);
+    CheckAll<Width>(function, source, options, tallies, sink);
   });
 }
 

@@ -22,6 +22,9 @@
 #include "core/x87_store_model.h"
 #include "harness/cases/case_operand.h"
 
+// Cases a thread takes at a time: enough that taking one costs nothing, few enough to balance.
+inline constexpr std::uint64_t CaseBlockCases = 4096;
+
 using TCaseRoutine = std::variant<TRoundExtendedFunction, TRoundDoubleFunction, TRoundSingleFunction>;
 
 // Cases 0 to count-1, produced in blocks: fill(first, out) writes cases first, first+1, ... into
@@ -91,7 +94,14 @@ bool SameOutcome(const TStoreOutcome& a, const TStoreOutcome& b, bool compareIne
 
 // Checks `routine` on every case of `source`, with `checkUnit` the unit after every call of it. Throws TWorkbenchError for a source whose
 // `expected` does not hold one outcome per case.
-TCaseCheckResult CheckCases(const TCaseRoutine& routine, const TCaseSource& source, const TCaseCheckOptions& options);
+//
+// `sink`, for a live run that is not stopped (no checkUnit), is given every case with the store
+// model's outcome, in blocks of consecutive cases (`first`: the first's place in the source), in
+// no order and from the run's threads: what a case file written as the run goes needs.
+using TCaseModelSink = std::function<void(std::uint64_t first, std::span<const TCaseOperand> cases,
+                                          std::span<const TStoreOutcome> model)>;
+TCaseCheckResult CheckCases(const TCaseRoutine& routine, const TCaseSource& source, const TCaseCheckOptions& options,
+                            const TCaseModelSink* sink = nullptr);
 
 // A block of cases handed to the checking threads by a source read as it goes (a case file):
 // each case with its number in the run, and with the outcome to check it against, or none for

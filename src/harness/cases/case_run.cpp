@@ -1,6 +1,8 @@
 #include "harness/cases/case_run.h"
 
+#include <algorithm>
 #include <charconv>
+#include <thread>
 #include <cstdio>
 
 #include "core/errors.h"
@@ -161,7 +163,21 @@ TSweepWidth WidthFromName(const std::string& name) {
 }  // namespace
 
 TCaseRunReport RunCases(const TCaseRunRequest& request, const TProgressReport& progress) {
-  if (request.write) WriteCases(request, *request.write);
+  // The file is written as the first candidate of each width is checked, from the model's
+  // outcomes the check computes anyway; first and on its own when a loaded routine's check runs
+  // in a child process, or under several control words.
+  const bool isolated = std::ranges::any_of(request.candidates, [](const TRoutine& c) { return c.isolatedSeconds.has_value(); });
+  const bool alongside = request.write && !isolated && request.controls.size() == 1;
+  std::optional<TOutputFile> out;
+  std::vector<TSweepWidth> written;
+  if (request.write && !alongside) WriteCases(request, *request.write);
+  if (alongside) {
+    out.emplace(*request.write);
+    const std::vector<TSweepWidth> widths = WidthsOf(request.candidates);
+    if (!request.writeTestFloat)
+      WriteCaseHead(out->Stream(), request.controls.front().rounding,
+                    widths.size() == 1 ? std::optional(widths.front()) : std::nullopt);
+  }
   TCaseRunReport report{request.settings, request.matrix, {}, ReadRunOrigin(request.candidates)};
   const std::size_t total = request.controls.size() * request.candidates.size();
   for (const TControlChoice& control : request.controls) {
@@ -183,16 +199,28 @@ TCaseRunReport RunCases(const TCaseRunRequest& request, const TProgressReport& p
           RefuseMissingWidth(request, candidate, counts);
       } else {
         const TCaseSource source = SourceFor(request, candidate.Width());
+        std::optional<TCaseLineStream> lines;
+        TCaseModelSink sink;
+        if (out && std::ranges::find(written, candidate.Width()) == written.end()) {
+          lines.emplace(out->Stream(), candidate.Width(), source.count, CaseBlockCases,
+                        8 * std::max(1u, std::thread::hardware_concurrency()));
+          sink = [&lines](std::uint64_t first, std::span<const TCaseOperand> cases, std::span<const TStoreOutcome> model) {
+            lines->Put(first, cases, model);
+          };
+          written.push_back(candidate.Width());
+        }
         CheckEntry(
             candidate, options,
             [&](const TCaseRoutine& routine, const TCaseCheckOptions& o) {
-              return TCaseFileCheck{CheckCases(routine, source, o), {}};
+              return TCaseFileCheck{CheckCases(routine, source, o, lines ? &sink : nullptr), {}};
             },
             entry);
+        if (lines) lines->Finish();
       }
       report.entries.push_back(std::move(entry));
     }
   }
+  if (out) out->Commit();
   return report;
 }
 

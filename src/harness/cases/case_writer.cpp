@@ -1,7 +1,6 @@
 #include "harness/cases/case_writer.h"
 
 #include <algorithm>
-#include <atomic>
 #include <ostream>
 #include <thread>
 
@@ -54,60 +53,99 @@ std::string CaseLine(TSweepWidth width, const TCaseOperand& operand, const TStor
   return {line, FormatLine(line, width, operand, outcome)};
 }
 
+struct TCaseLineStream::TSlot {
+  std::string text;
+  std::atomic<std::uint64_t> free{0};                  // the block that may be made here next
+  std::atomic<std::uint64_t> made{~std::uint64_t{0}};  // the block made here
+};
+
+TCaseLineStream::TCaseLineStream(std::ostream& out, TSweepWidth width, std::uint64_t count, std::uint64_t blockCases,
+                                 unsigned inFlight)
+    : out_(out), width_(width), blocks_((count + blockCases - 1) / blockCases), blockCases_(blockCases),
+      ring_(std::max(1u, inFlight)) {
+  for (std::size_t s = 0; s < ring_.size(); ++s) ring_[s].free = s;
+  writer_ = std::thread([this] { Write(); });
+}
+
+TCaseLineStream::~TCaseLineStream() { Abandon(); }
+
+void TCaseLineStream::Abandon() {
+  if (!writer_.joinable()) return;
+  abandoned_ = true;
+  for (TSlot& slot : ring_) {
+    slot.made = ~std::uint64_t{0} - 1;
+    slot.made.notify_all();
+  }
+  writer_.join();
+}
+
+void TCaseLineStream::Put(std::uint64_t first, std::span<const TCaseOperand> cases,
+                          std::span<const TStoreOutcome> outcomes) {
+  const std::uint64_t block = first / blockCases_;
+  TSlot& slot = ring_[block % ring_.size()];
+  for (std::uint64_t free; (free = slot.free.load()) != block;) {
+    if (failed_) return;
+    slot.free.wait(free);
+  }
+  slot.text.resize(cases.size() * MaxLine);
+  char* end = slot.text.data();
+  for (std::size_t i = 0; i < cases.size(); ++i) end = FormatLine(end, width_, cases[i], outcomes[i]);
+  slot.text.resize(static_cast<std::size_t>(end - slot.text.data()));
+  slot.made = block;
+  slot.made.notify_one();
+  ++put_;
+}
+
+void TCaseLineStream::Write() {
+  for (std::uint64_t block = 0; block < blocks_; ++block) {
+    TSlot& slot = ring_[block % ring_.size()];
+    for (std::uint64_t made; (made = slot.made.load()) != block;) {
+      if (abandoned_) return;
+      slot.made.wait(made);
+    }
+    if (!out_.write(slot.text.data(), static_cast<std::streamsize>(slot.text.size()))) {
+      // The threads waiting for a slot go on without putting their blocks.
+      failed_ = true;
+      for (TSlot& s : ring_) {
+        s.free = ~std::uint64_t{0} - 1;
+        s.free.notify_all();
+      }
+      return;
+    }
+    slot.free = block + ring_.size();
+    slot.free.notify_one();
+  }
+}
+
+void TCaseLineStream::Finish() {
+  if (put_ != blocks_ && !failed_) {
+    Abandon();
+    throw TWorkbenchError("the cases cannot be written: the run that made them stopped");
+  }
+  writer_.join();
+  if (failed_ || !out_) throw TWorkbenchError("the cases cannot be written");
+}
+
 void WriteCaseLines(std::ostream& out, TSweepWidth width, const TCaseSource& source, unsigned rounding,
                     unsigned threads) {
   if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
   const std::uint64_t blocks = (source.count + BlockCases - 1) / BlockCases;
   threads = static_cast<unsigned>(std::max<std::uint64_t>(1, std::min<std::uint64_t>(threads, blocks)));
-  // Block b is made in slot b % slots once the writer has written block b - slots from it. Each
-  // slot has its own flags to wait on, so that a wake-up wakes the one thread it concerns.
-  const std::size_t slots = 2 * std::size_t{threads};
-  struct TSlot {
-    std::string text;
-    std::atomic<std::uint64_t> free;  // the block that may be made here next
-    std::atomic<std::uint64_t> made{~std::uint64_t{0}};  // the block made here
-  };
-  std::vector<TSlot> ring(slots);
-  for (std::size_t s = 0; s < slots; ++s) ring[s].free = s;
+  TCaseLineStream lines(out, width, source.count, BlockCases, 2 * threads);
   std::atomic<std::uint64_t> next{0};
-  std::atomic<bool> failed{false};
-
   std::vector<std::thread> workers;
   for (unsigned t = 0; t < threads; ++t)
     workers.emplace_back([&] {
       std::vector<TCaseOperand> operands(BlockCases);
+      std::vector<TStoreOutcome> outcomes(BlockCases);
       for (std::uint64_t block; (block = next.fetch_add(1)) < blocks;) {
-        TSlot& slot = ring[block % slots];
-        for (std::uint64_t free; (free = slot.free.load()) != block;) {
-          if (failed) return;
-          slot.free.wait(free);
-        }
         const std::uint64_t first = block * BlockCases;
         const std::span<TCaseOperand> cases(operands.data(), std::min(BlockCases, source.count - first));
         source.fill(first, cases);
-        slot.text.resize(cases.size() * MaxLine);
-        char* end = slot.text.data();
-        for (const TCaseOperand& operand : cases) end = FormatLine(end, width, operand, ModelStore(width, operand, rounding));
-        slot.text.resize(static_cast<std::size_t>(end - slot.text.data()));
-        slot.made = block;
-        slot.made.notify_one();
+        for (std::size_t i = 0; i < cases.size(); ++i) outcomes[i] = ModelStore(width, cases[i], rounding);
+        lines.Put(first, cases, std::span(outcomes).first(cases.size()));
       }
     });
-  for (std::uint64_t block = 0; block < blocks; ++block) {
-    TSlot& slot = ring[block % slots];
-    for (std::uint64_t made; (made = slot.made.load()) != block;) slot.made.wait(made);
-    if (!out.write(slot.text.data(), static_cast<std::streamsize>(slot.text.size()))) {
-      // The workers waiting for a slot stop; those making a block finish it.
-      failed = true;
-      for (TSlot& s : ring) {
-        s.free = ~std::uint64_t{0} - 1;
-        s.free.notify_all();
-      }
-      break;
-    }
-    slot.free = block + slots;
-    slot.free.notify_one();
-  }
   for (auto& worker : workers) worker.join();
-  if (failed || !out) throw TWorkbenchError("the cases cannot be written");
+  lines.Finish();
 }

@@ -2,7 +2,11 @@
 // formatted on all cores and written in order. The form is the one case_stream.h reads.
 #pragma once
 
+#include <atomic>
 #include <iosfwd>
+#include <span>
+#include <thread>
+#include <vector>
 #include <optional>
 #include <string>
 
@@ -17,6 +21,37 @@ void WriteCaseHead(std::ostream& out, const std::string& rounding, std::optional
 // stream fails.
 void WriteCaseLines(std::ostream& out, TSweepWidth width, const TCaseSource& source, unsigned rounding,
                     unsigned threads = 0);
+
+// Case lines of one width put from several threads at once, in blocks of `blockCases`
+// consecutive cases in any order, and written in the order of the cases by a thread of its own:
+// at most `inFlight` blocks wait to be written, so the memory stays bounded however many cases.
+class TCaseLineStream {
+ public:
+  TCaseLineStream(std::ostream& out, TSweepWidth width, std::uint64_t count, std::uint64_t blockCases, unsigned inFlight);
+  ~TCaseLineStream();  // without Finish: the writing is abandoned
+  TCaseLineStream(const TCaseLineStream&) = delete;
+  TCaseLineStream& operator=(const TCaseLineStream&) = delete;
+
+  // The block of cases from `first` (a multiple of blockCases) with their outcomes; waits while
+  // the block `inFlight` before it is not yet written.
+  void Put(std::uint64_t first, std::span<const TCaseOperand> cases, std::span<const TStoreOutcome> outcomes);
+  // Once every block is put: waits for the writing; TWorkbenchError when the stream failed or a
+  // block was never put (the writing is then abandoned).
+  void Finish();
+
+ private:
+  struct TSlot;
+  void Write();
+  void Abandon();
+
+  std::ostream& out_;
+  TSweepWidth width_;
+  std::uint64_t blocks_, blockCases_;
+  std::vector<TSlot> ring_;
+  std::atomic<bool> failed_{false}, abandoned_{false};
+  std::atomic<std::uint64_t> put_{0};
+  std::thread writer_;
+};
 
 // One case's line with its line end, as WriteCaseLines writes it.
 std::string CaseLine(TSweepWidth width, const TCaseOperand& operand, const TStoreOutcome& outcome);

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "core/candidates.h"
 #include "core/control_word.h"
@@ -175,6 +176,39 @@ TEST_F(CaseStream, HexDigitsAndTheBytesBesideThem) {
       EXPECT_NE(ErrorOf([&] { SurveyCaseFile(input, 1); }), "no error") << place << " " << bad;
     }
   }
+}
+
+// Blocks put in any order from several threads are written in the order of the cases; a block
+// never put makes Finish refuse instead of waiting for it.
+TEST(CaseLineStream, WritesInTheOrderOfTheCases) {
+  const std::uint64_t count = 10 * 1000 + 7, block = 1000;
+  const TCaseSource source = RandomCases(TSweepWidth::Single, 9, 0, count);
+  std::vector<TCaseOperand> cases(count);
+  source.fill(0, cases);
+  std::vector<TStoreOutcome> outcomes;
+  std::string expected;
+  for (const TCaseOperand& c : cases) {
+    outcomes.push_back(ModelStore(TSweepWidth::Single, c, rmTruncate));
+    expected += CaseLine(TSweepWidth::Single, c, outcomes.back());
+  }
+  const auto put = [&](TCaseLineStream& lines, std::uint64_t b) {
+    const std::uint64_t first = b * block, size = std::min(block, count - first);
+    lines.Put(first, std::span(cases).subspan(first, size), std::span(outcomes).subspan(first, size));
+  };
+  std::ostringstream out;
+  {
+    TCaseLineStream lines(out, TSweepWidth::Single, count, block, 3);
+    std::vector<std::thread> threads;
+    for (std::uint64_t b = 11; b-- > 0;) threads.emplace_back([&, b] { put(lines, b); });
+    for (auto& thread : threads) thread.join();
+    lines.Finish();
+  }
+  EXPECT_EQ(out.str(), expected);
+  std::ostringstream partial;
+  TCaseLineStream lines(partial, TSweepWidth::Single, count, block, 3);
+  put(lines, 0);
+  put(lines, 2);
+  EXPECT_THROW(lines.Finish(), TWorkbenchError);
 }
 
 TEST(QuotedField, CutsLongFieldsAndEscapesControlBytes) {
