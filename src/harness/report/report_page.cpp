@@ -100,8 +100,9 @@ TScale ScaleOf(const TPlotGroup& group) {
     high = std::max(high, largest);
   }
   if (group.markedValue) {
+    // A ratio is never below zero: the margin stops there.
     const double margin = std::max((high - low) * 0.05, 0.005);
-    low -= margin;
+    low = std::max(low - margin, 0.0);
     high += margin;
   }
   if (high <= low) high = low + 1;

@@ -127,6 +127,12 @@ TEST(ReportPageTest, TheRatioViewMarksOne) {
   // The axis does not start at zero: the 5% between the two would be a sliver.
   EXPECT_FALSE(ticks.contains("0"));
   ExpectRenders(svg, "ratio");
+  // Far apart, the axis reaches down to zero but not below: no ratio is negative.
+  const std::map<std::string, double> wide =
+      Ticks(SvgPlot({Group({Entry("Baseline", std::vector<double>(12, 1.0)), Entry("Dearer", std::vector<double>(12, 28.0))},
+                           1.0)}));
+  EXPECT_TRUE(wide.contains("0"));
+  EXPECT_FALSE(std::ranges::any_of(wide, [](const auto& tick) { return tick.first.starts_with("-"); }));
 }
 
 }  // namespace
