@@ -28,7 +28,7 @@ void PrintEntry(const TExhaustiveEntry& entry, bool unitFault) {
     std::cout << ExhaustiveTotalLine(*result) << '\n';
     for (const auto& mode : result->modes)
       if (mode.firstUnitFault)
-        std::cout << "  " << RoundingName(mode.rounding) << ": " << ExhaustiveUnitFaultText(mode) << '\n';
+        std::cout << "  " << RoundingName(mode.rounding) << ": " << ExhaustiveUnitFaultText(mode, entry.unitMachine) << '\n';
   }
   std::cout << std::flush;
 }

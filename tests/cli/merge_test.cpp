@@ -92,6 +92,30 @@ TEST_F(CliMerge, RefusesPartsThatCannotBeOneRun) {
   EXPECT_EQ(Cli({"merge", a, b, edited("h.json", "host", "node17")}).exitStatus, 1);
 }
 
+// An exhaustive run's unit fault found on one shard's machine is named by that machine once
+// merged, not "this machine". (The fault is written into a real shard's record.)
+TEST_F(CliMerge, AnExhaustiveUnitFaultNamesTheMachineOfItsShard) {
+  std::vector<std::string> parts;
+  for (int k = 1; k <= 2; ++k) {
+    json document = ParseJson(Cli({"validate", "--exhaustive", "--stride", "16777259", "--shard",
+                                   std::to_string(k) + "/2", "--json", "RoundSingleTern2"}));
+    if (k == 2) {
+      json& mode = document["results"][0]["modes"][0];
+      mode["unitFaults"] = 1;
+      mode["firstUnitFault"] = {{"bits", "0x40200000"}, {"value", "2.5"},     {"reference", 3},
+                                {"referenceInvalid", false}, {"model", 2}, {"modelInvalid", false},
+                                {"modelInexact", true}};
+    }
+    parts.push_back(Put("x" + std::to_string(k) + ".json", document.dump()));
+  }
+  const TProcessResult merged = Cli({"merge", "--json", parts[0], parts[1]});
+  EXPECT_EQ(merged.exitStatus, 3) << merged.err;
+  const json document = ParseJson(merged);
+  const std::string message = document["results"][0]["modes"][0]["firstUnitFault"]["message"];
+  EXPECT_EQ(message.find("the x87 unit of the machine of " + parts[1] + " ("), 0u) << message;
+  EXPECT_EQ(document["results"][0]["unitMachine"].get<std::string>().find("the machine of " + parts[1]), 0u);
+}
+
 // Documents that are not what merge and compare read: each is refused with exit status 2 and a
 // message, never an abort. The wrong types are put in each field of real documents in turn.
 TEST_F(CliMerge, BadDocumentsAreRefusedNotAborted) {

@@ -39,7 +39,7 @@ TJUnitSuite ExhaustiveRunJUnit(const TExhaustiveRun& run) {
       suite.Cases.push_back(std::move(c));
       if (mode.firstUnitFault && !unitShown[m]) {
         unitShown[m] = true;
-        const std::string text = ExhaustiveUnitFaultText(mode);
+        const std::string text = ExhaustiveUnitFaultText(mode, entry.unitMachine);
         suite.Cases.push_back({ClassName, "x87 unit under " + rounding, 0, TJUnitCase::TOutcome::Failed, text, text});
       }
     }

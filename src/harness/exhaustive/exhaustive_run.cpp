@@ -32,7 +32,7 @@ std::string RateText(double seconds, double valuesPerSecond) {
 
 // ---- JSON ------------------------------------------------------------------------------------
 
-nlohmann::ordered_json ModeJson(const TExhaustiveModeResult& mode) {
+nlohmann::ordered_json ModeJson(const TExhaustiveModeResult& mode, const std::optional<std::string>& machine) {
   nlohmann::ordered_json json{{"rounding", RoundingName(mode.rounding)},
                               {"checked", mode.checked},
                               {"disagreements", mode.disagreements},
@@ -52,7 +52,7 @@ nlohmann::ordered_json ModeJson(const TExhaustiveModeResult& mode) {
                               {"model", f->model.result},
                               {"modelInvalid", f->model.invalid},
                               {"modelInexact", f->model.inexact},
-                              {"message", ExhaustiveUnitFaultText(mode)}};
+                              {"message", ExhaustiveUnitFaultText(mode, machine)}};
   if (const auto& d = mode.first)
     json["firstDisagreement"] = {{"bits", BitsText(d->pattern)},       {"value", DecimalText(d->pattern)},
                                  {"reference", d->reference},          {"referenceInvalid", d->referenceInvalid},
@@ -170,7 +170,7 @@ TExhaustiveRun RunExhaustive(const TExhaustiveRequest& request, const TProgressR
       if (progress) progress("");
       return TOutcome{result, TakeCheckedFault()};
     });
-    TExhaustiveEntry entry{candidate.label, std::nullopt, std::nullopt};
+    TExhaustiveEntry entry{candidate.label, std::nullopt, std::nullopt, std::nullopt};
     if (!checked.result) {
       entry.error = checked.failure;
     } else {
@@ -188,9 +188,11 @@ TExhaustiveRun RunExhaustive(const TExhaustiveRequest& request, const TProgressR
 // "the x87 unit ... defines, at value 2.5 (0x40200000): reference 3 (invalid flag clear), model 2
 // (invalid flag clear); 1 value disagreed with the model". The model's precision flag is shown
 // for what it is worth; only the result and the invalid flag are compared.
-std::string ExhaustiveUnitFaultText(const TExhaustiveModeResult& mode) {
+std::string ExhaustiveUnitFaultText(const TExhaustiveModeResult& mode, const std::optional<std::string>& machine) {
   const TUnitFault& f = *mode.firstUnitFault;
-  return std::string(UnitFaultWords) + ", at value " + DecimalText(f.pattern) + " (" + BitsText(f.pattern) +
+  const std::string words = machine ? "the x87 unit of " + *machine + " does not round as the architecture defines"
+                                    : std::string(UnitFaultWords);
+  return words + ", at value " + DecimalText(f.pattern) + " (" + BitsText(f.pattern) +
          "): reference " + Int64ToText(f.reference) + " (" + FlagText(f.referenceInvalid) + "), model " +
          Int64ToText(f.model.result) + " (" + FlagText(f.model.invalid) + "); " + ValuesText(mode.unitFaults) +
          " disagreed with the model";
@@ -233,7 +235,8 @@ nlohmann::ordered_json ExhaustiveEntryJson(const TExhaustiveEntry& entry, bool u
   }
   const TExhaustiveSingleResult& result = *entry.result;
   nlohmann::ordered_json modes = nlohmann::ordered_json::array();
-  for (const auto& mode : result.modes) modes.push_back(ModeJson(mode));
+  for (const auto& mode : result.modes) modes.push_back(ModeJson(mode, entry.unitMachine));
+  if (entry.unitMachine) json["unitMachine"] = *entry.unitMachine;
   json["checked"] = result.Checked();
   json["seconds"] = result.seconds;
   json["valuesPerSecond"] = result.ValuesPerSecond();
@@ -270,7 +273,8 @@ TExhaustiveRun ExhaustiveRunFromJson(const nlohmann::json& document) {
     run.patternsPerMode = document.at("patternsPerMode").get<std::uint64_t>();
     run.threads = document.at("threads").get<unsigned>();
     for (const auto& r : document.at("results")) {
-      TExhaustiveEntry entry{r.at("label").get<std::string>(), std::nullopt, std::nullopt};
+      TExhaustiveEntry entry{r.at("label").get<std::string>(), std::nullopt, std::nullopt, std::nullopt};
+      if (r.contains("unitMachine")) entry.unitMachine = r["unitMachine"].get<std::string>();
       if (r.contains("error")) entry.error = r["error"].get<std::string>();
       // A watched routine that changed the unit has its result as far as it got, and the error.
       if (r.contains("modes")) {
@@ -315,6 +319,16 @@ TExhaustiveRun MergeExhaustiveRuns(const std::vector<TExhaustivePart>& parts) {
     }
     merged.patternsPerMode += run.patternsPerMode;
     merged.threads = std::max(merged.threads, run.threads);
+  }
+  // Each entry's unit faults named by the machines of the parts they were found on.
+  for (std::size_t i = 0; i < merged.entries.size(); ++i) {
+    std::string machines;
+    for (const TExhaustivePart& part : parts) {
+      const TExhaustiveEntry& entry = part.run.entries[i];
+      if (!entry.result || !entry.result->UnitFaulty()) continue;
+      machines += (machines.empty() ? "" : " and ") + MachineOf(part.name, part.run.origin);
+    }
+    if (!machines.empty()) merged.entries[i].unitMachine = machines;
   }
   return merged;
 }

@@ -22,6 +22,9 @@ struct TExhaustiveEntry {
   std::string label;
   std::optional<TExhaustiveSingleResult> result;  // none when the check gave none
   std::optional<std::string> error;               // then why not
+  // A merged run's unit faults: the machines of the parts they were found on ("the machine of
+  // PART (HOST, CPU MODEL)"), since its parts ran on several; none for a run of this machine.
+  std::optional<std::string> unitMachine = std::nullopt;
   bool Passed() const { return result && result->Passed() && !error; }
 };
 
@@ -54,7 +57,8 @@ TExhaustiveRun RunExhaustive(const TExhaustiveRequest& request, const TProgressR
 // `stoppedBefore`: an earlier mode stopped at a change of the unit, so this one did not run.
 std::string ExhaustiveModeLine(const TExhaustiveModeResult& mode, bool stoppedBefore = false);
 std::string ExhaustiveTotalLine(const TExhaustiveSingleResult& result);
-std::string ExhaustiveUnitFaultText(const TExhaustiveModeResult& mode);
+std::string ExhaustiveUnitFaultText(const TExhaustiveModeResult& mode,
+                                    const std::optional<std::string>& machine = std::nullopt);
 
 // The JSON of a run (what validate --exhaustive --json prints) and back; ExhaustiveRunFromJson
 // throws TWorkbenchError for a document that is not the JSON of an exhaustive run.
