@@ -34,22 +34,30 @@ std::string OwnCopy(const std::string& library) {
   return link;
 }
 
-// The running (not zombie) processes whose command line holds `marker`.
+// The running (not zombie) processes whose command line holds `marker`. Reading /proc while
+// processes end can fail with "No such process" for the one that just went: the scan then starts
+// again rather than throwing.
 std::vector<pid_t> ProcessesWith(const std::string& marker) {
-  std::vector<pid_t> found;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-    const std::string name = entry.path().filename();
-    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream cmdline(entry.path() / "cmdline"), stat(entry.path() / "stat");
-    std::string arguments((std::istreambuf_iterator<char>(cmdline)), std::istreambuf_iterator<char>());
-    std::string status;
-    std::getline(stat, status);
-    const auto state = status.rfind(')');
-    if (arguments.find(marker) == std::string::npos || state == std::string::npos || status.substr(state + 2, 1) == "Z")
-      continue;
-    found.push_back(std::stoi(name));
+  for (int attempt = 0;; ++attempt) {
+    std::vector<pid_t> found;
+    std::error_code error;
+    for (std::filesystem::directory_iterator entry("/proc", error), end; !error && entry != end;
+         entry.increment(error)) {
+      const std::string name = entry->path().filename();
+      if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+      std::ifstream cmdline(entry->path() / "cmdline"), stat(entry->path() / "stat");
+      std::string arguments((std::istreambuf_iterator<char>(cmdline)), std::istreambuf_iterator<char>());
+      std::string status;
+      std::getline(stat, status);
+      const auto state = status.rfind(')');
+      if (arguments.find(marker) == std::string::npos || state == std::string::npos ||
+          status.substr(state + 2, 1) == "Z")
+        continue;
+      found.push_back(std::stoi(name));
+    }
+    if (!error) return found;
+    if (attempt == 100) throw std::filesystem::filesystem_error("reading /proc", error);
   }
-  return found;
 }
 
 // No process of the runs is left, once those killed as the run ended have died (a signal takes a

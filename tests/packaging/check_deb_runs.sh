@@ -20,9 +20,11 @@ for program in roundbench roundbench-cli; do
 done
 module=$root/usr/lib/roundbench/roundbench-print.so
 [ -f "$module" ] || fail "no print module at $module"
-missing=$(ldd "$module" | grep 'not found' || true)
+# Read whole before matching: under pipefail, grep -q ending the pipe early fails ldd with SIGPIPE.
+module_libraries=$(ldd "$module")
+missing=$(grep 'not found' <<<"$module_libraries" || true)
 [ -z "$missing" ] || fail "the print module lacks libraries: $missing"
-ldd "$module" | grep -q 'libcups\.so' || fail "the print module does not link libcups"
+grep -q 'libcups\.so' <<<"$module_libraries" || fail "the print module does not link libcups"
 linked=$(readelf -d "$bin/roundbench" | grep NEEDED | grep -E 'libcups|PrintSupport' || true)
 [ -z "$linked" ] || fail "roundbench links printing at start-up: $linked"
 set +e
@@ -32,7 +34,8 @@ set -e
 [ $validate_status -eq 0 ] || fail "roundbench-cli validate exits $validate_status: $(cat "$root/stderr")"
 [ "$(grep -c $'^Round[A-Za-z0-9]*\tPassed$' <<<"$lines")" -eq 7 ] || fail "validate did not pass seven candidates:
 $lines"
-MANWIDTH=80 man -l "$root/usr/share/man/man1/roundbench-cli.1.gz" | grep -q '^EXIT STATUS' ||
+page=$(MANWIDTH=80 man -l "$root/usr/share/man/man1/roundbench-cli.1.gz")
+grep -q '^EXIT STATUS' <<<"$page" ||
   fail "the unpacked man page does not open"
 [ $status -eq 0 ] && { echo "$lines"; echo "ok: the unpacked package runs from $root"; }
 exit $status
