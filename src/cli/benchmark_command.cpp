@@ -2,12 +2,8 @@
 // repeated and timed per conversion with a steady clock.
 #include <CLI/CLI.hpp>
 
-#include <chrono>
-#include <functional>
-#include <map>
 #include <iostream>
 #include <nlohmann/json.hpp>
-#include <variant>
 
 #include "cli/command.h"
 #include "cli/command_options.h"
@@ -21,20 +17,9 @@
 #include "harness/machine/machine_warnings.h"
 #include "harness/machine/run_context.h"
 #include "harness/report/report_page.h"
+#include "harness/timing/benchmark_record.h"
 #include "harness/timing/conversion_timing.h"
-#include "harness/timing/ranking.h"
 #include "harness/timing/ratio_ranking.h"
-#include "harness/timing/repetition.h"
-
-namespace {
-
-TSpread NanosecondsSpread(const std::vector<TTimedRun>& runs) {
-  std::vector<double> ns;
-  for (const auto& run : runs) ns.push_back(run.nanosecondsPerConversion);
-  return SpreadOf(ns);
-}
-
-}  // namespace
 
 int RunBenchmark(const TBenchmarkRequest& request) {
   // Before any work: a run of minutes must not end in an output that cannot be written.
@@ -48,154 +33,63 @@ int RunBenchmark(const TBenchmarkRequest& request) {
   for (const std::string& warning : MachineWarnings(request.cpu)) warn(warning);
   ApplyControlChoice(request.control);
   TProgress progress(true);
-
-  // Round by round: every target's r-th repetition runs in round r, so that a target and the
-  // reference of its width are measured side by side and their ratio pairs round by round. A
-  // target whose run failed runs no more.
-  struct TTargetRuns {
-    std::vector<TTimedRun> runs;
-    TConversionTimings timings;
-    bool fault = false, clockSetBack = false;
-    std::optional<std::string> error;
-  };
-  std::vector<TTargetRuns> done(request.targets.size());
-  const auto benchmarkStart = std::chrono::steady_clock::now();
-  const std::size_t runsInAll = request.targets.size() * static_cast<std::size_t>(request.repeat);
-  std::size_t runsDone = 0;
-  for (int repetition = 1; repetition <= request.repeat; ++repetition)
-    for (std::size_t index = 0; index < request.targets.size(); ++index) {
-      const TBenchTarget& target = request.targets[index];
-      TTargetRuns& runs = done[index];
-      ++runsDone;
-      if (runs.error) continue;
-      progress.Show("benchmark " + std::to_string(index + 1) + "/" + std::to_string(request.targets.size()) + ": " +
-                    target.label +
-                    (request.repeat > 1 ? " run " + std::to_string(repetition) + "/" + std::to_string(request.repeat)
-                                        : "") +
-                    TimeLeftText(std::chrono::steady_clock::now() - benchmarkStart, runsDone - 1, runsInAll));
-      auto outcome = RunRepetition(target, request.timed);
-      if (auto* message = std::get_if<std::string>(&outcome)) {
-        runs.error = *message;
-        continue;
-      }
-      const TRepetition& repeated = std::get<TRepetition>(outcome);
-      runs.runs.push_back(repeated.run);
-      if (repeated.timed) runs.timings.Add(repeated.cost, repeated.run.nanosecondsPerConversion);
-      runs.fault |= repeated.fault.caught;
-      runs.clockSetBack |= repeated.run.result.clockSetBack;
-    }
-  progress.Clear();
-
-  // The ratios, for the widths whose reference ran with every repetition.
-  std::vector<TRankedRun> timedRuns;  // for the ratios and the report page
-  std::vector<std::optional<std::size_t>> timedIndex(request.targets.size());
-  for (std::size_t index = 0; index < request.targets.size(); ++index)
-    if (request.timed && !done[index].error) {
-      timedIndex[index] = timedRuns.size();
-      const TBenchTarget& target = request.targets[index];
-      timedRuns.push_back({target.label, target.width, !target.candidate, done[index].timings});
-    }
-  std::map<TSweepWidth, std::size_t> baselines;
-  for (std::size_t i = 0; i < timedRuns.size(); ++i)
-    if (timedRuns[i].reference) baselines.emplace(timedRuns[i].width, i);
-  // A reference with no candidate of its width beside it has nothing to be divided by it.
-  std::vector<TWidthRatios> ratios = RankRatios(timedRuns, baselines);
-  std::erase_if(ratios, [](const TWidthRatios& width) { return width.runs.size() < 2; });
-  const auto sweepRatioOf = [&](std::size_t timed) -> const TWidthRatios* {
-    for (const TWidthRatios& width : ratios)
-      if (width.measure == TRatioMeasure::Sweep && width.width == timedRuns[timed].width) return &width;
-    return nullptr;
-  };
+  const TBenchmarkRecord record =
+      RunBenchmarkPlan({request.targets, request.repeat, request.timed, request.cpu}, progress.Report());
 
   nlohmann::ordered_json results = nlohmann::ordered_json::array();
   bool faulted = false;
-  std::vector<std::string> reportText;
-  for (std::size_t index = 0; index < request.targets.size(); ++index) {
-    const TBenchTarget& target = request.targets[index];
-    const TTargetRuns& target_ = done[index];
-    if (target_.error) {
+  for (std::size_t index = 0; index < record.targets.size(); ++index) {
+    const TBenchmarkRuns& target = record.targets[index];
+    if (target.error) {
       // No figure: the run was stopped, or its quotient has no value.
       if (request.json)
         results.push_back({{"label", target.label},
                            {"width", RoundWidthName(target.width)},
-                           {"reference", !target.candidate},
-                           {"error", *target_.error}});
-      ReportError(target.label + ": " + *target_.error);
+                           {"reference", target.reference},
+                           {"error", *target.error}});
+      ReportError(target.label + ": " + *target.error);
       faulted = true;
       continue;
     }
-    const std::vector<TTimedRun>& runs = target_.runs;
-    const TConversionTimings& timings = target_.timings;
     const std::optional<std::string> faultText =
-        target_.fault ? std::optional<std::string>(TX87FaultError().what()) : std::nullopt;
-
-    // The last run's figure, as the window shows the last press of a button; its text is made
-    // under the loaded control word, as the window makes it.
-    const TBenchmarkResult& last = runs.back().result;
-    const std::string figureText = FigureText(last.figure);
-    const std::string reportLine = ReportLine(target.label, figureText);
-    const TSpread spread = NanosecondsSpread(runs);
-    std::vector<std::string> lines;
-    if (request.timed) {
-      lines = timings.Lines();
-      const TWidthRatios* ratio = sweepRatioOf(*timedIndex[index]);
-      if (ratio && *timedIndex[index] != ratio->baseline) {
-        const std::size_t local = std::ranges::find(ratio->runs, *timedIndex[index]) - ratio->runs.begin();
-        lines.insert(lines.begin(), "  whole sweep step: " + RatioText(*ratio, local, timedRuns) +
-                                        ", repetition by repetition");
-      }
-    }
+        target.fault ? std::optional<std::string>(TX87FaultError().what()) : std::nullopt;
     if (request.json) {
+      // The last run's figure; its text is made under the loaded control word, as the window
+      // makes it.
+      const TBenchmarkResult& last = target.runs.back().result;
+      const std::string figureText = FigureText(last.figure);
       nlohmann::ordered_json runList = nlohmann::ordered_json::array();
-      for (const auto& r : runs)
+      for (const auto& r : target.runs)
         runList.push_back({{"figure", r.result.figure}, {"nsPerConversion", r.nanosecondsPerConversion}});
       results.push_back({{"label", target.label},
                          {"width", RoundWidthName(target.width)},
-                         {"reference", !target.candidate},
+                         {"reference", target.reference},
                          {"figure", last.figure},
                          {"figureText", figureText},
-                         {"reportLine", reportLine},
+                         {"reportLine", ReportLine(target.label, figureText)},
                          {"quotient", last.quotient},
                          {"steps", last.steps},
                          {"conversions", 2 * last.steps},
                          {"runs", runList},
-                         {"nsPerConversion", SpreadJson(spread)},
+                         {"nsPerConversion", SpreadJson(NanosecondsSpread(target))},
                          {"error", faultText ? nlohmann::ordered_json(*faultText) : nullptr}});
-      if (request.timed) results.back()["conversionTiming"] = timings.Json();
+      if (request.timed) results.back()["conversionTiming"] = target.timings.Json();
     } else {
-      std::cout << reportLine;
-      if (request.timed) std::cout << "\tns per conversion: " << SpreadText(spread);
-      std::cout << '\n';
-      for (const std::string& line : lines) std::cout << line << '\n';
+      for (const std::string& line : BenchmarkTargetLines(record, index)) std::cout << line << '\n';
       std::cout << std::flush;
-    }
-    if (request.timed) {
-      reportText.push_back(reportLine + "\tns per conversion: " + SpreadText(spread));
-      for (const std::string& line : lines) reportText.push_back(line);
     }
     // After the line, as the window shows the error after the command has appended it.
     if (faultText) {
       ReportError(target.label + ": " + *faultText);
       faulted = true;
     }
-    if (target_.clockSetBack)
-      warn(target.label + ": the clock was set back during the run; its figure is not the time it took");
-    if (auto spreadWarning = timings.SpreadWarning(target.label)) warn(*spreadWarning);
+    for (const std::string& warning : BenchmarkTargetWarnings(record, index)) warn(warning);
   }
-  std::vector<std::string> rankingLines;
-  for (const TWidthRatios& width : ratios)
-    for (std::string& line : RatioLines(width, timedRuns)) rankingLines.push_back(std::move(line));
-  if (!request.json)
-    for (const std::string& line : rankingLines) std::cout << line << '\n';
-  std::cout << std::flush;
-  for (std::string& line : rankingLines) reportText.push_back(std::move(line));
-
-  const TRunContext context = ReadRunContext(request.cpu);
   if (request.json) {
     nlohmann::ordered_json rankingJson = nlohmann::ordered_json::array();
-    for (const TWidthRatios& width : ratios) rankingJson.push_back(RatioJson(width, timedRuns));
+    for (const TWidthRatios& width : record.ratios) rankingJson.push_back(RatioJson(width, record.timedRuns));
     PrintJson({{"command", "benchmark"},
-               {"machine", RunContextJson(context)},
+               {"machine", RunContextJson(record.machine)},
                {"precision", request.control.precision},
                {"rounding", request.control.rounding},
                {"repeat", request.repeat},
@@ -203,10 +97,11 @@ int RunBenchmark(const TBenchmarkRequest& request) {
                {"results", results},
                {"rankings", rankingJson},
                {"warnings", warnings}});
+  } else {
+    for (const std::string& line : BenchmarkRankingLines(record)) std::cout << line << '\n';
   }
-  const TReportPage page{"roundbench-cli benchmark --repeat " + std::to_string(request.repeat),
-                         PlotGroups(timedRuns, ratios), context, reportText};
-  if (auto failed = WriteReportFiles(request.report, page)) {
+  std::cout << std::flush;
+  if (auto failed = WriteReportFiles(request.report, BenchmarkPage(record))) {
     ReportError(*failed);
     return ExitUnusable;
   }

@@ -247,6 +247,18 @@ TReportPage RankPage(const TRankRecord& record, const TRunContext& context) {
   return {"roundbench-cli rank", PlotGroups(record.trials.runs, record.rankings), context, RankLines(record)};
 }
 
+TReportPage BenchmarkPage(const TBenchmarkRecord& record) {
+  std::vector<std::string> results;
+  if (record.timed) {
+    for (std::size_t target = 0; target < record.targets.size(); ++target)
+      if (!record.targets[target].error)
+        for (std::string& line : BenchmarkTargetLines(record, target)) results.push_back(std::move(line));
+    for (std::string& line : BenchmarkRankingLines(record)) results.push_back(std::move(line));
+  }
+  return {"roundbench-cli benchmark --repeat " + std::to_string(record.repeat),
+          PlotGroups(record.timedRuns, record.ratios), record.machine, std::move(results)};
+}
+
 std::string HtmlPage(const TReportPage& page) {
   const std::string& title = page.title;
   std::string out = "<!DOCTYPE html>\n<html xmlns=\"http://www.w3.org/1999/xhtml\" lang=\"en\">\n<head>\n"

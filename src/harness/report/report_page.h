@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "harness/machine/run_context.h"
+#include "harness/timing/benchmark_record.h"
 #include "harness/timing/rank_record.h"
 #include "harness/timing/ranking.h"
 #include "harness/timing/ratio_ranking.h"
@@ -55,6 +56,9 @@ struct TReportPage {
 
 // rank's page: the record's rankings drawn, its text under them.
 TReportPage RankPage(const TRankRecord& record, const TRunContext& context);
+// benchmark's page: the record's costs and ratios drawn, under them the lines of its targets
+// that ran and their rankings, as benchmark prints them.
+TReportPage BenchmarkPage(const TBenchmarkRecord& record);
 
 std::string SvgPlot(const std::vector<TPlotGroup>& groups);
 std::string HtmlPage(const TReportPage& page);

@@ -5,24 +5,14 @@
 
 #include "harness/report/report_page.h"
 #include "harness/timing/rank_record.h"
+#include "harness/timing_fixture.h"
 
 namespace {
-
-// A trial whose sweep costs `ns` per conversion more than its baseline, and its fixed-argument
-// loop the same.
-TConversionCost Cost(double ns) {
-  const std::int64_t conversions = 1000;
-  const auto total = static_cast<std::int64_t>(ns * conversions);
-  const TLoopSpan sweep{2 * total + 500, total + 500, 500, conversions, 0, 0};
-  const TLoopSpan baseline{500, 500, 500, 0, 1, 2};
-  const TLoopSpan fixed{2 * total, total, 500, conversions, 0, 0};
-  return {sweep, baseline, fixed};
-}
 
 // Ten trials around `ns`, 1% apart.
 TRankedRun Measured(const std::string& label, TSweepWidth width, double ns, std::size_t trials = 10) {
   TRankedRun run{label, width, false, {}};
-  for (std::size_t i = 0; i < trials; ++i) run.timings.Add(Cost(ns * (1 + 0.01 * static_cast<double>(i % 5))));
+  for (std::size_t i = 0; i < trials; ++i) run.timings.Add(MeasuredCost(ns * (1 + 0.01 * static_cast<double>(i % 5))));
   return run;
 }
 
@@ -49,16 +39,7 @@ TEST(Ranking, RankRecordGivesItsLinesAndItsPage) {
   EXPECT_TRUE(lines[3].starts_with("  Dear<er>\t1.")) << lines[3];
   EXPECT_EQ(lines[4], "  ranking: RoundDoubleRTL < Dear<er>");
 
-  TRunContext context;
-  context.machine.cpuModel = "Test CPU <x86>";
-  context.machine.cpuCount = 4;
-  context.machine.tscHz = 3e9;
-  context.machine.governor = "performance";
-  context.machine.kernel = "Linux 6.1";
-  context.pinnedCpu = 2;
-  context.controlWord = 0x037F;
-  context.date = "2026-12-24T18:00:00Z";
-  context.version = "9.9";
+  const TRunContext context = FixedRunContext();
   const TReportPage page = RankPage(record, context);
   EXPECT_EQ(page.results, lines);
   // The two ratio views, then the cost less the loop.

@@ -1,0 +1,112 @@
+#include "harness/timing/benchmark_record.h"
+
+#include <algorithm>
+#include <chrono>
+#include <map>
+#include <variant>
+
+#include "core/figure_text.h"
+#include "core/report_line.h"
+
+namespace {
+
+// The position of a target among the timed runs: the targets without an error, in order.
+std::optional<std::size_t> TimedIndex(const TBenchmarkRecord& record, std::size_t target) {
+  if (!record.timed || record.targets[target].error) return std::nullopt;
+  return static_cast<std::size_t>(
+      std::count_if(record.targets.begin(), record.targets.begin() + static_cast<std::ptrdiff_t>(target),
+                    [](const TBenchmarkRuns& runs) { return !runs.error; }));
+}
+
+}  // namespace
+
+TSpread NanosecondsSpread(const TBenchmarkRuns& runs) {
+  std::vector<double> ns;
+  for (const TTimedRun& run : runs.runs) ns.push_back(run.nanosecondsPerConversion);
+  return SpreadOf(ns);
+}
+
+TBenchmarkRecord RunBenchmarkPlan(const TBenchmarkPlan& plan, const TProgressReport& progress) {
+  std::vector<TBenchmarkRuns> done;
+  for (const TBenchTarget& target : plan.targets) {
+    done.emplace_back();
+    done.back().label = target.label;
+    done.back().width = target.width;
+    done.back().reference = !target.candidate;
+  }
+  const auto start = std::chrono::steady_clock::now();
+  const std::size_t runsInAll = plan.targets.size() * static_cast<std::size_t>(plan.repeat);
+  std::size_t runsDone = 0;
+  for (int repetition = 1; repetition <= plan.repeat; ++repetition)
+    for (std::size_t index = 0; index < plan.targets.size(); ++index) {
+      TBenchmarkRuns& runs = done[index];
+      ++runsDone;
+      if (runs.error) continue;
+      if (progress)
+        progress("benchmark " + std::to_string(index + 1) + "/" + std::to_string(plan.targets.size()) + ": " +
+                 runs.label +
+                 (plan.repeat > 1 ? " run " + std::to_string(repetition) + "/" + std::to_string(plan.repeat) : "") +
+                 TimeLeftText(std::chrono::steady_clock::now() - start, runsDone - 1, runsInAll));
+      auto outcome = RunRepetition(plan.targets[index], plan.timed);
+      if (auto* message = std::get_if<std::string>(&outcome)) {
+        runs.error = *message;
+        continue;
+      }
+      const TRepetition& repeated = std::get<TRepetition>(outcome);
+      runs.runs.push_back(repeated.run);
+      if (repeated.timed) runs.timings.Add(repeated.cost, repeated.run.nanosecondsPerConversion);
+      runs.fault |= repeated.fault.caught;
+      runs.clockSetBack |= repeated.run.result.clockSetBack;
+    }
+  if (progress) progress("");
+  return BenchmarkRecordOf(plan.repeat, plan.timed, std::move(done), ReadRunContext(plan.cpu));
+}
+
+TBenchmarkRecord BenchmarkRecordOf(int repeat, bool timed, std::vector<TBenchmarkRuns> targets, TRunContext machine) {
+  TBenchmarkRecord record{repeat, timed, std::move(targets), {}, {}, std::move(machine)};
+  std::map<TSweepWidth, std::size_t> baselines;
+  for (const TBenchmarkRuns& runs : record.targets)
+    if (timed && !runs.error) {
+      if (runs.reference) baselines.emplace(runs.width, record.timedRuns.size());
+      record.timedRuns.push_back({runs.label, runs.width, runs.reference, runs.timings});
+    }
+  record.ratios = RankRatios(record.timedRuns, baselines);
+  // A reference with no candidate of its width beside it has nothing to be divided by it.
+  std::erase_if(record.ratios, [](const TWidthRatios& width) { return width.runs.size() < 2; });
+  return record;
+}
+
+std::vector<std::string> BenchmarkTargetLines(const TBenchmarkRecord& record, std::size_t target) {
+  const TBenchmarkRuns& runs = record.targets[target];
+  // The last run's figure, as the window shows the last press of a button.
+  std::string line = ReportLine(runs.label, FigureText(runs.runs.back().result.figure));
+  if (!record.timed) return {line};
+  std::vector<std::string> lines{line + "\tns per conversion: " + SpreadText(NanosecondsSpread(runs))};
+  const std::size_t timed = *TimedIndex(record, target);
+  const auto sweep = std::ranges::find_if(record.ratios, [&](const TWidthRatios& width) {
+    return width.measure == TRatioMeasure::Sweep && width.width == runs.width;
+  });
+  if (sweep != record.ratios.end() && timed != sweep->baseline) {
+    const std::size_t local = static_cast<std::size_t>(std::ranges::find(sweep->runs, timed) - sweep->runs.begin());
+    lines.push_back("  whole sweep step: " + RatioText(*sweep, local, record.timedRuns) +
+                    ", repetition by repetition");
+  }
+  for (std::string& cost : runs.timings.Lines()) lines.push_back(std::move(cost));
+  return lines;
+}
+
+std::vector<std::string> BenchmarkTargetWarnings(const TBenchmarkRecord& record, std::size_t target) {
+  const TBenchmarkRuns& runs = record.targets[target];
+  std::vector<std::string> warnings;
+  if (runs.clockSetBack)
+    warnings.push_back(runs.label + ": the clock was set back during the run; its figure is not the time it took");
+  if (auto spread = runs.timings.SpreadWarning(runs.label)) warnings.push_back(*spread);
+  return warnings;
+}
+
+std::vector<std::string> BenchmarkRankingLines(const TBenchmarkRecord& record) {
+  std::vector<std::string> lines;
+  for (const TWidthRatios& width : record.ratios)
+    for (std::string& line : RatioLines(width, record.timedRuns)) lines.push_back(std::move(line));
+  return lines;
+}
