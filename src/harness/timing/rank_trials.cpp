@@ -25,6 +25,7 @@
 #include "harness/isolation/checked_fault.h"
 #include "harness/isolation/checked_run.h"
 #include "harness/machine/preemption.h"
+#include "harness/timing/round_choice.h"
 
 namespace {
 
@@ -163,28 +164,17 @@ TRankTrials RunTrials(const TRankPlan& request, TTrialLabel* label, const TProgr
   int& rounds = trials.rounds;
   std::optional<std::string>& fault = trials.fault;
   // Per width, the full rounds measured (every run's trials of them) and which had a preempted
-  // trial. The ranking takes the rounds that ran unpreempted when there are enough of them
-  // (--rounds N: N; otherwise MinimumMedianIntervalSample); on a machine so busy that there are
-  // not, after PreemptedRoundsFactor times as many rounds it takes them all and says so.
-  constexpr int PreemptedRoundsFactor = 3;
-  const int wanted = request.rounds.value_or(int(MinimumMedianIntervalSample));
+  // trial; which of them count is round_choice.h's to say.
+  const TRoundRule rule = RoundRuleOf(request.rounds);
   std::vector<std::vector<TConversionCost>> measured(runs.size());
-  std::map<TSweepWidth, std::vector<bool>> disturbed;
-  const auto unpreempted = [&](TSweepWidth width) {
-    return static_cast<int>(std::ranges::count(disturbed[width], false));
-  };
+  std::map<TSweepWidth, TRoundPreemption> disturbed;
   for (const auto& [width, count] : steps) disturbed[width] = {};
   while (true) {
     trials.elapsed = std::chrono::duration<double>(TClock::now() - start).count();
-    const bool done = std::ranges::all_of(steps, [&](const auto& entry) {
-      const int total = static_cast<int>(disturbed[entry.first].size());
-      return unpreempted(entry.first) >= wanted || total >= PreemptedRoundsFactor * wanted;
-    });
-    if (done && (request.rounds || trials.elapsed >= request.seconds)) break;
+    if (RoundsEnough(disturbed, rule) && (request.rounds || trials.elapsed >= request.seconds)) break;
     if (TClock::now() - lastShown > std::chrono::milliseconds(200)) {
       lastShown = TClock::now();
-      int counted = wanted;
-      for (const auto& [width, count] : steps) counted = std::min(counted, unpreempted(width));
+      const int counted = RoundsCountedSoFar(disturbed, rule);
       if (progress)
         progress(request.rounds ? Format("rank: round %d of %d", counted + 1, *request.rounds) +
                                       TimeLeftText(TClock::now() - start, counted, *request.rounds)
@@ -236,21 +226,13 @@ TRankTrials RunTrials(const TRankPlan& request, TTrialLabel* label, const TProgr
     position = next;
     ++rounds;
   }
-  // A preempted trial measures the other process as much as the routine: its width's round is
-  // left out while enough rounds ran unpreempted.
   for (const auto& [width, flags] : disturbed) {
-    const bool enough = unpreempted(width) >= wanted;
-    int taken = 0, preemptedTaken = 0;
-    for (std::size_t round = 0; round < flags.size(); ++round) {
-      if ((enough && flags[round]) || (request.rounds && taken == *request.rounds)) continue;
+    const TRoundChoice choice = ChooseRounds(flags, rule);
+    for (const std::size_t round : choice.counted)
       for (std::size_t i = 0; i < runs.size(); ++i)
         if (runs[i].width == width) runs[i].timings.Add(measured[i][round]);
-      ++taken;
-      preemptedTaken += flags[round];
-    }
-    const int preemptedAll = static_cast<int>(std::ranges::count(flags, true));
-    if (enough && preemptedAll > 0) trials.leftOut[width] = preemptedAll;
-    if (preemptedTaken > 0) trials.keptPreempted[width] = preemptedTaken;
+    if (choice.leftOut > 0) trials.leftOut[width] = choice.leftOut;
+    if (choice.keptPreempted > 0) trials.keptPreempted[width] = choice.keptPreempted;
   }
   if (label) label->Set("");
   if (progress) progress("");

@@ -37,7 +37,8 @@ struct TRankTrials {
   // The fault is a routine from outside the program that gave a wrong result on the edge cases.
   bool wrongResult = false;
   // Per width, the rounds left out because a trial of the width was preempted (another process
-  // took the CPU), and those ranked although one was, as too few ran without.
+  // took the CPU) that would have counted had they run clean, and those ranked although one was,
+  // as too few ran without (round_choice.h).
   std::map<TSweepWidth, int> leftOut;
   std::map<TSweepWidth, int> keptPreempted;
 };

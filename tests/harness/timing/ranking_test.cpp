@@ -58,4 +58,22 @@ TEST(Ranking, RankRecordGivesItsLinesAndItsPage) {
   EXPECT_NE(html.find(SvgPlot(page.groups)), std::string::npos);
 }
 
+// The rounds left out for a preemption are a line of the text; preempted rounds ranked all the
+// same, as too few ran clean, a warning of the record naming its width.
+TEST(Ranking, PreemptedRoundsGiveTheirLineAndWarning) {
+  TRankTrials trials;
+  trials.runs = {Measured("RoundDoubleRTL", TSweepWidth::Double, 4), Measured("RoundSingleRTL", TSweepWidth::Single, 4)};
+  trials.runs[0].reference = trials.runs[1].reference = true;
+  trials.steps = {{TSweepWidth::Double, 40000}, {TSweepWidth::Single, 40000}};
+  trials.rounds = 30;
+  trials.leftOut = {{TSweepWidth::Double, 3}};
+  trials.keptPreempted = {{TSweepWidth::Single, 7}};
+  const TRankRecord record = RankRecordOf({"double", "up"}, trials);
+  ASSERT_EQ(record.warnings.size(), 1u);
+  EXPECT_TRUE(record.warnings[0].starts_with("single: 7 of the rounds ranked had a preempted trial")) << record.warnings[0];
+  const std::vector<std::string> lines = RankLines(record);
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[1], "rank: rounds left out because a trial was preempted (another process took the CPU): double 3");
+}
+
 }  // namespace
