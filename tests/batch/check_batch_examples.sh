@@ -52,11 +52,11 @@ if [[ $which == all || $which == kubernetes ]]; then
   command=$(python3 - "$examples/kubernetes-indexed-job.yaml" <<'PY'
 import sys, yaml
 job = yaml.safe_load(open(sys.argv[1]))
-spec = job["spec"]
-assert spec["completionMode"] == "Indexed" and spec["completions"] == spec["parallelism"]
-container = spec["template"]["spec"]["containers"][0]
+job_fields = job["spec"]
+assert job_fields["completionMode"] == "Indexed" and job_fields["completions"] == job_fields["parallelism"]
+container = job_fields["template"]["spec"]["containers"][0]
 env = {e["name"]: e["value"] for e in container["env"]}
-assert env["SHARDS"] == str(spec["completions"]), "SHARDS is not the completions"
+assert env["SHARDS"] == str(job_fields["completions"]), "SHARDS is not the completions"
 assert container["command"] == ["/bin/sh", "-c"]
 print(container["args"][0])
 PY

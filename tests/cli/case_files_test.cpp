@@ -12,25 +12,13 @@
 #include <sstream>
 
 #include "cli_test_support.h"
+#include "scratch_folder.h"
 
 namespace {
 
 const std::string Wrong = WRONG_ROUNDING_PATH;
 
-class CliCaseFiles : public ::testing::Test {
- protected:
-  void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() / ("roundbench-case-files-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir_);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
-  std::string Put(const std::string& name, const std::string& text) const {
-    std::ofstream(Path(name), std::ios::binary) << text;
-    return Path(name);
-  }
-  std::filesystem::path dir_;
-};
+class CliCaseFiles : public TScratchFolderTest {};
 
 std::string Slurp(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

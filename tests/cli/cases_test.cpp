@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "cli_test_support.h"
+#include "scratch_folder.h"
 
 namespace {
 
@@ -132,16 +133,7 @@ TEST(CliCases, TheSevenPassARandomRun) {
   }
 }
 
-class CliCaseFile : public ::testing::Test {
- protected:
-  void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() / ("roundbench-cases-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir_);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
-  std::filesystem::path dir_;
-};
+class CliCaseFile : public TScratchFolderTest {};
 
 std::string Slurp(const std::string& path) {
   std::ifstream in(path);

@@ -10,30 +10,20 @@
 #include <sstream>
 
 #include "cli_test_support.h"
+#include "scratch_folder.h"
 
 namespace {
 
 const std::string Wrong = WRONG_ROUNDING_PATH;
 
-class CliMerge : public ::testing::Test {
+class CliMerge : public TScratchFolderTest {
  protected:
-  void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() / ("roundbench-merge-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir_);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
-  std::string Put(const std::string& name, const std::string& text) const {
-    std::ofstream(Path(name), std::ios::binary) << text;
-    return Path(name);
-  }
   // Shard K of 3 of a random run with `load`, written to a file.
   std::string Shard(int k, const std::string& load, const std::string& label) const {
     const TProcessResult part = Cli({"validate", "--cases", "random", "--count", "3000", "--json", "--shard",
                                      std::to_string(k) + "/3", "--load", load, label});
     return Put("shard" + std::to_string(k) + "-" + std::to_string(std::hash<std::string>{}(load)) + ".json", part.out);
   }
-  std::filesystem::path dir_;
 };
 
 // A routine that changes the unit stops every shard at its first case: the merged run says where

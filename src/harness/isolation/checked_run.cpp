@@ -17,14 +17,7 @@ void ReportRoutineOutput(std::string_view label, std::uint64_t outputBytes) {
 
 TIsolatedText RunCheckedText(std::optional<int> isolatedSeconds, std::string_view label,
                              const std::function<std::string(TCallCheck)>& work) {
-  if (isolatedSeconds) {
-    TIsolatedText run = RunIsolatedText([&work] { return work(TCallCheck::Checked); }, *isolatedSeconds);
-    ReportRoutineOutput(label, run.outputBytes);
-    return run;
-  }
-  try {
-    return {work(TCallCheck::Unchecked), {}};
-  } catch (const TWorkbenchError& error) {
-    return {std::nullopt, error.what()};
-  }
+  return RunCheckedWith<TIsolatedText>(
+      [](const std::function<std::string()>& isolated, int seconds) { return RunIsolatedText(isolated, seconds); },
+      isolatedSeconds, label, work);
 }

@@ -25,12 +25,12 @@
 void SetRoutineOutputSink(std::function<void(const std::string&)> sink);
 void ReportRoutineOutput(std::string_view label, std::uint64_t outputBytes);
 
-// `isolatedSeconds`: the child process's bound (TRoutine::isolatedSeconds); none runs in process.
-// `label`: the routine's, for the notice of its output.
-template <typename T, typename Work>
-TIsolated<T> RunChecked(std::optional<int> isolatedSeconds, std::string_view label, Work&& work) {
+// The one branch behind RunChecked and RunCheckedText: `isolate(work, seconds)` runs the work in
+// a child process and gives back a Run (TIsolated<T> or TIsolatedText).
+template <typename Run, typename Isolate, typename Work>
+Run RunCheckedWith(const Isolate& isolate, std::optional<int> isolatedSeconds, std::string_view label, Work&& work) {
   if (isolatedSeconds) {
-    TIsolated<T> run = RunIsolated<T>([&work] { return work(TCallCheck::Checked); }, *isolatedSeconds);
+    Run run = isolate([&work] { return work(TCallCheck::Checked); }, *isolatedSeconds);
     ReportRoutineOutput(label, run.outputBytes);
     return run;
   }
@@ -39,6 +39,14 @@ TIsolated<T> RunChecked(std::optional<int> isolatedSeconds, std::string_view lab
   } catch (const TWorkbenchError& error) {
     return {std::nullopt, error.what()};
   }
+}
+
+// `isolatedSeconds`: the child process's bound (TRoutine::isolatedSeconds); none runs in process.
+// `label`: the routine's, for the notice of its output.
+template <typename T, typename Work>
+TIsolated<T> RunChecked(std::optional<int> isolatedSeconds, std::string_view label, Work&& work) {
+  return RunCheckedWith<TIsolated<T>>([](auto&& isolated, int seconds) { return RunIsolated<T>(isolated, seconds); },
+                                      isolatedSeconds, label, std::forward<Work>(work));
 }
 
 template <typename T, typename Work>

@@ -18,24 +18,12 @@
 #include "core/control_word.h"
 #include "core/errors.h"
 #include "harness/cases/case_writer.h"
+#include "scratch_folder.h"
 #include "x87_fixture.h"
 
 namespace {
 
-class CaseStream : public ::testing::Test {
- protected:
-  void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() / ("roundbench-stream-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir_);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-  std::string Write(const std::string& name, const std::string& text) const {
-    const std::string path = (dir_ / name).string();
-    std::ofstream(path, std::ios::binary) << text;
-    return path;
-  }
-  std::filesystem::path dir_;
-};
+class CaseStream : public TScratchFolderTest {};
 
 // The text of `count` random Double cases with the model's results under rmDown, one a line.
 std::string RandomDoubleLines(std::uint64_t count) {
@@ -73,7 +61,7 @@ TEST_F(CaseStream, ManyThreadsGiveTheVerdictOfOne) {
   for (std::size_t index : {590001u, 123457u, 400000u}) spoil(index);
   std::string text;
   for (const std::string& line : lines) text += line + "\n";
-  const std::string path = Write("many.txt", text);
+  const std::string path = Put("many.txt", text);
 
   for (unsigned threads : {1u, 3u, 15u, 64u}) {
     SCOPED_TRACE(threads);
@@ -94,7 +82,7 @@ TEST_F(CaseStream, TheFirstMalformedLineIsNamed) {
   const std::size_t late = text.size() - 100, early = 5000000;
   text[text.find('\n', late) + 1] = 'G';
   text[text.find('\n', early) + 1] = 'X';
-  const std::string path = Write("malformed.txt", text);
+  const std::string path = Put("malformed.txt", text);
   const std::uint64_t line = 1 + static_cast<std::uint64_t>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(early), '\n')) + 1;
   for (unsigned threads : {1u, 15u}) {
     TCaseFileInput input(path, false);
@@ -123,7 +111,7 @@ TEST_F(CaseStream, HeadsAndWhatTheyRefuse) {
   };
   for (const THead& head : heads) {
     SCOPED_TRACE(head.text);
-    const std::string path = Write("head.txt", head.text);
+    const std::string path = Put("head.txt", head.text);
     const std::string error = ErrorOf([&] {
       TCaseFileInput input(path, false);
       SurveyCaseFile(input);
@@ -131,7 +119,7 @@ TEST_F(CaseStream, HeadsAndWhatTheyRefuse) {
     if (head.error.empty()) EXPECT_EQ(error, "no error");
     else EXPECT_EQ(error.substr(0, path.size() + head.error.size()), path + head.error);
   }
-  TCaseFileInput input(Write("head.txt", heads[1].text), false);
+  TCaseFileInput input(Put("head.txt", heads[1].text), false);
   EXPECT_EQ(input.Head().rounding, "truncate");
   EXPECT_EQ(input.Head().width, TSweepWidth::Double);
   EXPECT_EQ(input.Head().lines, 3u);
@@ -140,8 +128,8 @@ TEST_F(CaseStream, HeadsAndWhatTheyRefuse) {
 // A line longer than any case line ends the reading there, at its line, with nothing more read.
 TEST_F(CaseStream, LongLinesAreRefusedAtOnce) {
   const std::string cases = RandomDoubleLines(10);
-  const std::string shortPath = Write("long-short.txt", cases + std::string(300, ' ') + "\n" + cases);
-  const std::string endless = Write("long-endless.txt", cases + std::string(3 << 20, '0'));
+  const std::string shortPath = Put("long-short.txt", cases + std::string(300, ' ') + "\n" + cases);
+  const std::string endless = Put("long-endless.txt", cases + std::string(3 << 20, '0'));
   for (const std::string& path : {shortPath, endless}) {
     TCaseFileInput input(path, false);
     EXPECT_EQ(ErrorOf([&] { SurveyCaseFile(input, 4); }), path + ":11: the line is longer than 256 bytes: not a case line");
@@ -161,7 +149,7 @@ TEST_F(CaseStream, HexDigitsAndTheBytesBesideThem) {
   std::string lower = upper;
   std::transform(lower.begin(), lower.end(), lower.begin(), [](char c) { return static_cast<char>(std::tolower(c)); });
   for (const std::string& line : {upper, lower}) {
-    TCaseFileInput input(Write("digits.txt", "# rounding up\n" + line), false);
+    TCaseFileInput input(Put("digits.txt", "# rounding up\n" + line), false);
     const TCaseFileCheck check = CheckCaseFile(Ibis, input, {pcExtended, rmUp, true, 1});
     ASSERT_TRUE(check.result.first);
     EXPECT_EQ(check.result.first->operand.bits, 0x0123456789ABCDEFu);
@@ -172,7 +160,7 @@ TEST_F(CaseStream, HexDigitsAndTheBytesBesideThem) {
     for (const char bad : {'/', ':', '@', 'G', '`', 'g', '\x80', '\xC6', '\xE6'}) {
       std::string line = upper;
       line[place] = bad;
-      TCaseFileInput input(Write("digits.txt", "# rounding up\n" + line), false);
+      TCaseFileInput input(Put("digits.txt", "# rounding up\n" + line), false);
       EXPECT_NE(ErrorOf([&] { SurveyCaseFile(input, 1); }), "no error") << place << " " << bad;
     }
   }
