@@ -141,18 +141,11 @@ void TCaseOptions::RefuseWithoutCases() const {
 
 namespace {
 
-std::vector<TSweepWidth> WidthsOf(const std::vector<TRoutine>& candidates) {
-  std::vector<TSweepWidth> widths;
-  for (const auto& candidate : candidates)
-    if (std::ranges::find(widths, candidate.Width()) == widths.end()) widths.push_back(candidate.Width());
-  return widths;
-}
-
 // Opens --cases-file, takes its rounding for every control word and its widths for the
 // candidates (all those of its widths when none is named).
 std::unique_ptr<TCaseFileInput> OpenCaseFile(const std::vector<std::string>& labels, const TCaseOptions& options,
                                              bool roundingGiven, TCaseRunRequest& request) {
-  const bool isolated = std::ranges::any_of(request.candidates, [](const TRoutine& c) { return c.isolatedSeconds.has_value(); });
+  const bool isolated = AnyIsolated(request.candidates);
   // Read more than once: a pass per candidate and control word, each of a loaded routine in a
   // child process, and one to learn the file's widths when no candidate is named.
   const bool severalPasses = labels.empty() || isolated || request.candidates.size() * request.controls.size() > 1;

@@ -33,8 +33,9 @@ void TLoadedRoutines::AddOptions(CLI::App& command) {
 void TLoadedRoutines::Contribute(TCandidateSet& set) {
   std::vector<TRoutine> loaded;
   for (const std::string& request : requests_) {
-    const TLoadedCandidate routine = LoadCandidate(request);
-    loaded.push_back({routine.label, routine.routine, std::nullopt, limitSeconds_, ParseLoadRequest(request).path});
+    const TLoadRequest parsed = ParseLoadRequest(request);
+    const TLoadedCandidate routine = LoadCandidate(parsed);
+    loaded.push_back({routine.label, routine.routine, std::nullopt, limitSeconds_, parsed.path});
     try {
       set.Add(loaded.back());
     } catch (const TUsageError& error) {

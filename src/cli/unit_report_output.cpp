@@ -21,9 +21,8 @@ std::string GroupName(const TUnitGroup& g) {
 }
 
 std::string PrecisionNameOf(std::uint16_t cw) {
-  for (const auto& setting : PrecisionSettings)
-    if (setting.code == ((cw >> 8) & 3u)) return std::string(setting.name);
-  return "reserved";
+  const unsigned code = (cw >> 8) & 3u;
+  return code == 1 ? "reserved" : PrecisionName(code);  // PC 1 names no precision
 }
 
 std::string ControlText(std::uint16_t cw) {

@@ -23,6 +23,11 @@ std::string RoundingName(unsigned code) {
   return found == RoundingSettings.end() ? std::to_string(code) : std::string(found->name);
 }
 
+std::string PrecisionName(unsigned code) {
+  const auto found = std::ranges::find(PrecisionSettings, code, &TControlSetting::code);
+  return found == PrecisionSettings.end() ? std::to_string(code) : std::string(found->name);
+}
+
 void ApplyControlChoice(const TControlChoice& choice) {
   ApplyPrecisionControl(PrecisionCode(choice.precision));
   ApplyRoundingControl(RoundingCode(choice.rounding));

@@ -50,8 +50,9 @@ std::vector<std::string> SettingNames(const auto& settings) {
 // The code of a name of PrecisionSettings or RoundingSettings; TWorkbenchError for another name.
 unsigned PrecisionCode(std::string_view name);
 unsigned RoundingCode(std::string_view name);
-// The name of a rounding code (an RC field value, 0 to 3).
+// The name of a rounding code (an RC field value, 0 to 3), of a precision code (a PC field value).
 std::string RoundingName(unsigned code);
+std::string PrecisionName(unsigned code);
 
 // "precision/rounding", as a column of --matrix and in "under double/up".
 inline std::string ControlColumn(const TControlChoice& control) { return control.precision + "/" + control.rounding; }

@@ -188,11 +188,11 @@ TCaseCheckResult RunCheck(const TCaseRoutine& routine, unsigned threads, Check c
   return result;
 }
 
-unsigned ThreadsOf(const TCaseCheckOptions& options) {
-  return options.threads != 0 ? options.threads : std::max(1u, std::thread::hardware_concurrency());
-}
-
 }  // namespace
+
+unsigned CaseThreads(unsigned threads) {
+  return threads != 0 ? threads : std::max(1u, std::thread::hardware_concurrency());
+}
 
 std::uint16_t CaseControlWord(unsigned precision, unsigned rounding) {
   const auto fields = static_cast<std::uint16_t>(((rounding << 10) & RoundingControlMask) |
@@ -231,14 +231,14 @@ TCaseCheckResult CheckCases(const TCaseRoutine& routine, const TCaseSource& sour
     throw TWorkbenchError("A case source needs one expected outcome per case");
   // No more threads than blocks: a short list runs on one.
   const std::uint64_t blocks = (source.count + BlockCases - 1) / BlockCases;
-  const auto threads = static_cast<unsigned>(std::max<std::uint64_t>(1, std::min<std::uint64_t>(ThreadsOf(options), blocks)));
+  const auto threads = static_cast<unsigned>(std::max<std::uint64_t>(1, std::min<std::uint64_t>(CaseThreads(options.threads), blocks)));
   return RunCheck(routine, threads, [&]<TSweepWidth Width>(auto function, std::vector<TThreadTally>& tallies) {
     CheckAll<Width>(function, source, options, tallies, sink);
   });
 }
 
 TCaseCheckResult CheckCaseBlocks(const TCaseRoutine& routine, const TCaseFeed& next, const TCaseCheckOptions& options) {
-  return RunCheck(routine, ThreadsOf(options), [&]<TSweepWidth Width>(auto function, std::vector<TThreadTally>& tallies) {
+  return RunCheck(routine, CaseThreads(options.threads), [&]<TSweepWidth Width>(auto function, std::vector<TThreadTally>& tallies) {
     CheckFed<Width>(function, next, options, tallies);
   });
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <memory>
 #include <thread>
 #include <cstdio>
 
@@ -34,24 +35,24 @@ TCaseSource SourceFor(const TCaseRunRequest& request, TSweepWidth width) {
   return RandomCases(width, s.seed, begin, ShardEnd(shard, s.count) - begin);
 }
 
-std::vector<TSweepWidth> WidthsOf(const std::vector<TRoutine>& candidates) {
-  std::vector<TSweepWidth> widths;
-  for (const auto& candidate : candidates)
-    if (std::ranges::find(widths, candidate.Width()) == widths.end()) widths.push_back(candidate.Width());
-  return widths;
+// The --write output opened, with its head (none in testfloat_gen's form).
+std::unique_ptr<TOutputFile> OpenCaseOutput(const TCaseRunRequest& request) {
+  auto out = std::make_unique<TOutputFile>(*request.write);
+  const std::vector<TSweepWidth> widths = WidthsOf(request.candidates);
+  if (!request.writeTestFloat)
+    WriteCaseHead(out->Stream(), request.controls.front().rounding,
+                  widths.size() == 1 ? std::optional(widths.front()) : std::nullopt);
+  return out;
 }
 
 // --write: the cases of every selected width with the model's outcomes under the one rounding,
-// written as they are made; in testfloat_gen's form without the head.
-void WriteCases(const TCaseRunRequest& request, const std::string& path) {
-  const std::string& rounding = request.controls.front().rounding;
-  const unsigned code = RoundingCode(rounding);
-  const std::vector<TSweepWidth> widths = WidthsOf(request.candidates);
-  TOutputFile out(path);
-  if (!request.writeTestFloat)
-    WriteCaseHead(out.Stream(), rounding, widths.size() == 1 ? std::optional(widths.front()) : std::nullopt);
-  for (TSweepWidth width : widths) WriteCaseLines(out.Stream(), width, SourceFor(request, width), code);
-  out.Commit();
+// written as they are made.
+void WriteCases(const TCaseRunRequest& request) {
+  const unsigned code = RoundingCode(request.controls.front().rounding);
+  const std::unique_ptr<TOutputFile> out = OpenCaseOutput(request);
+  for (TSweepWidth width : WidthsOf(request.candidates))
+    WriteCaseLines(out->Stream(), width, SourceFor(request, width), code);
+  out->Commit();
 }
 
 // A candidate's run under one control word: in process for a built-in candidate, checked and in
@@ -162,22 +163,26 @@ TSweepWidth WidthFromName(const std::string& name) {
 
 }  // namespace
 
+std::vector<TSweepWidth> WidthsOf(const std::vector<TRoutine>& candidates) {
+  std::vector<TSweepWidth> widths;
+  for (const auto& candidate : candidates)
+    if (std::ranges::find(widths, candidate.Width()) == widths.end()) widths.push_back(candidate.Width());
+  return widths;
+}
+
+bool AnyIsolated(const std::vector<TRoutine>& candidates) {
+  return std::ranges::any_of(candidates, [](const TRoutine& c) { return c.isolatedSeconds.has_value(); });
+}
+
 TCaseRunReport RunCases(const TCaseRunRequest& request, const TProgressReport& progress) {
   // The file is written as the first candidate of each width is checked, from the model's
   // outcomes the check computes anyway; first and on its own when a loaded routine's check runs
   // in a child process, or under several control words.
-  const bool isolated = std::ranges::any_of(request.candidates, [](const TRoutine& c) { return c.isolatedSeconds.has_value(); });
-  const bool alongside = request.write && !isolated && request.controls.size() == 1;
-  std::optional<TOutputFile> out;
+  const bool alongside = request.write && !AnyIsolated(request.candidates) && request.controls.size() == 1;
+  std::unique_ptr<TOutputFile> out;
   std::vector<TSweepWidth> written;
-  if (request.write && !alongside) WriteCases(request, *request.write);
-  if (alongside) {
-    out.emplace(*request.write);
-    const std::vector<TSweepWidth> widths = WidthsOf(request.candidates);
-    if (!request.writeTestFloat)
-      WriteCaseHead(out->Stream(), request.controls.front().rounding,
-                    widths.size() == 1 ? std::optional(widths.front()) : std::nullopt);
-  }
+  if (request.write && !alongside) WriteCases(request);
+  if (alongside) out = OpenCaseOutput(request);
   TCaseRunReport report{request.settings, request.matrix, {}, ReadRunOrigin(request.candidates)};
   const std::size_t total = request.controls.size() * request.candidates.size();
   for (const TControlChoice& control : request.controls) {

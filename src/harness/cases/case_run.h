@@ -67,6 +67,11 @@ struct TCaseRunRequest {
 // throws TWorkbenchError saying what it holds.
 TCaseRunReport RunCases(const TCaseRunRequest& request, const TProgressReport& progress = {});
 
+// The widths of `candidates`, each once, in the order they first come.
+std::vector<TSweepWidth> WidthsOf(const std::vector<TRoutine>& candidates);
+// Whether any of them is a loaded routine, whose checks run in a child process.
+bool AnyIsolated(const std::vector<TRoutine>& candidates);
+
 // The texts of an entry: its indented detail line ("  random: 1000 cases checked, all agreed"),
 // and for an entry whose reference disagreed with the store model, the indented line that says so.
 std::string CaseDetailLine(const TCaseRunReport& report, const TCaseRunEntry& entry);

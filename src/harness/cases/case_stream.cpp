@@ -43,14 +43,10 @@ constexpr std::array<std::uint8_t, 256> HexDigits = [] {
 }();
 
 // Exactly the field's digits in hexadecimal, either case, at most 16.
+bool FixedHex(const char* at, int digits, std::uint64_t& value);
+
 bool ParseHex(std::string_view field, std::uint64_t& value) {
-  value = 0;
-  for (const char c : field) {
-    const std::uint8_t digit = HexDigits[static_cast<unsigned char>(c)];
-    if (digit > 15) return false;
-    value = value << 4 | digit;
-  }
-  return !field.empty() && field.size() <= 16;
+  return !field.empty() && field.size() <= 16 && FixedHex(field.data(), static_cast<int>(field.size()), value);
 }
 
 struct TParsedCase {
@@ -408,8 +404,9 @@ class TCaseFilePass {
       block.expected.push_back(c.outcome);
       block.numbers.push_back(NumberOf(chunk, line));
     }
-    if (longTail) Fail(NumberOf(chunk, static_cast<std::uint64_t>(std::count(text.data(), text.data() + length, '\n'))), LongLine);
-    *lineCount = static_cast<std::uint32_t>(std::count(text.data(), text.data() + length, '\n'));
+    const auto lines = static_cast<std::uint32_t>(std::count(text.data(), text.data() + length, '\n'));
+    if (longTail) Fail(NumberOf(chunk, lines), LongLine);
+    *lineCount = lines;
     for (std::size_t w = 0; w < counts.size(); ++w) counts_[w] += counts[w];
     return true;
   }
@@ -455,15 +452,9 @@ class TCaseFilePass {
   std::optional<std::pair<std::uint64_t, std::string>> failure_;
 };
 
-namespace {
-
-unsigned Threads(unsigned threads) { return threads != 0 ? threads : std::max(1u, std::thread::hardware_concurrency()); }
-
-}  // namespace
-
 TCaseFileCheck CheckCaseFile(const TCaseRoutine& routine, TCaseFileInput& input, const TCaseCheckOptions& options) {
   TCaseCheckOptions resolved = options;
-  resolved.threads = Threads(options.threads);
+  resolved.threads = CaseThreads(options.threads);
   TCaseFilePass pass(input, static_cast<TSweepWidth>(routine.index()), resolved.threads);
   TCaseFileCheck check;
   check.result = CheckCaseBlocks(routine, [&](unsigned thread, TCaseBlock& block) { return pass.Next(thread, block); },
@@ -477,7 +468,7 @@ TCaseFileCheck CheckCaseFile(const TCaseRoutine& routine, TCaseFileInput& input,
 }
 
 TCaseCounts SurveyCaseFile(TCaseFileInput& input, unsigned threads) {
-  threads = Threads(threads);
+  threads = CaseThreads(threads);
   TCaseFilePass pass(input, std::nullopt, threads);
   std::vector<std::thread> readers;
   for (unsigned t = 0; t < threads; ++t)

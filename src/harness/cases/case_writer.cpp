@@ -128,7 +128,7 @@ void TCaseLineStream::Finish() {
 
 void WriteCaseLines(std::ostream& out, TSweepWidth width, const TCaseSource& source, unsigned rounding,
                     unsigned threads) {
-  if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
+  threads = CaseThreads(threads);
   const std::uint64_t blocks = (source.count + BlockCases - 1) / BlockCases;
   threads = static_cast<unsigned>(std::max<std::uint64_t>(1, std::min<std::uint64_t>(threads, blocks)));
   TCaseLineStream lines(out, width, source.count, BlockCases, 2 * threads);

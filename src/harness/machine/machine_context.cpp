@@ -12,9 +12,7 @@
 #include "harness/machine/cpu_affinity.h"
 #include "harness/machine/cpu_governor.h"
 
-namespace {
-
-std::string CpuModelOfCpuinfo() {
+std::string ReadCpuModel() {
   std::ifstream in("/proc/cpuinfo");
   for (std::string line; std::getline(in, line);) {
     if (!line.starts_with("model name")) continue;
@@ -24,11 +22,13 @@ std::string CpuModelOfCpuinfo() {
   return "unknown";
 }
 
-std::string KernelOfUname() {
+std::string ReadKernel() {
   utsname name{};
   if (uname(&name) != 0) return "unknown";
   return std::string(name.sysname) + " " + name.release + " " + name.version;
 }
+
+namespace {
 
 double MeasureTscHz() {
   const auto start = std::chrono::steady_clock::now();
@@ -52,8 +52,6 @@ std::string GovernorOf(const std::vector<int>& cpus) {
 
 TMachineContext ReadMachineContext(std::optional<int> pinnedCpu) {
   const std::vector<int> cpus = pinnedCpu ? std::vector<int>{*pinnedCpu} : AllowedCpus();
-  return {CpuModelOfCpuinfo(), static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN)), MeasureTscHz(), GovernorOf(cpus), KernelOfUname()};
+  return {ReadCpuModel(), static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN)), MeasureTscHz(), GovernorOf(cpus), ReadKernel()};
 }
 
-std::string ReadCpuModel() { return CpuModelOfCpuinfo(); }
-std::string ReadKernel() { return KernelOfUname(); }

@@ -24,7 +24,3 @@ struct TSignedRankResult {
 // 1/2. No difference left: p = 1, nothing shows a difference.
 TSignedRankResult WilcoxonSignedRank(const std::vector<double>& differences);
 inline constexpr std::size_t ExactSignedRankLimit = 50;
-
-// The fewest pairs whose signed-rank test can reach p < 0.05: with 6, all of one sign give
-// p = 2/64.
-inline constexpr std::size_t MinimumSignedRankSample = 6;

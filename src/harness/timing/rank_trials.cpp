@@ -97,12 +97,6 @@ struct TProbe {
   bool wrongResult = false;
 };
 
-std::string PrecisionNameOf(unsigned code) {
-  for (const auto& setting : PrecisionSettings)
-    if (setting.code == code) return std::string(setting.name);
-  return std::to_string(code);
-}
-
 // Before its trials, a routine from outside the program runs the edge cases of its width once
 // under the rank's precision and rounding, checked after every call as a case run is: a routine
 // that changes the unit at every call would fault at every call of a trial, too slowly to finish
@@ -121,7 +115,7 @@ TProbe ProbeRoutine(const TBenchTarget& target, bool validate) {
     return Int64ToText(o.result) + " (" + OutcomeFlagsText(o, false) + ")";
   };
   return {"not ranked: it disagrees with the reference on " + std::to_string(probe.disagreements) + " of " +
-              std::to_string(probe.checked) + " edge cases under " + PrecisionNameOf(precision) + "/" +
+              std::to_string(probe.checked) + " edge cases under " + PrecisionName(precision) + "/" +
               RoundingName(rounding) + ", the first at case " + std::to_string(d.index) + ", " +
               OperandText(target.width, d.operand) + " (bits " + OperandBitsText(target.width, d.operand) +
               "): reference " + outcome(d.expected) + ", routine " + outcome(d.actual) +
