@@ -9,6 +9,7 @@
 #include <limits>
 #include <sstream>
 
+#include "cli/json_output.h"
 #include "cli/unit_report_output.h"
 #include "core/errors.h"
 #include "harness/report/output_file.h"
@@ -127,7 +128,7 @@ int RunUnit(const TUnitOptions& options) {
     junit.Commit();
   }
   if (options.json)
-    std::cout << UnitReportJson(report).dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << '\n';
+    PrintJson(UnitReportJson(report));
   else
     std::cout << UnitReportText(report, options.knownFailures);
   std::cout.flush();

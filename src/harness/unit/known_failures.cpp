@@ -2,6 +2,7 @@
 #include <cctype>
 
 #include "core/errors.h"
+#include "core/width.h"
 #include "harness/unit/unit_check.h"
 
 namespace {
@@ -68,7 +69,7 @@ std::vector<TKnownFailure> ReadKnownFailures(std::string_view text, const std::s
       throw fail("expected 'OPERATION WIDTH KIND' (as 'FISTP m16 double missing-IE'; '*' for any)");
     entry.width = Lower(words[at]);
     entry.kind = words[at + 1];
-    if (entry.width != "*" && entry.width != "single" && entry.width != "double" && entry.width != "extended")
+    if (entry.width != "*" && !WidthNamed(entry.width))
       throw fail("unknown width '" + words[at] + "' (single, double, extended or *)");
     if (entry.kind != "*" && !UnitKindFromName(entry.kind)) throw fail("unknown kind '" + entry.kind + "'");
     known.push_back(std::move(entry));

@@ -335,7 +335,8 @@ class TItemRun {
   void Check(const TCaseOperand& operand, const std::optional<TX87Outcome>& file, std::uint32_t mxcsr, Source source,
              bool writes = true) {
     const TLoadOutcome loaded = ModelLoad(item_.width, operand);
-    TExpectation e{item_.operation, file.value_or(ModelX87Operation(item_.operation, loaded, item_.rounding)),
+    // A case file's outcome, or the model's (computed only when there is no file).
+    TExpectation e{item_.operation, file ? *file : ModelX87Operation(item_.operation, loaded, item_.rounding),
                    loaded.value, 0};
     if (file) {
       // A case file holds what FIST leaves and what FISTP popped only through the load.
@@ -360,7 +361,6 @@ class TItemRun {
         ++result_.probes;
         if (Judge(plain, e, ignored, nullptr) == 0) {
           Record(Bit(TUnitKind::Mxcsr), 0, operand, e, mxcsr, source, "agrees with MXCSR at the x87's rounding without DAZ and FTZ");
-          kinds[0] = 0;  // reported as that
           return;
         }
       }
