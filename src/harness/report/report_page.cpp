@@ -149,7 +149,7 @@ void DrawGroup(TSvgWriter& svg, std::string& out, const TPlotGroup& group, int t
     if (i + 1 < group.entries.size()) {
       const std::string& mark = group.marks[i];
       if (!mark.empty()) {
-        const std::string text = mark == "<" ? "< significantly cheaper" : mark == "~" ? "~ indistinguishable" : "? not tested";
+        const std::string text = mark == "<" ? "< significantly cheaper" : "~ indistinguishable";
         svg.Text(24, y + 11, text + (group.notes[i].empty() ? "" : " (" + group.notes[i] + ")"),
                  mark == "<" ? " font-size=\"10\" fill=\"#006d2c\"" : " font-size=\"10\" fill=\"#636363\"");
       }
