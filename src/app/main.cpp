@@ -1,5 +1,6 @@
 // Entry point: --version and --help are answered first, without a display; otherwise the x87
-// unit is set up before anything else, then MainForm runs until it is closed.
+// unit is set up before anything else, the fonts are read on a thread of their own while Qt
+// starts, then MainForm runs until it is closed.
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -7,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDirIterator>
 #include <QEvent>
@@ -16,6 +18,7 @@
 #include <QTimer>
 #include <QWindow>
 
+#include "app/font_load.h"
 #include "app/information_options.h"
 #include "core/control_word.h"
 #include "core/x87_fault.h"
@@ -75,16 +78,22 @@ int main(int argc, char** argv) {
 
   InstallX87FaultHandler();
   StartupInitialise();
+  TFontLoad fonts;
 
   qInstallMessageHandler(HoldStartupMessage);
   QApplication application(argc, argv);
   qInstallMessageHandler(nullptr);
+  // While the fonts are read, the platform's accessibility bridge is started (on X11 it asks
+  // D-Bus for the assistive technology bus); the first control given a text would start it.
+  fonts.ApplicationMade();
+  QAccessible::isActive();
   for (const QString& message : heldMessages) std::fprintf(stderr, "%s\n", qPrintable(message));
   heldMessages.clear();
   // The desktop entry's name lets the task bar match the window to the installed entry and its
   // icon; before the window is made, which takes it with it on Wayland.
   QGuiApplication::setDesktopFileName("roundbench");
 
+  fonts.Wait();
   TMainForm MainForm;
   const TAfterFirstPaint setIcon(MainForm, SetProgramIcon);
   MainForm.show();

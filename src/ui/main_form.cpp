@@ -2,7 +2,6 @@
 
 #include <QEvent>
 #include <QFontDatabase>
-#include <QFontInfo>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -36,13 +35,13 @@ constexpr qreal ReportTabStopPoints = 130;
 constexpr int Panel1Height = 41;
 
 // "MS Sans Serif" 8 pt where it is installed, the desktop's sans font at 8 pt otherwise. The
-// font the classic family resolves to tells whether it is there: listing the font database's
-// families would populate every family first, milliseconds before the window can show.
+// font database's list of families tells, without loading a font as matching one would (the
+// program fills the database on a thread of its own while Qt starts).
 QFont WorkbenchFont() {
   const QString classic = QStringLiteral("MS Sans Serif");
-  QFont font(classic);
-  if (QFontInfo(font).family().compare(classic, Qt::CaseInsensitive) != 0)
-    font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+  QFont font = QFontDatabase::families().contains(classic, Qt::CaseInsensitive)
+                   ? QFont(classic)
+                   : QFontDatabase::systemFont(QFontDatabase::GeneralFont);
   font.setPointSize(8);
   return font;
 }

@@ -5,6 +5,7 @@
 #include <QPixmap>
 #include <QStyle>
 
+#include "ui/deferred_icon.h"
 #include "ui/png_icon.h"
 
 namespace {
@@ -31,9 +32,7 @@ void DrawPage(QPainter& painter, int left, int top, int width, int height) {
   painter.drawLine(left + width - 3, top + 3, left + width, top + 3);
 }
 
-}  // namespace
-
-QIcon SaveReportPicture() {
+QIcon DrawSaveReportPicture() {
   QPixmap picture = BlankPicture();
   QPainter painter(&picture);
   // The disk: body, metal shutter at the top, label at the bottom.
@@ -54,7 +53,7 @@ QIcon SaveReportPicture() {
   return QIcon(picture);
 }
 
-QIcon PrintPicture() {
+QIcon DrawPrintPicture() {
   QPixmap picture = BlankPicture();
   QPainter painter(&picture);
   // The paper going in at the back, the body, the paper coming out in front.
@@ -71,7 +70,7 @@ QIcon PrintPicture() {
   return QIcon(picture);
 }
 
-QIcon ClosePicture() {
+QIcon ReadClosePicture() {
   // Qt's own close picture, as its style draws it where no icon theme has one, at the button's
   // 16 pixels and twice that for a doubled scale; the style asked for it only where this Qt
   // keeps the picture elsewhere.
@@ -80,3 +79,9 @@ QIcon ClosePicture() {
   if (picture.isNull()) picture = QApplication::style()->standardIcon(QStyle::SP_DialogCloseButton);
   return picture;
 }
+
+}  // namespace
+
+QIcon SaveReportPicture() { return DeferredIcon(DrawSaveReportPicture); }
+QIcon PrintPicture() { return DeferredIcon(DrawPrintPicture); }
+QIcon ClosePicture() { return DeferredIcon(ReadClosePicture); }
