@@ -133,7 +133,7 @@ void TMainForm::CreateControls() {
   scrollArea->setFocusPolicy(Qt::NoFocus);
   scrollArea->setWidgetResizable(true);
   layout->addWidget(scrollArea);
-  client_ = new QWidget;
+  client_ = new QWidget(scrollArea);  // the window's font from the start: setWidget changes no font
   client_->setMinimumSize(ClientWidth, ClientHeight);
   client_->installEventFilter(this);  // Panel1 follows its width
   QWidget* c = client_;

@@ -95,11 +95,11 @@ TEST_F(MainFormTest, EveryControlIsInItsPlace) {
     ASSERT_TRUE(control->isVisible()) << place.name;
     const QRect expected(place.left, place.top, place.width, place.height);
     if (qobject_cast<QLabel*>(control)) {
-      // A label grows to its text, as the classic label sized itself to its text and font.
+      // A label grows to its text in the window's font, as the classic label sized itself to its
+      // text and font.
       EXPECT_EQ(control->pos(), expected.topLeft()) << place.name;
-      EXPECT_GE(control->width(), place.width) << place.name;
-      EXPECT_GE(control->height(), place.height) << place.name;
-      EXPECT_GE(control->width(), control->sizeHint().width()) << place.name;
+      EXPECT_EQ(control->font(), form->font()) << place.name;
+      EXPECT_EQ(control->size(), control->sizeHint().expandedTo(expected.size())) << place.name;
     } else {
       EXPECT_EQ(control->geometry(), expected) << place.name;
     }
