@@ -35,10 +35,14 @@ TCaseSource SourceFor(const TCaseRunRequest& request, TSweepWidth width) {
   return RandomCases(width, s.seed, begin, ShardEnd(shard, s.count) - begin);
 }
 
-// The --write output opened, with its head (none in testfloat_gen's form).
+// The --write output opened, with its head (none in testfloat_gen's form), and room made for
+// the lines to come: they all have their width's length.
 std::unique_ptr<TOutputFile> OpenCaseOutput(const TCaseRunRequest& request) {
   auto out = std::make_unique<TOutputFile>(*request.write);
   const std::vector<TSweepWidth> widths = WidthsOf(request.candidates);
+  std::uint64_t bytes = 0;
+  for (TSweepWidth width : widths) bytes += SourceFor(request, width).count * CaseLineLength(width);
+  out->Reserve(bytes);
   if (!request.writeTestFloat)
     WriteCaseHead(out->Stream(), request.controls.front().rounding,
                   widths.size() == 1 ? std::optional(widths.front()) : std::nullopt);

@@ -48,6 +48,11 @@ void WriteCaseHead(std::ostream& out, const std::string& rounding, std::optional
   if (width) out << "# function " << TestFloatFunctionName(*width) << '\n';
 }
 
+std::size_t CaseLineLength(TSweepWidth width) {
+  const std::size_t operandDigits = width == TSweepWidth::Extended ? 20 : width == TSweepWidth::Double ? 16 : 8;
+  return operandDigits + MaxLine - 20;
+}
+
 std::string CaseLine(TSweepWidth width, const TCaseOperand& operand, const TStoreOutcome& outcome) {
   char line[MaxLine];
   return {line, FormatLine(line, width, operand, outcome)};

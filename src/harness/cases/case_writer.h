@@ -53,5 +53,8 @@ class TCaseLineStream {
   std::thread writer_;
 };
 
+// The length of every case line of `width`, its end included.
+std::size_t CaseLineLength(TSweepWidth width);
+
 // One case's line with its line end, as WriteCaseLines writes it.
 std::string CaseLine(TSweepWidth width, const TCaseOperand& operand, const TStoreOutcome& outcome);

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -171,6 +172,26 @@ TOutputFile::~TOutputFile() {
 
 std::ostream& TOutputFile::Stream() { return ToStandardOutput_ ? std::cout : File_; }
 
+void TOutputFile::Reserve(std::uint64_t bytes) {
+  // At most this much ahead: a run of billions of cases does not take the disk's room at its
+  // start, and the part beyond is written as without it.
+  constexpr std::uint64_t MaxReserved = std::uint64_t{1} << 30;
+  bytes = std::min(bytes, MaxReserved);
+  if (TemporaryPath_.empty() || bytes <= Reserved_) return;
+  const int descriptor = open(TemporaryPath_.c_str(), O_WRONLY | O_CLOEXEC);
+  if (descriptor < 0) return;
+  struct stat status {};
+  if (fstat(descriptor, &status) == 0) {
+    // The file's size becomes `bytes`, its blocks reading as zeros until the stream writes over
+    // them from the start. A failed allocation may keep some blocks: they are given back.
+    if (fallocate(descriptor, 0, 0, static_cast<off_t>(bytes)) == 0)
+      Reserved_ = bytes;
+    else
+      (void)ftruncate(descriptor, status.st_size);
+  }
+  close(descriptor);
+}
+
 void TOutputFile::Commit() {
   if (Committed_) return;
   if (ToStandardOutput_) {
@@ -180,11 +201,19 @@ void TOutputFile::Commit() {
     return;
   }
   File_.flush();
-  const bool written = static_cast<bool>(File_);
+  // Where room was made ahead, the length written tells where the file ends (only a regular
+  // file has a position to ask for).
+  const std::streamoff length = Reserved_ > 0 ? static_cast<std::streamoff>(File_.tellp()) : 0;
+  const bool written = static_cast<bool>(File_) && length >= 0;
   File_.close();
   if (!written || File_.fail()) {
     Discard();
     ThrowCannotWrite(Path_, "the write failed (is the disk full?)");
+  }
+  if (Reserved_ > static_cast<std::uint64_t>(length) && truncate(TemporaryPath_.c_str(), length) != 0) {
+    const std::string reason = std::strerror(errno);
+    Discard();
+    ThrowCannotWrite(Path_, reason);
   }
   if (!TemporaryPath_.empty() && std::rename(TemporaryPath_.c_str(), Path_.c_str()) != 0) {
     const std::string reason = std::strerror(errno);

@@ -5,6 +5,7 @@
 // cannot be replaced by a rename: those are written directly.
 #pragma once
 
+#include <cstdint>
 #include <fstream>
 #include <memory>
 #include <ostream>
@@ -30,6 +31,11 @@ class TOutputFile {
   TOutputFile& operator=(const TOutputFile&) = delete;
 
   std::ostream& Stream();
+  // The output will be about `bytes` long: a file written by rename gets its blocks (up to 1 GiB)
+  // at once, which makes writing a large one about twice as fast as having the file system find
+  // them write by write. What is not written is cut off at the commit; where the file system
+  // cannot allocate ahead (or the disk has not the room), the writing goes on as without it.
+  void Reserve(std::uint64_t bytes);
   // Flushes, checks that every write succeeded and puts the file in place; throws
   // TWorkbenchError (and removes the temporary file) when it cannot.
   void Commit();
@@ -41,6 +47,7 @@ class TOutputFile {
 
   std::string Path_;
   std::string TemporaryPath_;  // empty when written directly
+  std::uint64_t Reserved_ = 0;
   std::unique_ptr<char[]> Buffer_;
   std::ofstream File_;
   bool ToStandardOutput_ = false;

@@ -65,6 +65,29 @@ TEST_F(OutputFileTest, CommitReplacesTheFileWholeAndKeepsItsMode) {
   EXPECT_EQ(status.st_mode & 07777, 0640u);
 }
 
+TEST_F(OutputFileTest, RoomMadeAheadHoldsWhatWasWrittenAndNoMore) {
+  struct TCase {
+    std::uint64_t reserved;
+    std::string text;
+  };
+  const TCase cases[] = {{1 << 20, "short\n"}, {4, "longer than the room\n"}, {0, ""}, {64, ""}};
+  for (const TCase& c : cases) {
+    const std::string path = In("reserved.txt");
+    {
+      TOutputFile output(path);
+      output.Reserve(c.reserved);
+      output.Stream() << c.text;
+      output.Commit();
+    }
+    EXPECT_EQ(Read(path), c.text) << c.reserved;
+    EXPECT_EQ(fs::file_size(path), c.text.size()) << c.reserved;
+    EXPECT_EQ(Entries(), 1u);
+  }
+  // Without a commit nothing is left, reserved or not.
+  { TOutputFile output(In("never.txt")); output.Reserve(1 << 20); output.Stream() << "partial"; }
+  EXPECT_FALSE(fs::exists(In("never.txt")));
+}
+
 TEST_F(OutputFileTest, WithoutCommitTheOldFileStaysAndNothingIsLeft) {
   const std::string kept = In("kept.txt");
   std::ofstream(kept) << "old\n";
