@@ -3,39 +3,18 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
-#include <charconv>
 #include <iostream>
 #include <memory>
-#include <limits>
 
 #include "cli/case_report.h"
 #include "cli/junit_output.h"
 #include "cli/progress.h"
-#include "harness/cases/case_junit.h"
+#include "cli/whole_number_option.h"
 #include "core/width.h"
+#include "harness/cases/case_junit.h"
 #include "harness/cases/case_run.h"
 #include "harness/cases/testfloat_names.h"
 #include "harness/report/output_file.h"
-
-namespace {
-
-// Decimal digits that fit in 64 bits, from `least` on, checked on the text: CLI11's own
-// conversion lets a minus sign or a number past 2^64 - 1 through as 0, which would make an empty
-// run that passes.
-CLI::Validator DecimalUint64(std::uint64_t least) {
-  return CLI::Validator(
-      [least](std::string& text) -> std::string {
-        std::uint64_t value = 0;
-        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-        if (text.empty() || error != std::errc() || end != text.data() + text.size() || value < least)
-          return "'" + text + "' is not a whole number from " + std::to_string(least) + " to " +
-                 std::to_string(std::numeric_limits<std::uint64_t>::max());
-        return {};
-      },
-      "");
-}
-
-}  // namespace
 
 const std::string_view CaseOutputHelp = R"(  --cases and --cases-file print, per candidate and control word, the report line and one
   indented line: the set, the cases checked, all agreed or the number that disagreed with the
@@ -73,11 +52,11 @@ void AddCaseOptions(CLI::App& validate, TCaseOptions& options, const TCaseOption
                       "exact model of the x87 store on every case")
           ->check(CLI::IsMember({"edges", "random"}))
           ->type_name("edges|random");
-  auto* count = validate.add_option("--count", options.count, "With --cases random: the cases per width (default 1000000)")
-                    ->check(DecimalUint64(1))
+  auto* count = RequireWholeNumberFrom(
+                    validate.add_option("--count", options.count, "With --cases random: the cases per width (default 1000000)"), 1)
                     ->type_name("N");
-  auto* seed = validate.add_option("--seed", options.seed, "With --cases random: the seed that makes the cases (default 1)")
-                   ->check(DecimalUint64(0))
+  auto* seed = RequireWholeNumberFrom(
+                   validate.add_option("--seed", options.seed, "With --cases random: the seed that makes the cases (default 1)"), 0)
                    ->type_name("S");
   auto* file = validate
                    .add_option("--cases-file", options.casesFile,

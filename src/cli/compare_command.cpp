@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <iostream>
 #include <map>
+#include <set>
 #include <nlohmann/json.hpp>
 
 #include "cli/command.h"
@@ -79,16 +80,16 @@ void ReadRatios(TComparedFile& file, const json& document) {
       if (found == runs.end()) throw TUsageError("the baseline " + label + " has no trials");
       baselines[found->width] = static_cast<std::size_t>(found - runs.begin());
     }
-  for (std::size_t i = 0; i < runs.size(); ++i)
-    if (runs[i].reference) baselines.emplace(runs[i].width, i);
+  std::set<TSweepWidth> paired;
   for (const TWidthRatios& width : RankRatios(runs, baselines)) {
     if (width.measure != TRatioMeasure::Sweep) continue;
+    paired.insert(width.width);
     for (std::size_t target = 0; target < width.runs.size(); ++target)
       file.ratios[runs[width.runs[target]].label] = {std::string(RoundWidthName(width.width)),
                                                        runs[width.baseline].label, width.ranking.ratios[target]};
   }
   for (const TRankedRun& run : runs)
-    if (!baselines.contains(run.width)) file.unpaired.push_back(run.label);
+    if (!paired.contains(run.width)) file.unpaired.push_back(run.label);
 }
 
 TComparedFile ReadDocument(const std::string& path) {

@@ -3,12 +3,11 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
-#include <charconv>
 #include <fstream>
 #include <iostream>
-#include <limits>
 #include <sstream>
 
+#include "cli/whole_number_option.h"
 #include "cli/json_output.h"
 #include "cli/unit_report_output.h"
 #include "core/errors.h"
@@ -17,21 +16,6 @@
 #include "harness/unit/unit_check.h"
 
 namespace {
-
-// Decimal digits that fit in 64 bits, checked on the text (CLI11 lets a minus sign through).
-std::string DecimalUint64(const std::string& text, std::uint64_t& value) {
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (text.empty() || error != std::errc() || end != text.data() + text.size())
-    return "'" + text + "' is not a whole number from 0 to " + std::to_string(std::numeric_limits<std::uint64_t>::max());
-  return {};
-}
-
-CLI::Validator Uint64Text() {
-  return CLI::Validator([](std::string& text) {
-    std::uint64_t value = 0;
-    return DecimalUint64(text, value);
-  }, "");
-}
 
 std::string Lower(std::string text) {
   std::ranges::transform(text, text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
@@ -82,10 +66,11 @@ void AddUnitOptions(CLI::App& app, TUnitOptions& options) {
   auto* noEdges = app.add_flag("--no-edges", options.noEdges,
                                "Random cases only, without the edge cases (for the parts of a\n"
                                "sharded run but one, say)");
-  auto* count = app.add_option("--count", options.count, "Random cases per operation and width (default 10000; 0: the\nedge cases alone)")
-                    ->check(Uint64Text())
+  auto* count = RequireWholeNumberFrom(
+                    app.add_option("--count", options.count, "Random cases per operation and width (default 10000; 0: the\nedge cases alone)"), 0)
                     ->type_name("N");
-  auto* seed = app.add_option("--seed", options.seed, "The seed that makes the random cases (default 1)")->check(Uint64Text())->type_name("S");
+  auto* seed = RequireWholeNumberFrom(app.add_option("--seed", options.seed, "The seed that makes the random cases (default 1)"), 0)
+                   ->type_name("S");
   auto* shard = app.add_option("--shard", options.shard,
                                "Run only the K-th of N equal parts of the random cases (the\n"
                                "edge cases run in every part); 'slurm' takes K and N from a Slurm\n"

@@ -1,31 +1,24 @@
 #include "harness/shards.h"
 
-#include <charconv>
 #include <cstdlib>
+#include <optional>
 #include <set>
 #include <string_view>
 
 #include "core/errors.h"
+#include "core/decimal_text.h"
 
 namespace {
 
 const std::string Forms = "expected K/N with 1 <= K <= N, 'slurm' or 'indexed/N'";
 
-// Decimal digits only, within 64 bits: from_chars alone would take a number past 2^64 - 1 as its
-// digits up to the overflow.
-bool Decimal(std::string_view digits, std::uint64_t& value) {
-  if (digits.empty() || digits.size() > 20) return false;
-  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-  return error == std::errc() && end == digits.data() + digits.size();
-}
-
 std::uint64_t Variable(const TEnvironment& environment, const char* name, const std::string& shard, const char* what) {
   const char* text = environment(name);
   if (!text || !*text) throw TWorkbenchError("--shard " + shard + ": " + name + " is not set (" + what + ")");
-  std::uint64_t value = 0;
-  if (!Decimal(text, value))
+  const std::optional<std::uint64_t> value = DecimalUint64(text);
+  if (!value)
     throw TWorkbenchError("--shard " + shard + ": " + name + "='" + text + "' is not a whole number from 0 to 18446744073709551615");
-  return value;
+  return *value;
 }
 
 }  // namespace
@@ -48,8 +41,10 @@ TShard ParseShard(std::string_view text, const TEnvironment& environment) {
     return shard;
   }
   const auto slash = text.find('/');
-  if (slash == std::string_view::npos || !Decimal(text.substr(slash + 1), shard.of))
-    throw TWorkbenchError("--shard " + shown + ": " + Forms + ", each number from 1 to 18446744073709551615");
+  const std::optional<std::uint64_t> of =
+      slash == std::string_view::npos ? std::nullopt : DecimalUint64(text.substr(slash + 1));
+  if (!of) throw TWorkbenchError("--shard " + shown + ": " + Forms + ", each number from 1 to 18446744073709551615");
+  shard.of = *of;
   if (text.substr(0, slash) == "indexed") {
     const std::uint64_t index = Variable(environment, "JOB_COMPLETION_INDEX", shown, "not a pod of a Kubernetes Indexed Job");
     if (index >= shard.of)
@@ -58,8 +53,10 @@ TShard ParseShard(std::string_view text, const TEnvironment& environment) {
     shard.index = index + 1;
     return shard;
   }
-  if (!Decimal(text.substr(0, slash), shard.index) || shard.index < 1 || shard.index > shard.of)
+  const std::optional<std::uint64_t> index = DecimalUint64(text.substr(0, slash));
+  if (!index || *index < 1 || *index > shard.of)
     throw TWorkbenchError("--shard " + shown + ": " + Forms + ", each number from 1 to 18446744073709551615");
+  shard.index = *index;
   return shard;
 }
 

@@ -10,6 +10,7 @@
 #include "core/errors.h"
 #include "core/x87_store_call.h"
 #include "harness/cases/random_cases.h"
+#include "harness/first_finding.h"
 
 namespace {
 
@@ -179,11 +180,10 @@ TCaseCheckResult RunCheck(const TCaseRoutine& routine, unsigned threads, Check c
     result.checked += tally.checked;
     result.disagreements += tally.disagreements;
     result.unitDisagreements += tally.unitDisagreements;
-    if (tally.first && (!result.first || tally.first->index < result.first->index)) result.first = tally.first;
-    if (tally.firstUnit && (!result.firstUnit || tally.firstUnit->index < result.firstUnit->index))
-      result.firstUnit = tally.firstUnit;
-    if (tally.unitChange && (!result.unitChange || tally.unitChange->index < result.unitChange->index))
-      result.unitChange = tally.unitChange;
+    const auto index = [](const auto& finding) { return finding.index; };
+    KeepFirst(result.first, tally.first, index);
+    KeepFirst(result.firstUnit, tally.firstUnit, index);
+    KeepFirst(result.unitChange, tally.unitChange, index);
   }
   return result;
 }

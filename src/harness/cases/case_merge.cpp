@@ -3,12 +3,10 @@
 #include <algorithm>
 
 #include "core/errors.h"
+#include "harness/first_finding.h"
+#include "harness/merge_parts.h"
 
 namespace {
-
-void KeepLowest(std::optional<TCaseDisagreement>& into, const std::optional<TCaseDisagreement>& other) {
-  if (other && (!into || other->index < into->index)) into = other;
-}
 
 bool SameRun(const TCaseRunSettings& a, const TCaseRunSettings& b) {
   return a.cases == b.cases && a.count == b.count && a.seed == b.seed && a.flagsAll == b.flagsAll;
@@ -22,16 +20,10 @@ bool SameEntry(const TCaseRunEntry& a, const TCaseRunEntry& b) {
 }  // namespace
 
 TCaseRunReport MergeCaseRuns(const std::vector<TCasePart>& parts) {
-  std::vector<std::string> names;
-  std::vector<std::optional<TShard>> shards;
-  for (const TCasePart& part : parts) {
-    names.push_back(part.name);
-    shards.push_back(part.report.settings.shard);
-  }
-  CheckShards(names, shards);
-  std::vector<TRunOrigin> origins;
-  for (const TCasePart& part : parts) origins.push_back(part.report.origin);
-  CheckSameOrigin(names, origins);
+  CheckParts(
+      parts, [](const TCasePart& part) { return part.name; },
+      [](const TCasePart& part) { return part.report.settings.shard; },
+      [](const TCasePart& part) { return part.report.origin; });
   TCaseRunReport merged = parts.front().report;
   // The part each entry's first unit disagreement came from, to say on which machine it was.
   std::vector<std::size_t> unitPart(merged.entries.size(), 0);
@@ -47,10 +39,10 @@ TCaseRunReport MergeCaseRuns(const std::vector<TCasePart>& parts) {
       into.result.checked += e.result.checked;
       into.result.disagreements += e.result.disagreements;
       into.result.unitDisagreements += e.result.unitDisagreements;
-      KeepLowest(into.result.first, e.result.first);
+      KeepFirst(into.result.first, e.result.first, &TCaseDisagreement::index);
       if (e.result.firstUnit && (!into.result.firstUnit || e.result.firstUnit->index < into.result.firstUnit->index))
         unitPart[i] = p;
-      KeepLowest(into.result.firstUnit, e.result.firstUnit);
+      KeepFirst(into.result.firstUnit, e.result.firstUnit, &TCaseDisagreement::index);
       // The first stop: the whole run would have stopped there.
       if (e.result.unitChange && (!into.result.unitChange || e.result.unitChange->index < into.result.unitChange->index))
         into.result.unitChange = e.result.unitChange;

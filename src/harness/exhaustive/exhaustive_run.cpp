@@ -10,6 +10,8 @@
 #include "core/text_format.h"
 #include "core/verdict_text.h"
 #include "harness/cases/case_text.h"
+#include "harness/first_finding.h"
+#include "harness/merge_parts.h"
 #include "harness/isolation/checked_fault.h"
 #include "harness/isolation/checked_run.h"
 
@@ -99,18 +101,14 @@ TExhaustiveModeResult ModeFromJson(const nlohmann::json& j) {
 
 // ---- merge -----------------------------------------------------------------------------------
 
-template <typename T>
-void KeepLowest(std::optional<T>& into, const std::optional<T>& other) {
-  if (other && (!into || other->pattern < into->pattern)) into = other;
-}
-
 void AddMode(TExhaustiveModeResult& into, const TExhaustiveModeResult& other) {
   into.checked += other.checked;
   into.disagreements += other.disagreements;
   into.unitFaults += other.unitFaults;
   into.seconds += other.seconds;
-  KeepLowest(into.first, other.first);
-  KeepLowest(into.firstUnitFault, other.firstUnitFault);
+  const auto pattern = [](const auto& finding) { return finding.pattern; };
+  KeepFirst(into.first, other.first, pattern);
+  KeepFirst(into.firstUnitFault, other.firstUnitFault, pattern);
 }
 
 void AddEntry(TExhaustiveEntry& into, const TExhaustiveEntry& other) {
@@ -296,16 +294,10 @@ TExhaustiveRun ExhaustiveRunFromJson(const nlohmann::json& document) {
 }
 
 TExhaustiveRun MergeExhaustiveRuns(const std::vector<TExhaustivePart>& parts) {
-  std::vector<std::string> names;
-  std::vector<std::optional<TShard>> shards;
-  for (const TExhaustivePart& part : parts) {
-    names.push_back(part.name);
-    shards.push_back(part.run.shard);
-  }
-  CheckShards(names, shards);
-  std::vector<TRunOrigin> origins;
-  for (const TExhaustivePart& part : parts) origins.push_back(part.run.origin);
-  CheckSameOrigin(names, origins);
+  CheckParts(
+      parts, [](const TExhaustivePart& part) { return part.name; },
+      [](const TExhaustivePart& part) { return part.run.shard; },
+      [](const TExhaustivePart& part) { return part.run.origin; });
   TExhaustiveRun merged = parts.front().run;
   merged.shard.reset();
   for (std::size_t p = 1; p < parts.size(); ++p) {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <map>
 #include <variant>
 
 #include "core/figure_text.h"
@@ -64,13 +63,9 @@ TBenchmarkRecord RunBenchmarkPlan(const TBenchmarkPlan& plan, const TProgressRep
 
 TBenchmarkRecord BenchmarkRecordOf(int repeat, bool timed, std::vector<TBenchmarkRuns> targets, TRunContext machine) {
   TBenchmarkRecord record{repeat, timed, std::move(targets), {}, {}, std::move(machine)};
-  std::map<TSweepWidth, std::size_t> baselines;
   for (const TBenchmarkRuns& runs : record.targets)
-    if (timed && !runs.error) {
-      if (runs.reference) baselines.emplace(runs.width, record.timedRuns.size());
-      record.timedRuns.push_back({runs.label, runs.width, runs.reference, runs.timings});
-    }
-  record.ratios = RankRatios(record.timedRuns, baselines);
+    if (timed && !runs.error) record.timedRuns.push_back({runs.label, runs.width, runs.reference, runs.timings});
+  record.ratios = RankRatios(record.timedRuns);
   // A reference with no candidate of its width beside it has nothing to be divided by it.
   std::erase_if(record.ratios, [](const TWidthRatios& width) { return width.runs.size() < 2; });
   return record;

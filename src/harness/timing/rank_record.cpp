@@ -6,12 +6,9 @@
 #include "harness/statistics/sample_statistics.h"
 
 TRankRecord RankRecordOf(const TControlChoice& control, TRankTrials trials,
-                         std::map<TSweepWidth, std::size_t> baselines) {
+                         const std::map<TSweepWidth, std::size_t>& baselines) {
   TRankRecord record{control, std::move(trials), {}, {}};
-  const std::vector<TRankedRun>& runs = record.trials.runs;
-  for (std::size_t i = 0; i < runs.size(); ++i)
-    if (runs[i].reference) baselines.emplace(runs[i].width, i);
-  record.rankings = RankRatios(runs, baselines);
+  record.rankings = RankRatios(record.trials.runs, baselines);
   for (const auto& [width, count] : record.trials.keptPreempted)
     record.warnings.push_back(std::string(RoundWidthName(width)) + ": " + std::to_string(count) +
                               " of the rounds ranked had a preempted trial (another process took the CPU), as too few "

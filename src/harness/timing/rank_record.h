@@ -39,7 +39,7 @@ std::variant<TRankRecord, std::string, TRankRefusal> RankTargets(const TRankPlan
 // The trials' record ranked, each width on its ratios to `baselines[width]` (an index into the
 // trials' runs), or without one given to the run of the width marked as the reference.
 TRankRecord RankRecordOf(const TControlChoice& control, TRankTrials trials,
-                         std::map<TSweepWidth, std::size_t> baselines = {});
+                         const std::map<TSweepWidth, std::size_t>& baselines = {});
 
 // What rank prints: the line of the rounds (and of the rounds left out), then per ranking its
 // heading, each target's ratio and costs in ranked order, the ranking and its steps.

@@ -53,7 +53,10 @@ double RoundCost(const TConversionCost& cost, TRatioMeasure measure) {
 }
 
 std::vector<TWidthRatios> RankRatios(const std::vector<TRankedRun>& runs,
-                                     const std::map<TSweepWidth, std::size_t>& baselines) {
+                                     const std::map<TSweepWidth, std::size_t>& named) {
+  std::map<TSweepWidth, std::size_t> baselines = named;
+  for (std::size_t i = 0; i < runs.size(); ++i)
+    if (runs[i].reference) baselines.emplace(runs[i].width, i);
   std::vector<TWidthRatios> rankings;
   for (TSweepWidth width : AllWidths) {
     std::vector<std::size_t> members;

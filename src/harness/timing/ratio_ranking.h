@@ -29,11 +29,12 @@ struct TWidthRatios {
 };
 
 // Per width with a baseline (Extended, Double, Single) and per measure (the sweep first): the
-// ranking of that width's runs on their ratios to `baselines[width]` (an index into the runs, of
-// that width); widths without a baseline are left out. The runs of a width must have their trials or
-// repetitions in the same rounds (TWorkbenchError otherwise).
+// ranking of that width's runs on their ratios to its baseline: `named[width]` (an index into
+// the runs, of that width) where one is named, else the width's first reference run; widths
+// without a baseline are left out. The runs of a width must have their trials or repetitions in
+// the same rounds (TWorkbenchError otherwise).
 std::vector<TWidthRatios> RankRatios(const std::vector<TRankedRun>& runs,
-                                     const std::map<TSweepWidth, std::size_t>& baselines);
+                                     const std::map<TSweepWidth, std::size_t>& named = {});
 
 // "in the sweep" or "on the fixed argument 1234.5677".
 std::string RatioMeasureName(TRatioMeasure measure);
