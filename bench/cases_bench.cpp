@@ -49,7 +49,7 @@ double Baseline(const TCaseSource& source, unsigned threads) {
   std::vector<std::thread> workers;
   for (unsigned t = 0; t < threads; ++t)
     workers.emplace_back([&] {
-      LoadControlWord(CaseControlWord(pcExtended, rmNearest));
+      LoadControlWord(MaskedControlWord(pcExtended, rmNearest));
       std::vector<TCaseOperand> block(4096);
       std::vector<TStoreOutcome> outcomes(block.size());
       std::int64_t sum = 0;

@@ -29,6 +29,15 @@ inline constexpr std::uint16_t ExceptionMaskBits = 0x003F;
 extern "C" std::uint16_t DefaultControlWord;
 inline constexpr std::uint16_t StartupControlWord = 0x1332;
 
+// The start-up word with every exception masked and the given precision and rounding codes: the
+// word the case and unit checks run under, where an out-of-range value must give the integer
+// indefinite and a flag rather than a fault.
+constexpr std::uint16_t MaskedControlWord(unsigned precision, unsigned rounding) {
+  return static_cast<std::uint16_t>((StartupControlWord & ~(RoundingControlMask | PrecisionControlMask)) |
+                                    ExceptionMaskBits | ((rounding << 10) & RoundingControlMask) |
+                                    ((precision << 8) & PrecisionControlMask));
+}
+
 // FNINIT (flags cleared, register stack emptied), then FLDCW of DefaultControlWord.
 // Runs at start-up and again after every x87 fault.
 void StartupInitialise();

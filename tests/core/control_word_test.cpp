@@ -86,4 +86,11 @@ TEST_F(ControlWordTest, RoundingCodeGovernsTheIntegerStore) {
   EXPECT_EQ(ReferenceRoundExtended(2.5L), 2);
 }
 
+TEST(MaskedControlWord, MasksEveryExceptionAndSetsTheFields) {
+  static_assert(MaskedControlWord(pcExtended, rmNearest) == 0x133F);
+  EXPECT_EQ(MaskedControlWord(pcSingle, rmTruncate), 0x1C3F);
+  EXPECT_EQ(MaskedControlWord(pcDouble, rmUp), 0x1A3F);
+  EXPECT_EQ(MaskedControlWord(pcExtended, rmDown), 0x173F);
+}
+
 }  // namespace

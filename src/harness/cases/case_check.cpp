@@ -104,7 +104,7 @@ template <TSweepWidth Width, typename Function>
 void CheckAll(Function routine, const TCaseSource& source, const TCaseCheckOptions& options,
               std::vector<TThreadTally>& tallies, const TCaseModelSink* sink) {
   const std::uint64_t blocks = (source.count + BlockCases - 1) / BlockCases;
-  const std::uint16_t controlWord = CaseControlWord(options.precision, options.rounding);
+  const std::uint16_t controlWord = MaskedControlWord(options.precision, options.rounding);
   std::atomic<std::uint64_t> nextBlock{0};
   // Set at the first change of the unit: the other threads take no further block.
   std::atomic<bool> stopped{false};
@@ -133,7 +133,7 @@ void CheckAll(Function routine, const TCaseSource& source, const TCaseCheckOptio
 template <TSweepWidth Width, typename Function>
 void CheckFed(Function routine, const TCaseFeed& next, const TCaseCheckOptions& options,
               std::vector<TThreadTally>& tallies) {
-  const std::uint16_t controlWord = CaseControlWord(options.precision, options.rounding);
+  const std::uint16_t controlWord = MaskedControlWord(options.precision, options.rounding);
   std::atomic<bool> stopped{false};
   std::vector<std::thread> workers;
   for (std::size_t t = 0; t < tallies.size(); ++t)
@@ -192,12 +192,6 @@ TCaseCheckResult RunCheck(const TCaseRoutine& routine, unsigned threads, Check c
 
 unsigned CaseThreads(unsigned threads) {
   return threads != 0 ? threads : std::max(1u, std::thread::hardware_concurrency());
-}
-
-std::uint16_t CaseControlWord(unsigned precision, unsigned rounding) {
-  const auto fields = static_cast<std::uint16_t>(((rounding << 10) & RoundingControlMask) |
-                                                 ((precision << 8) & PrecisionControlMask) | ExceptionMaskBits);
-  return static_cast<std::uint16_t>((StartupControlWord & ~(RoundingControlMask | PrecisionControlMask)) | fields);
 }
 
 bool SameOutcome(const TStoreOutcome& a, const TStoreOutcome& b, bool compareInexact) {

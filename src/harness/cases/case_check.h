@@ -56,10 +56,6 @@ struct TCaseCheckOptions {
 // The threads a case run takes for `threads` asked: 0 means one per core.
 unsigned CaseThreads(unsigned threads);
 
-// The control word of a case run: the start-up word with the precision and rounding given and
-// every exception masked.
-std::uint16_t CaseControlWord(unsigned precision, unsigned rounding);
-
 struct TCaseDisagreement {
   std::uint64_t index;  // the case's number in the run: firstNumber + its place in the source
   TCaseOperand operand;

@@ -629,8 +629,8 @@ std::optional<TUnitKind> UnitKindFromName(std::string_view name) {
 }
 
 std::uint16_t UnitControlWord(unsigned precision, unsigned rounding, bool unmaskInvalid) {
-  const auto masks = static_cast<std::uint16_t>(unmaskInvalid ? ExceptionMaskBits & ~1u : ExceptionMaskBits);
-  return static_cast<std::uint16_t>(0x1000 | masks | ((precision & 3) << 8) | ((rounding & 3) << 10));
+  const std::uint16_t masked = MaskedControlWord(precision, rounding);
+  return unmaskInvalid ? static_cast<std::uint16_t>(masked & ~1u) : masked;
 }
 
 std::uint32_t UnitMxcsr(unsigned rounding, std::uint64_t salt) {

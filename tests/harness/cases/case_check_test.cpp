@@ -15,12 +15,6 @@ namespace {
 
 constexpr unsigned Roundings[] = {rmNearest, rmDown, rmUp, rmTruncate};
 
-TEST(CaseControlWord, MasksEveryExceptionAndSetsTheFields) {
-  EXPECT_EQ(CaseControlWord(pcExtended, rmNearest), 0x133F);
-  EXPECT_EQ(CaseControlWord(pcSingle, rmTruncate), 0x1C3F);
-  EXPECT_EQ(CaseControlWord(pcDouble, rmUp), 0x1A3F);
-}
-
 // The seven candidates agree with the reference on every edge case under every control word,
 // the precision flag included, and the reference agrees with the model.
 TEST(CheckCases, TheSevenAgreeOnTheEdgesEverywhere) {
