@@ -17,17 +17,9 @@
 
 namespace {
 
-std::string Lower(std::string text) {
-  std::ranges::transform(text, text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return text;
-}
-
 // "FISTP m16", "fistp-m16", "FRNDINT" ...
 TX87Operation OperationNamed(const std::string& name) {
-  std::string wanted = Lower(name);
-  std::ranges::replace(wanted, '-', ' ');
-  for (TX87Operation operation : AllX87Operations)
-    if (Lower(std::string(X87OperationName(operation))) == wanted) return operation;
+  if (const std::optional<TX87Operation> operation = X87OperationNamed(name)) return *operation;
   throw TWorkbenchError("unknown operation '" + name + "' (fist-m16, fist-m32, fistp-m16, fistp-m32, fistp-m64, "
                         "fisttp-m16, fisttp-m32, fisttp-m64 or frndint)");
 }

@@ -1,6 +1,8 @@
 #include "core/x87_operation_model.h"
 
+#include <algorithm>
 #include <bit>
+#include <cctype>
 
 #include "core/x87_integer_rounding.h"
 
@@ -118,6 +120,16 @@ std::string_view X87OperationName(TX87Operation operation) {
     case TX87Operation::Frndint: break;
   }
   return "FRNDINT";
+}
+
+std::optional<TX87Operation> X87OperationNamed(std::string_view name) {
+  const auto same = [](char given, char own) {
+    return std::tolower(static_cast<unsigned char>(given == '-' ? ' ' : given)) ==
+           std::tolower(static_cast<unsigned char>(own));
+  };
+  for (TX87Operation operation : AllX87Operations)
+    if (std::ranges::equal(name, X87OperationName(operation), same)) return operation;
+  return std::nullopt;
 }
 
 std::string_view X87OperationMnemonic(TX87Operation operation) {

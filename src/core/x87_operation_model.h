@@ -13,6 +13,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "core/x87_store_model.h"
@@ -36,6 +37,9 @@ inline constexpr std::array<TX87Operation, 9> AllX87Operations = {
 
 // "FIST m16", ..., "FRNDINT".
 std::string_view X87OperationName(TX87Operation operation);
+// The operation of a name as a user may write it: "FISTP m16", "fistp m16", "fistp-m16",
+// "FRNDINT" (case and a '-' for the space do not matter); nullopt for no operation.
+std::optional<TX87Operation> X87OperationNamed(std::string_view name);
 // The mnemonic alone, lower case as GNU assembler spells it with its size suffix: "fists",
 // "fistl", "fistps", "fistpl", "fistpll", "fisttps", "fisttpl", "fisttpll", "frndint".
 std::string_view X87OperationMnemonic(TX87Operation operation);

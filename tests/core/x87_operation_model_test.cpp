@@ -6,6 +6,7 @@
 #include <mpfr.h>
 
 #include <bit>
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -239,6 +240,18 @@ TEST(OperationModelKnownCases, LoadsAndTags) {
   EXPECT_EQ(X87Tag({0x8000000000000000, 0}), 2u);  // pseudo-denormal
   EXPECT_EQ(X87Tag({0x4000000000000000, 0x4000}), 2u);  // unnormal
   EXPECT_EQ(X87Tag({0x8000000000000000, 0x7FFF}), 2u);  // infinity
+}
+
+// Every operation is found by its own name and by the spellings a user types; nothing else is.
+TEST(X87OperationNamed, OwnNamesAndTheirSpellings) {
+  for (TX87Operation operation : AllX87Operations) {
+    std::string name(X87OperationName(operation));
+    EXPECT_EQ(X87OperationNamed(name), operation) << name;
+    for (char& c : name) c = c == ' ' ? '-' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    EXPECT_EQ(X87OperationNamed(name), operation) << name;
+  }
+  for (const char* other : {"", "FISTP", "FISTP m128", "FISTP  m16", "FISTP m16 ", "fistp_m16", "*"})
+    EXPECT_EQ(X87OperationNamed(other), std::nullopt) << other;
 }
 
 }  // namespace

@@ -30,7 +30,7 @@ std::vector<std::string> Words(std::string_view line) {
 }
 
 bool Matches(const TKnownFailure& known, const TUnitGroup& group, TUnitKind kind) {
-  return (known.operation == "*" || Lower(known.operation) == Lower(X87OperationName(group.operation))) &&
+  return (known.operation == "*" || X87OperationNamed(known.operation) == group.operation) &&
          (known.width == "*" || known.width == RoundWidthName(group.width)) &&
          (known.kind == "*" || known.kind == UnitKindName(kind));
 }
@@ -61,10 +61,7 @@ std::vector<TKnownFailure> ReadKnownFailures(std::string_view text, const std::s
       entry.operation = words[0] + " " + words[1];
       at = 2;
     }
-    const bool knownOperation =
-        entry.operation == "*" || std::ranges::any_of(AllX87Operations, [&](TX87Operation op) {
-          return Lower(X87OperationName(op)) == Lower(entry.operation);
-        });
+    const bool knownOperation = entry.operation == "*" || X87OperationNamed(entry.operation);
     if (!knownOperation || words.size() != at + 2)
       throw fail("expected 'OPERATION WIDTH KIND' (as 'FISTP m16 double missing-IE'; '*' for any)");
     entry.width = Lower(words[at]);
@@ -80,7 +77,7 @@ std::vector<TKnownFailure> ReadKnownFailures(std::string_view text, const std::s
 void ApplyKnownFailures(TUnitReport& report, std::vector<TKnownFailure> known) {
   for (TUnitGroup& group : report.groups) {
     for (TKnownFailure& entry : known)
-      entry.checked |= (entry.operation == "*" || Lower(entry.operation) == Lower(X87OperationName(group.operation))) &&
+      entry.checked |= (entry.operation == "*" || X87OperationNamed(entry.operation) == group.operation) &&
                        (entry.width == "*" || entry.width == RoundWidthName(group.width));
     for (TUnitKindResult& kind : group.kinds)
       for (TKnownFailure& entry : known)

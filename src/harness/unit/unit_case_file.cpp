@@ -123,8 +123,8 @@ TUnitCaseFile ReadUnitCaseFile(std::istream& in, const std::string& name) {
     return line.substr(prefix.size());
   };
   const std::string operation = header(OperationHeader, "# operation FIST m16|...|FRNDINT");
-  const auto known = std::ranges::find_if(AllX87Operations, [&](TX87Operation op) { return X87OperationName(op) == operation; });
-  if (known == AllX87Operations.end()) throw fail("unknown operation " + Quoted(operation));
+  const std::optional<TX87Operation> known = X87OperationNamed(operation);
+  if (!known) throw fail("unknown operation " + Quoted(operation));
   file.operation = *known;
   const std::string rounding = header(RoundingHeader, "# rounding nearest|down|up|truncate");
   const auto* at = std::ranges::find(RoundingSettings, rounding, &TControlSetting::name);
