@@ -1,20 +1,14 @@
 #include "cli/unit_report_output.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <sstream>
 
 #include "core/control_settings.h"
+#include "core/text_format.h"
 #include "harness/report/junit_xml.h"
 #include "harness/unit/unit_reproducer.h"
 
 namespace {
-
-std::string Hex(std::uint64_t value, int digits) {
-  char text[24];
-  std::snprintf(text, sizeof text, "0x%0*llX", digits, static_cast<unsigned long long>(value));
-  return text;
-}
 
 std::string GroupName(const TUnitGroup& g) {
   return std::string(X87OperationName(g.operation)) + " " + std::string(RoundWidthName(g.width));
@@ -26,12 +20,12 @@ std::string PrecisionNameOf(std::uint16_t cw) {
 }
 
 std::string ControlText(std::uint16_t cw) {
-  return Hex(cw, 4) + " (" + PrecisionNameOf(cw) + "/" + RoundingName((cw >> 10) & 3) + ")";
+  return HexText(cw, 4) + " (" + PrecisionNameOf(cw) + "/" + RoundingName((cw >> 10) & 3) + ")";
 }
 
 std::string OperandText(TSweepWidth width, const TCaseOperand& operand) {
-  if (width == TSweepWidth::Extended) return Hex(operand.signExponent, 4) + ":" + Hex(operand.bits, 16).substr(2);
-  return Hex(operand.bits, width == TSweepWidth::Double ? 16 : 8);
+  if (width == TSweepWidth::Extended) return HexText(operand.signExponent, 4) + ":" + HexDigits(operand.bits, 16);
+  return HexText(operand.bits, width == TSweepWidth::Double ? 16 : 8);
 }
 
 std::string FlagsText(std::uint16_t flags) {
@@ -43,17 +37,17 @@ std::string FlagsText(std::uint16_t flags) {
 
 std::string ResultText(TX87Operation operation, const TX87Outcome& o) {
   const unsigned bits = StoreBits(operation);
-  if (bits == 0) return Hex(o.value.signExponent, 4) + ":" + Hex(o.value.significand, 16).substr(2);
+  if (bits == 0) return HexText(o.value.signExponent, 4) + ":" + HexDigits(o.value.significand, 16);
   const std::uint64_t mask = bits == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << bits) - 1;
-  return Hex(static_cast<std::uint64_t>(o.stored) & mask, static_cast<int>(bits / 4));
+  return HexText(static_cast<std::uint64_t>(o.stored) & mask, static_cast<int>(bits / 4));
 }
 
 // "edge case 12, Double 0x..., control word 0x133F (extended/nearest), MXCSR 0xBFC0: expected
 // ..., observed ...".
 std::string CaseText(const TUnitCase& c) {
   std::string text = c.source + ", " + WidthTitle(c.width) + " " + OperandText(c.width, c.operand) + ", control word " +
-                     ControlText(c.controlWord) + ", MXCSR " + Hex(c.mxcsr, 4);
-  if (c.staleFlags) text += ", flags " + Hex(c.staleFlags, 2) + " left set";
+                     ControlText(c.controlWord) + ", MXCSR " + HexText(c.mxcsr, 4);
+  if (c.staleFlags) text += ", flags " + HexText(c.staleFlags, 2) + " left set";
   text += ": expected " + ResultText(c.operation, c.expected) + " " + FlagsText(c.expected.flags) + ", observed " +
           ResultText(c.operation, c.observed) + " " + FlagsText(c.observed.flags);
   if (!c.detail.empty()) text += " (" + c.detail + ")";
@@ -91,16 +85,16 @@ std::string KnownStatus(const TKnownFailure& f) { return f.occurred ? "known" : 
 nlohmann::ordered_json CaseJson(const TUnitCase& c) {
   return {{"source", c.source},
           {"operand", OperandText(c.width, c.operand)},
-          {"controlWord", Hex(c.controlWord, 4)},
+          {"controlWord", HexText(c.controlWord, 4)},
           {"precision", PrecisionNameOf(c.controlWord)},
           {"rounding", RoundingName((c.controlWord >> 10) & 3)},
-          {"mxcsr", Hex(c.mxcsr, 4)},
-          {"staleFlags", Hex(c.staleFlags, 2)},
+          {"mxcsr", HexText(c.mxcsr, 4)},
+          {"staleFlags", HexText(c.staleFlags, 2)},
           {"expected", {{"result", ResultText(c.operation, c.expected)}, {"flags", FlagsText(c.expected.flags)}}},
           {"observed",
            {{"result", ResultText(c.operation, c.observed)},
             {"flags", FlagsText(c.observed.flags)},
-            {"statusWord", Hex(c.statusWord, 4)}}},
+            {"statusWord", HexText(c.statusWord, 4)}}},
           {"detail", c.detail}};
 }
 
@@ -193,7 +187,7 @@ std::string UnitReportJUnit(const TUnitReport& report) {
       test.ClassName = "roundbench.unit." + std::string(X87OperationName(g.operation)) + "." +
                        std::string(RoundWidthName(g.width));
       test.Name = PrecisionNameOf(control.controlWord) + "/" + RoundingName((control.controlWord >> 10) & 3) +
-                  " (control word " + Hex(control.controlWord, 4) + ")";
+                  " (control word " + HexText(control.controlWord, 4) + ")";
       std::string unknown, known;
       for (std::size_t k = 0; k < UnitKindCount; ++k) {
         if (!(control.kinds >> k & 1)) continue;

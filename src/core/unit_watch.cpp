@@ -1,9 +1,9 @@
 #include "core/unit_watch.h"
 
-#include <cstdio>
 
 #include "core/control_word.h"
 #include "core/errors.h"
+#include "core/text_format.h"
 
 namespace {
 
@@ -12,12 +12,6 @@ constexpr std::uint16_t StatusStackFault = 0x0040;
 constexpr std::uint16_t StatusC1 = 0x0200;
 constexpr int TopShift = 11;
 constexpr int StackSize = 8;
-
-std::string Hex(std::uint16_t word) {
-  char text[8];
-  std::snprintf(text, sizeof text, "0x%04X", static_cast<unsigned>(word));
-  return text;
-}
 
 std::string Values(int count) { return std::to_string(count) + (count == 1 ? " value" : " values"); }
 
@@ -42,8 +36,8 @@ std::string UnitChangeText(TUnitWatch watch, std::optional<TFaultWords> fault) {
   if (stackFault) watch.seenStatusWord = watch.statusWord;
   std::string text;
   if (watch.seenControlWord != watch.controlWord)
-    text = "the routine changed the x87 control word from " + Hex(watch.controlWord) + " to " +
-           Hex(watch.seenControlWord);
+    text = "the routine changed the x87 control word from " + HexText(watch.controlWord, 4) + " to " +
+           HexText(watch.seenControlWord, 4);
   const int before = (watch.statusWord & StatusTop) >> TopShift;
   const int after = (watch.seenStatusWord & StatusTop) >> TopShift;
   // A push decrements TOP; the stack holds eight registers, so more than four pushes read as pops.

@@ -33,7 +33,7 @@ nlohmann::ordered_json RunContextJson(const TRunContext& context) {
           {"governor", machine.governor},
           {"pinnedCpu", context.pinnedCpu ? nlohmann::ordered_json(*context.pinnedCpu) : nullptr},
           {"kernel", machine.kernel},
-          {"controlWord", Format("0x%04X", context.controlWord)},
+          {"controlWord", HexText(context.controlWord, 4)},
           {"date", context.date},
           {"version", context.version}};
 }

@@ -2,13 +2,12 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cinttypes>
-#include <cstdio>
 #include <istream>
 #include <ostream>
 
 #include "core/control_settings.h"
 #include "core/errors.h"
+#include "core/text_format.h"
 #include "harness/unit/unit_check.h"
 
 namespace {
@@ -25,12 +24,6 @@ unsigned FileFlags(std::uint16_t flags) {
 std::uint16_t ModelFlags(unsigned flags) {
   return static_cast<std::uint16_t>(((flags & InvalidBit) ? X87Invalid : 0) | ((flags & InexactBit) ? X87Inexact : 0) |
                                     ((flags & DenormalBit) ? X87Denormal : 0) | ((flags & C1Bit) ? X87C1 : 0));
-}
-
-std::string Hex(std::uint64_t value, int digits) {
-  char text[20];
-  std::snprintf(text, sizeof text, "%0*" PRIX64, digits, value);
-  return text;
 }
 
 bool ParseHex(std::string_view field, std::uint64_t& value) {
@@ -59,11 +52,11 @@ bool ParseOperand(std::string_view field, TSweepWidth& width, TCaseOperand& oper
 
 std::string OperandText(TSweepWidth width, const TCaseOperand& operand) {
   switch (width) {
-    case TSweepWidth::Extended: return Hex(operand.signExponent, 4) + Hex(operand.bits, 16);
-    case TSweepWidth::Double: return Hex(operand.bits, 16);
+    case TSweepWidth::Extended: return HexDigits(operand.signExponent, 4) + HexDigits(operand.bits, 16);
+    case TSweepWidth::Double: return HexDigits(operand.bits, 16);
     case TSweepWidth::Single: break;
   }
-  return Hex(operand.bits & 0xFFFFFFFF, 8);
+  return HexDigits(operand.bits & 0xFFFFFFFF, 8);
 }
 
 std::vector<std::string_view> Fields(std::string_view line) {
@@ -103,9 +96,9 @@ std::string UnitCaseLine(TX87Operation operation, TSweepWidth width, const TCase
   const unsigned bits = StoreBits(operation);
   const std::string result =
       bits == 0 ? OperandText(TSweepWidth::Extended, {outcome.value.significand, outcome.value.signExponent})
-                : Hex(static_cast<std::uint64_t>(outcome.stored) & (bits == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << bits) - 1),
+                : HexDigits(static_cast<std::uint64_t>(outcome.stored) & (bits == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << bits) - 1),
                       static_cast<int>(bits / 4));
-  return OperandText(width, operand) + " " + result + " " + Hex(FileFlags(outcome.flags), 2);
+  return OperandText(width, operand) + " " + result + " " + HexDigits(FileFlags(outcome.flags), 2);
 }
 
 TUnitCaseFile ReadUnitCaseFile(std::istream& in, const std::string& name) {

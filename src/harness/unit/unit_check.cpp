@@ -13,6 +13,7 @@
 
 #include "core/control_word.h"
 #include "core/errors.h"
+#include "core/text_format.h"
 #include "harness/cases/random_cases.h"
 #include "harness/report/output_file.h"
 #include "harness/shards.h"
@@ -70,12 +71,7 @@ TExtendedBits ReadRegister(const TX87Probe& probe, unsigned stackIndex) {
 
 bool Same(TExtendedBits a, TExtendedBits b) { return a.significand == b.significand && a.signExponent == b.signExponent; }
 
-std::string Hex(std::uint64_t value, int digits) {
-  char text[24];
-  std::snprintf(text, sizeof text, "0x%0*llX", digits, static_cast<unsigned long long>(value));
-  return text;
-}
-std::string ExtendedText(TExtendedBits v) { return Hex(v.signExponent, 4) + ":" + Hex(v.significand, 16).substr(2); }
+std::string ExtendedText(TExtendedBits v) { return HexText(v.signExponent, 4) + ":" + HexDigits(v.significand, 16); }
 
 void FillOperand(TX87Probe& probe, const TCaseOperand& operand) {
   std::memcpy(probe.operand, &operand.bits, 8);
@@ -121,7 +117,7 @@ std::uint32_t Judge(const TX87Probe& probe, const TExpectation& e, TX87Outcome& 
     const bool inside = i >= ProbeDestinationOffset && i < ProbeDestinationOffset + written;
     if (!inside && probe.destination[i] != Guard) {
       note(TUnitKind::Memory, "byte " + std::to_string(static_cast<int>(i) - static_cast<int>(ProbeDestinationOffset)) +
-                                  " from the destination written (" + Hex(probe.destination[i], 2) + ")");
+                                  " from the destination written (" + HexText(probe.destination[i], 2) + ")");
       break;
     }
   }
@@ -138,7 +134,7 @@ std::uint32_t Judge(const TX87Probe& probe, const TExpectation& e, TX87Outcome& 
   }
   if ((sw & X87C1) != (e.outcome.flags & X87C1)) kinds |= Bit(TUnitKind::C1);
   const std::uint16_t staleOther = e.staleFlags & OtherFlags;
-  if ((sw & OtherFlags) != staleOther) note(TUnitKind::SpuriousFlag, "status word " + Hex(sw, 4));
+  if ((sw & OtherFlags) != staleOther) note(TUnitKind::SpuriousFlag, "status word " + HexText(sw, 4));
   if (sw & StackFault) note(TUnitKind::Stack, "stack fault (SF) set");
 
   // The stack: sentinels, then the loaded value unless popped.
@@ -162,9 +158,9 @@ std::uint32_t Judge(const TX87Probe& probe, const TExpectation& e, TX87Outcome& 
   }
   std::uint16_t tags = 0;
   std::memcpy(&tags, probe.state + 8, 2);
-  if (tags != expectedTags) note(TUnitKind::Stack, "tag word " + Hex(tags, 4) + ", expected " + Hex(expectedTags, 4));
+  if (tags != expectedTags) note(TUnitKind::Stack, "tag word " + HexText(tags, 4) + ", expected " + HexText(expectedTags, 4));
   if (probe.mxcsrAfter != probe.mxcsr)
-    note(TUnitKind::Mxcsr, "MXCSR " + Hex(probe.mxcsrAfter, 4) + " after, " + Hex(probe.mxcsr, 4) + " before");
+    note(TUnitKind::Mxcsr, "MXCSR " + HexText(probe.mxcsrAfter, 4) + " after, " + HexText(probe.mxcsr, 4) + " before");
   return kinds;
 }
 

@@ -1,24 +1,18 @@
 #include "harness/unit/unit_reproducer.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <sstream>
 
+#include "core/text_format.h"
 #include "harness/unit/unit_case_file.h"
 
 namespace {
 
-std::string Hex(std::uint64_t value, int digits) {
-  char text[24];
-  std::snprintf(text, sizeof text, "0x%0*llX", digits, static_cast<unsigned long long>(value));
-  return text;
-}
-
 std::string Field(TX87Operation operation, const TX87Outcome& o) {
   const unsigned bits = StoreBits(operation);
-  if (bits == 0) return "st(0) " + Hex(o.value.signExponent, 4) + ":" + Hex(o.value.significand, 16).substr(2);
+  if (bits == 0) return "st(0) " + HexText(o.value.signExponent, 4) + ":" + HexDigits(o.value.significand, 16);
   const std::uint64_t mask = bits == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << bits) - 1;
-  return "result " + Hex(static_cast<std::uint64_t>(o.stored) & mask, static_cast<int>(bits / 4));
+  return "result " + HexText(static_cast<std::uint64_t>(o.stored) & mask, static_cast<int>(bits / 4));
 }
 
 std::string Flags(std::uint16_t flags) {
@@ -37,22 +31,22 @@ std::string WidthWord(TSweepWidth width) {
 std::string OperandData(TSweepWidth width, const TCaseOperand& operand) {
   switch (width) {
     case TSweepWidth::Extended:
-      return "        .quad   " + Hex(operand.bits, 16) + "\n        .short  " + Hex(operand.signExponent, 4) + "\n";
-    case TSweepWidth::Double: return "        .quad   " + Hex(operand.bits, 16) + "\n";
+      return "        .quad   " + HexText(operand.bits, 16) + "\n        .short  " + HexText(operand.signExponent, 4) + "\n";
+    case TSweepWidth::Double: return "        .quad   " + HexText(operand.bits, 16) + "\n";
     case TSweepWidth::Single: break;
   }
-  return "        .long   " + Hex(operand.bits & 0xFFFFFFFF, 8) + "\n";
+  return "        .long   " + HexText(operand.bits & 0xFFFFFFFF, 8) + "\n";
 }
 
 std::string OperandText(TSweepWidth width, const TCaseOperand& operand) {
-  if (width == TSweepWidth::Extended) return Hex(operand.signExponent, 4) + ":" + Hex(operand.bits, 16).substr(2);
-  return Hex(operand.bits, width == TSweepWidth::Double ? 16 : 8);
+  if (width == TSweepWidth::Extended) return HexText(operand.signExponent, 4) + ":" + HexDigits(operand.bits, 16);
+  return HexText(operand.bits, width == TSweepWidth::Double ? 16 : 8);
 }
 
 std::string ControlText(std::uint16_t cw) {
   static const char* precision[] = {"single", "reserved", "double", "extended"};
   static const char* rounding[] = {"nearest", "down", "up", "truncate"};
-  return Hex(cw, 4) + " (precision " + precision[(cw >> 8) & 3] + ", rounding " + rounding[(cw >> 10) & 3] +
+  return HexText(cw, 4) + " (precision " + precision[(cw >> 8) & 3] + ", rounding " + rounding[(cw >> 10) & 3] +
          ((cw & 1) ? ", every exception masked" : ", invalid operation unmasked") + ")";
 }
 
@@ -75,11 +69,11 @@ std::string UnitReproducerAssembly(const TUnitCase& c, TUnitKind kind) {
   std::string s;
   s += "# " + std::string(X87OperationName(c.operation)) + " of the " + WidthWord(c.width) + " " +
        OperandText(c.width, c.operand) + ": " + std::string(UnitKindName(kind)) + " (" + c.source + ")\n";
-  s += "# control word " + ControlText(c.controlWord) + ", MXCSR " + Hex(c.mxcsr, 4) + "\n";
+  s += "# control word " + ControlText(c.controlWord) + ", MXCSR " + HexText(c.mxcsr, 4) + "\n";
   s += "        .data\n";
   s += "operand:\n" + OperandData(c.width, c.operand);
-  s += "control:\n        .short  " + Hex(c.controlWord, 4) + "\n";
-  s += "mxcsr:\n        .long   " + Hex(c.mxcsr, 4) + "\n";
+  s += "control:\n        .short  " + HexText(c.controlWord, 4) + "\n";
+  s += "mxcsr:\n        .long   " + HexText(c.mxcsr, 4) + "\n";
   if (stack) s += "sentinel:\n        .quad   0xADF85458A2BB4A9A\n        .short  0xC000\n";
   if (c.staleFlags) s += "environment:\n        .zero   28\n";
   s += "result:\n        .zero   " + std::to_string(bits ? bits / 8 : 10) + "\n";
@@ -90,7 +84,7 @@ std::string UnitReproducerAssembly(const TUnitCase& c, TUnitKind kind) {
   s += "        ldmxcsr mxcsr\n";
   if (c.staleFlags)
     s += "        fnstenv environment     # every exception flag left set\n"
-         "        orw     $" + Hex(c.staleFlags, 4) + ", environment+4\n"
+         "        orw     $" + HexText(c.staleFlags, 4) + ", environment+4\n"
          "        fldenv  environment\n";
   s += "        " + std::string(LoadMnemonic(c.width)) + "    operand\n";
   if (bits)
@@ -106,7 +100,7 @@ std::string UnitReproducerAssembly(const TUnitCase& c, TUnitKind kind) {
     s += "# expected: " + Field(c.operation, c.expected) + ", " + Flags(c.expected.flags | (c.staleFlags & 0x23)) + "\n";
     s += "# observed: " + Field(c.operation, c.observed) + ", " + Flags(c.observed.flags) + "\n";
   }
-  s += "# status word " + Hex(c.statusWord, 4) + " (TOP " + std::to_string((c.statusWord >> 11) & 7) + ")";
+  s += "# status word " + HexText(c.statusWord, 4) + " (TOP " + std::to_string((c.statusWord >> 11) & 7) + ")";
   if (!c.detail.empty()) s += "; " + c.detail;
   s += "\n";
   return s;
