@@ -10,7 +10,7 @@
 #include "cli/command_options.h"
 #include "cli/commands.h"
 #include "cli/exhaustive_command.h"
-#include "cli/json_document.h"
+#include "harness/report/json_document.h"
 #include "cli/json_output.h"
 #include "cli/junit_output.h"
 #include "harness/cases/case_junit.h"

@@ -6,5 +6,5 @@
 
 // The document of PATH, which must be one JSON object: a file that cannot be read, a directory,
 // text that is not JSON, or JSON that is not an object (an array, null, a number) throws
-// TUsageError naming PATH and what it is.
+// TWorkbenchError naming PATH and what it is.
 nlohmann::json ReadJsonDocument(const std::string& path);
