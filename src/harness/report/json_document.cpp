@@ -5,8 +5,37 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <string_view>
 
 #include "core/errors.h"
+#include "core/text_format.h"
+
+namespace {
+
+// The parser's message quotes what it last read, which in a file that is not text may be any
+// byte: what is not UTF-8 is shown as \xNN, so that the message stays one line of text.
+std::string AsText(std::string_view message) {
+  std::string text;
+  for (std::size_t at = 0; at < message.size();) {
+    const auto lead = static_cast<unsigned char>(message[at]);
+    const std::size_t length = lead < 0x80 ? 1 : lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
+                               : lead >= 0xF0 && lead <= 0xF4                ? 4
+                                                                             : 0;
+    bool valid = length > 0 && at + length <= message.size();
+    for (std::size_t next = 1; valid && next < length; ++next)
+      valid = (static_cast<unsigned char>(message[at + next]) & 0xC0) == 0x80;
+    if (valid && (lead >= 0x20 || lead == '\t') && lead != 0x7F) {
+      text.append(message, at, length);
+      at += length;
+    } else {
+      text += "\\x" + HexDigits(lead, 2);
+      ++at;
+    }
+  }
+  return text;
+}
+
+}  // namespace
 
 nlohmann::json ReadJsonDocument(const std::string& path) {
   struct stat status {};
@@ -18,7 +47,7 @@ nlohmann::json ReadJsonDocument(const std::string& path) {
   try {
     document = nlohmann::json::parse(in);
   } catch (const nlohmann::json::exception& error) {
-    throw TWorkbenchError(path + ": not JSON: " + error.what());
+    throw TWorkbenchError(path + ": not JSON: " + AsText(error.what()));
   }
   if (!document.is_object())
     throw TWorkbenchError(path + ": a JSON " + std::string(document.type_name()) + ", not the document of a run");
