@@ -10,15 +10,15 @@
 #include "cli/command_options.h"
 #include "cli/commands.h"
 #include "cli/exhaustive_command.h"
-#include "harness/report/json_document.h"
 #include "cli/json_output.h"
 #include "cli/junit_output.h"
-#include "harness/cases/case_junit.h"
-#include "harness/exhaustive/exhaustive_junit.h"
-#include "harness/report/output_file.h"
 #include "core/report_line.h"
+#include "harness/cases/case_junit.h"
 #include "harness/cases/case_merge.h"
+#include "harness/exhaustive/exhaustive_junit.h"
 #include "harness/exhaustive/exhaustive_run.h"
+#include "harness/report/json_document.h"
+#include "harness/report/output_file.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <iostream>
 #include <sstream>
 
-#include "cli/whole_number_option.h"
 #include "cli/json_output.h"
 #include "cli/unit_report_output.h"
+#include "cli/whole_number_option.h"
 #include "core/errors.h"
 #include "harness/report/output_file.h"
 #include "harness/shards.h"

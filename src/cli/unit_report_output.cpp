@@ -23,11 +23,6 @@ std::string ControlText(std::uint16_t cw) {
   return HexText(cw, 4) + " (" + PrecisionNameOf(cw) + "/" + RoundingName((cw >> 10) & 3) + ")";
 }
 
-std::string OperandText(TSweepWidth width, const TCaseOperand& operand) {
-  if (width == TSweepWidth::Extended) return HexText(operand.signExponent, 4) + ":" + HexDigits(operand.bits, 16);
-  return HexText(operand.bits, width == TSweepWidth::Double ? 16 : 8);
-}
-
 std::string FlagsText(std::uint16_t flags) {
   std::string text;
   for (auto [bit, name] : {std::pair{X87Invalid, "IE"}, {X87Denormal, "DE"}, {X87Inexact, "PE"}, {X87C1, "C1"}})
@@ -35,21 +30,14 @@ std::string FlagsText(std::uint16_t flags) {
   return text.empty() ? "no flag" : text;
 }
 
-std::string ResultText(TX87Operation operation, const TX87Outcome& o) {
-  const unsigned bits = StoreBits(operation);
-  if (bits == 0) return HexText(o.value.signExponent, 4) + ":" + HexDigits(o.value.significand, 16);
-  const std::uint64_t mask = bits == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << bits) - 1;
-  return HexText(static_cast<std::uint64_t>(o.stored) & mask, static_cast<int>(bits / 4));
-}
-
 // "edge case 12, Double 0x..., control word 0x133F (extended/nearest), MXCSR 0xBFC0: expected
 // ..., observed ...".
 std::string CaseText(const TUnitCase& c) {
-  std::string text = c.source + ", " + WidthTitle(c.width) + " " + OperandText(c.width, c.operand) + ", control word " +
+  std::string text = c.source + ", " + WidthTitle(c.width) + " " + UnitOperandText(c.width, c.operand) + ", control word " +
                      ControlText(c.controlWord) + ", MXCSR " + HexText(c.mxcsr, 4);
   if (c.staleFlags) text += ", flags " + HexText(c.staleFlags, 2) + " left set";
-  text += ": expected " + ResultText(c.operation, c.expected) + " " + FlagsText(c.expected.flags) + ", observed " +
-          ResultText(c.operation, c.observed) + " " + FlagsText(c.observed.flags);
+  text += ": expected " + UnitResultText(c.operation, c.expected) + " " + FlagsText(c.expected.flags) + ", observed " +
+          UnitResultText(c.operation, c.observed) + " " + FlagsText(c.observed.flags);
   if (!c.detail.empty()) text += " (" + c.detail + ")";
   return text;
 }
@@ -84,15 +72,15 @@ std::string KnownStatus(const TKnownFailure& f) { return f.occurred ? "known" : 
 
 nlohmann::ordered_json CaseJson(const TUnitCase& c) {
   return {{"source", c.source},
-          {"operand", OperandText(c.width, c.operand)},
+          {"operand", UnitOperandText(c.width, c.operand)},
           {"controlWord", HexText(c.controlWord, 4)},
           {"precision", PrecisionNameOf(c.controlWord)},
           {"rounding", RoundingName((c.controlWord >> 10) & 3)},
           {"mxcsr", HexText(c.mxcsr, 4)},
           {"staleFlags", HexText(c.staleFlags, 2)},
-          {"expected", {{"result", ResultText(c.operation, c.expected)}, {"flags", FlagsText(c.expected.flags)}}},
+          {"expected", {{"result", UnitResultText(c.operation, c.expected)}, {"flags", FlagsText(c.expected.flags)}}},
           {"observed",
-           {{"result", ResultText(c.operation, c.observed)},
+           {{"result", UnitResultText(c.operation, c.observed)},
             {"flags", FlagsText(c.observed.flags)},
             {"statusWord", HexText(c.statusWord, 4)}}},
           {"detail", c.detail}};

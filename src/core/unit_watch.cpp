@@ -1,6 +1,5 @@
 #include "core/unit_watch.h"
 
-
 #include "core/control_word.h"
 #include "core/errors.h"
 #include "core/text_format.h"

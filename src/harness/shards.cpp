@@ -5,8 +5,8 @@
 #include <set>
 #include <string_view>
 
-#include "core/errors.h"
 #include "core/decimal_text.h"
+#include "core/errors.h"
 
 namespace {
 

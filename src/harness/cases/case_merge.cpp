@@ -44,8 +44,7 @@ TCaseRunReport MergeCaseRuns(const std::vector<TCasePart>& parts) {
         unitPart[i] = p;
       KeepFirst(into.result.firstUnit, e.result.firstUnit, &TCaseDisagreement::index);
       // The first stop: the whole run would have stopped there.
-      if (e.result.unitChange && (!into.result.unitChange || e.result.unitChange->index < into.result.unitChange->index))
-        into.result.unitChange = e.result.unitChange;
+      KeepFirst(into.result.unitChange, e.result.unitChange, &TCaseUnitChange::index);
       into.result.seconds += e.result.seconds;
       into.result.threads = std::max(into.result.threads, e.result.threads);
       // Every shard's error, each once.

@@ -48,11 +48,6 @@ void WriteCaseHead(std::ostream& out, const std::string& rounding, std::optional
   if (width) out << "# function " << TestFloatFunctionName(*width) << '\n';
 }
 
-std::size_t CaseLineLength(TSweepWidth width) {
-  const std::size_t operandDigits = width == TSweepWidth::Extended ? 20 : width == TSweepWidth::Double ? 16 : 8;
-  return operandDigits + MaxLine - 20;
-}
-
 std::string CaseLine(TSweepWidth width, const TCaseOperand& operand, const TStoreOutcome& outcome) {
   char line[MaxLine];
   return {line, FormatLine(line, width, operand, outcome)};
@@ -154,3 +149,6 @@ void WriteCaseLines(std::ostream& out, TSweepWidth width, const TCaseSource& sou
   for (auto& worker : workers) worker.join();
   lines.Finish();
 }
+
+// Every field has a fixed number of digits, so any case's line has the width's length.
+std::size_t CaseLineLength(TSweepWidth width) { return CaseLine(width, TCaseOperand{}, TStoreOutcome{}).size(); }

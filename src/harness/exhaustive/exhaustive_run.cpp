@@ -11,9 +11,9 @@
 #include "core/verdict_text.h"
 #include "harness/cases/case_text.h"
 #include "harness/first_finding.h"
-#include "harness/merge_parts.h"
 #include "harness/isolation/checked_fault.h"
 #include "harness/isolation/checked_run.h"
+#include "harness/merge_parts.h"
 
 namespace {
 

@@ -12,15 +12,22 @@
 
 namespace {
 
+// The bytes of the UTF-8 sequence `lead` begins; 0 for a byte that begins none.
+std::size_t Utf8Length(unsigned char lead) {
+  if (lead < 0x80) return 1;
+  if (lead >= 0xC2 && lead <= 0xDF) return 2;
+  if (lead >= 0xE0 && lead <= 0xEF) return 3;
+  if (lead >= 0xF0 && lead <= 0xF4) return 4;
+  return 0;
+}
+
 // The parser's message quotes what it last read, which in a file that is not text may be any
 // byte: what is not UTF-8 is shown as \xNN, so that the message stays one line of text.
 std::string AsText(std::string_view message) {
   std::string text;
   for (std::size_t at = 0; at < message.size();) {
     const auto lead = static_cast<unsigned char>(message[at]);
-    const std::size_t length = lead < 0x80 ? 1 : lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
-                               : lead >= 0xF0 && lead <= 0xF4                ? 4
-                                                                             : 0;
+    const std::size_t length = Utf8Length(lead);
     bool valid = length > 0 && at + length <= message.size();
     for (std::size_t next = 1; valid && next < length; ++next)
       valid = (static_cast<unsigned char>(message[at + next]) & 0xC0) == 0x80;

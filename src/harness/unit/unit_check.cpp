@@ -624,6 +624,18 @@ std::optional<TUnitKind> UnitKindFromName(std::string_view name) {
   return std::nullopt;
 }
 
+std::string UnitOperandText(TSweepWidth width, const TCaseOperand& operand) {
+  if (width == TSweepWidth::Extended) return ExtendedText({operand.bits, operand.signExponent});
+  return HexText(operand.bits, width == TSweepWidth::Double ? 16 : 8);
+}
+
+std::string UnitResultText(TX87Operation operation, const TX87Outcome& outcome) {
+  const unsigned bits = StoreBits(operation);
+  if (bits == 0) return ExtendedText(outcome.value);
+  const std::uint64_t mask = bits == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << bits) - 1;
+  return HexText(static_cast<std::uint64_t>(outcome.stored) & mask, static_cast<int>(bits / 4));
+}
+
 std::uint16_t UnitControlWord(unsigned precision, unsigned rounding, bool unmaskInvalid) {
   const std::uint16_t masked = MaskedControlWord(precision, rounding);
   return unmaskInvalid ? static_cast<std::uint16_t>(masked & ~1u) : masked;

@@ -9,10 +9,7 @@
 namespace {
 
 std::string Field(TX87Operation operation, const TX87Outcome& o) {
-  const unsigned bits = StoreBits(operation);
-  if (bits == 0) return "st(0) " + HexText(o.value.signExponent, 4) + ":" + HexDigits(o.value.significand, 16);
-  const std::uint64_t mask = bits == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << bits) - 1;
-  return "result " + HexText(static_cast<std::uint64_t>(o.stored) & mask, static_cast<int>(bits / 4));
+  return (StoreBits(operation) == 0 ? "st(0) " : "result ") + UnitResultText(operation, o);
 }
 
 std::string Flags(std::uint16_t flags) {
@@ -36,11 +33,6 @@ std::string OperandData(TSweepWidth width, const TCaseOperand& operand) {
     case TSweepWidth::Single: break;
   }
   return "        .long   " + HexText(operand.bits & 0xFFFFFFFF, 8) + "\n";
-}
-
-std::string OperandText(TSweepWidth width, const TCaseOperand& operand) {
-  if (width == TSweepWidth::Extended) return HexText(operand.signExponent, 4) + ":" + HexDigits(operand.bits, 16);
-  return HexText(operand.bits, width == TSweepWidth::Double ? 16 : 8);
 }
 
 std::string ControlText(std::uint16_t cw) {
@@ -68,7 +60,7 @@ std::string UnitReproducerAssembly(const TUnitCase& c, TUnitKind kind) {
   const unsigned bits = StoreBits(c.operation);
   std::string s;
   s += "# " + std::string(X87OperationName(c.operation)) + " of the " + WidthWord(c.width) + " " +
-       OperandText(c.width, c.operand) + ": " + std::string(UnitKindName(kind)) + " (" + c.source + ")\n";
+       UnitOperandText(c.width, c.operand) + ": " + std::string(UnitKindName(kind)) + " (" + c.source + ")\n";
   s += "# control word " + ControlText(c.controlWord) + ", MXCSR " + HexText(c.mxcsr, 4) + "\n";
   s += "        .data\n";
   s += "operand:\n" + OperandData(c.width, c.operand);
