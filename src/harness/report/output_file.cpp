@@ -36,25 +36,32 @@ char TemporaryPaths[kSlots][kPathCapacity];
 std::atomic<bool> SlotUsed[kSlots];
 std::mutex SlotMutex;
 
+constexpr int EndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+
+// The handler stays installed, and masks every ending signal, until the files are gone: a second
+// signal (Ctrl-C twice, or timeout's signal to the process and then to its group) waits on this
+// thread and runs the handler again on another, instead of ending the program before the
+// files are removed. Then the signal takes its default course.
 void RemoveTemporaryFilesAndDie(int signal) {
   for (int slot = 0; slot < kSlots; ++slot)
     if (SlotUsed[slot].load()) unlink(TemporaryPaths[slot]);
-  std::signal(signal, SIG_DFL);
-  raise(signal);
+  struct sigaction standard {};
+  standard.sa_handler = SIG_DFL;
+  sigaction(signal, &standard, nullptr);
+  raise(signal);  // delivered as the handler returns and unmasks it
 }
 
 // Installs the handler for the terminating signals the program leaves at their default.
 void InstallCleanupHandler() {
   static std::once_flag once;
   std::call_once(once, [] {
-    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
+    struct sigaction action {};
+    action.sa_handler = RemoveTemporaryFilesAndDie;
+    sigemptyset(&action.sa_mask);
+    for (int signal : EndingSignals) sigaddset(&action.sa_mask, signal);
+    for (int signal : EndingSignals) {
       struct sigaction current {};
-      if (sigaction(signal, nullptr, &current) != 0 || current.sa_handler != SIG_DFL) continue;
-      struct sigaction action {};
-      action.sa_handler = RemoveTemporaryFilesAndDie;
-      sigemptyset(&action.sa_mask);
-      action.sa_flags = SA_RESETHAND;
-      sigaction(signal, &action, nullptr);
+      if (sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) sigaction(signal, &action, nullptr);
     }
   });
 }

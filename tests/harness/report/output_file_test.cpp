@@ -12,6 +12,7 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include "core/errors.h"
 
@@ -118,6 +119,41 @@ TEST_F(OutputFileTest, InterruptedRunLeavesTheOldFileAndNoTemporary) {
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << "the signal still ends the run";
   EXPECT_EQ(Read(path), "old\n");
   EXPECT_EQ(Entries(), 1u);
+}
+
+// Ctrl-C twice, or timeout's signal to the program and then to its process group: the second
+// signal reaches another thread while the first one's handler is removing the temporary file.
+TEST_F(OutputFileTest, TwoSignalsAtOnceStillLeaveNoTemporary) {
+  const std::string path = In("cases.txt");
+  for (int run = 0; run < 40; ++run) {
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      signal(SIGINT, SIG_DFL);
+      TOutputFile output(path);
+      output.Stream() << "partial";
+      output.Stream().flush();
+      std::vector<std::thread> busy;
+      for (int t = 0; t < 4; ++t)
+        busy.emplace_back([] {
+          for (;;) std::this_thread::yield();
+        });
+      (void)write(ready[1], "r", 1);
+      for (;;) pause();
+    }
+    close(ready[1]);
+    char byte = 0;
+    ASSERT_EQ(read(ready[0], &byte, 1), 1);
+    close(ready[0]);
+    kill(child, SIGINT);
+    kill(child, SIGINT);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << run;
+    ASSERT_EQ(Entries(), 0u) << "run " << run << " left its temporary file";
+  }
 }
 
 TEST_F(OutputFileTest, FifoIsWrittenDirectly) {
