@@ -1,4 +1,4 @@
-#include "cli/unit_report_output.h"
+#include "harness/unit/unit_views.h"
 
 #include <algorithm>
 #include <sstream>
@@ -88,7 +88,7 @@ nlohmann::ordered_json CaseJson(const TUnitCase& c) {
 
 }  // namespace
 
-std::string UnitReportText(const TUnitReport& report, const std::string& knownFailuresFile) {
+std::string UnitReportText(const TUnitReport& report) {
   std::string out = "unit: " + SettingsText(report.settings) + ", under 12 control words: " +
                     std::to_string(TotalProbes(report)) + " probes\n";
   for (const TUnitGroup& g : report.groups) {
@@ -112,7 +112,7 @@ std::string UnitReportText(const TUnitReport& report, const std::string& knownFa
     }
   }
   if (!report.knownFailures.empty()) {
-    out += "Known failures (" + knownFailuresFile + "):\n";
+    out += "Known failures (" + report.settings.knownFailuresFile + "):\n";
     for (const TKnownFailure& f : report.knownFailures)
       out += "  line " + std::to_string(f.line) + ": " + f.operation + " " + f.width + " " + f.kind + ": " +
              KnownStatus(f) + (f.checked && !f.occurred ? " (it no longer occurs)" : "") + "\n";
