@@ -41,7 +41,11 @@ std::vector<TUnitWorkItem> UnitItemsFromFolder(const TUnitSettings& settings) {
     const TUnitCaseFile file = ReadUnitCaseFile(in, path.string());
     for (TSweepWidth width : UnitWidths) {
       if (!settings.Selected(file.operation, width)) continue;
-      TUnitWorkItem item{file.operation, width, file.rounding, {}, {}, {}, path.filename().string(), 0, 0};
+      TUnitWorkItem item;
+      item.operation = file.operation;
+      item.width = width;
+      item.rounding = file.rounding;
+      item.fileName = path.filename().string();
       for (const TUnitFileCase& c : file.cases) {
         if (c.width != width) continue;
         item.edges.push_back(c.operand);

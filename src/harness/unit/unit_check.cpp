@@ -11,8 +11,9 @@ TUnitReport RunUnitCheck(const TUnitSettings& settings) {
   const double start = UnitClockSeconds();
   std::vector<TKnownFailure> known;
   if (!settings.knownFailuresFile.empty()) known = ReadKnownFailuresFile(settings.knownFailuresFile);
-  const std::vector<TUnitWorkItem> items =
-      settings.casesDir.empty() ? UnitItemsFromModel(settings) : UnitItemsFromFolder(settings);
+  const TUnitCpu cpu = settings.cpu ? *settings.cpu : UnitCpu();
+  std::vector<TUnitWorkItem> items = settings.casesDir.empty() ? UnitItemsFromModel(settings) : UnitItemsFromFolder(settings);
+  FitItemsToCpu(items, cpu);
   if (!settings.writeDir.empty()) MakeUnitWriteFolder(settings.writeDir);
 
   std::vector<TUnitWorkResult> results(items.size());
@@ -33,7 +34,7 @@ TUnitReport RunUnitCheck(const TUnitSettings& settings) {
   if (!failure.empty()) throw TWorkbenchError(failure);
 
   TUnitReport report;
-  WithSigfpeCaught([&] { report = GatherUnitReport(settings, items, results); });
+  WithSigfpeCaught([&] { report = GatherUnitReport(settings, cpu, items, results); });
   ApplyKnownFailures(report, std::move(known));
   report.seconds = UnitClockSeconds() - start;
   return report;

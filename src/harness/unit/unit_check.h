@@ -30,6 +30,7 @@
 #include "harness/cases/case_operand.h"
 #include "harness/unit/unit_kinds.h"
 #include "harness/shards.h"
+#include "harness/unit/unit_cpu.h"
 
 // One probe of one case, with what it must leave and what it left.
 struct TUnitCase {
@@ -66,13 +67,14 @@ struct TUnitControlResult {
 
 // One operation on operands of one width.
 struct TUnitGroup {
-  TX87Operation operation;
-  TSweepWidth width;
+  TX87Operation operation = TX87Operation::Fistp64;
+  TSweepWidth width = TSweepWidth::Double;
   std::uint64_t cases = 0;   // distinct operands
   std::uint64_t probes = 0;  // probes run (each case under twelve words, and the other passes)
   std::vector<TUnitKindResult> kinds;  // in the order of TUnitKind
   std::array<TUnitControlResult, 12> controls;
-  bool Conforms() const;  // no kind, or only known ones
+  std::string notProbed;  // why the group did not run ("the CPU has no SSE3"); empty when it ran
+  bool Conforms() const;  // no kind, or only known ones (a group not probed shows none)
 };
 
 // A line of a known-failures file: an operation, a width and a kind, each of them or "*".
@@ -97,11 +99,20 @@ struct TUnitSettings {
   // Only these operations and operand widths (empty: all).
   std::vector<TX87Operation> operations;
   std::vector<TSweepWidth> widths;
+  // The CPU the check takes itself to run on; CPUID's word when not given (tests give one).
+  std::optional<TUnitCpu> cpu;
   bool Selected(TX87Operation operation, TSweepWidth width) const;
 };
 
 struct TUnitReport {
   TUnitSettings settings;
+  TUnitCpu cpu;  // the machine it ran on, as CPUID says
+  // What was left out for the CPU, beyond whole groups: the part and why ("MXCSR", "the CPU has
+  // no SSE").
+  struct TNotProbed {
+    std::string part, reason;
+  };
+  std::vector<TNotProbed> notProbed;
   std::vector<TUnitGroup> groups;
   std::vector<TKnownFailure> knownFailures;
   double seconds = 0;

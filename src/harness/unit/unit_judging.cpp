@@ -40,6 +40,7 @@ void PrepareProbe(TX87Probe& probe, const TCaseOperand& operand, std::uint16_t c
   probe.controlWord = controlWord;
   probe.staleFlags = stale;
   probe.mxcsr = mxcsr;
+  probe.options = mxcsr != 0 ? ProbeUsesSse : 0;
   FillOperand(probe, operand);
   std::memset(probe.destination, ProbeGuard, sizeof probe.destination);
 }
@@ -120,7 +121,7 @@ std::uint32_t ProbeKinds(const TX87Probe& probe, const TUnitExpectation& e, TX87
   std::uint16_t tags = 0;
   std::memcpy(&tags, probe.state + 8, 2);
   if (tags != expectedTags) note(TUnitKind::Stack, "tag word " + HexText(tags, 4) + ", expected " + HexText(expectedTags, 4));
-  if (probe.mxcsrAfter != probe.mxcsr)
+  if ((probe.options & ProbeUsesSse) && probe.mxcsrAfter != probe.mxcsr)
     note(TUnitKind::Mxcsr, "MXCSR " + HexText(probe.mxcsrAfter, 4) + " after, " + HexText(probe.mxcsr, 4) + " before");
   return kinds;
 }
@@ -132,7 +133,7 @@ bool BatchEndAsExpected(const TX87Batch& b) {
   std::memcpy(&sw, b.state + 4, 2);
   std::memcpy(&tags, b.state + 8, 2);
   return ((sw >> 11) & 7) == ProbeTopAfterLoad + 1 && tags == 0x0FFF && SameBits(ProbeRegister(view, 0), X87ProbeSentinels[1]) &&
-         SameBits(ProbeRegister(view, 1), X87ProbeSentinels[0]) && b.mxcsrAfter == b.mxcsr;
+         SameBits(ProbeRegister(view, 1), X87ProbeSentinels[0]) && (!(b.options & ProbeUsesSse) || b.mxcsrAfter == b.mxcsr);
 }
 
 bool SlotAsExpected(const TX87BatchSlot& slot, const TUnitExpectation& e) {

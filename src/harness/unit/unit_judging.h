@@ -40,7 +40,8 @@ std::string UnitExtendedText(TExtendedBits value);
 TExtendedBits ProbeRegister(const TX87Probe& probe, unsigned stackIndex);
 
 // Fills the probe's block for the operand under the control word and MXCSR, the flags `stale` left
-// set before the load, the destination with guard bytes.
+// set before the load, the destination with guard bytes. An MXCSR of 0 (which UnitMxcsr never
+// gives) stands for none: on a CPU without SSE the probe leaves MXCSR alone.
 void PrepareProbe(TX87Probe& probe, const TCaseOperand& operand, std::uint16_t controlWord, std::uint32_t mxcsr,
                   std::uint16_t stale);
 // Runs the probe on the operand under the control word and MXCSR, the flags `stale` left set

@@ -18,12 +18,13 @@ class TMaskedRun {
   }
 
   TUnitWorkResult Run() {
+    if (!item_.notProbed.empty()) return std::move(result_);
     for (std::size_t i = 0; i < item_.edges.size(); ++i) {
       const std::optional<TX87Outcome> expected =
           item_.fileOutcomes.empty() ? std::nullopt : std::optional(item_.fileOutcomes[i]);
       const std::string source = item_.fileName.empty() ? "edge case " + std::to_string(i + 1)
                                                         : item_.fileName + ":" + std::to_string(item_.fileLines[i]);
-      Check(item_.edges[i], expected, UnitMxcsr(item_.rounding, i), [&] { return source; });
+      Check(item_.edges[i], expected, Mxcsr(i), [&] { return source; });
     }
     for (std::uint64_t n = item_.randomBegin; n < item_.randomEnd; n += RandomBlock)
       CheckRandomBlock(n, std::min<std::uint64_t>(RandomBlock, item_.randomEnd - n));
@@ -32,6 +33,8 @@ class TMaskedRun {
 
  private:
   static constexpr std::uint64_t RandomBlock = 512;
+
+  std::uint32_t Mxcsr(std::uint64_t salt) const { return item_.sse ? UnitMxcsr(item_.rounding, salt) : 0; }
 
   // Random cases first .. first + count - 1 through the batch probes, in the same four passes as
   // Check (three precisions and the stale flags) with one MXCSR for the block. A batch checks
@@ -48,7 +51,7 @@ class TMaskedRun {
       const TLoadOutcome loaded = ModelLoad(item_.width, operands_[i]);
       expected_[i] = {item_.operation, ModelX87Operation(item_.operation, loaded, item_.rounding), loaded.value, 0};
     }
-    const std::uint32_t mxcsr = UnitMxcsr(item_.rounding, first / RandomBlock);
+    const std::uint32_t mxcsr = Mxcsr(first / RandomBlock);
     const TX87BatchFunction batch = BatchFunction(item_.width, item_.operation);
     bool wholeBlock = false;
     for (std::size_t pass = 0; pass < 4; ++pass) {
@@ -59,6 +62,7 @@ class TMaskedRun {
       b.controlWord = result_.controls[p].controlWord;
       b.staleFlags = stale;
       b.mxcsr = mxcsr;
+      b.options = item_.sse ? ProbeUsesSse : 0;
       b.operands = reinterpret_cast<std::uintptr_t>(operands_.data());
       b.slots = reinterpret_cast<std::uintptr_t>(slots_.data());
       b.count = static_cast<std::uint32_t>(count);
@@ -108,7 +112,7 @@ class TMaskedRun {
       ++result_.probes;
       ++result_.controls[p].probes;
       if (p == 0 && write_ && writes) write_->Write(UnitCaseLine(item_.operation, item_.width, operand, observed[0]));
-      if (p == 0 && kinds[0] != 0) {
+      if (p == 0 && kinds[0] != 0 && item_.sse) {
         // Held to MXCSR with the x87's own rounding and neither DAZ nor FTZ: when the unit then
         // agrees, it took MXCSR's settings for its own.
         TX87Probe plain{};

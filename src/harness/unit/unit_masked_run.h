@@ -14,15 +14,17 @@
 
 // One unit of work: one operation, one width, one rounding, under the three precisions.
 struct TUnitWorkItem {
-  TX87Operation operation;
-  TSweepWidth width;
-  unsigned rounding;
+  TX87Operation operation = TX87Operation::Fistp64;
+  TSweepWidth width = TSweepWidth::Double;
+  unsigned rounding = 0;
   std::vector<TCaseOperand> edges;       // the edge cases, or a case file's cases
   std::vector<TX87Outcome> fileOutcomes;  // a case file's results (then the model is not asked)
   std::vector<std::uint64_t> fileLines;
   std::string fileName;
   std::uint64_t randomBegin = 0, randomEnd = 0;  // the random cases, by number
   std::uint64_t seed = 1;
+  bool sse = true;        // MXCSR set and read (UnitMxcsr); without SSE left alone (MXCSR 0)
+  std::string notProbed;  // the reason the item is not run, if it is not
 };
 
 // What an item found.

@@ -18,17 +18,33 @@ std::vector<TUnitWorkItem> UnitItemsFromModel(const TUnitSettings& s) {
       if (!s.Selected(operation, width)) continue;
       const std::vector<TCaseOperand> edges = s.edges ? UnitEdgeCases(operation, width) : std::vector<TCaseOperand>{};
       for (unsigned rounding = 0; rounding < 4; ++rounding) {
-        TUnitWorkItem item{operation, width, rounding, edges, {}, {}, {}, begin, end, s.seed};
+        TUnitWorkItem item;
+        item.operation = operation;
+        item.width = width;
+        item.rounding = rounding;
+        item.edges = edges;
+        item.randomBegin = begin;
+        item.randomEnd = end;
+        item.seed = s.seed;
         items.push_back(std::move(item));
       }
     }
   return items;
 }
 
-TUnitReport GatherUnitReport(const TUnitSettings& settings, const std::vector<TUnitWorkItem>& items,
+void FitItemsToCpu(std::vector<TUnitWorkItem>& items, const TUnitCpu& cpu) {
+  for (TUnitWorkItem& item : items) {
+    item.sse = cpu.sse;
+    if (Truncates(item.operation) && !cpu.sse3) item.notProbed = "the CPU has no SSE3";
+  }
+}
+
+TUnitReport GatherUnitReport(const TUnitSettings& settings, const TUnitCpu& cpu, const std::vector<TUnitWorkItem>& items,
                              const std::vector<TUnitWorkResult>& results) {
   TUnitReport report;
   report.settings = settings;
+  report.cpu = cpu;
+  if (!cpu.sse) report.notProbed.push_back({"MXCSR", "the CPU has no SSE"});
   // Gather by operation and width, the items in order.
   for (std::size_t i = 0; i < items.size(); ++i) {
     const TUnitWorkItem& item = items[i];
@@ -36,13 +52,16 @@ TUnitReport GatherUnitReport(const TUnitSettings& settings, const std::vector<TU
       return g.operation == item.operation && g.width == item.width;
     });
     if (group == report.groups.end()) {
-      TUnitGroup fresh{item.operation, item.width, 0, 0, {}, {}};
+      TUnitGroup fresh;
+      fresh.operation = item.operation;
+      fresh.width = item.width;
       for (unsigned p : UnitPrecisions)
         for (unsigned rounding = 0; rounding < 4; ++rounding)
           fresh.controls[UnitControlIndex(p, rounding)].controlWord = UnitControlWord(p, rounding);
       report.groups.push_back(std::move(fresh));
       group = report.groups.end() - 1;
     }
+    group->notProbed = item.notProbed;
     const TUnitWorkResult& r = results[i];
     // The model's cases run under each rounding; a case file's under its own.
     if (!settings.casesDir.empty() || item.rounding == 0) group->cases += r.cases;
@@ -67,7 +86,7 @@ TUnitReport GatherUnitReport(const TUnitSettings& settings, const std::vector<TU
         if (!firsts[k]) firsts[k] = results[i].firsts[k];
       }
     }
-    if (settings.casesDir.empty()) RunUnmaskedGroup(group, counts, firsts);
+    if (settings.casesDir.empty() && group.notProbed.empty()) RunUnmaskedGroup(group, cpu.sse, counts, firsts);
     for (std::size_t k = 0; k < UnitKindCount; ++k)
       if (counts[k] != 0) group.kinds.push_back({static_cast<TUnitKind>(k), counts[k], *firsts[k], false});
   }

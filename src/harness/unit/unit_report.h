@@ -15,7 +15,10 @@ inline constexpr TSweepWidth UnitWidths[3] = {TSweepWidth::Single, TSweepWidth::
 // settings' part of the random cases.
 std::vector<TUnitWorkItem> UnitItemsFromModel(const TUnitSettings& settings);
 
+// The items as the CPU can run them: MXCSR left alone without SSE, FISTTP not probed without SSE3.
+void FitItemsToCpu(std::vector<TUnitWorkItem>& items, const TUnitCpu& cpu);
+
 // The groups by operation and width, in that order, with each kind's count and first case;
 // `results[i]` is what items[i] found. `seconds` is left to the caller.
-TUnitReport GatherUnitReport(const TUnitSettings& settings, const std::vector<TUnitWorkItem>& items,
+TUnitReport GatherUnitReport(const TUnitSettings& settings, const TUnitCpu& cpu, const std::vector<TUnitWorkItem>& items,
                              const std::vector<TUnitWorkResult>& results);

@@ -27,15 +27,15 @@ std::vector<TCaseOperand> UnmaskedCases(TX87Operation operation, TSweepWidth wid
 
 }  // namespace
 
-void RunUnmaskedGroup(TUnitGroup& group, std::array<std::uint64_t, UnitKindCount>& counts,
-                   std::array<std::optional<TUnitCase>, UnitKindCount>& firsts) {
+void RunUnmaskedGroup(TUnitGroup& group, bool sse, std::array<std::uint64_t, UnitKindCount>& counts,
+                      std::array<std::optional<TUnitCase>, UnitKindCount>& firsts) {
   const TX87ProbeFunction function = ProbeFunction(group.width, group.operation);
   const void* wait = ProbeWaitAddress(group.width, group.operation);
   std::uint64_t salt = 0;
   for (const TCaseOperand& operand : UnmaskedCases(group.operation, group.width))
     for (unsigned rounding = 0; rounding < 4; ++rounding) {
       const std::uint16_t cw = UnitControlWord(pcExtended, rounding, true);
-      const std::uint32_t mxcsr = UnitMxcsr(rounding, ++salt);
+      const std::uint32_t mxcsr = sse ? UnitMxcsr(rounding, ++salt) : 0;
       TX87Probe probe{};
       PrepareProbe(probe, operand, cw, mxcsr, 0);
       const TUnitSignal signal = RunProbeCatchingSigfpe(probe, function);
