@@ -159,7 +159,7 @@ void CheckUnderQemu(const char* qemu, const char* program) {
       RunProcess(qemu, {program, "--threads", "4", "--count", "300", "--seed", "1", "--known-failures", Fixture("qemu-7.2.known-failures")});
   EXPECT_EQ(known.exitStatus, 0) << known.out << known.err;
   EXPECT_EQ(known.out.find(": fixed"), std::string::npos) << known.out;
-  EXPECT_TRUE(known.out.ends_with("The x87 unit conforms.\n")) << known.out;
+  EXPECT_TRUE(known.out.ends_with("The x87 unit conforms but for known failures.\n")) << known.out;
 }
 
 // The random cases go through the batch probes: alone, they find what qemu gets wrong too, each

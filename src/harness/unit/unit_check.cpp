@@ -20,21 +20,23 @@ TUnitReport RunUnitCheck(const TUnitSettings& settings) {
   std::mutex failureLock;
   std::string failure;
   RunOnThreads(items.size(), settings.threads, [&](std::size_t i) {
+    const double itemStart = UnitClockSeconds();
     if (settings.writeDir.empty()) {
       results[i] = RunMaskedItem(items[i], nullptr);
-      return;
+    } else {
+      try {
+        results[i] = RunMaskedItemWritten(items[i], settings.writeDir);
+      } catch (const TWorkbenchError& error) {
+        std::lock_guard lock(failureLock);
+        failure = error.what();
+      }
     }
-    try {
-      results[i] = RunMaskedItemWritten(items[i], settings.writeDir);
-    } catch (const TWorkbenchError& error) {
-      std::lock_guard lock(failureLock);
-      failure = error.what();
-    }
+    results[i].seconds = UnitClockSeconds() - itemStart;
   });
   if (!failure.empty()) throw TWorkbenchError(failure);
 
   TUnitReport report;
-  WithSigfpeCaught([&] { report = GatherUnitReport(settings, cpu, items, results); });
+  WithSigfpeCaught([&] { report = GatherUnitReport(settings, cpu, items, results, UnitClockSeconds); });
   ApplyKnownFailures(report, std::move(known));
   report.seconds = UnitClockSeconds() - start;
   return report;
