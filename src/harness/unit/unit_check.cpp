@@ -12,7 +12,9 @@ TUnitReport RunUnitCheck(const TUnitSettings& settings) {
   std::vector<TKnownFailure> known;
   if (!settings.knownFailuresFile.empty()) known = ReadKnownFailuresFile(settings.knownFailuresFile);
   const TUnitCpu cpu = settings.cpu ? *settings.cpu : UnitCpu();
-  std::vector<TUnitWorkItem> items = settings.casesDir.empty() ? UnitItemsFromModel(settings) : UnitItemsFromFolder(settings);
+  std::vector<TUnitNotProbed> missing;
+  std::vector<TUnitWorkItem> items =
+      settings.casesDir.empty() ? UnitItemsFromModel(settings) : UnitItemsFromFolder(settings, missing);
   FitItemsToCpu(items, cpu);
   if (!settings.writeDir.empty()) MakeUnitWriteFolder(settings.writeDir);
 
@@ -37,6 +39,7 @@ TUnitReport RunUnitCheck(const TUnitSettings& settings) {
 
   TUnitReport report;
   WithSigfpeCaught([&] { report = GatherUnitReport(settings, cpu, items, results, UnitClockSeconds); });
+  report.notProbed.insert(report.notProbed.end(), missing.begin(), missing.end());
   ApplyKnownFailures(report, std::move(known));
   report.seconds = UnitClockSeconds() - start;
   return report;

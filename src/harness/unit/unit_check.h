@@ -110,15 +110,16 @@ struct TUnitSettings {
   bool Selected(TX87Operation operation, TSweepWidth width) const;
 };
 
+// A part left out, beyond whole groups, and why: "MXCSR", "the CPU has no SSE"; "FISTP m16 double
+// down, up", "no case file".
+struct TUnitNotProbed {
+  std::string part, reason;
+};
+
 struct TUnitReport {
   TUnitSettings settings;
   TUnitCpu cpu;  // the machine it ran on, as CPUID says
-  // What was left out for the CPU, beyond whole groups: the part and why ("MXCSR", "the CPU has
-  // no SSE").
-  struct TNotProbed {
-    std::string part, reason;
-  };
-  std::vector<TNotProbed> notProbed;
+  std::vector<TUnitNotProbed> notProbed;
   std::vector<TUnitGroup> groups;
   std::vector<TKnownFailure> knownFailures;
   double seconds = 0;

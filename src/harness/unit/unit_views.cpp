@@ -131,7 +131,7 @@ std::string UnitVerdictText(const TUnitReport& report) {
 std::string UnitReportText(const TUnitReport& report) {
   std::string out = "unit: " + SettingsText(report.settings) + ", under 12 control words: " +
                     std::to_string(TotalProbes(report)) + " probes\n";
-  for (const TUnitReport::TNotProbed& part : report.notProbed) out += part.part + ": not probed: " + part.reason + "\n";
+  for (const TUnitNotProbed& part : report.notProbed) out += part.part + ": not probed: " + part.reason + "\n";
   for (const TUnitGroup& g : report.groups) {
     out += GroupName(g) + ": ";
     if (!g.notProbed.empty()) {
@@ -200,7 +200,7 @@ nlohmann::ordered_json UnitReportJson(const TUnitReport& report) {
                                      {"shard", std::to_string(s.shard.index) + "/" + std::to_string(s.shard.of)},
                                      {"casesDir", s.casesDir.empty() ? nullptr : nlohmann::ordered_json(s.casesDir)}};
   nlohmann::ordered_json notProbed = nlohmann::ordered_json::array();
-  for (const TUnitReport::TNotProbed& part : report.notProbed)
+  for (const TUnitNotProbed& part : report.notProbed)
     notProbed.push_back({{"part", part.part}, {"reason", part.reason}});
   return {{"command", "unit"},
           {"settings", settings},
