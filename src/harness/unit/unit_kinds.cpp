@@ -27,10 +27,12 @@ constexpr TKindEntry Kinds[UnitKindCount] = {
     {"MXCSR", "MXCSR changed, or a result that depends on MXCSR's rounding, DAZ or FTZ"},
     {"precision-control", "a result that depends on the precision control"},
     {"stale-flags", "a result that depends on exception flags left set before the operation"},
-    {"unmasked-stored", "with the invalid-operation exception unmasked, something was stored"},
-    {"unmasked-popped", "with the invalid-operation exception unmasked, the register stack was popped"},
+    {"unmasked-stored", "with the exception unmasked, stored where nothing may be, or not the result"},
+    {"unmasked-popped", "with the exception unmasked, TOP not as the exception leaves it"},
     {"unmasked-signal",
-     "with the invalid-operation exception unmasked, no SIGFPE with FPE_FLTINV at the next waiting instruction"},
+     "with the exception unmasked, no SIGFPE with its si_code at the next waiting instruction"},
+    {"unmasked-register", "with the exception unmasked, ST(0) wrong in the state the handler sees"},
+    {"unmasked-state", "with the exception unmasked, ES and B, FOP, FIP or FDP wrong in the state the handler sees"},
 };
 
 }  // namespace
