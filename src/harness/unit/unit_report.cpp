@@ -7,6 +7,7 @@
 #include "harness/shards.h"
 #include "harness/unit/unit_cases.h"
 #include "harness/unit/unit_judging.h"
+#include "harness/unit/unit_stack_run.h"
 #include "harness/unit/unit_unmasked_run.h"
 
 std::vector<TUnitWorkItem> UnitItemsFromModel(const TUnitSettings& s) {
@@ -91,6 +92,7 @@ TUnitReport GatherUnitReport(const TUnitSettings& settings, const TUnitCpu& cpu,
     if (settings.casesDir.empty() && group.notProbed.empty()) {
       const double start = clock ? clock() : 0;
       RunUnmaskedGroup(group, cpu.sse, counts, firsts);
+      RunEmptyStackCases(group, cpu.sse, counts, firsts);
       if (clock) group.seconds += clock() - start;
     }
     for (std::size_t k = 0; k < UnitKindCount; ++k)
