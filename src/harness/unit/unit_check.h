@@ -107,6 +107,17 @@ struct TUnitSettings {
   std::optional<TUnitCpu> cpu;
   // A known failure that no longer occurs ("fixed") makes the run fail.
   bool failOnFixed = false;
+  // A work item (an operation, width and rounding, or a group's unmasked and stack cases) runs in
+  // a process of its own; one that gives no result in this time is killed: the kind "hung".
+  double hangSeconds = 120;
+  // For the tests of that isolation: every work item of this group executes UD2 (SIGILL) or
+  // waits for ever in place of its probes.
+  struct TInjectedFault {
+    TX87Operation operation;
+    TSweepWidth width;
+    bool hangs;
+  };
+  std::optional<TInjectedFault> injectedFault;
   bool Selected(TX87Operation operation, TSweepWidth width) const;
 };
 
