@@ -1,7 +1,6 @@
 #include "harness/cases/case_run.h"
 
 #include <algorithm>
-#include <charconv>
 #include <memory>
 #include <thread>
 #include <cstdio>
@@ -141,22 +140,17 @@ TStoreOutcome OutcomeFromJson(const nlohmann::json& j) {
   return {j.at("result").get<std::int64_t>(), j.at("invalid").get<bool>(), j.value("inexact", false)};
 }
 
-TCaseOperand OperandFromBits(const std::string& text) {
-  const std::string digits = text.starts_with("0x") ? text.substr(2) : text;
-  std::uint64_t high = 0, low = 0;
-  const std::string lowDigits = digits.size() > 16 ? digits.substr(digits.size() - 16) : digits;
-  const std::string highDigits = digits.size() > 16 ? digits.substr(0, digits.size() - 16) : "";
-  if (std::from_chars(lowDigits.data(), lowDigits.data() + lowDigits.size(), low, 16).ec != std::errc() ||
-      (!highDigits.empty() &&
-       std::from_chars(highDigits.data(), highDigits.data() + highDigits.size(), high, 16).ec != std::errc()))
-    throw TWorkbenchError("the bits '" + text + "' are not hexadecimal");
-  return {low, static_cast<std::uint16_t>(high)};
+TCaseOperand OperandFromBits(const std::string& text, TSweepWidth width) {
+  TCaseOperand operand;
+  if (!ReadOperandBits(text, width, operand))
+    throw TWorkbenchError("the bits '" + text + "' are not those of a " + std::string(RoundWidthName(width)));
+  return operand;
 }
 
-std::optional<TCaseDisagreement> DisagreementFromJson(const nlohmann::json& j, const char* expectedName,
-                                                      const char* actualName) {
+std::optional<TCaseDisagreement> DisagreementFromJson(const nlohmann::json& j, TSweepWidth width,
+                                                      const char* expectedName, const char* actualName) {
   if (j.is_null()) return std::nullopt;
-  return TCaseDisagreement{j.at(j.contains("line") ? "line" : "case").get<std::uint64_t>(), OperandFromBits(j.at("bits").get<std::string>()),
+  return TCaseDisagreement{j.at(j.contains("line") ? "line" : "case").get<std::uint64_t>(), OperandFromBits(j.at("bits").get<std::string>(), width),
                            OutcomeFromJson(j.at(expectedName)), OutcomeFromJson(j.at(actualName))};
 }
 
@@ -337,16 +331,16 @@ TCaseRunReport CaseReportFromJson(const nlohmann::json& document) {
       e.control = {r.at("precision").get<std::string>(), r.at("rounding").get<std::string>()};
       e.result.checked = r.at("checked").get<std::uint64_t>();
       e.result.disagreements = r.at("disagreements").get<std::uint64_t>();
-      e.result.first = DisagreementFromJson(r.at("firstDisagreement"), expected, "candidate");
+      e.result.first = DisagreementFromJson(r.at("firstDisagreement"), e.width, expected, "candidate");
       e.result.unitDisagreements = r.at("unitDisagreements").get<std::uint64_t>();
-      e.result.firstUnit = DisagreementFromJson(r.at("firstUnitDisagreement"), "model", "unit");
+      e.result.firstUnit = DisagreementFromJson(r.at("firstUnitDisagreement"), e.width, "model", "unit");
       e.result.seconds = r.at("seconds").get<double>();
       e.result.threads = r.at("threads").get<unsigned>();
       if (r.contains("error") && !r["error"].is_null()) e.error = r["error"].get<std::string>();
       const char* stoppedAt = s.cases == "file" ? "stoppedAtLine" : "stoppedAtCase";
       if (!r.at(stoppedAt).is_null())
         e.result.unitChange = TCaseUnitChange{r[stoppedAt].get<std::uint64_t>(),
-                                              OperandFromBits(r.at("stoppedAtBits").get<std::string>()), {}};
+                                              OperandFromBits(r.at("stoppedAtBits").get<std::string>(), e.width), {}};
       if (e.result.firstUnit && r["firstUnitDisagreement"].contains("machine"))
         e.unitMachine = r["firstUnitDisagreement"]["machine"].get<std::string>();
       report.entries.push_back(std::move(e));

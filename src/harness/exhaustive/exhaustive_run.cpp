@@ -64,16 +64,10 @@ nlohmann::ordered_json ModeJson(const TExhaustiveModeResult& mode, const std::op
 
 std::uint32_t PatternFromJson(const nlohmann::json& bits) {
   const std::string text = bits.get<std::string>();
-  std::size_t used = 0;
-  unsigned long value = 0;
-  try {
-    value = std::stoul(text, &used, 16);
-  } catch (const std::exception&) {
-    used = 0;
-  }
-  if (!text.starts_with("0x") || used != text.size() || value > 0xFFFFFFFFu)
+  TCaseOperand operand;
+  if (!ReadOperandBits(text, TSweepWidth::Single, operand))
     throw TWorkbenchError("the bits '" + text + "' are not a Single pattern");
-  return static_cast<std::uint32_t>(value);
+  return static_cast<std::uint32_t>(operand.bits);
 }
 
 TExhaustiveModeResult ModeFromJson(const nlohmann::json& j) {
