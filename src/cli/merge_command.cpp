@@ -15,6 +15,7 @@
 #include "core/report_line.h"
 #include "harness/cases/case_junit.h"
 #include "harness/cases/case_merge.h"
+#include "harness/cases/case_views.h"
 #include "harness/exhaustive/exhaustive_junit.h"
 #include "harness/exhaustive/exhaustive_run.h"
 #include "harness/report/json_document.h"

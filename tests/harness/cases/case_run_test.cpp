@@ -11,6 +11,7 @@
 #include "core/errors.h"
 #include "harness/cases/case_merge.h"
 #include "harness/cases/case_stream.h"
+#include "harness/cases/case_views.h"
 #include "harness/test_candidates.h"
 #include "x87_fixture.h"
 
