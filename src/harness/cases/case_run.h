@@ -15,7 +15,7 @@
 #include "harness/machine/run_origin.h"
 #include "harness/progress.h"
 #include "harness/routine.h"
-#include "harness/shards.h"
+#include "harness/shards/shards.h"
 
 // What a case run checks, as its report states it.
 struct TCaseRunSettings {
