@@ -8,11 +8,11 @@
 #include <sstream>
 
 #include "cli/json_output.h"
+#include "cli/shard_option.h"
 #include "cli/unit_report_output.h"
 #include "cli/whole_number_option.h"
 #include "core/errors.h"
 #include "harness/report/output_file.h"
-#include "harness/shards.h"
 #include "harness/unit/unit_check.h"
 
 namespace {
@@ -89,7 +89,7 @@ int RunUnit(const TUnitOptions& options) {
   settings.casesDir = options.casesDir;
   settings.writeDir = options.writeDir;
   settings.threads = options.threads;
-  if (!options.shard.empty()) settings.shard = ParseShard(options.shard);
+  if (!options.shard.empty()) settings.shard = ParseShardOption(options.shard);
   if (!settings.edges && settings.count == 0) throw TWorkbenchError("--no-edges with --count 0 leaves no case to check");
   for (const std::string& name : options.operations) settings.operations.push_back(OperationNamed(name));
   for (const std::string& name : options.widths) settings.widths.push_back(*WidthNamed(name));

@@ -16,7 +16,7 @@
 #include "core/text_format.h"
 #include "harness/cases/random_cases.h"
 #include "harness/report/output_file.h"
-#include "harness/shards.h"
+#include "harness/shards/shards.h"
 #include "harness/unit/unit_case_file.h"
 #include "harness/unit/unit_cases.h"
 #include "harness/unit/x87_probe.h"

@@ -21,7 +21,7 @@
 #include "core/x87_operation_model.h"
 #include "core/width.h"
 #include "harness/cases/case_operand.h"
-#include "harness/shards.h"
+#include "harness/shards/shards.h"
 
 enum class TUnitKind : std::uint8_t {
   Value,             // a wrong integer (or FRNDINT result) where the model's is in range
