@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc)
 # The build tree's own makefiles need not announce every directory they enter.
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all setup build run screenshot test test-fast bench deb unit-static clean
+.PHONY: all setup build run screenshot test test-fast bench deb unit-static unit-image clean
 
 all: build
 
@@ -38,6 +38,12 @@ bench: build
 unit-static: setup
 	@cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release
 	@cmake --build $(BUILD_DIR) -j $(JOBS) --target unit-static
+
+# The unit check as a multiboot kernel and a bootable CD for PC emulators: build/roundbench-unit.elf,
+# build/roundbench-unit.iso.
+unit-image: setup
+	@cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target unit-image
 
 # The Debian package of everything `cmake --install` installs: build/roundbench_VERSION_amd64.deb.
 deb: build
