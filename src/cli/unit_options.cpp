@@ -27,7 +27,13 @@ TX87Operation OperationNamed(const std::string& name) {
 }  // namespace
 
 void AddUnitOptions(CLI::App& app, TUnitOptions& options) {
-  app.add_flag("--json", options.json, "Print one JSON document with the same content instead of\nthe lines");
+  auto* json = app.add_flag("--json", options.json, "Print one JSON document with the same content instead of\nthe lines");
+  app.add_flag("--tap", options.tap,
+               "Print TAP version 14 instead of the lines: a test point per operation,\n"
+               "width and control word (known failures '# TODO', not probed '# SKIP')")
+      ->excludes(json);
+  app.add_flag("--fail-on-fixed", options.failOnFixed,
+               "A known failure that no longer occurs makes the run fail (exit status 3)");
   app.add_option("--junit", options.junit,
                  "Also write the results as JUnit XML to FILE: one test case per\n"
                  "operation, width and control word")
@@ -82,6 +88,7 @@ int RunUnit(const TUnitOptions& options) {
   settings.writeDir = options.writeDir;
   settings.knownFailuresFile = options.knownFailures;
   settings.threads = options.threads;
+  settings.failOnFixed = options.failOnFixed;
   if (!options.shard.empty()) settings.shard = ParseShardOption(options.shard);
   if (!settings.edges && settings.count == 0) throw TWorkbenchError("--no-edges with --count 0 leaves no case to check");
   for (const std::string& name : options.operations) settings.operations.push_back(OperationNamed(name));
@@ -96,6 +103,8 @@ int RunUnit(const TUnitOptions& options) {
   }
   if (options.json)
     PrintJson(UnitReportJson(report));
+  else if (options.tap)
+    std::cout << UnitReportTap(report);
   else
     std::cout << UnitReportText(report);
   std::cout.flush();
