@@ -65,8 +65,9 @@ int RunRank(const TRankRequest& request);
 struct TConvertRequest {
   std::string value;
   TControlChoice control;
+  std::optional<std::string> width;  // --width
 };
-int RunConvert(const TConvertRequest& request);
+int RunConvert(const TConvertRequest& request, const TCandidateSet& candidates);
 
 // Prints "roundbench-cli: <message>" on stderr.
 void ReportError(std::string_view message);
