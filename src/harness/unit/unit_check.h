@@ -29,7 +29,7 @@
 #include "core/width.h"
 #include "harness/cases/case_operand.h"
 #include "harness/unit/unit_kinds.h"
-#include "harness/shards.h"
+#include "harness/shards/shards.h"
 #include "harness/unit/unit_cpu.h"
 
 // One probe of one case, with what it must leave and what it left.

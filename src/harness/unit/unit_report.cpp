@@ -5,7 +5,7 @@
 #include "core/control_settings.h"
 #include "core/control_word.h"
 #include "core/text_format.h"
-#include "harness/shards.h"
+#include "harness/shards/shards.h"
 #include "harness/unit/unit_cases.h"
 #include "harness/unit/unit_judging.h"
 #include "harness/unit/unit_stack_run.h"
