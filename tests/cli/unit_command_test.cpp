@@ -190,7 +190,9 @@ TEST(StaticUnitUnderQemu, RandomCasesAloneFindItsKinds) {
     for (const json& kind : group["kinds"]) {
       kinds.insert(kind["kind"].get<std::string>());
       for (const char* name : random)
-        if (kind["kind"] == name) EXPECT_TRUE(kind["first"]["source"].get<std::string>().starts_with("random case ")) << kind;
+        if (kind["kind"] == name) {
+          EXPECT_TRUE(kind["first"]["source"].get<std::string>().starts_with("random case ")) << kind;
+        }
     }
     return kinds;
   };
