@@ -12,6 +12,7 @@
 #include "core/errors.h"
 #include "harness/report/output_file.h"
 #include "harness/shards/shards.h"
+#include "harness/unit/unit_case_folder.h"
 #include "harness/unit/unit_check.h"
 #include "harness/unit/unit_views.h"
 
@@ -48,6 +49,11 @@ void AddUnitOptions(CLI::App& app, TUnitOptions& options) {
                                "Also write the cases with the results observed here to DIR, one\n"
                                "case file per operation, width and rounding")
                     ->type_name("DIR");
+  app.add_option("--reproducers", options.reproducersDir,
+                 "Also write a self-checking program for each kind of disagreement to\n"
+                 "DIR: 'cc FILE.S -o repro' (or -m32) builds it; it exits 1 where the\n"
+                 "unit it runs on differs from the hardware, 0 where not")
+      ->type_name("DIR");
   auto* casesDir = app.add_option("--cases-dir", options.casesDir,
                                   "Hold the unit to the results in the case files of DIR (as --write\n"
                                   "writes them on real hardware) instead of to the models")
@@ -96,6 +102,7 @@ int RunUnit(const TUnitOptions& options) {
   if (!options.junit.empty()) CheckWritable(options.junit);
 
   const TUnitReport report = RunUnitCheck(settings);
+  if (!options.reproducersDir.empty()) WriteUnitReproducers(report, options.reproducersDir);
   if (!options.junit.empty()) {
     TOutputFile junit(options.junit);
     junit.Stream() << UnitReportJUnit(report);
