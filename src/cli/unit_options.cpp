@@ -22,7 +22,7 @@ namespace {
 TX87Operation OperationNamed(const std::string& name) {
   if (const std::optional<TX87Operation> operation = X87OperationNamed(name)) return *operation;
   throw TWorkbenchError("unknown operation '" + name + "' (fist-m16, fist-m32, fistp-m16, fistp-m32, fistp-m64, "
-                        "fisttp-m16, fisttp-m32, fisttp-m64, frndint or fld)");
+                        "fisttp-m16, fisttp-m32, fisttp-m64, frndint, fld or fbstp-m80)");
 }
 
 }  // namespace
@@ -74,7 +74,7 @@ void AddUnitOptions(CLI::App& app, TUnitOptions& options) {
   app.add_option("--operation", options.operations,
                  "Check only this operation (repeatable): fist-m16, fist-m32,\n"
                  "fistp-m16, fistp-m32, fistp-m64, fisttp-m16, fisttp-m32,\n"
-                 "fisttp-m64, frndint, fld")
+                 "fisttp-m64, frndint, fld, fbstp-m80")
       ->type_name("NAME");
   app.add_option("--width", options.widths, "Check only operands of this width (repeatable)")
       ->check(CLI::IsMember({"single", "double", "extended"}))
@@ -121,8 +121,8 @@ int RunUnit(const TUnitOptions& options) {
 std::string UnitOutputHelp() {
   return R"help(Output of unit:
   The x87 unit this program runs on, checked against exact models of FIST m16/m32, FISTP
-  m16/m32/m64, FISTTP m16/m32/m64 and FRNDINT on operands loaded by FLD m32, m64 and m80, and
-  of those loads (FLD): every case under all twelve control words (four roundings, three
+  m16/m32/m64, FISTTP m16/m32/m64, FRNDINT and FBSTP m80 (packed BCD) on operands loaded by
+  FLD m32, m64 and m80, and of those loads (FLD): every case under all twelve control words (four roundings, three
   precisions, every exception masked) with MXCSR set to another rounding with DAZ and FTZ,
   the destination between guard bytes, then the stored value, IE, DE, PE, C1, TOP, the tag
   word and the other registers read back; again with every exception flag left set before
@@ -146,7 +146,7 @@ std::string UnitOutputHelp() {
   Case files (--write, --cases-dir): a first line "# operation FISTP m16", a second
   "# rounding nearest", then "operand result flags" in hex: the operand of 8, 16 or 20 digits
   (Single, Double, Extended), the result of 4, 8 or 16 digits (the integer stored) or 20
-  (FRNDINT's or FLD's Extended), the flags of 10 (IE), 20 (DE), 01 (PE) and 40 (C1).)help";
+  (FRNDINT's or FLD's Extended, FBSTP's ten bytes), the flags of 10 (IE), 20 (DE), 01 (PE) and 40 (C1).)help";
 }
 
 std::string UnitExitStatusHelp() {

@@ -105,6 +105,26 @@ TX87Outcome RoundToIntegral(const TLoadOutcome& loaded, unsigned rounding) {
   return out;
 }
 
+// FBSTP: the integer of StoreExtended's rounding, limited to 18 digits, in packed BCD.
+TX87Outcome StoreBcd(const TLoadOutcome& loaded, unsigned rounding) {
+  const TExtendedBits v = loaded.value;
+  const unsigned exponent = v.signExponent & 0x7FFF;
+  const bool negative = (v.signExponent & SignBit) != 0;
+  const bool integerBit = (v.significand >> 63) != 0;
+  TX87Outcome out{0, BcdIndefinite, static_cast<std::uint16_t>(loaded.flags | X87Invalid)};
+  if (exponent == 0x7FFF || (exponent != 0 && !integerBit)) return out;
+  const int shift = 16446 - static_cast<int>(exponent + unsigned{exponent == 0});
+  if (shift <= 0) return out;  // 2^63 or more
+  const auto rounded = x87_rounding::RoundMagnitude(negative, v.significand, shift, rounding);
+  constexpr std::uint64_t Largest = 999999999999999999;  // 18 digits
+  if (rounded.magnitude > Largest) return out;
+  std::uint64_t digits = rounded.magnitude, packed = 0;
+  for (unsigned nibble = 0; nibble < 16; ++nibble, digits /= 10) packed |= (digits % 10) << (4 * nibble);
+  out.value = {packed, static_cast<std::uint16_t>((digits % 10) | ((digits / 10 % 10) << 4) | (negative ? 0x8000 : 0))};
+  out.flags = static_cast<std::uint16_t>(loaded.flags | (rounded.inexact ? X87Inexact : 0) | (rounded.up ? X87C1 : 0));
+  return out;
+}
+
 }  // namespace
 
 std::string_view X87OperationName(TX87Operation operation) {
@@ -118,6 +138,7 @@ std::string_view X87OperationName(TX87Operation operation) {
     case TX87Operation::Fisttp32: return "FISTTP m32";
     case TX87Operation::Fisttp64: return "FISTTP m64";
     case TX87Operation::Frndint: return "FRNDINT";
+    case TX87Operation::Fbstp: return "FBSTP m80";
     case TX87Operation::Fld: break;
   }
   return "FLD";
@@ -144,6 +165,7 @@ std::string_view X87OperationMnemonic(TX87Operation operation) {
     case TX87Operation::Fisttp32: return "fisttpl";
     case TX87Operation::Fisttp64: return "fisttpll";
     case TX87Operation::Frndint: return "frndint";
+    case TX87Operation::Fbstp: return "fbstp";
     case TX87Operation::Fld: break;
   }
   return "fld";
@@ -160,9 +182,13 @@ unsigned StoreBits(TX87Operation operation) {
     case TX87Operation::Fistp64:
     case TX87Operation::Fisttp64: return 64;
     case TX87Operation::Frndint:
-    case TX87Operation::Fld: break;
+    case TX87Operation::Fld:
+    case TX87Operation::Fbstp: break;
   }
   return 0;
+}
+
+bool StoresBcd(TX87Operation operation) { return operation == TX87Operation::Fbstp;
 }
 
 bool PopsStack(TX87Operation operation) {
@@ -189,6 +215,7 @@ TLoadOutcome ModelLoadExtended(TExtendedBits bits) { return {bits, 0}; }
 TX87Outcome ModelX87Operation(TX87Operation operation, const TLoadOutcome& loaded, unsigned rounding) {
   if (operation == TX87Operation::Fld) return {0, loaded.value, loaded.flags};
   if (operation == TX87Operation::Frndint) return RoundToIntegral(loaded, rounding);
+  if (operation == TX87Operation::Fbstp) return StoreBcd(loaded, rounding);
   const unsigned effective = Truncates(operation) ? rmTruncate : rounding;
   x87_rounding::TIntegerStore store{};
   switch (StoreBits(operation)) {

@@ -9,6 +9,7 @@
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,11 @@ TX87Outcome MpfrOperation(TX87Operation operation, mpfr_ptr x, const TLoadOutcom
   TExactNumber r;
   if (mpfr_inf_p(x)) {
     if (operation == TX87Operation::Frndint) return out;
+    if (StoresBcd(operation)) {
+      out.value = BcdIndefinite;
+      out.flags |= X87Invalid;
+      return out;
+    }
     out.stored = LowestOf(StoreBits(operation));
     out.flags |= X87Invalid;
     return out;
@@ -66,6 +72,35 @@ TX87Outcome MpfrOperation(TX87Operation operation, mpfr_ptr x, const TLoadOutcom
       const auto biased = static_cast<std::uint16_t>(16383 + 63 + e);
       out.value = {significand, static_cast<std::uint16_t>(biased | (mpfr_signbit(r.get()) ? 0x8000 : 0))};
     }
+    if (inexact) out.flags |= X87Inexact;
+    if (up) out.flags |= X87C1;
+    return out;
+  }
+  if (StoresBcd(operation)) {
+    // At most 18 decimal digits, written out digit by digit from MPFR's integer.
+    if (!mpfr_fits_uintmax_p(r.get(), MPFR_RNDZ) && !mpfr_fits_intmax_p(r.get(), MPFR_RNDZ)) {
+      out.value = BcdIndefinite;
+      out.flags |= X87Invalid;
+      return out;
+    }
+    TExactNumber magnitude;
+    mpfr_abs(magnitude.get(), r.get(), MPFR_RNDN);
+    const std::uintmax_t whole = mpfr_fits_uintmax_p(magnitude.get(), MPFR_RNDZ) ? mpfr_get_uj(magnitude.get(), MPFR_RNDZ)
+                                                                                 : UINTMAX_MAX;
+    if (whole > 999999999999999999u) {
+      out.value = BcdIndefinite;
+      out.flags |= X87Invalid;
+      return out;
+    }
+    const std::string digits = std::to_string(whole);
+    std::uint8_t bytes[10] = {};
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+      const unsigned place = static_cast<unsigned>(digits.size() - 1 - i);  // 0: the units
+      bytes[place / 2] = static_cast<std::uint8_t>(bytes[place / 2] | ((digits[i] - '0') << (4 * (place % 2))));
+    }
+    if (mpfr_signbit(r.get())) bytes[9] = 0x80;
+    std::memcpy(&out.value.significand, bytes, 8);
+    std::memcpy(&out.value.signExponent, bytes + 8, 2);
     if (inexact) out.flags |= X87Inexact;
     if (up) out.flags |= X87C1;
     return out;

@@ -10,7 +10,8 @@
 // 2^15, 2^31 and 2^63 among them, ties, the largest value, infinities, NaNs of both kinds and for
 // Extended every unsupported encoding), and for a 16- or 32-bit store the values where its range
 // is decided under each rounding: +-(2^(n-1) - 1), +-(2^(n-1) - 0.5), +-2^(n-1), +-(2^(n-1) + 0.5)
-// and +-(2^(n-1) + 1) with their neighbours. Each value once.
+// and +-(2^(n-1) + 1) with their neighbours; for FBSTP the values near 10^k - 1 and 10^k for every
+// digit count up to 10^18, one past the largest 18-digit value. Each value once.
 std::vector<TCaseOperand> UnitEdgeCases(TX87Operation operation, TSweepWidth width);
 
 // The load's model for an operand of the width.

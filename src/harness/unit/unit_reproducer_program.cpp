@@ -225,7 +225,7 @@ std::string UnitReproducerProgram(const TUnitCase& c, TUnitKind kind, bool sse) 
   std::uint16_t tags = TagWord(tag5);
   if (empty) {
     status |= 0x0040;
-    tags = TagWord(bits ? 3 : X87Tag(RealIndefinite));
+    tags = TagWord(c.operation == TX87Operation::Frndint ? X87Tag(RealIndefinite) : 3);
   }
   if (full) {
     status |= 0x0040;
@@ -303,7 +303,7 @@ main:
     s += "        " + std::string(c.width == TSweepWidth::Extended ? "fldt" : c.width == TSweepWidth::Double ? "fldl" : "flds") +
          "    V(operand)\n";
   if (!load) {
-    if (bits)
+    if (bits || StoresBcd(c.operation))
       s += "        " + std::string(X87OperationMnemonic(c.operation)) + " V(observed)\n";
     else
       s += "        frndint\n";

@@ -142,6 +142,7 @@ X87ProbeSentinels:
         PROBE   X87Probe\width\()Fisttp64, \load, fisttpll
         PROBE   X87Probe\width\()Frndint, \load, frndint
         PROBE   X87Probe\width\()Fld, \load, none
+        PROBE   X87Probe\width\()Fbstp, \load, fbstp
 .endm
 
         PROBES  Single, flds
@@ -190,6 +191,7 @@ X87ProbeSentinels:
         EMPTY_PROBE X87ProbeEmptyFisttp32, fisttpl
         EMPTY_PROBE X87ProbeEmptyFisttp64, fisttpll
         EMPTY_PROBE X87ProbeEmptyFrndint, frndint
+        EMPTY_PROBE X87ProbeEmptyFbstp, fbstp
 
 # FULL_PROBE name, load: the load onto a full stack. After the two sentinels six FLDZ fill the
 # other registers (TOP 0), so the load overflows the stack.
@@ -368,6 +370,7 @@ X87ProbeRestore:
         BATCH   X87Batch\width\()Fisttp64, \load, fisttpll
         BATCH   X87Batch\width\()Frndint, \load, frndint, keeps
         BATCH   X87Batch\width\()Fld, \load, none, keeps
+        BATCH   X87Batch\width\()Fbstp, \load, fbstp
 .endm
 
         BATCHES Single, flds

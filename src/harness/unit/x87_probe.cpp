@@ -10,7 +10,7 @@ extern "C" {
   extern const char X87Probe##width##Fist16##label[], X87Probe##width##Fist32##label[],                        \
       X87Probe##width##Fistp16##label[], X87Probe##width##Fistp32##label[], X87Probe##width##Fistp64##label[],  \
       X87Probe##width##Fisttp16##label[], X87Probe##width##Fisttp32##label[], X87Probe##width##Fisttp64##label[], \
-      X87Probe##width##Frndint##label[], X87Probe##width##Fld##label[];
+      X87Probe##width##Frndint##label[], X87Probe##width##Fld##label[], X87Probe##width##Fbstp##label[];
 #define ROUNDBENCH_PROBES(width)                                                                         \
   void X87Probe##width##Fist16(TX87Probe*);                                                             \
   void X87Probe##width##Fist32(TX87Probe*);                                                             \
@@ -22,6 +22,7 @@ extern "C" {
   void X87Probe##width##Fisttp64(TX87Probe*);                                                           \
   void X87Probe##width##Frndint(TX87Probe*);                                                            \
   void X87Probe##width##Fld(TX87Probe*);                                                                \
+  void X87Probe##width##Fbstp(TX87Probe*);                                                              \
   ROUNDBENCH_PROBE_LABELS(width, Wait)                                                                   \
   ROUNDBENCH_PROBE_LABELS(width, Load)                                                                   \
   ROUNDBENCH_PROBE_LABELS(width, Op)
@@ -39,6 +40,7 @@ ROUNDBENCH_EMPTY_PROBE(Fisttp16)
 ROUNDBENCH_EMPTY_PROBE(Fisttp32)
 ROUNDBENCH_EMPTY_PROBE(Fisttp64)
 ROUNDBENCH_EMPTY_PROBE(Frndint)
+ROUNDBENCH_EMPTY_PROBE(Fbstp)
 void X87ProbeFullSingle(TX87Probe*);
 void X87ProbeFullDouble(TX87Probe*);
 void X87ProbeFullExtended(TX87Probe*);
@@ -55,7 +57,8 @@ ROUNDBENCH_PROBES(Extended)
   void X87Batch##width##Fisttp32(TX87Batch*);                                                           \
   void X87Batch##width##Fisttp64(TX87Batch*);                                                           \
   void X87Batch##width##Frndint(TX87Batch*);                                                            \
-  void X87Batch##width##Fld(TX87Batch*);
+  void X87Batch##width##Fld(TX87Batch*);                                                                \
+  void X87Batch##width##Fbstp(TX87Batch*);
 ROUNDBENCH_BATCHES(Single)
 ROUNDBENCH_BATCHES(Double)
 ROUNDBENCH_BATCHES(Extended)
@@ -81,24 +84,26 @@ struct TProbeEntry {
    {X87Probe##width##Fisttp32, X87Probe##width##Fisttp32Wait, X87Probe##width##Fisttp32Load, X87Probe##width##Fisttp32Op},                                           \
    {X87Probe##width##Fisttp64, X87Probe##width##Fisttp64Wait, X87Probe##width##Fisttp64Load, X87Probe##width##Fisttp64Op},                                           \
    {X87Probe##width##Frndint, X87Probe##width##FrndintWait, X87Probe##width##FrndintLoad, X87Probe##width##FrndintOp}, \
-   {X87Probe##width##Fld, X87Probe##width##FldWait, X87Probe##width##FldLoad, X87Probe##width##FldOp}}
+   {X87Probe##width##Fld, X87Probe##width##FldWait, X87Probe##width##FldLoad, X87Probe##width##FldOp}, \
+   {X87Probe##width##Fbstp, X87Probe##width##FbstpWait, X87Probe##width##FbstpLoad, X87Probe##width##FbstpOp}}
 
 const TProbeEntry Probes[3][AllX87Operations.size()] = {ROUNDBENCH_PROBE_ROW(Extended), ROUNDBENCH_PROBE_ROW(Double),
                                   ROUNDBENCH_PROBE_ROW(Single)};
 
 #define ROUNDBENCH_EMPTY_ENTRY(operation) \
   {X87ProbeEmpty##operation, X87ProbeEmpty##operation##Wait, nullptr, X87ProbeEmpty##operation##Op}
-const TProbeEntry EmptyProbes[9] = {ROUNDBENCH_EMPTY_ENTRY(Fist16),   ROUNDBENCH_EMPTY_ENTRY(Fist32),
-                                    ROUNDBENCH_EMPTY_ENTRY(Fistp16),  ROUNDBENCH_EMPTY_ENTRY(Fistp32),
-                                    ROUNDBENCH_EMPTY_ENTRY(Fistp64),  ROUNDBENCH_EMPTY_ENTRY(Fisttp16),
-                                    ROUNDBENCH_EMPTY_ENTRY(Fisttp32), ROUNDBENCH_EMPTY_ENTRY(Fisttp64),
-                                    ROUNDBENCH_EMPTY_ENTRY(Frndint)};
+// In the order of AllX87Operations; FLD, which reads no register, has none.
+const TProbeEntry EmptyProbes[AllX87Operations.size()] = {
+    ROUNDBENCH_EMPTY_ENTRY(Fist16),   ROUNDBENCH_EMPTY_ENTRY(Fist32),   ROUNDBENCH_EMPTY_ENTRY(Fistp16),
+    ROUNDBENCH_EMPTY_ENTRY(Fistp32),  ROUNDBENCH_EMPTY_ENTRY(Fistp64),  ROUNDBENCH_EMPTY_ENTRY(Fisttp16),
+    ROUNDBENCH_EMPTY_ENTRY(Fisttp32), ROUNDBENCH_EMPTY_ENTRY(Fisttp64), ROUNDBENCH_EMPTY_ENTRY(Frndint),
+    {nullptr, nullptr, nullptr, nullptr}, ROUNDBENCH_EMPTY_ENTRY(Fbstp)};
 
 #define ROUNDBENCH_BATCH_ROW(width)                                                                          \
   {X87Batch##width##Fist16,   X87Batch##width##Fist32,   X87Batch##width##Fistp16,                            \
    X87Batch##width##Fistp32,  X87Batch##width##Fistp64,  X87Batch##width##Fisttp16,                           \
    X87Batch##width##Fisttp32, X87Batch##width##Fisttp64, X87Batch##width##Frndint,                           \
-   X87Batch##width##Fld}
+   X87Batch##width##Fld, X87Batch##width##Fbstp}
 
 const TX87BatchFunction Batches[3][AllX87Operations.size()] = {ROUNDBENCH_BATCH_ROW(Extended), ROUNDBENCH_BATCH_ROW(Double),
                                          ROUNDBENCH_BATCH_ROW(Single)};
