@@ -12,7 +12,9 @@ TUnitReport RunUnitCheck(const TUnitSettings& settings) {
   std::vector<TKnownFailure> known;
   if (!settings.knownFailuresFile.empty()) known = ReadKnownFailuresFile(settings.knownFailuresFile);
   const TUnitCpu cpu = settings.cpu ? *settings.cpu : UnitCpu();
-  std::vector<TUnitWorkItem> items = settings.casesDir.empty() ? UnitItemsFromModel(settings) : UnitItemsFromFolder(settings);
+  std::vector<TUnitNotProbed> missing;
+  std::vector<TUnitWorkItem> items =
+      settings.casesDir.empty() ? UnitItemsFromModel(settings) : UnitItemsFromFolder(settings, missing);
   FitItemsToCpu(items, cpu);
   if (!settings.writeDir.empty()) MakeUnitWriteFolder(settings.writeDir);
 
@@ -20,21 +22,24 @@ TUnitReport RunUnitCheck(const TUnitSettings& settings) {
   std::mutex failureLock;
   std::string failure;
   RunOnThreads(items.size(), settings.threads, [&](std::size_t i) {
+    const double itemStart = UnitClockSeconds();
     if (settings.writeDir.empty()) {
       results[i] = RunMaskedItem(items[i], nullptr);
-      return;
+    } else {
+      try {
+        results[i] = RunMaskedItemWritten(items[i], settings.writeDir);
+      } catch (const TWorkbenchError& error) {
+        std::lock_guard lock(failureLock);
+        failure = error.what();
+      }
     }
-    try {
-      results[i] = RunMaskedItemWritten(items[i], settings.writeDir);
-    } catch (const TWorkbenchError& error) {
-      std::lock_guard lock(failureLock);
-      failure = error.what();
-    }
+    results[i].seconds = UnitClockSeconds() - itemStart;
   });
   if (!failure.empty()) throw TWorkbenchError(failure);
 
   TUnitReport report;
-  WithSigfpeCaught([&] { report = GatherUnitReport(settings, cpu, items, results); });
+  WithSigfpeCaught([&] { report = GatherUnitReport(settings, cpu, items, results, UnitClockSeconds); });
+  report.notProbed.insert(report.notProbed.end(), missing.begin(), missing.end());
   ApplyKnownFailures(report, std::move(known));
   report.seconds = UnitClockSeconds() - start;
   return report;

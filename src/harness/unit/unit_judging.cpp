@@ -97,12 +97,12 @@ std::uint32_t ProbeKinds(const TX87Probe& probe, const TUnitExpectation& e, TX87
   if ((sw & X87C1) != (e.outcome.flags & X87C1)) kinds |= UnitKindBit(TUnitKind::C1);
   const std::uint16_t staleOther = e.staleFlags & OtherFlags;
   if ((sw & OtherFlags) != staleOther) note(TUnitKind::SpuriousFlag, "status word " + HexText(sw, 4));
-  if (sw & StackFault) note(TUnitKind::Stack, "stack fault (SF) set");
+  if (sw & StackFault) note(TUnitKind::StackFault, "stack fault (SF) set");
 
   // The stack: sentinels, then the loaded value unless popped.
   const unsigned top = (sw >> 11) & 7;
   const unsigned expectedTop = pops ? ProbeTopAfterLoad + 1 : ProbeTopAfterLoad;
-  if (top != expectedTop) note(TUnitKind::Stack, "TOP " + std::to_string(top) + ", expected " + std::to_string(expectedTop));
+  if (top != expectedTop) note(TUnitKind::StackTop, "TOP " + std::to_string(top) + ", expected " + std::to_string(expectedTop));
   TExtendedBits stack[3];
   unsigned depth = 0;
   if (!pops) stack[depth++] = bits == 0 ? e.outcome.value : e.loaded;
@@ -116,11 +116,11 @@ std::uint32_t ProbeKinds(const TX87Probe& probe, const TUnitExpectation& e, TX87
     if (i == 0 && !pops && bits == 0) continue;
     const TExtendedBits seen = ProbeRegister(probe, i);
     if (!SameBits(seen, stack[i]))
-      note(TUnitKind::Stack, "ST(" + std::to_string(i) + ") " + UnitExtendedText(seen) + ", expected " + UnitExtendedText(stack[i]));
+      note(TUnitKind::StackRegisters, "ST(" + std::to_string(i) + ") " + UnitExtendedText(seen) + ", expected " + UnitExtendedText(stack[i]));
   }
   std::uint16_t tags = 0;
   std::memcpy(&tags, probe.state + 8, 2);
-  if (tags != expectedTags) note(TUnitKind::Stack, "tag word " + HexText(tags, 4) + ", expected " + HexText(expectedTags, 4));
+  if (tags != expectedTags) note(TUnitKind::StackTags, "tag word " + HexText(tags, 4) + ", expected " + HexText(expectedTags, 4));
   if ((probe.options & ProbeUsesSse) && probe.mxcsrAfter != probe.mxcsr)
     note(TUnitKind::Mxcsr, "MXCSR " + HexText(probe.mxcsrAfter, 4) + " after, " + HexText(probe.mxcsr, 4) + " before");
   return kinds;

@@ -32,7 +32,8 @@ struct TUnitWorkResult {
   std::uint64_t cases = 0, probes = 0;
   std::array<std::uint64_t, UnitKindCount> counts{};
   std::array<std::optional<TUnitCase>, UnitKindCount> firsts;
-  std::array<TUnitControlResult, 3> controls;  // by precision, in the order of Precisions
+  std::array<TUnitControlResult, 3> controls;  // by precision, in the order of UnitPrecisions
+  double seconds = 0;  // measured by the caller, which has the clock
 };
 
 // Where a run writes the observed outcome of each case as a case-file line (--write).

@@ -40,7 +40,7 @@ void FitItemsToCpu(std::vector<TUnitWorkItem>& items, const TUnitCpu& cpu) {
 }
 
 TUnitReport GatherUnitReport(const TUnitSettings& settings, const TUnitCpu& cpu, const std::vector<TUnitWorkItem>& items,
-                             const std::vector<TUnitWorkResult>& results) {
+                             const std::vector<TUnitWorkResult>& results, double (*clock)()) {
   TUnitReport report;
   report.settings = settings;
   report.cpu = cpu;
@@ -66,10 +66,12 @@ TUnitReport GatherUnitReport(const TUnitSettings& settings, const TUnitCpu& cpu,
     // The model's cases run under each rounding; a case file's under its own.
     if (!settings.casesDir.empty() || item.rounding == 0) group->cases += r.cases;
     group->probes += r.probes;
+    group->seconds += r.seconds;
     for (std::size_t p = 0; p < 3; ++p) {
       TUnitControlResult& control = group->controls[UnitControlIndex(UnitPrecisions[p], item.rounding)];
       control.probes += r.controls[p].probes;
       control.disagreements += r.controls[p].disagreements;
+      if (r.probes != 0) control.seconds += r.seconds * static_cast<double>(r.controls[p].probes) / static_cast<double>(r.probes);
       control.kinds |= r.controls[p].kinds;
       if (!control.first) control.first = r.controls[p].first;
     }
@@ -86,7 +88,11 @@ TUnitReport GatherUnitReport(const TUnitSettings& settings, const TUnitCpu& cpu,
         if (!firsts[k]) firsts[k] = results[i].firsts[k];
       }
     }
-    if (settings.casesDir.empty() && group.notProbed.empty()) RunUnmaskedGroup(group, cpu.sse, counts, firsts);
+    if (settings.casesDir.empty() && group.notProbed.empty()) {
+      const double start = clock ? clock() : 0;
+      RunUnmaskedGroup(group, cpu.sse, counts, firsts);
+      if (clock) group.seconds += clock() - start;
+    }
     for (std::size_t k = 0; k < UnitKindCount; ++k)
       if (counts[k] != 0) group.kinds.push_back({static_cast<TUnitKind>(k), counts[k], *firsts[k], false});
   }
@@ -129,6 +135,17 @@ bool TUnitGroup::Conforms() const {
   return std::ranges::all_of(kinds, [](const TUnitKindResult& k) { return k.known; });
 }
 
+bool TUnitReport::FixedKnownFailures() const {
+  return std::ranges::any_of(knownFailures, [](const TKnownFailure& f) { return f.checked && !f.occurred; });
+}
+
+bool TUnitReport::KnownFailuresShown() const {
+  return std::ranges::any_of(groups, [](const TUnitGroup& g) {
+    return std::ranges::any_of(g.kinds, [](const TUnitKindResult& k) { return k.known; });
+  });
+}
+
 bool TUnitReport::Conforms() const {
-  return std::ranges::all_of(groups, [](const TUnitGroup& g) { return g.Conforms(); });
+  return std::ranges::all_of(groups, [](const TUnitGroup& g) { return g.Conforms(); }) &&
+         !(settings.failOnFixed && FixedKnownFailures());
 }

@@ -5,16 +5,54 @@
 #include <chrono>
 #include <csetjmp>
 #include <csignal>
+#include <cstring>
 #include <thread>
 #include <vector>
+
+#include <ucontext.h>
 
 namespace {
 
 thread_local sigjmp_buf* signalJump = nullptr;
 thread_local TUnitSignal signalRecord;
 
-void OnSigfpe(int, siginfo_t* info, void*) {
-  signalRecord = {true, info->si_code, info->si_addr};
+// The frame's x87 state: FXSAVE's layout on x86-64; on i386 the FNSAVE layout the kernel writes
+// first, then (magic 0 at byte 110) the FXSAVE header, whose second word holds FOP: a 64-bit
+// kernel leaves it out of the FNSAVE part.
+TUnitHandlerState HandlerState(const void* context) {
+  TUnitHandlerState state;
+  const auto* uc = static_cast<const ucontext_t*>(context);
+  const auto* fp = uc->uc_mcontext.fpregs;
+  if (!fp) return state;
+#ifdef __x86_64__
+  state.controlWord = fp->cwd;
+  state.statusWord = fp->swd;
+  state.tags = static_cast<std::uint8_t>(fp->ftw);
+  state.opcode = fp->fop & 0x7FF;
+  state.instruction = fp->rip;
+  state.data = fp->rdp;
+#else
+  state.controlWord = static_cast<std::uint16_t>(fp->cw);
+  state.statusWord = static_cast<std::uint16_t>(fp->sw);
+  for (unsigned r = 0; r < 8; ++r)
+    if (((fp->tag >> (2 * r)) & 3) != 3) state.tags |= static_cast<std::uint8_t>(1u << r);
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(fp);
+  std::uint16_t magic = 0xFFFF, fop = 0;
+  std::memcpy(&magic, bytes + 110, 2);
+  std::memcpy(&fop, bytes + 112 + 6, 2);
+  state.opcode = static_cast<std::uint16_t>((magic == 0 ? fop : fp->cssel >> 16) & 0x7FF);
+  state.instruction = fp->ipoff;
+  state.data = fp->dataoff;
+#endif
+  for (unsigned i = 0; i < 8; ++i) {
+    std::memcpy(&state.st[i].significand, fp->_st[i].significand, 8);
+    state.st[i].signExponent = fp->_st[i].exponent;
+  }
+  return state;
+}
+
+void OnSigfpe(int, siginfo_t* info, void* context) {
+  signalRecord = {true, info->si_code, info->si_addr, HandlerState(context)};
   if (signalJump) siglongjmp(*signalJump, 1);
 }
 

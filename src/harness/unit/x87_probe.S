@@ -107,7 +107,11 @@ X87ProbeSentinels:
         sub     $32, SP
         .cfi_adjust_cfa_offset 32
         SET_UP  P_CW, P_STALE, P_MXCSR, P_SAVEDCW, P_SAVEDMXCSR, P_OPTIONS
+        .globl  \name\()Load
+\name\()Load:
         \load   P_OPERAND(BLOCK)
+        .globl  \name\()Op
+\name\()Op:
   .ifc \operation, frndint
         frndint
   .else

@@ -51,6 +51,11 @@ TX87ProbeFunction ProbeFunction(TSweepWidth width, TX87Operation operation);
 // The address of the probe's waiting instruction (FWAIT) right after the operation, where an
 // unmasked exception the operation left pending is delivered as SIGFPE.
 const void* ProbeWaitAddress(TSweepWidth width, TX87Operation operation);
+// The addresses of the probe's load (FLD of the operand) and of its operation: where the x87
+// state's instruction pointer points after either raised an exception, and where the operation,
+// itself a waiting instruction, takes a SIGFPE the load left pending.
+const void* ProbeLoadAddress(TSweepWidth width, TX87Operation operation);
+const void* ProbeOperationAddress(TSweepWidth width, TX87Operation operation);
 
 // Many operands through one operation, for the random cases (the batch probes of x87_probe.S):
 // the unit is set up once as for a probe, then each operand runs in turn with the flags cleared

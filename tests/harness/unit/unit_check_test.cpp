@@ -177,7 +177,7 @@ TEST(UnitCheckDisagreements, SortedByKindWithFirstCaseAndControlWord) {
   // Known failures: listed kinds are known, a listed one that did not occur is fixed.
   TUnitReport marked = report;
   ApplyKnownFailures(marked, ReadKnownFailures("FISTP m16 double value\n* * spurious-IE # any\nfistp m16 * C1\n"
-                                               "FRNDINT extended stack\n", "known.txt"));
+                                               "FRNDINT extended stack-top\n", "known.txt"));
   EXPECT_TRUE(marked.Conforms());
   ASSERT_EQ(marked.knownFailures.size(), 4u);
   EXPECT_TRUE(marked.knownFailures[0].occurred && marked.knownFailures[1].occurred && marked.knownFailures[2].occurred);
@@ -282,7 +282,7 @@ TEST(UnitReproducers, AssembleAndReadBack) {
   TTemporaryFolder folder;
   for (TX87Operation operation : AllX87Operations)
     for (TSweepWidth width : AllWidths)
-      for (TUnitKind kind : {TUnitKind::Value, TUnitKind::Stack, TUnitKind::StaleFlags, TUnitKind::UnmaskedSignal}) {
+      for (TUnitKind kind : {TUnitKind::Value, TUnitKind::StackTags, TUnitKind::StaleFlags, TUnitKind::UnmaskedSignal}) {
         TUnitCase c;
         c.operation = operation;
         c.width = width;
