@@ -1,7 +1,6 @@
 #include "harness/unit/unit_views.h"
 
 #include <algorithm>
-#include <sstream>
 
 #include "core/control_settings.h"
 #include "core/text_format.h"
@@ -45,8 +44,11 @@ std::string CaseText(const TUnitCase& c) {
 
 std::string Indented(const std::string& text, const std::string& indent) {
   std::string out;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) out += indent + line + "\n";
+  for (std::size_t start = 0; start < text.size();) {
+    const std::size_t end = std::min(text.find('\n', start), text.size());
+    out += indent + text.substr(start, end - start) + "\n";
+    start = end + 1;
+  }
   return out;
 }
 
