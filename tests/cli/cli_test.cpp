@@ -328,49 +328,106 @@ TEST_F(CliBenchmark, TestOnlyCandidateRunsThroughItsSlot) {
 
 struct ConvertCase {
   std::vector<std::string> arguments;
-  const char* result;  // every candidate and the reference agree
+  const char* head;    // the operand as the routines got it, as the first line names it
+  const char* result;  // every candidate of the width and the reference agree
 };
 
 class CliConvert : public X87Test, public ::testing::WithParamInterface<ConvertCase> {};
 
-TEST_P(CliConvert, EveryExtendedCandidateAndTheReference) {
+// The candidates of the head's width, then that width's reference.
+std::vector<std::string> ConvertLines(const ConvertCase& c) {
+  const std::string head = c.head;
+  std::vector<std::string> lines{head};
+  const auto add = [&](std::string_view label) { lines.push_back(ReportLine(label, c.result)); };
+  if (head.starts_with("Extended")) {
+    for (const auto& candidate : ExtendedCandidates) add(candidate.label);
+    add("RoundExtendedRTL");
+  } else if (head.starts_with("Double")) {
+    for (const auto& candidate : DoubleCandidates) add(candidate.label);
+    add("RoundDoubleRTL");
+  } else {
+    for (const auto& candidate : SingleCandidates) add(candidate.label);
+    add("RoundSingleRTL");
+  }
+  return lines;
+}
+
+TEST_P(CliConvert, EveryCandidateOfTheWidthAndTheReference) {
   std::vector<std::string> arguments{"convert"};
   arguments.insert(arguments.end(), GetParam().arguments.begin(), GetParam().arguments.end());
   const TProcessResult run = Cli(arguments);
   EXPECT_EQ(run.exitStatus, 0) << run.err;
   EXPECT_EQ(run.err, "");
-  std::vector<std::string> expected;
-  for (const auto& c : ExtendedCandidates) expected.push_back(ReportLine(c.label, GetParam().result));
-  expected.push_back(ReportLine("RoundExtendedRTL", GetParam().result));
-  EXPECT_EQ(Lines(run.out), expected);
+  EXPECT_EQ(Lines(run.out), ConvertLines(GetParam()));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Probe, CliConvert,
-    ::testing::Values(ConvertCase{{"65541.7142857143"}, "65542"}, ConvertCase{{"2.5"}, "2"},
-                      ConvertCase{{"-2.5"}, "-2"}, ConvertCase{{"--", "-2.5"}, "-2"},
-                      ConvertCase{{"--rounding", "up", "2.1"}, "3"}, ConvertCase{{"--rounding", "down", "-2.1"}, "-3"},
-                      ConvertCase{{"--rounding", "truncate", "-2.9"}, "-2"},
-                      ConvertCase{{"--precision", "single", "65541.7142857143"}, "65542"},
-                      ConvertCase{{" 7 "}, "7"}, ConvertCase{{"--", "-9223372036854775808"}, "-9223372036854775808"}),
+    ::testing::Values(
+        ConvertCase{{"65541.7142857143"}, "Extended 0x400F8002DB6DB6DB7591 (65541.7142857143) under extended/nearest, every exception masked:", "65542\tinexact"},
+        ConvertCase{{"2.5"}, "Extended 0x4000A000000000000000 (2.5) under extended/nearest, every exception masked:", "2\tinexact"},
+        ConvertCase{{"--", "-2.5"}, "Extended 0xC000A000000000000000 (-2.5) under extended/nearest, every exception masked:", "-2\tinexact"},
+        ConvertCase{{"--rounding", "up", "2.1"}, "Extended 0x40008666666666666666 (2.1) under extended/up, every exception masked:", "3\tinexact"},
+        ConvertCase{{"--rounding", "down", "--", "-2.1"}, "Extended 0xC0008666666666666666 (-2.1) under extended/down, every exception masked:", "-3\tinexact"},
+        ConvertCase{{"--rounding", "truncate", "--", "-2.9"}, "Extended 0xC000B99999999999999A (-2.9) under extended/truncate, every exception masked:", "-2\tinexact"},
+        ConvertCase{{"--precision", "single", "65541.7142857143"}, "Extended 0x400F8002DB6DB6DB7591 (65541.7142857143) under single/nearest, every exception masked:", "65542\tinexact"},
+        ConvertCase{{" 7 "}, "Extended 0x4001E000000000000000 (7) under extended/nearest, every exception masked:", "7\tnone"},
+        ConvertCase{{"--", "-9223372036854775808"}, "Extended 0xC03E8000000000000000 (-9223372036854775808) under extended/nearest, every exception masked:", "-9223372036854775808\tnone"},
+        // Out of the 64-bit range, infinities and NaNs: the integer indefinite and the invalid flag.
+        ConvertCase{{"1e19"}, "Extended 0x403E8AC7230489E80000 (1e+19) under extended/nearest, every exception masked:", "-9223372036854775808\tinvalid"},
+        // 2^63 - 1/2 is an Extended; up, it rounds to 2^63.
+        ConvertCase{{"--rounding", "up", "9223372036854775807.5"}, "Extended 0x403DFFFFFFFFFFFFFFFF (9223372036854775807.5) under extended/up, every exception masked:", "-9223372036854775808\tinvalid"},
+        ConvertCase{{"0x43E0000000000000", "--width", "double"}, "Double 0x43E0000000000000 (9223372036854775808) under extended/nearest, every exception masked:", "-9223372036854775808\tinvalid"},
+        // The bits give the width without --width.
+        ConvertCase{{"0x43DFFFFFFFFFFFFF"}, "Double 0x43DFFFFFFFFFFFFF (9223372036854774784) under extended/nearest, every exception masked:", "9223372036854774784\tnone"},
+        ConvertCase{{"0x3FC00000"}, "Single 0x3FC00000 (1.5) under extended/nearest, every exception masked:", "2\tinexact"},
+        ConvertCase{{"0xbfff8000000000000001"}, "Extended 0xBFFF8000000000000001 (-1.0000000000000000001) under extended/nearest, every exception masked:", "-1\tinexact"},
+        ConvertCase{{"--width", "single", "inf"}, "Single 0x7F800000 (inf) under extended/nearest, every exception masked:", "-9223372036854775808\tinvalid"},
+        ConvertCase{{"--width", "double", "--", "-inf"}, "Double 0xFFF0000000000000 (-inf) under extended/nearest, every exception masked:", "-9223372036854775808\tinvalid"},
+        ConvertCase{{"nan"}, "Extended 0x7FFFC000000000000000 (nan) under extended/nearest, every exception masked:", "-9223372036854775808\tinvalid"},
+        ConvertCase{{"--width", "double", "snan"}, "Double 0x7FF4000000000000 (nan) under extended/nearest, every exception masked:", "-9223372036854775808\tinvalid"},
+        ConvertCase{{"--width", "single", "snan"}, "Single 0x7FA00000 (nan) under extended/nearest, every exception masked:", "-9223372036854775808\tinvalid"},
+        // Decimal text is rounded once, to the width: through an Extended this text would be the
+        // tie 1 + 2^-24 and round to even, 1.
+        ConvertCase{{"--width", "single", "--rounding", "up", "1.0000000596046447753906251"}, "Single 0x3F800001 (1.0000001) under extended/up, every exception masked:", "2\tinexact"},
+        ConvertCase{{"--width", "double", "0.49999999999999994"}, "Double 0x3FDFFFFFFFFFFFFF (0.49999999999999994) under extended/nearest, every exception masked:", "0\tinexact"}),
     [](const auto& info) { return ArgumentsName(info.index, info.param.arguments); });
 
 TEST(CliConvertErrors, RejectedTextGivesTheWindowsMessage) {
   struct Case {
-    const char* text;
-    bool accepted;
+    std::vector<std::string> arguments;
+    const char* message;  // nullptr: accepted
   };
   // "1e" is accepted (exponent digits are optional); "1,5" is not with a point as separator.
-  for (const Case& c : {Case{"abc", false}, Case{"1,5", false}, Case{"", false}, Case{"1e", true}}) {
-    const TProcessResult run = Cli({"convert", c.text});
-    SCOPED_TRACE(c.text);
-    if (c.accepted) {
+  const Case cases[] = {
+      {{"abc"}, "'abc' is not a valid floating point value"},
+      {{"1,5"}, "'1,5' is not a valid floating point value"},
+      {{""}, "'' is not a valid floating point value"},
+      {{"1e"}, nullptr},
+      {{"infinity"}, "'infinity' is not a valid floating point value"},
+      // Beyond the width's range: the window's message, as for an Extended.
+      {{"--width", "single", "1e39"}, "'1e39' is not a valid floating point value"},
+      {{"--width", "double", "1e309"}, "'1e309' is not a valid floating point value"},
+      {{"0x3FF"}, "'0x3FF' is not a bit pattern: 0x and 8, 16 or 20 hex digits (a Single, a Double, an Extended)"},
+      {{"0x3FF000000000000G"}, "is not a bit pattern"},
+      {{"0x-3FF00000"}, "is not a bit pattern"},
+      {{"--width", "single", "0x43E0000000000000"},
+       "'0x43E0000000000000' has 16 hex digits, the bits of a Double, not of a Single"},
+      {{"--width", "quad", "1"}, "--width: quad not in {single,double,extended}"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> arguments{"convert"};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    const TProcessResult run = Cli(arguments);
+    SCOPED_TRACE(c.arguments.back());
+    if (!c.message) {
       EXPECT_EQ(run.exitStatus, 0) << run.err;
       continue;
     }
     EXPECT_EQ(run.exitStatus, 2);
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, std::string("roundbench-cli: '") + c.text + "' is not a valid floating point value\n");
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    EXPECT_TRUE(run.err.starts_with("roundbench-cli: ")) << run.err;
   }
 }
 
@@ -380,30 +437,20 @@ TEST(CliConvertLocale, ReadsTheUsersDecimalSeparator) {
 #else
   const TProcessOptions german{.environment = {"LOCPATH=" ROUNDBENCH_TEST_LOCALE_DIR, "LC_ALL=de_DE.UTF-8"},
                                .stderrIsTerminal = false};
-  const TProcessResult comma = Cli({"convert", "1,5"}, german);
-  EXPECT_EQ(comma.exitStatus, 0) << comma.err;
-  for (const std::string& line : Lines(comma.out)) EXPECT_TRUE(line.ends_with("\t2")) << line;
-  EXPECT_EQ(Lines(comma.out).size(), ExtendedCandidates.size() + 1);
+  for (const char* width : {"extended", "double", "single"}) {
+    SCOPED_TRACE(width);
+    const TProcessResult comma = Cli({"convert", "--width", width, "1,5"}, german);
+    EXPECT_EQ(comma.exitStatus, 0) << comma.err;
+    const std::vector<std::string> lines = Lines(comma.out);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_NE(lines[0].find("(1.5)"), std::string::npos) << lines[0];
+    for (std::size_t i = 1; i < lines.size(); ++i) EXPECT_TRUE(lines[i].ends_with("\t2\tinexact")) << lines[i];
 
-  const TProcessResult point = Cli({"convert", "1.5"}, german);
-  EXPECT_EQ(point.exitStatus, 2);
-  EXPECT_EQ(point.err, "roundbench-cli: '1.5' is not a valid floating point value\n");
-#endif
-}
-
-TEST(CliConvertErrors, OutOfRangeValueIsAnInvalidOperationForEveryConverter) {
-  for (const std::vector<std::string>& arguments :
-       {std::vector<std::string>{"convert", "1e19"}, std::vector<std::string>{"convert", "--", "-1e300"},
-        std::vector<std::string>{"convert", "--rounding", "up", "9223372036854775807.5"}}) {
-    const TProcessResult run = Cli(arguments);
-    SCOPED_TRACE(arguments.back());
-    EXPECT_EQ(run.exitStatus, 2);
-    EXPECT_EQ(run.out, "");
-    std::string expected;
-    for (const auto& c : ExtendedCandidates) expected += "roundbench-cli: " + std::string(c.label) + ": Invalid floating point operation\n";
-    expected += "roundbench-cli: RoundExtendedRTL: Invalid floating point operation\n";
-    EXPECT_EQ(run.err, expected);
+    const TProcessResult point = Cli({"convert", "--width", width, "1.5"}, german);
+    EXPECT_EQ(point.exitStatus, 2);
+    EXPECT_EQ(point.err, "roundbench-cli: '1.5' is not a valid floating point value\n");
   }
+#endif
 }
 
 // ---- arguments, help, progress ---------------------------------------------------------------
@@ -440,12 +487,28 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{{"validate", "--matrix", "--rounding", "up"}, "--rounding excludes --matrix"},
         RefusalCase{{"validate", "--bogus"}, "--bogus"},
         RefusalCase{{"validate", "--repeat", "2"}, "--repeat"},
-        RefusalCase{{"benchmark", "--repeat", "0"}, "--repeat: Value 0 not in range 1"},
+        RefusalCase{{"benchmark", "--repeat", "0"}, "--repeat: '0' is not a whole number from 1 to 1000000"},
         RefusalCase{{"benchmark", "--repeat", "many"}, "--repeat"},
         RefusalCase{{"benchmark", "--matrix"}, "--matrix"},
         RefusalCase{{"convert"}, "VALUE is required"},
         RefusalCase{{"convert", "1", "2"}, "not expected: 2"},
-        RefusalCase{{"convert", "--json", "1"}, "--json"}),
+        RefusalCase{{"convert", "--json", "1"}, "--json"},
+        // Numbers are checked on their text, the range named; --cpu and --threads too.
+        RefusalCase{{"benchmark", "--cpu", "1.5", "RoundSingleRTL"}, "--cpu: '1.5' is not a whole number from 0 to 1023"},
+        RefusalCase{{"rank", "--cpu", "-1"}, "--cpu: '-1' is not a whole number from 0 to 1023"},
+        RefusalCase{{"unit", "--threads", "0"}, "--threads: '0' is not a whole number from 1 to 4096"},
+        RefusalCase{{"validate", "--time-limit", "1e3"}, "--time-limit: '1e3' is not a whole number from 1 to 86400"},
+        RefusalCase{{"validate", "--exhaustive", "--stride", "+2"}, "--stride: '+2' is not a whole number from 1 to 4294967296"},
+        RefusalCase{{"rank", "--seconds", "nan"}, "--seconds: 'nan' is not a number from 0 to 3600"},
+        // An empty value (a script's "$FILE" with FILE unset) is refused, never taken as not given.
+        RefusalCase{{"validate", "--cases-file", "", "RoundDoubleIbis"}, "--cases-file: the value is empty"},
+        RefusalCase{{"validate", "--cases", "random", "--shard", ""}, "--shard: the value is empty"},
+        RefusalCase{{"validate", "--cases", "edges", "--write", ""}, "--write: the value is empty"},
+        RefusalCase{{"validate", "--junit", ""}, "--junit: the value is empty"},
+        RefusalCase{{"rank", "--html", ""}, "--html: the value is empty"},
+        RefusalCase{{"unit", "--cases-dir", ""}, "--cases-dir: the value is empty"},
+        RefusalCase{{"unit", "--write", ""}, "--write: the value is empty"},
+        RefusalCase{{"validate", "--load", ""}, "--load: the value is empty"}),
     [](const auto& info) { return ArgumentsName(info.index, info.param.arguments); });
 
 // Output that cannot be written (a full disk) is a failure, never exit status 0: the help too.

@@ -63,6 +63,25 @@ TEST(CliLoad, AWrongRoutineFailsWithItsFirstDisagreement) {
   EXPECT_EQ(lines[2], "  integer sweep: not run (the geometric sweep failed)");
 }
 
+// convert runs the loaded routines of the operand's width beside that width's reference; a
+// decimal operand is read at the loaded routines' width, and a wrong routine shows its own result.
+TEST(CliLoad, ConvertRunsTheLoadedRoutinesOfTheOperandsWidth) {
+  const TProcessResult run = Cli({"convert", "--rounding", "up", "--load", Load(Example, "RoundSingleExample", "single"),
+                                  "--load", Load(Wrong, "RoundSingleTruncating", "single"), "2.5"});
+  EXPECT_EQ(run.exitStatus, 0) << run.err;
+  EXPECT_EQ(Lines(run.out), (std::vector<std::string>{
+                                "Single 0x40200000 (2.5) under extended/up, every exception masked:",
+                                "RoundSingleExample\t3\tinexact", "RoundSingleTruncating\t2\tinexact",
+                                "RoundSingleRTL\t3\tinexact"}));
+
+  // The operand's bits name another width than the loaded routines': none of them can take it.
+  const TProcessResult other = Cli({"convert", "--load", Load(Example, "RoundSingleExample", "single"),
+                                    "0x4004000000000000"});
+  EXPECT_EQ(other.exitStatus, 2);
+  EXPECT_EQ(other.out, "");
+  EXPECT_EQ(other.err, "roundbench-cli: no routine to run takes Double values: --load named others\n");
+}
+
 // Without LABELs the three reference runs, then the loaded routine's run through its slot.
 TEST(CliLoad, BenchmarkRunsALoadedRoutineAfterTheReferenceRuns) {
   const TProcessResult run = Cli({"benchmark", "--json", "--load", Load(Example, "RoundSingleExample", "single")});

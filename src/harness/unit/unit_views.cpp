@@ -1,4 +1,4 @@
-#include "cli/unit_report_output.h"
+#include "harness/unit/unit_views.h"
 
 #include <algorithm>
 #include <sstream>
@@ -86,13 +86,58 @@ nlohmann::ordered_json CaseJson(const TUnitCase& c) {
           {"detail", c.detail}};
 }
 
+// The kinds a control word of the group showed, by name: those no known failure lists, the known.
+std::pair<std::string, std::string> ControlKinds(const TUnitGroup& g, const TUnitControlResult& control) {
+  std::string unknown, known;
+  for (std::size_t k = 0; k < UnitKindCount; ++k) {
+    if (!(control.kinds >> k & 1)) continue;
+    const auto kind = static_cast<TUnitKind>(k);
+    const bool isKnown = std::ranges::any_of(g.kinds, [&](const TUnitKindResult& r) { return r.kind == kind && r.known; });
+    std::string& list = isKnown ? known : unknown;
+    list += std::string(list.empty() ? "" : ", ") + std::string(UnitKindName(kind));
+  }
+  return {unknown, known};
+}
+
+std::string ControlName(const TUnitControlResult& control) {
+  return PrecisionNameOf(control.controlWord) + "/" + RoundingName((control.controlWord >> 10) & 3) + " (control word " +
+         HexText(control.controlWord, 4) + ")";
+}
+
+// A YAML double-quoted scalar.
+std::string YamlText(const std::string& text) {
+  std::string out = "\"";
+  for (char c : text) {
+    if (c == '"' || c == '\\') out += '\\';
+    if (static_cast<unsigned char>(c) < 0x20) {
+      out += "\\x" + HexDigits(static_cast<unsigned char>(c), 2);
+      continue;
+    }
+    out += c;
+  }
+  return out + "\"";
+}
+
 }  // namespace
 
-std::string UnitReportText(const TUnitReport& report, const std::string& knownFailuresFile) {
+std::string UnitVerdictText(const TUnitReport& report) {
+  if (!std::ranges::all_of(report.groups, [](const TUnitGroup& g) { return g.Conforms(); }))
+    return "The x87 unit does not conform: it does not do what the architecture defines.";
+  if (report.settings.failOnFixed && report.FixedKnownFailures())
+    return "The x87 unit conforms, but known failures listed no longer occur: the list is out of date.";
+  return report.KnownFailuresShown() ? "The x87 unit conforms but for known failures." : "The x87 unit conforms.";
+}
+
+std::string UnitReportText(const TUnitReport& report) {
   std::string out = "unit: " + SettingsText(report.settings) + ", under 12 control words: " +
                     std::to_string(TotalProbes(report)) + " probes\n";
+  for (const TUnitNotProbed& part : report.notProbed) out += part.part + ": not probed: " + part.reason + "\n";
   for (const TUnitGroup& g : report.groups) {
     out += GroupName(g) + ": ";
+    if (!g.notProbed.empty()) {
+      out += "not probed: " + g.notProbed + "\n";
+      continue;
+    }
     std::size_t unknown = 0;
     for (const TUnitKindResult& k : g.kinds) unknown += !k.known;
     if (g.kinds.empty()) {
@@ -112,14 +157,12 @@ std::string UnitReportText(const TUnitReport& report, const std::string& knownFa
     }
   }
   if (!report.knownFailures.empty()) {
-    out += "Known failures (" + knownFailuresFile + "):\n";
+    out += "Known failures (" + report.settings.knownFailuresFile + "):\n";
     for (const TKnownFailure& f : report.knownFailures)
       out += "  line " + std::to_string(f.line) + ": " + f.operation + " " + f.width + " " + f.kind + ": " +
              KnownStatus(f) + (f.checked && !f.occurred ? " (it no longer occurs)" : "") + "\n";
   }
-  out += report.Conforms() ? "The x87 unit conforms.\n"
-                           : "The x87 unit does not conform: it does not do what the architecture defines.\n";
-  return out;
+  return out + UnitVerdictText(report) + "\n";
 }
 
 nlohmann::ordered_json UnitReportJson(const TUnitReport& report) {
@@ -141,6 +184,7 @@ nlohmann::ordered_json UnitReportJson(const TUnitReport& report) {
                       {"cases", g.cases},
                       {"probes", g.probes},
                       {"conforms", g.Conforms()},
+                      {"notProbed", g.notProbed.empty() ? nullptr : nlohmann::ordered_json(g.notProbed)},
                       {"kinds", kinds}});
   }
   nlohmann::ordered_json known = nlohmann::ordered_json::array();
@@ -155,8 +199,13 @@ nlohmann::ordered_json UnitReportJson(const TUnitReport& report) {
                                      {"seed", s.seed},
                                      {"shard", std::to_string(s.shard.index) + "/" + std::to_string(s.shard.of)},
                                      {"casesDir", s.casesDir.empty() ? nullptr : nlohmann::ordered_json(s.casesDir)}};
+  nlohmann::ordered_json notProbed = nlohmann::ordered_json::array();
+  for (const TUnitNotProbed& part : report.notProbed)
+    notProbed.push_back({{"part", part.part}, {"reason", part.reason}});
   return {{"command", "unit"},
           {"settings", settings},
+          {"cpu", {{"vendor", report.cpu.vendor}, {"brand", report.cpu.brand}, {"sse", report.cpu.sse}, {"sse3", report.cpu.sse3}}},
+          {"notProbed", notProbed},
           {"conforms", report.Conforms()},
           {"probes", TotalProbes(report)},
           {"seconds", report.seconds},
@@ -170,21 +219,17 @@ std::string UnitReportJUnit(const TUnitReport& report) {
     std::string suiteName = "unit " + std::string(X87OperationName(g.operation));
     if (suites.empty() || suites.back().Name != suiteName) suites.push_back({suiteName, {}});
     for (const TUnitControlResult& control : g.controls) {
-      if (control.probes == 0) continue;
+      if (control.probes == 0 && g.notProbed.empty()) continue;
       TJUnitCase test;
+      test.Seconds = control.seconds;
       test.ClassName = "roundbench.unit." + std::string(X87OperationName(g.operation)) + "." +
                        std::string(RoundWidthName(g.width));
-      test.Name = PrecisionNameOf(control.controlWord) + "/" + RoundingName((control.controlWord >> 10) & 3) +
-                  " (control word " + HexText(control.controlWord, 4) + ")";
-      std::string unknown, known;
-      for (std::size_t k = 0; k < UnitKindCount; ++k) {
-        if (!(control.kinds >> k & 1)) continue;
-        const auto kind = static_cast<TUnitKind>(k);
-        const bool isKnown = std::ranges::any_of(g.kinds, [&](const TUnitKindResult& r) { return r.kind == kind && r.known; });
-        std::string& list = isKnown ? known : unknown;
-        list += std::string(list.empty() ? "" : ", ") + std::string(UnitKindName(kind));
-      }
-      if (!unknown.empty()) {
+      test.Name = ControlName(control);
+      const auto [unknown, known] = ControlKinds(g, control);
+      if (!g.notProbed.empty()) {
+        test.Outcome = TJUnitCase::TOutcome::Skipped;
+        test.Message = "not probed: " + g.notProbed;
+      } else if (!unknown.empty()) {
         test.Outcome = TJUnitCase::TOutcome::Failed;
         test.Message = std::to_string(control.disagreements) + " of " + std::to_string(control.probes) +
                        " probes disagree: " + unknown;
@@ -197,4 +242,44 @@ std::string UnitReportJUnit(const TUnitReport& report) {
     }
   }
   return JUnitXml(suites);
+}
+
+std::string UnitReportTap(const TUnitReport& report) {
+  std::vector<std::string> points;
+  for (const TUnitGroup& g : report.groups)
+    for (const TUnitControlResult& control : g.controls) {
+      if (control.probes == 0 && g.notProbed.empty()) continue;
+      const std::string name = GroupName(g) + " " + ControlName(control);
+      if (!g.notProbed.empty()) {
+        points.push_back("ok %N - " + name + " # SKIP not probed: " + g.notProbed);
+        continue;
+      }
+      const auto [unknown, known] = ControlKinds(g, control);
+      if (unknown.empty() && known.empty()) {
+        points.push_back("ok %N - " + name);
+        continue;
+      }
+      std::string point = "not ok %N - " + name;
+      if (unknown.empty()) point += " # TODO known failures: " + known;
+      point += "\n  ---\n  message: " +
+               YamlText(std::to_string(control.disagreements) + " of " + std::to_string(control.probes) +
+                        " probes disagree: " + (unknown.empty() ? known : unknown)) +
+               "\n";
+      if (control.first) point += "  first: " + YamlText(CaseText(*control.first)) + "\n";
+      point += "  ...";
+      points.push_back(point);
+    }
+  for (const TKnownFailure& f : report.knownFailures) {
+    if (!f.checked || f.occurred) continue;
+    const std::string name = "known failure of line " + std::to_string(f.line) + " (" + f.operation + " " + f.width +
+                             " " + f.kind + ") no longer occurs";
+    points.push_back("not ok %N - " + name + (report.settings.failOnFixed ? "" : " # TODO fixed"));
+  }
+  std::string out = "TAP version 13\n1.." + std::to_string(points.size()) + "\n";
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    std::string& point = points[i];
+    point.replace(point.find("%N"), 2, std::to_string(i + 1));
+    out += point + "\n";
+  }
+  return out;
 }

@@ -1,4 +1,4 @@
-#include "harness/shards.h"
+#include "harness/shards/shards.h"
 
 #include <cstdlib>
 #include <optional>
@@ -12,29 +12,28 @@ namespace {
 
 const std::string Forms = "expected K/N with 1 <= K <= N, 'slurm' or 'indexed/N'";
 
-std::uint64_t Variable(const TEnvironment& environment, const char* name, const std::string& shard, const char* what) {
+std::uint64_t Variable(const TEnvironment& environment, const char* name, const char* what) {
   const char* text = environment(name);
-  if (!text || !*text) throw TWorkbenchError("--shard " + shard + ": " + name + " is not set (" + what + ")");
+  if (!text || !*text) throw TShardError(std::string(name) + " is not set (" + what + ")");
   const std::optional<std::uint64_t> value = DecimalUint64(text);
   if (!value)
-    throw TWorkbenchError("--shard " + shard + ": " + name + "='" + text + "' is not a whole number from 0 to 18446744073709551615");
+    throw TShardError(std::string(name) + "='" + text + "' is not a whole number from 0 to 18446744073709551615");
   return *value;
 }
 
 }  // namespace
 
 TShard ParseShard(std::string_view text, const TEnvironment& environment) {
-  const std::string shown(text);
   TShard shard;
   if (text == "slurm") {
     const char* array = "not a task of a Slurm array job";
-    const std::uint64_t id = Variable(environment, "SLURM_ARRAY_TASK_ID", shown, array);
-    const std::uint64_t min = Variable(environment, "SLURM_ARRAY_TASK_MIN", shown, array);
-    shard.of = Variable(environment, "SLURM_ARRAY_TASK_COUNT", shown, array);
+    const std::uint64_t id = Variable(environment, "SLURM_ARRAY_TASK_ID", array);
+    const std::uint64_t min = Variable(environment, "SLURM_ARRAY_TASK_MIN", array);
+    shard.of = Variable(environment, "SLURM_ARRAY_TASK_COUNT", array);
     const char* given = environment("SLURM_ARRAY_TASK_STEP");
-    const std::uint64_t step = given && *given ? Variable(environment, "SLURM_ARRAY_TASK_STEP", shown, array) : 1;
+    const std::uint64_t step = given && *given ? Variable(environment, "SLURM_ARRAY_TASK_STEP", array) : 1;
     if (id < min || step == 0 || (id - min) % step != 0 || (id - min) / step >= shard.of)
-      throw TWorkbenchError("--shard slurm: task " + std::to_string(id) + " is not one of " + std::to_string(shard.of) +
+      throw TShardError("task " + std::to_string(id) + " is not one of " + std::to_string(shard.of) +
                             " tasks from " + std::to_string(min) + " in steps of " + std::to_string(step) +
                             " (give the array as --array=FIRST-LAST, without gaps)");
     shard.index = (id - min) / step + 1;
@@ -43,26 +42,24 @@ TShard ParseShard(std::string_view text, const TEnvironment& environment) {
   const auto slash = text.find('/');
   const std::optional<std::uint64_t> of =
       slash == std::string_view::npos ? std::nullopt : DecimalUint64(text.substr(slash + 1));
-  if (!of) throw TWorkbenchError("--shard " + shown + ": " + Forms + ", each number from 1 to 18446744073709551615");
+  if (!of) throw TShardError(Forms + ", each number from 1 to 18446744073709551615");
   shard.of = *of;
   if (text.substr(0, slash) == "indexed") {
-    const std::uint64_t index = Variable(environment, "JOB_COMPLETION_INDEX", shown, "not a pod of a Kubernetes Indexed Job");
+    const std::uint64_t index = Variable(environment, "JOB_COMPLETION_INDEX", "not a pod of a Kubernetes Indexed Job");
     if (index >= shard.of)
-      throw TWorkbenchError("--shard " + shown + ": JOB_COMPLETION_INDEX=" + std::to_string(index) +
+      throw TShardError("JOB_COMPLETION_INDEX=" + std::to_string(index) +
                             " is not below the " + std::to_string(shard.of) + " completions given");
     shard.index = index + 1;
     return shard;
   }
   const std::optional<std::uint64_t> index = DecimalUint64(text.substr(0, slash));
   if (!index || *index < 1 || *index > shard.of)
-    throw TWorkbenchError("--shard " + shown + ": " + Forms + ", each number from 1 to 18446744073709551615");
+    throw TShardError(Forms + ", each number from 1 to 18446744073709551615");
   shard.index = *index;
   return shard;
 }
 
-TShard ParseShard(std::string_view text) {
-  return ParseShard(text, [](const char* name) -> const char* { return std::getenv(name); });
-}
+const char* ProcessEnvironment(const char* name) { return std::getenv(name); }
 
 namespace {
 
@@ -102,10 +99,14 @@ std::uint64_t ScaledPart(std::uint64_t total, std::uint64_t k, std::uint64_t n) 
 std::uint64_t ShardBegin(const TShard& shard, std::uint64_t total) { return ScaledPart(total, shard.index - 1, shard.of); }
 std::uint64_t ShardEnd(const TShard& shard, std::uint64_t total) { return ScaledPart(total, shard.index, shard.of); }
 
+void RequireItemsInShard(const TShard& shard, std::uint64_t total, const char* items) {
+  if (shard.of > total) throw TShardError(std::string("more parts than ") + items);
+}
+
 void CheckShards(const std::vector<std::string>& names, const std::vector<std::optional<TShard>>& shards) {
   std::set<std::uint64_t> seen;
   for (std::size_t i = 0; i < names.size(); ++i) {
-    if (!shards[i]) throw TWorkbenchError(names[i] + ": not the JSON of a run with --shard");
+    if (!shards[i]) throw TWorkbenchError(names[i] + ": not the JSON of a shard of a run");
     if (shards[i]->of != shards[0]->of)
       throw TWorkbenchError(names[i] + ": a shard of " + std::to_string(shards[i]->of) + " parts, " + names[0] +
                             " one of " + std::to_string(shards[0]->of));

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "harness/machine/run_origin.h"
-#include "harness/shards.h"
+#include "harness/shards/shards.h"
 
 // The parts are shards 1 to N of one N, each once (CheckShards), of one version, CPU model and
 // library (CheckSameOrigin); TWorkbenchError naming the part otherwise. `name(part)`,
