@@ -109,6 +109,7 @@ void AddCaseOptions(CLI::App& validate, TCaseOptions& options, const TCaseOption
   for (CLI::Option* option : {cases, file}) {
     option->excludes(links.verbose);
     option->excludes(links.exhaustive);
+    option->excludes(links.sweepsOnly);
   }
   write->excludes(links.matrix);
   file->excludes(links.matrix);

@@ -25,16 +25,6 @@ inline constexpr int ExitUnusable = 2;
 // model.
 inline constexpr int ExitUnitFault = 3;
 
-struct TValidateRequest {
-  std::vector<TRoutine> candidates;
-  std::vector<TControlChoice> controls;  // one, or all twelve for --matrix
-  bool matrix = false;
-  bool verbose = false;
-  bool json = false;
-  std::string junit;  // --junit FILE
-};
-int RunValidate(const TValidateRequest& request);
-
 struct TBenchmarkRequest {
   std::vector<TBenchTarget> targets;
   TControlChoice control;
