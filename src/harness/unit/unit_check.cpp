@@ -14,6 +14,7 @@
 #include "core/control_word.h"
 #include "core/errors.h"
 #include "core/text_format.h"
+#include "harness/cases/case_line.h"
 #include "harness/cases/random_cases.h"
 #include "harness/report/output_file.h"
 #include "harness/shards/shards.h"
@@ -71,7 +72,7 @@ TExtendedBits ReadRegister(const TX87Probe& probe, unsigned stackIndex) {
 
 bool Same(TExtendedBits a, TExtendedBits b) { return a.significand == b.significand && a.signExponent == b.signExponent; }
 
-std::string ExtendedText(TExtendedBits v) { return HexText(v.signExponent, 4) + ":" + HexDigits(v.significand, 16); }
+std::string ExtendedText(TExtendedBits v) { return OperandBitsText(TSweepWidth::Extended, {v.significand, v.signExponent}); }
 
 void FillOperand(TX87Probe& probe, const TCaseOperand& operand) {
   std::memcpy(probe.operand, &operand.bits, 8);
@@ -625,8 +626,7 @@ std::optional<TUnitKind> UnitKindFromName(std::string_view name) {
 }
 
 std::string UnitOperandText(TSweepWidth width, const TCaseOperand& operand) {
-  if (width == TSweepWidth::Extended) return ExtendedText({operand.bits, operand.signExponent});
-  return HexText(operand.bits, width == TSweepWidth::Double ? 16 : 8);
+  return OperandBitsText(width, operand);
 }
 
 std::string UnitResultText(TX87Operation operation, const TX87Outcome& outcome) {
