@@ -9,7 +9,7 @@
 #include "cli/command_options.h"
 #include "cli/commands.h"
 #include "cli/json_output.h"
-#include "cli/progress.h"
+#include "cli/progress_line.h"
 #include "core/candidates.h"
 #include "core/errors.h"
 #include "core/figure_text.h"
@@ -24,7 +24,7 @@
 int RunBenchmark(const TBenchmarkRequest& request) {
   // Before any work: a run of minutes must not end in an output that cannot be written.
   CheckReportFiles(request.report);
-  if (!PinForTiming(request.cpu)) return ExitUnusable;
+  PinForTiming(request.cpu);
   nlohmann::ordered_json warnings = nlohmann::ordered_json::array();
   const auto warn = [&warnings](const std::string& warning) {
     ReportWarning(warning);
@@ -32,7 +32,7 @@ int RunBenchmark(const TBenchmarkRequest& request) {
   };
   for (const std::string& warning : MachineWarnings(request.cpu)) warn(warning);
   ApplyControlChoice(request.control);
-  TProgress progress(true);
+  TProgressLine progress(true);
   const TBenchmarkRecord record =
       RunBenchmarkPlan({request.targets, request.repeat, request.timed, request.cpu}, progress.Report());
 
@@ -119,16 +119,14 @@ class TBenchmarkCommand : public TCommand {
             "LABELs: what \"Benchmark All\" runs, RoundExtendedRTL, RoundDoubleRTL, RoundSingleRTL,\n"
             "then the seven candidates in list order.")) {
     AddControlOptions(command_, control_);
-    repeatOption_ = command_
-                        .add_option("--repeat", repeat_,
-                                    "Run each N times; the line then also gives the minimum, median\n"
-                                    "and maximum nanoseconds per conversion (steady clock), followed by\n"
-                                    "the cost per conversion less the loop and the fixed-argument\n"
-                                    "throughput in ns and TSC ticks; the figure is the last run's")
-                        ->check(CLI::Range(1, 1000000))
+    repeatOption_ = RequireNumberIn(command_.add_option("--repeat", repeat_,
+                                                        "Run each N times; the line then also gives the minimum, median\n"
+                                                        "and maximum nanoseconds per conversion (steady clock), followed by\n"
+                                                        "the cost per conversion less the loop and the fixed-argument\n"
+                                                        "throughput in ns and TSC ticks; the figure is the last run's"),
+                                    1, 1000000)
                         ->type_name("N");
-    command_.add_option("--cpu", cpu_, "Pin the process to CPU N before the runs (refused when it may\nnot run there)")
-        ->type_name("N");
+    AddCpuOption(command_, cpu_, "Pin the process to CPU N before the runs (refused when it may\nnot run there)");
     AddJsonFlag(command_, json_);
     const auto [html, svg] = AddReportOptions(command_, report_);
     html->needs(repeatOption_);

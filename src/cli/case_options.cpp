@@ -7,9 +7,9 @@
 
 #include "cli/case_report.h"
 #include "cli/junit_output.h"
-#include "cli/progress.h"
+#include "cli/number_option.h"
+#include "cli/progress_line.h"
 #include "cli/shard_option.h"
-#include "cli/whole_number_option.h"
 #include "harness/cases/case_junit.h"
 #include "harness/cases/case_run.h"
 #include "harness/report/output_file.h"
@@ -50,11 +50,11 @@ void AddCaseOptions(CLI::App& validate, TCaseOptions& options, const TCaseOption
                       "exact model of the x87 store on every case")
           ->check(CLI::IsMember({"edges", "random"}))
           ->type_name("edges|random");
-  auto* count = RequireWholeNumberFrom(
-                    validate.add_option("--count", options.count, "With --cases random: the cases per width (default 1000000)"), 1)
+  auto* count = RequireNumberIn<std::uint64_t>(
+                    validate.add_option("--count", options.count, "With --cases random: the cases per width (default 1000000)"), 1, UINT64_MAX)
                     ->type_name("N");
-  auto* seed = RequireWholeNumberFrom(
-                   validate.add_option("--seed", options.seed, "With --cases random: the seed that makes the cases (default 1)"), 0)
+  auto* seed = RequireNumberIn<std::uint64_t>(
+                   validate.add_option("--seed", options.seed, "With --cases random: the seed that makes the cases (default 1)"), 0, UINT64_MAX)
                    ->type_name("S");
   auto* file = validate
                    .add_option("--cases-file", options.casesFile,
@@ -170,7 +170,7 @@ int RunCaseValidation(const std::vector<std::string>& labels, const TCandidateSe
     TakeCaseFileRounding(*input, roundingGiven, request.controls);
     SelectCaseFileCandidates(*input, request, !labels.empty());
   }
-  TProgress progress;
+  TProgressLine progress;
   const TCaseRunReport report = RunCases(request, progress.Report());
   progress.Clear();
   WriteJUnit(junit, {CaseRunJUnit(report)});

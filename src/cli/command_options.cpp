@@ -1,24 +1,13 @@
 #include "cli/command_options.h"
 
+#include <sched.h>
+
 #include <CLI/CLI.hpp>
 
-#include <charconv>
-#include <cstdio>
-#include <cmath>
 #include <string>
 
 #include "cli/commands.h"
 #include "harness/cases/testfloat_names.h"
-
-namespace {
-
-std::string Number(double value) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%g", value);
-  return text;
-}
-
-}  // namespace
 
 TControlOptions AddControlOptions(CLI::App& command, TControlChoice& control) {
   auto* precision = command
@@ -42,18 +31,8 @@ TControlOptions AddControlOptions(CLI::App& command, TControlChoice& control) {
   return {precision, rounding};
 }
 
-CLI::Option* RequireNumberIn(CLI::Option* option, double low, double high, bool whole) {
-  const std::string range = Number(low) + " to " + Number(high);
-  return option->check(CLI::Validator(
-      [=](std::string& text) -> std::string {
-        double value = 0;
-        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-        const bool number = error == std::errc() && end == text.data() + text.size() && std::isfinite(value);
-        if (!number || value < low || value > high || (whole && value != std::floor(value)))
-          return "'" + text + "' is not " + (whole ? "a whole number" : "a number") + " from " + range;
-        return {};
-      },
-      "", ""));
+CLI::Option* AddCpuOption(CLI::App& command, std::optional<int>& cpu, const std::string& description) {
+  return RequireNumberIn(command.add_option("--cpu", cpu, description), 0, CPU_SETSIZE - 1)->type_name("N");
 }
 
 void AddJsonFlag(CLI::App& command, bool& json) {

@@ -76,7 +76,7 @@ class TCompareCommand : public TCommand {
     command_.add_option(std::string(CompareNewSideOption), request_.next)->group("");
     RequireNumberIn(command_.add_option("--fail-above", request_.failAbove,
                                         "Exit with status 1 when a run got slower by more than PCT percent"),
-                    0, 1e6)
+                    0.0, 1e6)
         ->type_name("PCT");
   }
 

@@ -8,7 +8,8 @@
 #include "cli/commands.h"
 #include "cli/json_output.h"
 #include "cli/junit_output.h"
-#include "cli/progress.h"
+#include "cli/number_option.h"
+#include "cli/progress_line.h"
 #include "cli/shard_option.h"
 #include "core/control_settings.h"
 #include "harness/exhaustive/exhaustive_junit.h"
@@ -20,7 +21,7 @@ namespace {
 // The lines wait for the whole run: a fault of the unit that any candidate's check finds makes
 // every verdict of the run untrusted.
 int PrintExhaustiveRun(const TExhaustiveRequest& request, bool json, const std::string& junit) {
-  TProgress progress;
+  TProgressLine progress;
   const TExhaustiveRun run =
       RunExhaustive(request, progress.Report(), [&](const TExhaustiveEntry&) { progress.Clear(); });
   if (json) PrintJson(ExhaustiveRunJson(run));
@@ -58,8 +59,8 @@ CLI::Option* AddExhaustiveOptions(CLI::App& validate, TExhaustiveOptions& option
                                        "at fault and the exit status is 3. Default LABELs: the Single\n"
                                        "ones of the default run");
   for (CLI::Option* option : excluded) exhaustive->excludes(option);
-  validate.add_option("--stride", options.stride, "With --exhaustive: check every N-th pattern only, from 0")
-      ->check(CLI::Range(std::uint64_t{1}, SinglePatternCount))
+  RequireNumberIn(validate.add_option("--stride", options.stride, "With --exhaustive: check every N-th pattern only, from 0"),
+                  std::uint64_t{1}, SinglePatternCount)
       ->type_name("N")
       ->needs(exhaustive);
   return exhaustive;

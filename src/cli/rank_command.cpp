@@ -12,7 +12,7 @@
 #include "cli/command_options.h"
 #include "cli/commands.h"
 #include "cli/json_output.h"
-#include "cli/progress.h"
+#include "cli/progress_line.h"
 #include "core/text_format.h"
 #include "harness/machine/machine_warnings.h"
 #include "harness/machine/run_context.h"
@@ -23,7 +23,7 @@
 int RunRank(const TRankRequest& request) {
   // Before any work: a run of minutes must not end in an output that cannot be written.
   CheckReportFiles(request.report);
-  if (!PinForTiming(request.cpu)) return ExitUnusable;
+  PinForTiming(request.cpu);
   nlohmann::ordered_json warnings = nlohmann::ordered_json::array();
   for (const std::string& warning : MachineWarnings(request.cpu)) {
     ReportWarning(warning);
@@ -31,7 +31,7 @@ int RunRank(const TRankRequest& request) {
   }
   ApplyControlChoice(request.control);
 
-  TProgress progress(true);
+  TProgressLine progress(true);
   auto outcome = RankTargets({request.targets, request.seconds, request.rounds, request.baselines, request.validate},
                              request.control, progress.Report());
   if (const auto* refusal = std::get_if<TRankRefusal>(&outcome)) {
@@ -143,13 +143,13 @@ class TRankCommand : public TCommand {
     AddControlOptions(command_, control_);
     auto* seconds =
         RequireNumberIn(command_.add_option("--seconds", seconds_, "Rank for S seconds (default 3; at least 6 rounds)"),
-                        0, 3600)
+                        0.0, 3600.0)
             ->type_name("S");
     RequireNumberIn(command_.add_option("--rounds", rounds_, "Rank for N counted rounds of each width instead"),
-                    double(MinimumMedianIntervalSample), 1000000, true)
+                    int(MinimumMedianIntervalSample), 1000000)
         ->type_name("N")
         ->excludes(seconds);
-    command_.add_option("--cpu", cpu_, "Pin the process to CPU N before the trials")->type_name("N");
+    AddCpuOption(command_, cpu_, "Pin the process to CPU N before the trials");
     command_
         .add_option("--baseline", baselines_,
                     "Divide the costs of LABEL's width by LABEL's, round by round, instead\n"

@@ -27,11 +27,6 @@ struct TUnitOptions {
   unsigned threads = 0;
 };
 
-// Exit statuses: as roundbench-cli's (commands.h).
-inline constexpr int UnitExitConforms = 0;
-inline constexpr int UnitExitUnusable = 2;
-inline constexpr int UnitExitNotConforming = 3;
-
 void AddUnitOptions(CLI::App& app, TUnitOptions& options);
 
 // Runs the check as the options ask, prints its report and returns the exit status. Throws

@@ -12,7 +12,7 @@
 #include "cli/json_output.h"
 #include "cli/junit_output.h"
 #include "cli/loaded_routines.h"
-#include "cli/progress.h"
+#include "cli/progress_line.h"
 #include "harness/report/output_file.h"
 #include "harness/sweeps/sweep_run.h"
 #include "harness/sweeps/sweep_views.h"
@@ -22,7 +22,7 @@ namespace {
 // The run's lines as each entry finishes (--json: its document at the end), the errors on stderr
 // after each entry's lines, as the window shows an error after the command has appended it.
 int PrintSweepRun(const TSweepRequest& request, bool verbose, bool json, const std::string& junit) {
-  TProgress progress;
+  TProgressLine progress;
   const TSweepRun run = RunSweeps(request, progress.Report(), [&](const TSweepEntry& entry, const TSweepRun& sofar) {
     progress.Clear();
     if (!json) {

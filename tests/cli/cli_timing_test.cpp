@@ -144,8 +144,11 @@ TEST_F(CliCpu, RefusesACpuItMayNotRunOn) {
     const TProcessResult run = Cli({"benchmark", "--cpu", std::to_string(cpu), "RoundSingleRTL"});
     EXPECT_EQ(run.exitStatus, 2);
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, "roundbench-cli: --cpu: CPU " + std::to_string(cpu) + " is not available (CPUs " +
-                           CpuListText(allowed) + ")\n");
+    // What no CPU set can name is refused as a number out of range.
+    EXPECT_EQ(run.err, cpu >= 0 && cpu < CPU_SETSIZE ? "roundbench-cli: --cpu: CPU " + std::to_string(cpu) +
+                                                           " is not available (CPUs " + CpuListText(allowed) + ")\n"
+                                                     : "roundbench-cli: --cpu: '" + std::to_string(cpu) +
+                                                           "' is not a whole number from 0 to 1023\n");
   }
   const TProcessResult word = Cli({"benchmark", "--cpu", "two", "RoundSingleRTL"});
   EXPECT_EQ(word.exitStatus, 2);

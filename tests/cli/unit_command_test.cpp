@@ -185,3 +185,27 @@ TEST(StaticUnitUnderQemu, X86_64) { CheckUnderQemu(QEMU_X86_64, ROUNDBENCH_UNIT)
 TEST(StaticUnitUnderQemu, I386) { CheckUnderQemu(QEMU_I386, ROUNDBENCH_UNIT_I386); }
 
 }  // namespace
+
+// Guests of older generations (qemu-i386's CPU models): CPUID decides what is probed. Without
+// SSE3 (pentium3) the FISTTP groups are not probed; without SSE (pentium2) MXCSR is not either;
+// the rest runs and is reported, never a SIGILL.
+TEST(StaticUnitUnderQemu, OlderCpusGetAReport) {
+  if (access(QEMU_I386, X_OK) != 0) GTEST_SKIP() << "qemu-i386 is not installed";
+  for (const char* model : {"pentium2", "pentium3"}) {
+    const TProcessResult run = RunProcess(QEMU_I386, {"-cpu", model, ROUNDBENCH_UNIT_I386, "--threads", "4", "--count", "50", "--json"});
+    ASSERT_EQ(run.exitStatus, 3) << model << ": " << run.err;  // qemu's own x87 departures
+    const json report = ParseJson(run);
+    EXPECT_EQ(report["cpu"]["sse"], std::string(model) == "pentium3") << model;
+    EXPECT_EQ(report["cpu"]["sse3"], false) << model;
+    EXPECT_EQ(report["notProbed"].size(), std::string(model) == "pentium2" ? 1u : 0u) << report["notProbed"];
+    ASSERT_EQ(report["groups"].size(), 27u) << model;
+    for (const json& group : report["groups"]) {
+      const bool fisttp = group["operation"].get<std::string>().starts_with("FISTTP");
+      EXPECT_EQ(group["notProbed"], fisttp ? json("the CPU has no SSE3") : json(nullptr)) << group["operation"];
+      EXPECT_EQ(group["probes"].get<std::uint64_t>() == 0, fisttp) << group["operation"];
+    }
+  }
+  const TProcessResult text = RunProcess(QEMU_I386, {"-cpu", "pentium2", ROUNDBENCH_UNIT_I386, "--threads", "4", "--count", "0"});
+  EXPECT_NE(text.out.find("\nMXCSR: not probed: the CPU has no SSE\n"), std::string::npos) << text.out;
+  EXPECT_NE(text.out.find("\nFISTTP m64 extended: not probed: the CPU has no SSE3\n"), std::string::npos) << text.out;
+}

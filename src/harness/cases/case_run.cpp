@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <memory>
 #include <thread>
-#include <cstdio>
+#include <tuple>
 
 #include "core/errors.h"
 #include "core/verdict_text.h"
@@ -61,7 +61,8 @@ TCaseCounts CheckEntry(const TRoutine& candidate, const TCaseCheckOptions& optio
   struct TOutcome {
     TCaseFileCheck check;
     TCheckedFault fault;
-    char fileError[512];  // trivially copyable, for the way back from a child process
+    std::optional<std::string> fileError;
+    auto Fields() { return std::tie(check, fault, fileError); }
   };
   const TIsolated<TOutcome> run = RunChecked<TOutcome>(candidate, [&](TCallCheck callCheck) {
     TCaseCheckOptions checked = options;
@@ -70,7 +71,7 @@ TCaseCounts CheckEntry(const TRoutine& candidate, const TCaseCheckOptions& optio
     try {
       outcome.check = check(candidate.routine, checked);
     } catch (const TCaseFileError& error) {
-      std::snprintf(outcome.fileError, sizeof outcome.fileError, "%s", error.what());
+      outcome.fileError = error.what();
     }
     outcome.fault = TakeCheckedFault();
     return outcome;
@@ -79,7 +80,7 @@ TCaseCounts CheckEntry(const TRoutine& candidate, const TCaseCheckOptions& optio
     entry.error = run.failure;
     return {};
   }
-  if (run.result->fileError[0] != '\0') throw TWorkbenchError(run.result->fileError);
+  if (run.result->fileError) throw TWorkbenchError(*run.result->fileError);
   entry.result = run.result->check.result;
   const auto& change = entry.result.unitChange;
   entry.error = CheckedError(change ? std::optional(change->watch) : std::nullopt, run.result->fault);

@@ -1,4 +1,4 @@
-// The unit check's report as the command line shows it: lines, one JSON document, JUnit XML.
+// The views of the unit check's report: its lines, one JSON document, JUnit XML.
 #pragma once
 
 #include <nlohmann/json.hpp>
@@ -6,8 +6,8 @@
 
 #include "harness/unit/unit_check.h"
 
-// `knownFailuresFile`: the file's name, for the lines on the known failures; empty without one.
-std::string UnitReportText(const TUnitReport& report, const std::string& knownFailuresFile);
+// The lines; the known failures under the name of their file (the settings').
+std::string UnitReportText(const TUnitReport& report);
 nlohmann::ordered_json UnitReportJson(const TUnitReport& report);
 // One test case per operation, width and control word; a control word that showed only known
 // kinds is skipped with the kinds named.

@@ -8,13 +8,13 @@
 
 #include "harness/progress.h"
 
-class TProgress {
+class TProgressLine {
  public:
   // Enabled when stderr is a terminal, and stdout too with `alsoStdout`.
-  explicit TProgress(bool alsoStdout = false);
-  ~TProgress() { Clear(); }
-  TProgress(const TProgress&) = delete;
-  TProgress& operator=(const TProgress&) = delete;
+  explicit TProgressLine(bool alsoStdout = false);
+  ~TProgressLine() { Clear(); }
+  TProgressLine(const TProgressLine&) = delete;
+  TProgressLine& operator=(const TProgressLine&) = delete;
 
   // Replaces the line with `text`. Called before a run starts, never inside one.
   void Show(std::string_view text);

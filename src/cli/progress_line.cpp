@@ -1,14 +1,14 @@
-#include "cli/progress.h"
+#include "cli/progress_line.h"
 
 #include <unistd.h>
 
 #include <cstdio>
 #include <iostream>
 
-TProgress::TProgress(bool alsoStdout)
+TProgressLine::TProgressLine(bool alsoStdout)
     : enabled_(isatty(STDERR_FILENO) == 1 && (!alsoStdout || isatty(STDOUT_FILENO) == 1)) {}
 
-void TProgress::Show(std::string_view text) {
+void TProgressLine::Show(std::string_view text) {
   if (!enabled_) return;
   std::cout.flush();
   // Carriage return, the text, then erase what a longer earlier line left behind.
@@ -17,7 +17,7 @@ void TProgress::Show(std::string_view text) {
   shown_ = true;
 }
 
-void TProgress::Clear() {
+void TProgressLine::Clear() {
   if (!shown_) return;
   std::fputs("\r\033[K", stderr);
   std::fflush(stderr);

@@ -1,4 +1,4 @@
-#include "cli/unit_report_output.h"
+#include "harness/unit/unit_views.h"
 
 #include <algorithm>
 #include <sstream>
@@ -88,11 +88,16 @@ nlohmann::ordered_json CaseJson(const TUnitCase& c) {
 
 }  // namespace
 
-std::string UnitReportText(const TUnitReport& report, const std::string& knownFailuresFile) {
+std::string UnitReportText(const TUnitReport& report) {
   std::string out = "unit: " + SettingsText(report.settings) + ", under 12 control words: " +
                     std::to_string(TotalProbes(report)) + " probes\n";
+  for (const TUnitReport::TNotProbed& part : report.notProbed) out += part.part + ": not probed: " + part.reason + "\n";
   for (const TUnitGroup& g : report.groups) {
     out += GroupName(g) + ": ";
+    if (!g.notProbed.empty()) {
+      out += "not probed: " + g.notProbed + "\n";
+      continue;
+    }
     std::size_t unknown = 0;
     for (const TUnitKindResult& k : g.kinds) unknown += !k.known;
     if (g.kinds.empty()) {
@@ -112,7 +117,7 @@ std::string UnitReportText(const TUnitReport& report, const std::string& knownFa
     }
   }
   if (!report.knownFailures.empty()) {
-    out += "Known failures (" + knownFailuresFile + "):\n";
+    out += "Known failures (" + report.settings.knownFailuresFile + "):\n";
     for (const TKnownFailure& f : report.knownFailures)
       out += "  line " + std::to_string(f.line) + ": " + f.operation + " " + f.width + " " + f.kind + ": " +
              KnownStatus(f) + (f.checked && !f.occurred ? " (it no longer occurs)" : "") + "\n";
@@ -141,6 +146,7 @@ nlohmann::ordered_json UnitReportJson(const TUnitReport& report) {
                       {"cases", g.cases},
                       {"probes", g.probes},
                       {"conforms", g.Conforms()},
+                      {"notProbed", g.notProbed.empty() ? nullptr : nlohmann::ordered_json(g.notProbed)},
                       {"kinds", kinds}});
   }
   nlohmann::ordered_json known = nlohmann::ordered_json::array();
@@ -155,8 +161,13 @@ nlohmann::ordered_json UnitReportJson(const TUnitReport& report) {
                                      {"seed", s.seed},
                                      {"shard", std::to_string(s.shard.index) + "/" + std::to_string(s.shard.of)},
                                      {"casesDir", s.casesDir.empty() ? nullptr : nlohmann::ordered_json(s.casesDir)}};
+  nlohmann::ordered_json notProbed = nlohmann::ordered_json::array();
+  for (const TUnitReport::TNotProbed& part : report.notProbed)
+    notProbed.push_back({{"part", part.part}, {"reason", part.reason}});
   return {{"command", "unit"},
           {"settings", settings},
+          {"cpu", {{"vendor", report.cpu.vendor}, {"brand", report.cpu.brand}, {"sse", report.cpu.sse}, {"sse3", report.cpu.sse3}}},
+          {"notProbed", notProbed},
           {"conforms", report.Conforms()},
           {"probes", TotalProbes(report)},
           {"seconds", report.seconds},
@@ -170,7 +181,7 @@ std::string UnitReportJUnit(const TUnitReport& report) {
     std::string suiteName = "unit " + std::string(X87OperationName(g.operation));
     if (suites.empty() || suites.back().Name != suiteName) suites.push_back({suiteName, {}});
     for (const TUnitControlResult& control : g.controls) {
-      if (control.probes == 0) continue;
+      if (control.probes == 0 && g.notProbed.empty()) continue;
       TJUnitCase test;
       test.ClassName = "roundbench.unit." + std::string(X87OperationName(g.operation)) + "." +
                        std::string(RoundWidthName(g.width));
@@ -184,7 +195,10 @@ std::string UnitReportJUnit(const TUnitReport& report) {
         std::string& list = isKnown ? known : unknown;
         list += std::string(list.empty() ? "" : ", ") + std::string(UnitKindName(kind));
       }
-      if (!unknown.empty()) {
+      if (!g.notProbed.empty()) {
+        test.Outcome = TJUnitCase::TOutcome::Skipped;
+        test.Message = "not probed: " + g.notProbed;
+      } else if (!unknown.empty()) {
         test.Outcome = TJUnitCase::TOutcome::Failed;
         test.Message = std::to_string(control.disagreements) + " of " + std::to_string(control.probes) +
                        " probes disagree: " + unknown;

@@ -1,0 +1,29 @@
+// What the unit check needs of the operating system, behind one small seam: threads to run the
+// work items on, a clock, and SIGFPE caught around an unmasked probe. unit_system.cpp holds them
+// for Linux; a freestanding build gives its own.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+
+#include "harness/unit/x87_probe.h"
+
+// Calls work(i) once for each i below count, on up to `threads` threads (0: one per core).
+void RunOnThreads(std::size_t count, unsigned threads, const std::function<void(std::size_t)>& work);
+
+// Seconds from a steady clock.
+double UnitClockSeconds();
+
+// What reached the SIGFPE handler: the si_code (Linux's numbering, below) and the address.
+struct TUnitSignal {
+  bool caught = false;
+  int code = 0;
+  const void* address = nullptr;
+};
+inline constexpr int FpeInvalidCode = 7;  // FPE_FLTINV
+
+// Runs body() with SIGFPE caught by RunProbeCatchingSigfpe, the handler before it restored after.
+void WithSigfpeCaught(const std::function<void()>& body);
+// Calls function(&probe), the probe filled in; a SIGFPE it raises (at the probe's FWAIT) is caught
+// and left, the caller's control word and MXCSR loaded again. Only inside WithSigfpeCaught.
+TUnitSignal RunProbeCatchingSigfpe(TX87Probe& probe, TX87ProbeFunction function);
