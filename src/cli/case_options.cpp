@@ -7,10 +7,11 @@
 #include <memory>
 
 #include "cli/case_report.h"
-#include "cli/junit_output.h"
-#include "cli/progress_line.h"
 #include "cli/declared_files.h"
+#include "cli/junit_output.h"
 #include "cli/number_option.h"
+#include "cli/progress_line.h"
+#include "cli/shard_option.h"
 #include "core/width.h"
 #include "harness/cases/case_junit.h"
 #include "harness/cases/case_run.h"
@@ -169,7 +170,7 @@ int RunCaseValidation(const std::vector<std::string>& labels, const TCandidateSe
   s.flagsAll = options.flags == "all";
   if (!options.shard.empty()) {
     if (s.cases != "random") throw TUsageError("--shard divides a random or an exhaustive run");
-    s.shard = ParseShard(options.shard);
+    s.shard = ParseShardOption(options.shard);
   }
   if (s.cases == "random") {
     s.count = options.count;

@@ -8,7 +8,9 @@
 
 #include "cli/commands.h"
 #include "cli/declared_files.h"
+#include "core/errors.h"
 #include "harness/cases/testfloat_names.h"
+#include "harness/report/output_file.h"
 
 TControlOptions AddControlOptions(CLI::App& command, TControlChoice& control) {
   auto* precision = command
@@ -49,6 +51,20 @@ std::pair<CLI::Option*, CLI::Option*> AddReportOptions(CLI::App& command, TRepor
                    ->type_name("FILE");
   auto* svg = WritesFile(command.add_option("--svg", files.svg, "Write the box plots alone as an SVG picture (checked before\nthe run, written whole)"))->type_name("FILE");
   return {html, svg};
+}
+
+void CheckReportFiles(const TReportFiles& files) {
+  std::vector<std::pair<std::string, std::string>> outputs;
+  if (!files.html.empty()) outputs.emplace_back("--html", files.html);
+  if (!files.svg.empty()) outputs.emplace_back("--svg", files.svg);
+  CheckDistinctOutputs(outputs);
+  for (const auto& [option, path] : outputs) {
+    try {
+      CheckWritable(path);
+    } catch (const TWorkbenchError& error) {
+      throw TWorkbenchError(option + ": " + error.what());
+    }
+  }
 }
 
 void SetCommandFooter(CLI::App& command, std::string_view output, std::string_view examples, bool showsProgress) {

@@ -3,20 +3,19 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
-#include <fstream>
 #include <iostream>
-#include <sstream>
 
 #include "cli/declared_files.h"
 #include "cli/exit_status.h"
 #include "cli/json_output.h"
-#include "cli/unit_report_output.h"
 #include "cli/number_option.h"
+#include "cli/shard_option.h"
 #include "core/errors.h"
 #include "harness/report/output_file.h"
-#include "harness/shards.h"
+#include "harness/shards/shards.h"
 #include "harness/unit/unit_case_file.h"
 #include "harness/unit/unit_check.h"
+#include "harness/unit/unit_views.h"
 
 namespace {
 
@@ -46,19 +45,16 @@ std::vector<std::string> CaseFileNames(const TUnitOptions& options) {
   return names;
 }
 
-std::string ReadWhole(const std::string& path) {
-  std::ifstream in(path);
-  if (!in) throw TWorkbenchError("cannot open the known-failures file " + path);
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) throw TWorkbenchError(path + ": cannot be read");
-  return text.str();
-}
-
 }  // namespace
 
 void AddUnitOptions(CLI::App& app, TUnitOptions& options) {
-  app.add_flag("--json", options.json, "Print one JSON document with the same content instead of\nthe lines");
+  auto* json = app.add_flag("--json", options.json, "Print one JSON document with the same content instead of\nthe lines");
+  app.add_flag("--tap", options.tap,
+               "Print TAP version 14 instead of the lines: a test point per operation,\n"
+               "width and control word (known failures '# TODO', not probed '# SKIP')")
+      ->excludes(json);
+  app.add_flag("--fail-on-fixed", options.failOnFixed,
+               "A known failure that no longer occurs makes the run fail (exit status 3)");
   WritesFile(app.add_option("--junit", options.junit,
                             "Also write the results as JUnit XML to FILE: one test case per\n"
                             "operation, width and control word"))
@@ -113,17 +109,16 @@ int RunUnit(const TUnitOptions& options) {
   settings.seed = options.seed;
   settings.casesDir = options.casesDir;
   settings.writeDir = options.writeDir;
+  settings.knownFailuresFile = options.knownFailures;
   settings.threads = options.threads;
-  if (!options.shard.empty()) settings.shard = ParseShard(options.shard);
+  settings.failOnFixed = options.failOnFixed;
+  if (!options.shard.empty()) settings.shard = ParseShardOption(options.shard);
   if (!settings.edges && settings.count == 0) throw TWorkbenchError("--no-edges with --count 0 leaves no case to check");
   for (const std::string& name : options.operations) settings.operations.push_back(OperationNamed(name));
   for (const std::string& name : options.widths) settings.widths.push_back(*WidthNamed(name));
-  std::vector<TKnownFailure> known;
-  if (!options.knownFailures.empty()) known = ReadKnownFailures(ReadWhole(options.knownFailures), options.knownFailures);
   if (!options.junit.empty()) CheckWritable(options.junit);
 
-  TUnitReport report = RunUnitCheck(settings);
-  ApplyKnownFailures(report, std::move(known));
+  const TUnitReport report = RunUnitCheck(settings);
   if (!options.junit.empty()) {
     TOutputFile junit(options.junit);
     junit.Stream() << UnitReportJUnit(report);
@@ -131,8 +126,10 @@ int RunUnit(const TUnitOptions& options) {
   }
   if (options.json)
     PrintJson(UnitReportJson(report));
+  else if (options.tap)
+    std::cout << UnitReportTap(report);
   else
-    std::cout << UnitReportText(report, options.knownFailures);
+    std::cout << UnitReportText(report);
   std::cout.flush();
   return report.Conforms() ? ExitPassed : ExitUnitFault;
 }
