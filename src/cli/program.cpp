@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <iostream>
 
+#include "cli/declared_files.h"
 #include "cli/exit_status.h"
 #include "core/errors.h"
 
@@ -61,6 +62,7 @@ int Run(const TProgram& program, CLI::App& app, int argc, char** argv) {
   if (const int parsed = Parse(program, app, argc, argv); parsed >= 0) return parsed;
   try {
     RefuseEmptyValues(app);
+    CheckDeclaredFiles(app);
     return program.run();
   } catch (const TWorkbenchError& error) {
     // Unusable input, what a part refused, or a fault outside a probe's own handling.
