@@ -8,18 +8,22 @@
 #include <cstdio>
 #include <iostream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "cli/command.h"
 #include "cli/command_options.h"
 #include "cli/commands.h"
+#include "cli/progress.h"
+#include "cli/top_level_help.h"
 #include "core/control_word.h"
 #include "core/errors.h"
 #include "core/version.h"
 #include "core/x87_fault.h"
 #include "harness/isolation/checked_run.h"
 #include "harness/machine/cpu_affinity.h"
+#include "harness/report/output_file.h"
 
 namespace {
 
@@ -53,7 +57,14 @@ void ReportError(std::string_view message) {
   std::cerr << "roundbench-cli: " << message << '\n';
 }
 
-void ReportWarning(std::string_view warning) { ReportError("warning: " + std::string(warning)); }
+namespace {
+// -q: warnings are not shown (they stay in the records, and so in --json).
+bool quiet = false;
+}  // namespace
+
+void ReportWarning(std::string_view warning) {
+  if (!quiet) ReportError("warning: " + std::string(warning));
+}
 
 bool PinForTiming(std::optional<int> cpu) {
   if (!cpu) return true;
@@ -66,7 +77,31 @@ bool PinForTiming(std::optional<int> cpu) {
 
 namespace {
 
+// -o FILE: what the command prints on stdout is kept in memory (so that no child process of a
+// loaded routine can flush a copy of it anywhere) and written to FILE once the command has ended,
+// whatever its verdict; a command that fails with an error leaves FILE as it was.
+template <typename Run>
+int RunWithOutput(const std::string& path, Run run) {
+  if (path.empty()) return run();
+  CheckWritable(path);
+  std::ostringstream kept;
+  std::streambuf* const terminal = std::cout.rdbuf(kept.rdbuf());
+  int status;
+  try {
+    status = run();
+  } catch (...) {
+    std::cout.rdbuf(terminal);
+    throw;
+  }
+  std::cout.rdbuf(terminal);
+  TOutputFile file(path);
+  file.Stream() << kept.str();
+  file.Commit();
+  return status;
+}
+
 int RunCommandLine(int argc, char** argv, const std::vector<TCandidateSource*>& sources) {
+  std::string outputPath;
   // The process starts as the workbench does: fault handler first, then the start-up word.
   // What a loaded routine writes to its child process's stdout is a warning here.
   SetRoutineOutputSink([](const std::string& notice) { ReportWarning(notice); });
@@ -87,9 +122,16 @@ int RunCommandLine(int argc, char** argv, const std::vector<TCandidateSource*>& 
   commands.push_back(MakeCompareCommand(app));
   commands.push_back(MakeMergeCommand(app));
   commands.push_back(MakeUnitCommand(app));
-  for (const auto& command : commands)
+  for (const auto& command : commands) {
     if (command->RunsCandidates())
       for (TCandidateSource* source : sources) source->AddOptions(command->Options());
+    command->Options().add_flag("-q,--quiet", quiet, "No progress line and no warnings on stderr, errors only");
+    command->Options()
+        .add_option("-o,--output", outputPath,
+                    "Write what the command prints on stdout to FILE instead, whole or not at all\n"
+                    "(a temporary file renamed into place once the command has ended)")
+        ->type_name("FILE");
+  }
   // Set once the commands exist: a command copies its parent's footer when it is created.
   app.footer(TopLevelFooter(commands));
 
@@ -99,8 +141,8 @@ int RunCommandLine(int argc, char** argv, const std::vector<TCandidateSource*>& 
     std::ranges::reverse(arguments);  // CLI11 takes them last first
     app.parse(arguments);
   } catch (const CLI::CallForHelp&) {
-    // Without a command, --help describes every command.
-    return PrintInformation(app.get_subcommands().empty() ? app.help("", CLI::AppFormatMode::All) : app.help());
+    // Without a command, --help is the summary of the commands; with one, that command's help.
+    return PrintInformation(app.get_subcommands().empty() ? TopLevelHelp(app) : app.help());
   } catch (const CLI::CallForAllHelp&) {
     return PrintInformation(app.help("", CLI::AppFormatMode::All));
   } catch (const CLI::CallForVersion& version) {
@@ -112,13 +154,14 @@ int RunCommandLine(int argc, char** argv, const std::vector<TCandidateSource*>& 
     return ExitUnusable;
   }
 
+  if (quiet) TProgress::Silence();
   try {
     for (const auto& command : commands) {
       if (!command->Options().parsed()) continue;
       TCandidateSet candidates;
       if (command->RunsCandidates())
         for (TCandidateSource* source : sources) source->Contribute(candidates);
-      return command->Run(candidates);
+      return RunWithOutput(outputPath, [&] { return command->Run(candidates); });
     }
     ReportError("a command is required: validate, benchmark, convert, rank, compare, merge or unit (see --help)");
     return ExitUnusable;

@@ -5,8 +5,14 @@
 #include <cstdio>
 #include <iostream>
 
+namespace {
+bool silenced = false;
+}  // namespace
+
 TProgress::TProgress(bool alsoStdout)
-    : enabled_(isatty(STDERR_FILENO) == 1 && (!alsoStdout || isatty(STDOUT_FILENO) == 1)) {}
+    : enabled_(!silenced && isatty(STDERR_FILENO) == 1 && (!alsoStdout || isatty(STDOUT_FILENO) == 1)) {}
+
+void TProgress::Silence() { silenced = true; }
 
 void TProgress::Show(std::string_view text) {
   if (!enabled_) return;

@@ -10,8 +10,10 @@
 
 class TProgress {
  public:
-  // Enabled when stderr is a terminal, and stdout too with `alsoStdout`.
+  // Enabled when stderr is a terminal, and stdout too with `alsoStdout`, unless silenced.
   explicit TProgress(bool alsoStdout = false);
+  // -q: no progress line for the rest of the process.
+  static void Silence();
   ~TProgress() { Clear(); }
   TProgress(const TProgress&) = delete;
   TProgress& operator=(const TProgress&) = delete;
