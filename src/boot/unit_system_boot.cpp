@@ -52,5 +52,5 @@ TUnitSignal RunProbeCatchingSigfpe(TX87Probe& probe, TX87ProbeFunction function)
     NoteUnitFault(fault, function);
     return {};
   }
-  return {true, SigfpeCode(fault.x87Status, fault.x87Control), reinterpret_cast<const void*>(fault.eip)};
+  return {true, SigfpeCode(fault.x87Status, fault.x87Control), reinterpret_cast<const void*>(fault.eip), TUnitHandlerState{}};
 }

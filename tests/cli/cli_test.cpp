@@ -4,8 +4,12 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <ctime>
+#include <fstream>
+#include <iterator>
 #include <regex>
 #include <string>
 #include <vector>
@@ -569,8 +573,65 @@ TEST(CliOutput, AnUnwritableStdoutIsAnError) {
   }
 }
 
-TEST(CliHelp, DescribesEveryCommandAndOption) {
+// --help is the summary a newcomer reads first: on one screen of a terminal (23 lines of 79
+// columns, the prompt below), every command of the whole text on a line of its own, and where to
+// read more.
+// -o FILE: the command's output goes to FILE, put in place whole once the command has ended,
+// whatever the verdict; a path that cannot be written is refused before any work, and a command
+// that ends in an error leaves the file as it was.
+TEST(CliOutput, TheOutputOptionWritesTheFileWhole) {
+  const std::string path = testing::TempDir() + "rb_output_" + std::to_string(getpid()) + ".txt";
+  const TProcessResult plain = Cli({"validate", "--cases", "edges", "RoundSingleTern2", "RoundDoubleIbis"});
+  ASSERT_EQ(plain.exitStatus, 0) << plain.err;
+
+  const TProcessResult written = Cli({"validate", "-o", path, "--cases", "edges", "RoundSingleTern2", "RoundDoubleIbis"});
+  EXPECT_EQ(written.exitStatus, 0) << written.err;
+  EXPECT_EQ(written.out, "");
+  std::ifstream file(path);
+  const std::string content{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  EXPECT_EQ(content, plain.out);
+
+  // A refusal after the options were read: no work, the old file kept.
+  const TProcessResult refused = Cli({"validate", "--output", path, "NoSuchLabel"});
+  EXPECT_EQ(refused.exitStatus, 2);
+  std::ifstream again(path);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(again), std::istreambuf_iterator<char>()), plain.out);
+  std::remove(path.c_str());
+
+  const TProcessResult unwritable = Cli({"convert", "-o", "/nonexistent-folder/out.txt", "2.5"});
+  EXPECT_EQ(unwritable.exitStatus, 2);
+  EXPECT_EQ(unwritable.out, "");
+  EXPECT_EQ(unwritable.err, "roundbench-cli: cannot write /nonexistent-folder/out.txt: No such file or directory\n");
+}
+
+TEST(CliHelp, TheSummaryFitsOneScreenAndNamesEveryCommand) {
+  const TProcessResult all = Cli({"--help-all"});
+  ASSERT_EQ(all.exitStatus, 0);
+  std::vector<std::string> commands;
+  const std::string after = all.out.substr(all.out.find("\nSubcommands:\n"));
+  const std::regex name("^([a-z][a-z0-9-]*)$", std::regex::multiline);
+  for (auto it = std::sregex_iterator(after.begin(), after.end(), name); it != std::sregex_iterator(); ++it)
+    commands.push_back((*it)[1]);
+  ASSERT_EQ(commands.size(), 7u) << all.out;
+
   const TProcessResult run = Cli({"--help"});
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(run.err, "");
+  const std::vector<std::string> lines = Lines(run.out);
+  EXPECT_LE(lines.size(), 23u) << run.out;
+  for (const std::string& line : lines) EXPECT_LE(line.size(), 79u) << line;
+  for (const std::string& command : commands) {
+    const auto listed = std::count_if(lines.begin(), lines.end(),
+                                      [&](const std::string& line) { return line.starts_with("  " + command + " "); });
+    EXPECT_EQ(listed, 1) << command << "\n" << run.out;
+  }
+  for (const char* more : {"COMMAND --help", "--help-all", "man roundbench-cli", "-o FILE", "-q"})
+    EXPECT_NE(run.out.find(more), std::string::npos) << more;
+  EXPECT_LT(run.out.size() * 10, all.out.size()) << "the summary is the whole text again";
+}
+
+TEST(CliHelp, DescribesEveryCommandAndOption) {
+  const TProcessResult run = Cli({"--help-all"});
   EXPECT_EQ(run.exitStatus, 0);
   EXPECT_EQ(run.err, "");
   for (const char* word : {"validate", "benchmark", "convert", "--precision", "--rounding", "--matrix",
