@@ -18,6 +18,7 @@
 #include "core/control_word.h"
 #include "core/errors.h"
 #include "harness/cases/case_writer.h"
+#include "harness/test_candidates.h"
 #include "scratch_folder.h"
 #include "x87_fixture.h"
 
@@ -73,6 +74,32 @@ TEST_F(CaseStream, ManyThreadsGiveTheVerdictOfOne) {
     ASSERT_TRUE(check.result.first);
     EXPECT_EQ(check.result.first->index, 123458u);  // the line of lines[123457]
     EXPECT_EQ(check.counts, (TCaseCounts{0, 600000, 1}));
+  }
+}
+
+// Two operands that make the routine change the unit, far apart in the file (in different chunks
+// on every thread count): every run names the first one's line and counts the cases before it,
+// whichever thread met which first.
+TEST_F(CaseStream, AStopNamesTheFirstLineAndCountsTheCasesBeforeIt) {
+  std::string text = "# rounding nearest\n";
+  for (std::uint64_t i = 0; i < 120000; ++i) {
+    // Low twelve bits 0xABC only at the two marks; all others 0.
+    const bool mark = i == 29998 || i == 82866;
+    const TCaseOperand operand{0x4000000000000000 + (i << 12) + (mark ? 0xABC : 0), 0};
+    text += CaseLine(TSweepWidth::Double, operand, ModelStore(TSweepWidth::Double, operand, rmNearest));
+  }
+  const std::string path = Put("marks.txt", text);
+  for (unsigned threads : {1u, 4u, 15u, 64u}) {
+    for (int run = 0; run < 3; ++run) {
+      SCOPED_TRACE(std::to_string(threads) + " threads, run " + std::to_string(run));
+      TCaseFileInput input(path, false);
+      TCaseCheckOptions options{pcExtended, rmNearest, false, threads};
+      options.checkUnit = true;
+      const TCaseFileCheck check = CheckCaseFile(LeavesValueAtMarkDouble, input, options);
+      ASSERT_TRUE(check.result.unitChange);
+      EXPECT_EQ(check.result.unitChange->index, 30000u);  // the head, then case 29998 at line 30000
+      EXPECT_EQ(check.result.checked, 29998u);
+    }
   }
 }
 
