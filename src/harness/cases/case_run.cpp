@@ -153,7 +153,28 @@ void SelectCaseFileCandidates(TCaseFileInput& input, TCaseRunRequest& request, b
     throw TWorkbenchError(input.Name() + " holds no cases of the widths of the candidates to check");
 }
 
+namespace {
+
+TCaseRunReport RunWritingCases(const TCaseRunRequest& request, const TProgressReport& progress);
+
+}  // namespace
+
 TCaseRunReport RunCases(const TCaseRunRequest& request, const TProgressReport& progress) {
+  try {
+    return RunWritingCases(request, progress);
+  } catch (const TCaseWriteError& error) {
+    // One line: the file and the reason.
+    throw TWorkbenchError("cannot write " + (*request.write == "-" ? std::string("standard output") : *request.write) +
+                          ": " + error.what());
+  }
+}
+
+namespace {
+
+TCaseRunReport RunWritingCases(const TCaseRunRequest& request, const TProgressReport& progress) {
+  // A shard with no case would pass having checked nothing.
+  if (request.settings.cases == "random" && request.settings.shard)
+    RequireItemsInShard(*request.settings.shard, request.settings.count, "cases");
   // The file is written as the first candidate of each width is checked, from the model's
   // outcomes the check computes anyway; first and on its own when a loaded routine's check runs
   // in a child process, or under several control words.
@@ -207,4 +228,6 @@ TCaseRunReport RunCases(const TCaseRunRequest& request, const TProgressReport& p
   if (out) out->Commit();
   return report;
 }
+
+}  // namespace
 

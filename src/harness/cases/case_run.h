@@ -71,7 +71,8 @@ struct TCaseRunRequest {
 // candidate's run. A routine from outside the program (TRoutine::isolatedSeconds) runs in a child
 // process of its own, once per control word. A case file's cases are named by their lines (the
 // TCaseDisagreement and TCaseUnitChange indices); a candidate of a width the file does not hold
-// throws TWorkbenchError saying what it holds.
+// throws TWorkbenchError saying what it holds; a random run's shard of more parts than cases
+// throws TShardError.
 TCaseRunReport RunCases(const TCaseRunRequest& request, const TProgressReport& progress = {});
 
 // Opens the case file at `path` ("-": standard input) for the request, to be read once per
