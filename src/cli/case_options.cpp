@@ -153,6 +153,7 @@ int RunCaseValidation(const std::vector<std::string>& labels, const TCandidateSe
                       " chooses random cases: it takes --cases random, not --cases " + options.cases);
   }
   request.candidates = ResolveLabels(labels, candidates.All(), candidates.defaults);
+  request.threads = options.threads;
   if (request.candidates.empty()) throw TUsageError("no candidate to check");
   request.controls = controls;
   request.matrix = matrix;

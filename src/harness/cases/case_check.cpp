@@ -10,6 +10,7 @@
 #include "core/errors.h"
 #include "core/x87_store_call.h"
 #include "harness/cases/random_cases.h"
+#include "harness/machine/job_cpus.h"
 #include "harness/shards/first_finding.h"
 
 namespace {
@@ -239,7 +240,7 @@ TCaseCheckResult RunCheck(const TCaseRoutine& routine, unsigned threads, Check c
 }  // namespace
 
 unsigned CaseThreads(unsigned threads) {
-  return threads != 0 ? threads : std::max(1u, std::thread::hardware_concurrency());
+  return threads != 0 ? threads : JobCpus();
 }
 
 bool SameOutcome(const TStoreOutcome& a, const TStoreOutcome& b, bool compareInexact) {

@@ -187,7 +187,7 @@ TCaseRunReport RunWritingCases(const TCaseRunRequest& request, const TProgressRe
   const std::size_t total = request.controls.size() * request.candidates.size();
   for (const TControlChoice& control : request.controls) {
     TCaseCheckOptions options{PrecisionCode(control.precision), RoundingCode(control.rounding),
-                              request.settings.flagsAll, 0};
+                              request.settings.flagsAll, request.threads};
     for (const TRoutine& candidate : request.candidates) {
       if (progress)
         progress("validate " + std::to_string(report.entries.size() + 1) + "/" + std::to_string(total) + ": " +
@@ -208,7 +208,7 @@ TCaseRunReport RunWritingCases(const TCaseRunRequest& request, const TProgressRe
         TCaseModelSink sink;
         if (out && std::ranges::find(written, candidate.Width()) == written.end()) {
           lines.emplace(out->Stream(), candidate.Width(), source.count, CaseBlockCases,
-                        8 * std::max(1u, std::thread::hardware_concurrency()));
+                        8 * CaseThreads(request.threads));
           sink = [&lines](std::uint64_t first, std::span<const TCaseOperand> cases, std::span<const TStoreOutcome> model) {
             lines->Put(first, cases, model);
           };

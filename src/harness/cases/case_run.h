@@ -65,6 +65,7 @@ struct TCaseRunRequest {
   std::optional<std::string> write;  // a case file to write first ("-": standard output)
   bool writeTestFloat = false;       // in testfloat_gen's form: its lines, no head, one width
   TCaseFileInput* caseFile = nullptr;  // cases "file": the file, read once per candidate
+  unsigned threads = 0;                // 0: one per CPU the job was given
 };
 
 // Runs the request (writing the case file first when asked), `progress` told before each

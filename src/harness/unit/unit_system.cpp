@@ -8,6 +8,8 @@
 #include <thread>
 #include <vector>
 
+#include "harness/machine/job_cpus.h"
+
 namespace {
 
 thread_local sigjmp_buf* signalJump = nullptr;
@@ -27,7 +29,7 @@ void RunOnThreads(std::size_t count, unsigned threads, const std::function<void(
   const auto take = [&] {
     for (std::size_t i; (i = next.fetch_add(1)) < count;) work(i);
   };
-  const unsigned wanted = threads ? threads : std::max(1u, std::thread::hardware_concurrency());
+  const unsigned wanted = threads ? threads : JobCpus();
   const unsigned used = static_cast<unsigned>(std::clamp<std::size_t>(count, 1, wanted));
   std::vector<std::thread> pool;
   for (unsigned t = 1; t < used; ++t) pool.emplace_back(take);
