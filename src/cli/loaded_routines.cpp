@@ -2,10 +2,14 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
+
 #include "cli/number_option.h"
+#include "cli/program.h"
 #include "harness/isolation/loaded_candidate.h"
 
 void TLoadedRoutines::AddOptions(CLI::App& command) {
+  commands_.push_back(&command);
   command
       .add_option("--load", requests_,
                   "Load the routine SYMBOL of WIDTH (extended, double or single;\n"
@@ -43,4 +47,20 @@ void TLoadedRoutines::Contribute(TCandidateSet& set) {
     }
   }
   if (!loaded.empty()) set.defaults = loaded;
+  const std::vector<std::string> named = NamedLabels();
+  if (named.empty()) return;
+  for (std::size_t i = 0; i < loaded.size(); ++i)
+    if (std::ranges::find(named, loaded[i].label) == named.end())
+      ReportWarning("--load " + requests_[i] + ": no LABEL names " + loaded[i].label + ", so it does not run");
+}
+
+std::vector<std::string> TLoadedRoutines::NamedLabels() const {
+  std::vector<std::string> named;
+  for (const CLI::App* command : commands_) {
+    if (!command->parsed()) continue;
+    for (const char* name : {"LABEL", "--baseline"})
+      if (const CLI::Option* option = command->get_option_no_throw(name))
+        for (const std::string& label : option->results()) named.push_back(label);
+  }
+  return named;
 }
