@@ -124,6 +124,29 @@ TEST(CliRoutineProcesses, AForkThatReturnsIsNamed) {
   ExpectNoneLeft(library);
 }
 
+// A routine whose copy leaves the run's process group and session (setsid) and leaves a sleeper
+// behind: under every command that runs loaded routines, the run names it and no sleeper is
+// left (the program is the sleeper's subreaper and ends it).
+TEST(CliRoutineProcesses, ASleeperInASessionOfItsOwnIsNamedAndEnded) {
+  const std::string library = OwnCopy(Processes);
+  const std::string single = library + ":RoundSingleLeavesSleeper:single";
+  const std::string doubled = library + ":RoundDoubleLeavesSleeper:double";
+  const std::vector<std::vector<std::string>> runs = {
+      {"validate", "--load", single},
+      {"validate", "--cases", "edges", "--load", doubled},
+      {"validate", "--exhaustive", "--stride", "65537", "--load", single},
+      {"benchmark", "--load", single, "RoundSingleLeavesSleeper"},
+      {"rank", "--rounds", "6", "--load", doubled},
+  };
+  for (const auto& arguments : runs) {
+    SCOPED_TRACE(arguments[0] + " " + arguments[1]);
+    const TProcessResult run = Cli(arguments);
+    EXPECT_EQ(run.exitStatus, 2) << run.err;
+    EXPECT_NE(run.err.find("the routine started a process that did not end"), std::string::npos) << run.err;
+    ExpectNoneLeft(library);
+  }
+}
+
 // roundbench-cli ended by a signal while a routine runs in its child process: the child goes too.
 TEST(CliRoutineProcesses, TheChildEndsWithTheProgram) {
   const std::string library = OwnCopy(Wrong);
