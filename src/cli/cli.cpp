@@ -9,6 +9,7 @@
 #include "cli/command.h"
 #include "cli/command_options.h"
 #include "cli/commands.h"
+#include "cli/declared_files.h"
 #include "cli/program.h"
 #include "cli/usage_error.h"
 #include "core/control_word.h"
@@ -23,7 +24,7 @@ namespace {
 std::string TopLevelFooter(const std::vector<std::unique_ptr<TCommand>>& commands) {
   std::string footer;
   for (const auto& command : commands) footer.append(command->OutputHelp()).append("\n\n");
-  footer.append("Progress:\n  ").append(ProgressHelp).append("\n\n").append(ExitStatusHelp);
+  footer.append("Progress:\n  ").append(ProgressHelp).append("\n\n").append(FilesHelp).append("\n\n").append(ExitStatusHelp);
   for (const auto& command : commands) footer.append("\n\n").append(command->ExamplesHelp());
   return footer;
 }
