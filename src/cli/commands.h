@@ -21,16 +21,6 @@
 #include "harness/timing/bench_targets.h"
 
 
-struct TValidateRequest {
-  std::vector<TRoutine> candidates;
-  std::vector<TControlChoice> controls;  // one, or all twelve for --matrix
-  bool matrix = false;
-  bool verbose = false;
-  bool json = false;
-  std::string junit;  // --junit FILE
-};
-int RunValidate(const TValidateRequest& request);
-
 struct TBenchmarkRequest {
   std::vector<TBenchTarget> targets;
   TControlChoice control;
@@ -61,8 +51,9 @@ int RunRank(const TRankRequest& request);
 struct TConvertRequest {
   std::string value;
   TControlChoice control;
+  std::optional<std::string> width;  // --width
 };
-int RunConvert(const TConvertRequest& request);
+int RunConvert(const TConvertRequest& request, const TCandidateSet& candidates);
 
 
 // Pins the process to `cpu` when one is given (--cpu); throws TUsageError with the reason when it

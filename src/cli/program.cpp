@@ -43,8 +43,9 @@ int Parse(const TProgram& program, CLI::App& app, int argc, char** argv) {
     std::ranges::reverse(arguments);  // CLI11 takes them last first
     app.parse(arguments);
   } catch (const CLI::CallForHelp&) {
-    // Without a command, --help describes every command.
-    return PrintInformation(app.get_subcommands().empty() ? app.help("", CLI::AppFormatMode::All) : app.help());
+    // Without a command, --help is the program's summary (or describes every command).
+    if (!app.get_subcommands().empty()) return PrintInformation(app.help());
+    return PrintInformation(program.summaryHelp ? program.summaryHelp(app) : app.help("", CLI::AppFormatMode::All));
   } catch (const CLI::CallForAllHelp&) {
     return PrintInformation(app.help("", CLI::AppFormatMode::All));
   } catch (const CLI::CallForVersion& version) {
@@ -82,7 +83,15 @@ void ReportError(std::string_view message) {
   std::cerr << ProgramName() << ": " << message << '\n';
 }
 
-void ReportWarning(std::string_view warning) { ReportError("warning: " + std::string(warning)); }
+namespace {
+bool warningsSilenced = false;
+}  // namespace
+
+void ReportWarning(std::string_view warning) {
+  if (!warningsSilenced) ReportError("warning: " + std::string(warning));
+}
+
+void SilenceWarnings() { warningsSilenced = true; }
 
 int RunProgram(const TProgram& program, CLI::App& app, int argc, char** argv) {
   ProgramName() = program.name;

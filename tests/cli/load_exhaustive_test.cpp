@@ -44,9 +44,11 @@ TEST(CliLoad, LoadedAndBuiltInLabelsMixInTheOrderGiven) {
                                 "RoundSingleIbis\tPassed",
                                 "  geometric sweep: 1264325 values tested, all agreed",
                                 "  integer sweep: 10000000 values tested, all agreed",
+                                "  edges: 946 cases checked, all agreed",
                                 "RoundSingleExample\tPassed",
                                 "  geometric sweep: 1264325 values tested, all agreed",
                                 "  integer sweep: 10000000 values tested, all agreed",
+                                "  edges: 946 cases checked, all agreed",
                             }));
 }
 
@@ -55,12 +57,31 @@ TEST(CliLoad, AWrongRoutineFailsWithItsFirstDisagreement) {
   const TProcessResult run = Cli({"validate", "--verbose", "--load", Load(Wrong, "RoundDoubleTruncating", "double")});
   EXPECT_EQ(run.exitStatus, 1) << run.err;
   const auto lines = Lines(run.out);
-  ASSERT_EQ(lines.size(), 3u) << run.out;
+  ASSERT_EQ(lines.size(), 4u) << run.out;
   EXPECT_EQ(lines[0], "RoundDoubleTruncating\tFailed");
   EXPECT_TRUE(lines[1].starts_with("  geometric sweep: 1466798 values tested; first disagreement at value 1466798: 0.5000"))
       << lines[1];
   EXPECT_TRUE(lines[1].ends_with(", reference 1, candidate 0")) << lines[1];
   EXPECT_EQ(lines[2], "  integer sweep: not run (the geometric sweep failed)");
+}
+
+// convert runs the loaded routines of the operand's width beside that width's reference; a
+// decimal operand is read at the loaded routines' width, and a wrong routine shows its own result.
+TEST(CliLoad, ConvertRunsTheLoadedRoutinesOfTheOperandsWidth) {
+  const TProcessResult run = Cli({"convert", "--rounding", "up", "--load", Load(Example, "RoundSingleExample", "single"),
+                                  "--load", Load(Wrong, "RoundSingleTruncating", "single"), "2.5"});
+  EXPECT_EQ(run.exitStatus, 0) << run.err;
+  EXPECT_EQ(Lines(run.out), (std::vector<std::string>{
+                                "Single 0x40200000 (2.5) under extended/up, every exception masked:",
+                                "RoundSingleExample\t3\tinexact", "RoundSingleTruncating\t2\tinexact",
+                                "RoundSingleRTL\t3\tinexact"}));
+
+  // The operand's bits name another width than the loaded routines': none of them can take it.
+  const TProcessResult other = Cli({"convert", "--load", Load(Example, "RoundSingleExample", "single"),
+                                    "0x4004000000000000"});
+  EXPECT_EQ(other.exitStatus, 2);
+  EXPECT_EQ(other.out, "");
+  EXPECT_EQ(other.err, "roundbench-cli: no routine to run takes Double values: --load named others\n");
 }
 
 // Without LABELs the three reference runs, then the loaded routine's run through its slot.

@@ -104,6 +104,20 @@ TEST(CliMisbehavingRoutines, CaseRunsReportEachAsAnErrorAndGoOn) {
   }
 }
 
+// convert calls the routine once, checked, in a child process: no line of its own, the error, and
+// the reference's line as ever.
+TEST(CliMisbehavingRoutines, ConvertReportsEachAsAnErrorAndGoesOn) {
+  for (const TMisbehaviour& m : Misbehaviours) {
+    SCOPED_TRACE(m.symbol);
+    const TProcessResult run = Cli(Arguments("convert", m, {"2.5"}));
+    const std::string width = m.width == "single" ? "Single 0x40200000" : "Double 0x4004000000000000";
+    const std::string reference = m.width == "single" ? "RoundSingleRTL" : "RoundDoubleRTL";
+    EXPECT_EQ(Lines(run.out), (std::vector<std::string>{width + " (2.5) under extended/nearest, every exception masked:",
+                                                        reference + "\t2\tinexact"}));
+    ExpectOneError(run, m, TRun::Cases);
+  }
+}
+
 // Under every control word of --matrix each run is its own child process, and a case file's
 // cases go the same way; JSON carries the verdicts, where the run stopped and the errors.
 TEST(CliMisbehavingRoutines, CaseRunsInJsonAndFromACaseFile) {
@@ -215,8 +229,9 @@ TEST(CliMisbehavingRoutines, AFaultOnSomeValuesOnlyIsNeverPassed) {
   EXPECT_EQ(verbose.exitStatus, 2);
   EXPECT_EQ(Lines(verbose.out), (std::vector<std::string>{
                                     "RoundExtendedLeavesValueWhenTiny\tFailed",
-                                    "  geometric sweep: 1 values tested; stopped at value 1 by a change of the x87 unit",
-                                    "  integer sweep: not run (the geometric sweep failed)"}));
+                                    "  geometric sweep: 1 value tested; stopped at value 1 by a change of the x87 unit",
+                                    "  integer sweep: not run (the geometric sweep failed)",
+                                    "  edges: not run (the sweeps stopped with an error)"}));
   EXPECT_EQ(verbose.err,
             "roundbench-cli: RoundExtendedLeavesValueWhenTiny: the routine left 1 value on the x87 register stack\n");
 

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -92,6 +93,27 @@ TEST(CliRoutineProcesses, ARoutinesOutputStaysOutOfTheJson) {
               std::string::npos)
         << run.err;
   }
+}
+
+// -o with a loaded routine that prints: the document in the file is the program's alone (no child
+// process flushes a copy of it), and -q drops the warning about the routine's bytes.
+TEST(CliRoutineProcesses, TheOutputFileAndQuietWithARoutineThatPrints) {
+  const std::string prints = Processes + ":RoundDoublePrints:double";
+  const std::string path = testing::TempDir() + "rb_quiet_" + std::to_string(getpid()) + ".json";
+  for (const bool quiet : {false, true}) {
+    SCOPED_TRACE(quiet);
+    std::vector<std::string> arguments{"validate", "--cases", "edges", "--json", "-o", path, "--load", prints};
+    if (quiet) arguments.push_back("-q");
+    const TProcessResult run = Cli(arguments);
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_EQ(run.out, "");
+    std::ifstream file(path);
+    const json document = json::parse(file);
+    EXPECT_EQ(document["results"].size(), 1u) << document.dump();
+    const std::string warning = "roundbench-cli: warning: RoundDoublePrints: the routine wrote 15 bytes to standard output\n";
+    EXPECT_EQ(run.err, quiet ? "" : warning);
+  }
+  std::remove(path.c_str());
 }
 
 // A routine that forks a busy copy of itself: the run ends as soon as the routine's own work
