@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc)
 # The build tree's own makefiles need not announce every directory they enter.
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all setup configure build window run screenshot test test-fast tests bench deb unit-static clean
+.PHONY: all setup configure build window run screenshot test test-fast tests bench deb unit-static unit-image clean
 
 all: build
 
@@ -49,6 +49,11 @@ bench: build
 # roundbench-unit alone, static, without Qt: build/roundbench-unit (x86-64), build/i386/roundbench-unit.
 unit-static: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS) --target unit-static
+
+# The unit check as a multiboot kernel and a bootable CD for PC emulators: build/roundbench-unit.elf,
+# build/roundbench-unit.iso.
+unit-image: configure
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target unit-image
 
 # The Debian packages of everything `cmake --install` installs: build/roundbench_VERSION_amd64.deb
 # (the window) and build/roundbench-cli_VERSION_amd64.deb (the command line, no Qt).

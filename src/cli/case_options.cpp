@@ -8,8 +8,9 @@
 
 #include "cli/case_report.h"
 #include "cli/junit_output.h"
-#include "cli/progress.h"
-#include "cli/whole_number_option.h"
+#include "cli/number_option.h"
+#include "cli/progress_line.h"
+#include "cli/shard_option.h"
 #include "core/width.h"
 #include "harness/cases/case_junit.h"
 #include "harness/cases/case_run.h"
@@ -52,11 +53,11 @@ void AddCaseOptions(CLI::App& validate, TCaseOptions& options, const TCaseOption
                       "exact model of the x87 store on every case")
           ->check(CLI::IsMember({"edges", "random"}))
           ->type_name("edges|random");
-  auto* count = RequireWholeNumberFrom(
-                    validate.add_option("--count", options.count, "With --cases random: the cases per width (default 1000000)"), 1)
+  auto* count = RequireNumberIn<std::uint64_t>(
+                    validate.add_option("--count", options.count, "With --cases random: the cases per width (default 1000000)"), 1, UINT64_MAX)
                     ->type_name("N");
-  auto* seed = RequireWholeNumberFrom(
-                   validate.add_option("--seed", options.seed, "With --cases random: the seed that makes the cases (default 1)"), 0)
+  auto* seed = RequireNumberIn<std::uint64_t>(
+                   validate.add_option("--seed", options.seed, "With --cases random: the seed that makes the cases (default 1)"), 0, UINT64_MAX)
                    ->type_name("S");
   auto* file = validate
                    .add_option("--cases-file", options.casesFile,
@@ -170,7 +171,7 @@ int RunCaseValidation(const std::vector<std::string>& labels, const TCandidateSe
   s.flagsAll = options.flags == "all";
   if (!options.shard.empty()) {
     if (s.cases != "random") throw TUsageError("--shard divides a random or an exhaustive run");
-    s.shard = ParseShard(options.shard);
+    s.shard = ParseShardOption(options.shard);
   }
   if (s.cases == "random") {
     s.count = options.count;
@@ -196,7 +197,7 @@ int RunCaseValidation(const std::vector<std::string>& labels, const TCandidateSe
     input = OpenCaseFile(labels, options, roundingGiven, request);
     request.caseFile = input.get();
   }
-  TProgress progress;
+  TProgressLine progress;
   const TCaseRunReport report = RunCases(request, progress.Report());
   progress.Clear();
   WriteJUnit(junit, {CaseRunJUnit(report)});

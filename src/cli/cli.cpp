@@ -1,11 +1,7 @@
 #include "cli/cli.h"
 
-#include <nlohmann/json.hpp>
-
 #include <CLI/CLI.hpp>
 
-#include <algorithm>
-#include <cstdio>
 #include <iostream>
 #include <memory>
 #include <sstream>
@@ -15,10 +11,11 @@
 #include "cli/command.h"
 #include "cli/command_options.h"
 #include "cli/commands.h"
-#include "cli/progress.h"
+#include "cli/progress_line.h"
+#include "cli/program.h"
 #include "cli/top_level_help.h"
+#include "cli/usage_error.h"
 #include "core/control_word.h"
-#include "core/errors.h"
 #include "core/version.h"
 #include "core/x87_fault.h"
 #include "harness/isolation/checked_run.h"
@@ -35,47 +32,6 @@ std::string TopLevelFooter(const std::vector<std::unique_ptr<TCommand>>& command
   for (const auto& command : commands) footer.append("\n\n").append(command->ExamplesHelp());
   return footer;
 }
-
-// Lines a script was to read that never arrived (a full disk) are not a success: `status`
-// once stdout has taken everything, 2 otherwise.
-int FinishOutput(int status) {
-  if (std::cout.flush()) return status;
-  ReportError("cannot write the output to stdout");
-  return ExitUnusable;
-}
-
-// The help or the version; RunRoundbenchCli checks that it was written.
-int PrintInformation(const std::string& text) {
-  std::cout << text;
-  return ExitPassed;
-}
-
-}  // namespace
-
-void ReportError(std::string_view message) {
-  std::cout.flush();
-  std::cerr << "roundbench-cli: " << message << '\n';
-}
-
-namespace {
-// -q: warnings are not shown (they stay in the records, and so in --json).
-bool quiet = false;
-}  // namespace
-
-void ReportWarning(std::string_view warning) {
-  if (!quiet) ReportError("warning: " + std::string(warning));
-}
-
-bool PinForTiming(std::optional<int> cpu) {
-  if (!cpu) return true;
-  if (auto refused = PinToCpu(*cpu)) {
-    ReportError("--cpu: " + *refused);
-    return false;
-  }
-  return true;
-}
-
-namespace {
 
 // -o FILE: what the command prints on stdout is kept in memory (so that no child process of a
 // loaded routine can flush a copy of it anywhere) and written to FILE once the command has ended,
@@ -102,6 +58,7 @@ int RunWithOutput(const std::string& path, Run run) {
 
 int RunCommandLine(int argc, char** argv, const std::vector<TCandidateSource*>& sources) {
   std::string outputPath;
+  bool quiet = false;
   // The process starts as the workbench does: fault handler first, then the start-up word.
   // What a loaded routine writes to its child process's stdout is a warning here.
   SetRoutineOutputSink([](const std::string& notice) { ReportWarning(notice); });
@@ -135,27 +92,11 @@ int RunCommandLine(int argc, char** argv, const std::vector<TCandidateSource*>& 
   // Set once the commands exist: a command copies its parent's footer when it is created.
   app.footer(TopLevelFooter(commands));
 
-  try {
-    std::vector<std::string> arguments(argv + 1, argv + argc);
-    MarkCompareSides(arguments);
-    std::ranges::reverse(arguments);  // CLI11 takes them last first
-    app.parse(arguments);
-  } catch (const CLI::CallForHelp&) {
-    // Without a command, --help is the summary of the commands; with one, that command's help.
-    return PrintInformation(app.get_subcommands().empty() ? TopLevelHelp(app) : app.help());
-  } catch (const CLI::CallForAllHelp&) {
-    return PrintInformation(app.help("", CLI::AppFormatMode::All));
-  } catch (const CLI::CallForVersion& version) {
-    return PrintInformation(version.what() + std::string("\n"));
-  } catch (const CLI::ParseError& error) {
-    if (error.get_exit_code() == 0) return app.exit(error);
-    // One line: the message names the option and what it takes.
-    ReportError(error.what());
-    return ExitUnusable;
-  }
-
-  if (quiet) TProgress::Silence();
-  try {
+  TProgram program{"roundbench-cli", MarkCompareSides, [&]() -> int {
+    if (quiet) {
+      SilenceWarnings();
+      TProgressLine::Silence();
+    }
     for (const auto& command : commands) {
       if (!command->Options().parsed()) continue;
       TCandidateSet candidates;
@@ -165,23 +106,17 @@ int RunCommandLine(int argc, char** argv, const std::vector<TCandidateSource*>& 
     }
     ReportError("a command is required: validate, benchmark, convert, rank, compare, merge or unit (see --help)");
     return ExitUnusable;
-  } catch (const TWorkbenchError& error) {
-    // Unusable input (TUsageError), what a part refused, or a fault outside the probe's own
-    // handling.
-    ReportError(error.what());
-    return ExitUnusable;
-  } catch (const nlohmann::json::exception& error) {
-    // A document read back (merge, compare) with content of a kind no reader of it expected.
-    ReportError(std::string("a JSON document holds what this program did not write: ") + error.what());
-    return ExitUnusable;
-  }
+  }, TopLevelHelp};
+  return RunProgram(program, app, argc, argv);
 }
 
 }  // namespace
 
+void PinForTiming(std::optional<int> cpu) {
+  if (!cpu) return;
+  if (auto refused = PinToCpu(*cpu)) throw TUsageError("--cpu: " + *refused);
+}
+
 int RunRoundbenchCli(int argc, char** argv, const std::vector<TCandidateSource*>& sources) {
-  // The help and the version included; nor is an error or a warning that could not be written.
-  const int status = FinishOutput(RunCommandLine(argc, argv, sources));
-  if (std::fflush(stderr) != 0 || std::ferror(stderr) || !std::cerr) return ExitUnusable;
-  return status;
+  return RunCommandLine(argc, argv, sources);
 }

@@ -1,24 +1,15 @@
 #include "cli/command_options.h"
 
+#include <sched.h>
+
 #include <CLI/CLI.hpp>
 
-#include <charconv>
-#include <cstdio>
-#include <cmath>
 #include <string>
 
 #include "cli/commands.h"
+#include "core/errors.h"
 #include "harness/cases/testfloat_names.h"
-
-namespace {
-
-std::string Number(double value) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%g", value);
-  return text;
-}
-
-}  // namespace
+#include "harness/report/output_file.h"
 
 TControlOptions AddControlOptions(CLI::App& command, TControlChoice& control) {
   auto* precision = command
@@ -42,18 +33,8 @@ TControlOptions AddControlOptions(CLI::App& command, TControlChoice& control) {
   return {precision, rounding};
 }
 
-CLI::Option* RequireNumberIn(CLI::Option* option, double low, double high, bool whole) {
-  const std::string range = Number(low) + " to " + Number(high);
-  return option->check(CLI::Validator(
-      [=](std::string& text) -> std::string {
-        double value = 0;
-        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-        const bool number = error == std::errc() && end == text.data() + text.size() && std::isfinite(value);
-        if (!number || value < low || value > high || (whole && value != std::floor(value)))
-          return "'" + text + "' is not " + (whole ? "a whole number" : "a number") + " from " + range;
-        return {};
-      },
-      "", ""));
+CLI::Option* AddCpuOption(CLI::App& command, std::optional<int>& cpu, const std::string& description) {
+  return RequireNumberIn(command.add_option("--cpu", cpu, description), 0, CPU_SETSIZE - 1)->type_name("N");
 }
 
 void AddJsonFlag(CLI::App& command, bool& json) {
@@ -69,6 +50,20 @@ std::pair<CLI::Option*, CLI::Option*> AddReportOptions(CLI::App& command, TRepor
                    ->type_name("FILE");
   auto* svg = command.add_option("--svg", files.svg, "Write the box plots alone as an SVG picture (checked before\nthe run, written whole)")->type_name("FILE");
   return {html, svg};
+}
+
+void CheckReportFiles(const TReportFiles& files) {
+  std::vector<std::pair<std::string, std::string>> outputs;
+  if (!files.html.empty()) outputs.emplace_back("--html", files.html);
+  if (!files.svg.empty()) outputs.emplace_back("--svg", files.svg);
+  CheckDistinctOutputs(outputs);
+  for (const auto& [option, path] : outputs) {
+    try {
+      CheckWritable(path);
+    } catch (const TWorkbenchError& error) {
+      throw TWorkbenchError(option + ": " + error.what());
+    }
+  }
 }
 
 void SetCommandFooter(CLI::App& command, std::string_view output, std::string_view examples, bool showsProgress) {

@@ -1,9 +1,12 @@
 // Options and help text that several commands share.
 #pragma once
 
+#include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
 
+#include "cli/number_option.h"
 #include "core/control_settings.h"
 
 namespace CLI {
@@ -20,10 +23,9 @@ struct TControlOptions {
 // (which holds the start-up settings until they are given).
 TControlOptions AddControlOptions(CLI::App& command, TControlChoice& control);
 
-// Lets `option` take only a finite number from `low` to `high` (a whole one when `whole`): NaN,
-// infinities, numbers out of the range and text that is no number are refused, the message
-// naming the option. Returns the option.
-CLI::Option* RequireNumberIn(CLI::Option* option, double low, double high, bool whole = false);
+// --cpu N: a CPU number from 0 to the last a CPU set can name (PinForTiming checks that the
+// process may run there). Returns the option.
+CLI::Option* AddCpuOption(CLI::App& command, std::optional<int>& cpu, const std::string& description);
 
 // --json: one JSON document on stdout instead of the lines.
 void AddJsonFlag(CLI::App& command, bool& json);
@@ -31,6 +33,9 @@ void AddJsonFlag(CLI::App& command, bool& json);
 struct TReportFiles;
 // --html FILE and --svg FILE: the report page and the plot alone. Returns the two options.
 std::pair<CLI::Option*, CLI::Option*> AddReportOptions(CLI::App& command, TReportFiles& files);
+// Before any work: throws TWorkbenchError naming the option when the page's or the plot's path
+// cannot be written, or when both name the same file.
+void CheckReportFiles(const TReportFiles& files);
 
 inline constexpr std::string_view ExitStatusHelp = R"(Exit status:
   0  everything passed

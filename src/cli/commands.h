@@ -12,18 +12,14 @@
 #include <vector>
 
 #include "cli/cli_candidates.h"
+#include "cli/exit_status.h"
+#include "cli/program.h"
 #include "core/control_settings.h"
 #include "core/verdict_text.h"
 #include "harness/isolation/checked_fault.h"
 #include "harness/report/report_page.h"
 #include "harness/timing/bench_targets.h"
 
-inline constexpr int ExitPassed = 0;
-inline constexpr int ExitValidationFailed = 1;
-inline constexpr int ExitUnusable = 2;
-// A case or exhaustive run found the reference (the x87 unit itself) disagreeing with the store
-// model.
-inline constexpr int ExitUnitFault = 3;
 
 struct TValidateRequest {
   std::vector<TRoutine> candidates;
@@ -69,11 +65,7 @@ struct TConvertRequest {
 };
 int RunConvert(const TConvertRequest& request, const TCandidateSet& candidates);
 
-// Prints "roundbench-cli: <message>" on stderr.
-void ReportError(std::string_view message);
-// "roundbench-cli: warning: <warning>" on stderr.
-void ReportWarning(std::string_view warning);
 
-// Pins the process to `cpu` when one is given (--cpu); false, with the reason on stderr, when
-// it may not run there.
-bool PinForTiming(std::optional<int> cpu);
+// Pins the process to `cpu` when one is given (--cpu); throws TUsageError with the reason when it
+// may not run there.
+void PinForTiming(std::optional<int> cpu);

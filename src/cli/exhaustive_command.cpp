@@ -8,41 +8,28 @@
 #include "cli/commands.h"
 #include "cli/json_output.h"
 #include "cli/junit_output.h"
-#include "harness/exhaustive/exhaustive_junit.h"
-#include "cli/progress.h"
+#include "cli/number_option.h"
+#include "cli/progress_line.h"
+#include "cli/shard_option.h"
 #include "core/control_settings.h"
-#include "core/report_line.h"
+#include "harness/exhaustive/exhaustive_junit.h"
+#include "harness/exhaustive/exhaustive_views.h"
 
 namespace {
-
-// An entry's lines: the report line (never "Passed" in a run that found the unit at fault), a
-// line per mode, the total line and the unit's faults; its error on stderr after them.
-void PrintEntry(const TExhaustiveEntry& entry, bool unitFault) {
-  std::cout << ReportLine(entry.label, RunVerdictText(entry.Passed(), unitFault)) << '\n';
-  if (const auto& result = entry.result) {
-    bool stopped = false;
-    for (const auto& mode : result->modes) {
-      std::cout << ExhaustiveModeLine(mode, stopped) << '\n';
-      stopped |= mode.unitChange.has_value();
-    }
-    std::cout << ExhaustiveTotalLine(*result) << '\n';
-    for (const auto& mode : result->modes)
-      if (mode.firstUnitFault)
-        std::cout << "  " << RoundingName(mode.rounding) << ": " << ExhaustiveUnitFaultText(mode, entry.unitMachine) << '\n';
-  }
-  std::cout << std::flush;
-}
 
 // The run's lines or JSON document, the errors after each entry's lines, then the exit status.
 // The lines wait for the whole run: a fault of the unit that any candidate's check finds makes
 // every verdict of the run untrusted.
 int PrintExhaustiveRun(const TExhaustiveRequest& request, bool json, const std::string& junit) {
-  TProgress progress;
+  TProgressLine progress;
   const TExhaustiveRun run =
       RunExhaustive(request, progress.Report(), [&](const TExhaustiveEntry&) { progress.Clear(); });
   if (json) PrintJson(ExhaustiveRunJson(run));
   for (const TExhaustiveEntry& entry : run.entries) {
-    if (!json) PrintEntry(entry, run.UnitFaulty());
+    if (!json) {
+      for (const std::string& line : ExhaustiveEntryLines(entry, run.UnitFaulty())) std::cout << line << '\n';
+      std::cout << std::flush;
+    }
     if (entry.error) ReportError(entry.label + ": " + *entry.error);
   }
   WriteJUnit(junit, {ExhaustiveRunJUnit(run)});
@@ -72,8 +59,8 @@ CLI::Option* AddExhaustiveOptions(CLI::App& validate, TExhaustiveOptions& option
                                        "at fault and the exit status is 3. Default LABELs: the Single\n"
                                        "ones of the default run");
   for (CLI::Option* option : excluded) exhaustive->excludes(option);
-  validate.add_option("--stride", options.stride, "With --exhaustive: check every N-th pattern only, from 0")
-      ->check(CLI::Range(std::uint64_t{1}, SinglePatternCount))
+  RequireNumberIn(validate.add_option("--stride", options.stride, "With --exhaustive: check every N-th pattern only, from 0"),
+                  std::uint64_t{1}, SinglePatternCount)
       ->type_name("N")
       ->needs(exhaustive);
   return exhaustive;
@@ -93,11 +80,7 @@ int RunExhaustiveValidation(const std::vector<std::string>& labels, const TCandi
                         std::string(RoundWidthName(candidate.Width())));
   if (request.candidates.empty()) throw TUsageError("--exhaustive: no Single candidate to check");
   request.stride = options.stride;
-  if (!shard.empty()) {
-    const TShard part = ParseShard(shard);
-    if (part.of > ExhaustivePatternsPerMode({0, SinglePatternCount, options.stride, 0}))
-      throw TUsageError("--shard " + shard + ": more parts than patterns");
-    request.shard = part;
-  }
-  return PrintExhaustiveRun(request, json, junit);
+  if (shard.empty()) return PrintExhaustiveRun(request, json, junit);
+  request.shard = ParseShardOption(shard);
+  return WithShardOption(shard, [&] { return PrintExhaustiveRun(request, json, junit); });
 }

@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "cli/number_option.h"
 #include "harness/isolation/loaded_candidate.h"
 
 void TLoadedRoutines::AddOptions(CLI::App& command) {
@@ -20,13 +21,12 @@ void TLoadedRoutines::AddOptions(CLI::App& command) {
                   "never mixed into the output")
       ->type_name("PATH:SYMBOL:WIDTH[:LABEL]")
       ->allow_extra_args(false);
-  command
-      .add_option("--time-limit", limitSeconds_,
-                  "Stop a loaded routine's validation, case run or timed run after N\n"
-                  "seconds (default " + std::to_string(DefaultIsolatedSeconds) + "); each runs in a child process of its own.\n"
-                  "rank: the trials run in one child process; each trial of a loaded\n"
-                  "routine is stopped after N seconds")
-      ->check(CLI::Range(1, 86400))
+  RequireNumberIn(command.add_option("--time-limit", limitSeconds_,
+                                     "Stop a loaded routine's validation, case run or timed run after N\n"
+                                     "seconds (default " + std::to_string(DefaultIsolatedSeconds) + "); each runs in a child process of its own.\n"
+                                     "rank: the trials run in one child process; each trial of a loaded\n"
+                                     "routine is stopped after N seconds"),
+                  1, 86400)
       ->type_name("N");
 }
 

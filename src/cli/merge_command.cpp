@@ -15,8 +15,10 @@
 #include "core/report_line.h"
 #include "harness/cases/case_junit.h"
 #include "harness/cases/case_merge.h"
+#include "harness/cases/case_views.h"
 #include "harness/exhaustive/exhaustive_junit.h"
 #include "harness/exhaustive/exhaustive_run.h"
+#include "harness/exhaustive/exhaustive_views.h"
 #include "harness/report/json_document.h"
 #include "harness/report/output_file.h"
 
@@ -66,7 +68,7 @@ int MergeExhaustive(const std::vector<TPart>& parts, bool json, const std::strin
   WriteJUnit(junit, {ExhaustiveRunJUnit(merged)});
   if (json) PrintJson(ExhaustiveRunJson(merged));
   for (const TExhaustiveEntry& entry : merged.entries) {
-    if (!json) std::cout << ReportLine(entry.label, RunVerdictText(entry.Passed(), merged.UnitFaulty())) << '\n';
+    if (!json) std::cout << ReportLine(entry.label, merged.Verdict(entry)) << '\n';
     if (entry.error) ReportError(entry.label + ": " + *entry.error);
   }
   std::cout << std::flush;

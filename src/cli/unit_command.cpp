@@ -7,9 +7,6 @@
 #include "cli/commands.h"
 #include "cli/unit_options.h"
 
-static_assert(UnitExitConforms == ExitPassed && UnitExitUnusable == ExitUnusable &&
-              UnitExitNotConforming == ExitUnitFault);
-
 namespace {
 
 class TUnitCommand : public TCommand {

@@ -2,10 +2,8 @@
 // or i386 that can be copied into an emulator's guest and run there.
 #include <CLI/CLI.hpp>
 
-#include <iostream>
-
+#include "cli/program.h"
 #include "cli/unit_options.h"
-#include "core/errors.h"
 #include "core/version.h"
 
 int main(int argc, char** argv) {
@@ -17,26 +15,5 @@ int main(int argc, char** argv) {
   TUnitOptions options;
   AddUnitOptions(app, options);
   app.footer(UnitOutputHelp() + "\n\n" + UnitExitStatusHelp() + "\n\n" + UnitExamples("roundbench-unit"));
-  try {
-    app.parse(argc, argv);
-  } catch (const CLI::ParseError& error) {
-    if (error.get_exit_code() == 0) {
-      const int status = app.exit(error);
-      return std::cout.flush() ? status : UnitExitUnusable;
-    }
-    std::cerr << "roundbench-unit: " << error.what() << "\nRun 'roundbench-unit --help' for more information.\n";
-    return UnitExitUnusable;
-  }
-  try {
-    const int status = RunUnit(options);
-    if (!std::cout.flush()) {
-      std::cerr << "roundbench-unit: cannot write the output to stdout\n";
-      return UnitExitUnusable;
-    }
-    return status;
-  } catch (const TWorkbenchError& error) {
-    std::cout.flush();
-    std::cerr << "roundbench-unit: " << error.what() << '\n';
-    return UnitExitUnusable;
-  }
+  return RunProgram({"roundbench-unit", {}, [&options] { return RunUnit(options); }}, app, argc, argv);
 }

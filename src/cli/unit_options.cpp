@@ -3,17 +3,17 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
-#include <fstream>
 #include <iostream>
-#include <sstream>
 
+#include "cli/exit_status.h"
 #include "cli/json_output.h"
-#include "cli/unit_report_output.h"
-#include "cli/whole_number_option.h"
+#include "cli/number_option.h"
+#include "cli/shard_option.h"
 #include "core/errors.h"
 #include "harness/report/output_file.h"
-#include "harness/shards.h"
+#include "harness/shards/shards.h"
 #include "harness/unit/unit_check.h"
+#include "harness/unit/unit_views.h"
 
 namespace {
 
@@ -24,19 +24,16 @@ TX87Operation OperationNamed(const std::string& name) {
                         "fisttp-m16, fisttp-m32, fisttp-m64 or frndint)");
 }
 
-std::string ReadWhole(const std::string& path) {
-  std::ifstream in(path);
-  if (!in) throw TWorkbenchError("cannot open the known-failures file " + path);
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) throw TWorkbenchError(path + ": cannot be read");
-  return text.str();
-}
-
 }  // namespace
 
 void AddUnitOptions(CLI::App& app, TUnitOptions& options) {
-  app.add_flag("--json", options.json, "Print one JSON document with the same content instead of\nthe lines");
+  auto* json = app.add_flag("--json", options.json, "Print one JSON document with the same content instead of\nthe lines");
+  app.add_flag("--tap", options.tap,
+               "Print TAP version 14 instead of the lines: a test point per operation,\n"
+               "width and control word (known failures '# TODO', not probed '# SKIP')")
+      ->excludes(json);
+  app.add_flag("--fail-on-fixed", options.failOnFixed,
+               "A known failure that no longer occurs makes the run fail (exit status 3)");
   app.add_option("--junit", options.junit,
                  "Also write the results as JUnit XML to FILE: one test case per\n"
                  "operation, width and control word")
@@ -58,10 +55,10 @@ void AddUnitOptions(CLI::App& app, TUnitOptions& options) {
   auto* noEdges = app.add_flag("--no-edges", options.noEdges,
                                "Random cases only, without the edge cases (for the parts of a\n"
                                "sharded run but one, say)");
-  auto* count = RequireWholeNumberFrom(
-                    app.add_option("--count", options.count, "Random cases per operation and width (default 10000; 0: the\nedge cases alone)"), 0)
+  auto* count = RequireNumberIn<std::uint64_t>(
+                    app.add_option("--count", options.count, "Random cases per operation and width (default 10000; 0: the\nedge cases alone)"), 0, UINT64_MAX)
                     ->type_name("N");
-  auto* seed = RequireWholeNumberFrom(app.add_option("--seed", options.seed, "The seed that makes the random cases (default 1)"), 0)
+  auto* seed = RequireNumberIn<std::uint64_t>(app.add_option("--seed", options.seed, "The seed that makes the random cases (default 1)"), 0, UINT64_MAX)
                    ->type_name("S");
   auto* shard = app.add_option("--shard", options.shard,
                                "Run only the K-th of N equal parts of the random cases (the\n"
@@ -76,7 +73,8 @@ void AddUnitOptions(CLI::App& app, TUnitOptions& options) {
   app.add_option("--width", options.widths, "Check only operands of this width (repeatable)")
       ->check(CLI::IsMember({"single", "double", "extended"}))
       ->type_name("single|double|extended");
-  app.add_option("--threads", options.threads, "Threads to run on (default: one per core)")->type_name("N");
+  RequireNumberIn(app.add_option("--threads", options.threads, "Threads to run on (default: one per core)"), 1u, 4096u)
+      ->type_name("N");
   write->excludes(casesDir);
   for (CLI::Option* option : {count, seed, shard, noEdges}) option->excludes(casesDir);
 }
@@ -88,17 +86,16 @@ int RunUnit(const TUnitOptions& options) {
   settings.seed = options.seed;
   settings.casesDir = options.casesDir;
   settings.writeDir = options.writeDir;
+  settings.knownFailuresFile = options.knownFailures;
   settings.threads = options.threads;
-  if (!options.shard.empty()) settings.shard = ParseShard(options.shard);
+  settings.failOnFixed = options.failOnFixed;
+  if (!options.shard.empty()) settings.shard = ParseShardOption(options.shard);
   if (!settings.edges && settings.count == 0) throw TWorkbenchError("--no-edges with --count 0 leaves no case to check");
   for (const std::string& name : options.operations) settings.operations.push_back(OperationNamed(name));
   for (const std::string& name : options.widths) settings.widths.push_back(*WidthNamed(name));
-  std::vector<TKnownFailure> known;
-  if (!options.knownFailures.empty()) known = ReadKnownFailures(ReadWhole(options.knownFailures), options.knownFailures);
   if (!options.junit.empty()) CheckWritable(options.junit);
 
-  TUnitReport report = RunUnitCheck(settings);
-  ApplyKnownFailures(report, std::move(known));
+  const TUnitReport report = RunUnitCheck(settings);
   if (!options.junit.empty()) {
     TOutputFile junit(options.junit);
     junit.Stream() << UnitReportJUnit(report);
@@ -106,10 +103,12 @@ int RunUnit(const TUnitOptions& options) {
   }
   if (options.json)
     PrintJson(UnitReportJson(report));
+  else if (options.tap)
+    std::cout << UnitReportTap(report);
   else
-    std::cout << UnitReportText(report, options.knownFailures);
+    std::cout << UnitReportText(report);
   std::cout.flush();
-  return report.Conforms() ? UnitExitConforms : UnitExitNotConforming;
+  return report.Conforms() ? ExitPassed : ExitUnitFault;
 }
 
 std::string UnitOutputHelp() {

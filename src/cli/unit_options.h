@@ -14,6 +14,8 @@ class App;
 
 struct TUnitOptions {
   bool json = false;
+  bool tap = false;
+  bool failOnFixed = false;
   std::string junit;
   std::string knownFailures;
   std::string writeDir;
@@ -26,11 +28,6 @@ struct TUnitOptions {
   std::vector<std::string> widths;
   unsigned threads = 0;
 };
-
-// Exit statuses: as roundbench-cli's (commands.h).
-inline constexpr int UnitExitConforms = 0;
-inline constexpr int UnitExitUnusable = 2;
-inline constexpr int UnitExitNotConforming = 3;
 
 void AddUnitOptions(CLI::App& app, TUnitOptions& options);
 

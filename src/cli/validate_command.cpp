@@ -13,7 +13,7 @@
 #include "cli/json_output.h"
 #include "cli/junit_output.h"
 #include "cli/loaded_routines.h"
-#include "cli/progress.h"
+#include "cli/progress_line.h"
 #include "core/errors.h"
 #include "core/report_line.h"
 #include "core/shortest_text.h"
@@ -126,7 +126,7 @@ TJUnitCase ValidationJUnit(const TValidation& v) {
 }  // namespace
 
 int RunValidate(const TValidateRequest& request) {
-  TProgress progress;
+  TProgressLine progress;
   nlohmann::ordered_json results = nlohmann::ordered_json::array();
   bool allPassed = true, faulted = false;
   TJUnitSuite suite{"validate", {}};

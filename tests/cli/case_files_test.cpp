@@ -160,7 +160,8 @@ TEST_F(CliCaseFiles, WriteReplacesTheFileWholeOrNotAtAll) {
 }
 
 // Shards named by the environment of a Slurm array task or a Kubernetes Indexed Job's pod cover
-// the same cases as --shard K/N; numbers past 64 bits or malformed are refused.
+// the same cases as --shard K/N; a refusal names the option (the refusals themselves:
+// harness/shards/shards_test.cpp).
 TEST(CliShards, FromTheEnvironmentOfABatchSystem) {
   const std::vector<std::string> run{"validate", "--cases", "random", "--count", "1000", "--json", "RoundDoubleIbis"};
   const auto checkedWith = [&](const std::string& shard, const std::vector<std::string>& environment) {
@@ -174,47 +175,19 @@ TEST(CliShards, FromTheEnvironmentOfABatchSystem) {
   const std::vector<json> third{json{{"index", 3}, {"of", 4}}, 250};
   EXPECT_EQ(checkedWith("3/4", {}), third);
   EXPECT_EQ(checkedWith("slurm", {"SLURM_ARRAY_TASK_ID=7", "SLURM_ARRAY_TASK_MIN=5", "SLURM_ARRAY_TASK_COUNT=4"}), third);
-  EXPECT_EQ(checkedWith("slurm", {"SLURM_ARRAY_TASK_ID=14", "SLURM_ARRAY_TASK_MIN=10", "SLURM_ARRAY_TASK_COUNT=4",
-                                  "SLURM_ARRAY_TASK_STEP=2"}),
-            third);
   EXPECT_EQ(checkedWith("indexed/4", {"JOB_COMPLETION_INDEX=2"}), third);
 
-  struct TRefusal {
-    std::string shard;
-    std::vector<std::string> environment;
-    std::string message;
-  };
-  const TRefusal refusals[] = {
-      {"1/18446744073709551616", {}, "--shard 1/18446744073709551616: expected K/N"},
-      {"99999999999999999999/3", {}, "--shard 99999999999999999999/3: expected K/N"},
-      {"1/3x", {}, "expected K/N"},
-      {"slurm", {}, "SLURM_ARRAY_TASK_ID is not set (not a task of a Slurm array job)"},
-      {"slurm", {"SLURM_ARRAY_TASK_ID=x", "SLURM_ARRAY_TASK_MIN=0", "SLURM_ARRAY_TASK_COUNT=2"}, "SLURM_ARRAY_TASK_ID='x'"},
-      {"slurm", {"SLURM_ARRAY_TASK_ID=18446744073709551616", "SLURM_ARRAY_TASK_MIN=0", "SLURM_ARRAY_TASK_COUNT=2"},
-       "is not a whole number from 0 to 18446744073709551615"},
-      {"slurm", {"SLURM_ARRAY_TASK_ID=9", "SLURM_ARRAY_TASK_MIN=5", "SLURM_ARRAY_TASK_COUNT=4"}, "task 9 is not one of 4"},
-      {"indexed/4", {"JOB_COMPLETION_INDEX=4"}, "JOB_COMPLETION_INDEX=4 is not below the 4 completions given"},
-      {"indexed/4", {}, "JOB_COMPLETION_INDEX is not set"},
-      {"indexed/18446744073709551616", {"JOB_COMPLETION_INDEX=0"}, "expected K/N"},
-  };
-  for (const TRefusal& refusal : refusals) {
-    SCOPED_TRACE(refusal.shard + " " + refusal.message);
-    std::vector<std::string> arguments = run;
-    arguments.insert(arguments.end(), {"--shard", refusal.shard});
-    // Without the variables of the test's own environment, if it runs in a batch system.
-    std::vector<std::string> environment = refusal.environment;
-    for (const char* name : {"SLURM_ARRAY_TASK_ID", "SLURM_ARRAY_TASK_MIN", "SLURM_ARRAY_TASK_COUNT", "JOB_COMPLETION_INDEX"})
-      if (std::ranges::none_of(environment, [&](const std::string& e) { return e.starts_with(std::string(name) + "="); }))
-        environment.push_back(std::string(name) + "=");
-    const TProcessResult part = Cli(arguments, {environment});
-    EXPECT_EQ(part.exitStatus, 2);
-    EXPECT_EQ(part.out, "");
-    EXPECT_NE(part.err.find(refusal.message), std::string::npos) << part.err;
-  }
+  std::vector<std::string> refused = run;
+  refused.insert(refused.end(), {"--shard", "indexed/4"});
+  const TProcessResult part = Cli(refused, {{"JOB_COMPLETION_INDEX=4"}});
+  EXPECT_EQ(part.exitStatus, 2);
+  EXPECT_EQ(part.out, "");
+  EXPECT_EQ(part.err, "roundbench-cli: --shard indexed/4: JOB_COMPLETION_INDEX=4 is not below the 4 completions given\n");
   // The exhaustive run takes the same shards.
   const TProcessResult exhaustive = Cli({"validate", "--exhaustive", "--stride", "65537", "--shard", "99999999999999999999/3",
                                          "RoundSingleTern2"});
   EXPECT_EQ(exhaustive.exitStatus, 2);
+  EXPECT_NE(exhaustive.err.find("--shard 99999999999999999999/3: expected K/N"), std::string::npos) << exhaustive.err;
 }
 
 }  // namespace

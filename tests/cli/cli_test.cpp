@@ -491,12 +491,28 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{{"validate", "--matrix", "--rounding", "up"}, "--rounding excludes --matrix"},
         RefusalCase{{"validate", "--bogus"}, "--bogus"},
         RefusalCase{{"validate", "--repeat", "2"}, "--repeat"},
-        RefusalCase{{"benchmark", "--repeat", "0"}, "--repeat: Value 0 not in range 1"},
+        RefusalCase{{"benchmark", "--repeat", "0"}, "--repeat: '0' is not a whole number from 1 to 1000000"},
         RefusalCase{{"benchmark", "--repeat", "many"}, "--repeat"},
         RefusalCase{{"benchmark", "--matrix"}, "--matrix"},
         RefusalCase{{"convert"}, "VALUE is required"},
         RefusalCase{{"convert", "1", "2"}, "not expected: 2"},
-        RefusalCase{{"convert", "--json", "1"}, "--json"}),
+        RefusalCase{{"convert", "--json", "1"}, "--json"},
+        // Numbers are checked on their text, the range named; --cpu and --threads too.
+        RefusalCase{{"benchmark", "--cpu", "1.5", "RoundSingleRTL"}, "--cpu: '1.5' is not a whole number from 0 to 1023"},
+        RefusalCase{{"rank", "--cpu", "-1"}, "--cpu: '-1' is not a whole number from 0 to 1023"},
+        RefusalCase{{"unit", "--threads", "0"}, "--threads: '0' is not a whole number from 1 to 4096"},
+        RefusalCase{{"validate", "--time-limit", "1e3"}, "--time-limit: '1e3' is not a whole number from 1 to 86400"},
+        RefusalCase{{"validate", "--exhaustive", "--stride", "+2"}, "--stride: '+2' is not a whole number from 1 to 4294967296"},
+        RefusalCase{{"rank", "--seconds", "nan"}, "--seconds: 'nan' is not a number from 0 to 3600"},
+        // An empty value (a script's "$FILE" with FILE unset) is refused, never taken as not given.
+        RefusalCase{{"validate", "--cases-file", "", "RoundDoubleIbis"}, "--cases-file: the value is empty"},
+        RefusalCase{{"validate", "--cases", "random", "--shard", ""}, "--shard: the value is empty"},
+        RefusalCase{{"validate", "--cases", "edges", "--write", ""}, "--write: the value is empty"},
+        RefusalCase{{"validate", "--junit", ""}, "--junit: the value is empty"},
+        RefusalCase{{"rank", "--html", ""}, "--html: the value is empty"},
+        RefusalCase{{"unit", "--cases-dir", ""}, "--cases-dir: the value is empty"},
+        RefusalCase{{"unit", "--write", ""}, "--write: the value is empty"},
+        RefusalCase{{"validate", "--load", ""}, "--load: the value is empty"}),
     [](const auto& info) { return ArgumentsName(info.index, info.param.arguments); });
 
 // Output that cannot be written (a full disk) is a failure, never exit status 0: the help too.

@@ -6,6 +6,7 @@
 #include "cli_test_support.h"
 #include "harness/machine/cpu_affinity.h"
 #include "harness/machine/cpu_governor.h"
+#include "harness/machine/machine_context.h"
 #include "harness/timing/loop_timing.h"
 
 namespace {
@@ -144,8 +145,11 @@ TEST_F(CliCpu, RefusesACpuItMayNotRunOn) {
     const TProcessResult run = Cli({"benchmark", "--cpu", std::to_string(cpu), "RoundSingleRTL"});
     EXPECT_EQ(run.exitStatus, 2);
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, "roundbench-cli: --cpu: CPU " + std::to_string(cpu) + " is not available (CPUs " +
-                           CpuListText(allowed) + ")\n");
+    // What no CPU set can name is refused as a number out of range.
+    EXPECT_EQ(run.err, cpu >= 0 && cpu < CPU_SETSIZE ? "roundbench-cli: --cpu: CPU " + std::to_string(cpu) +
+                                                           " is not available (CPUs " + CpuListText(allowed) + ")\n"
+                                                     : "roundbench-cli: --cpu: '" + std::to_string(cpu) +
+                                                           "' is not a whole number from 0 to 1023\n");
   }
   const TProcessResult word = Cli({"benchmark", "--cpu", "two", "RoundSingleRTL"});
   EXPECT_EQ(word.exitStatus, 2);

@@ -68,7 +68,15 @@ TEST(CliUnit, WriteThenHoldToTheCaseFiles) {
   const std::string path = dir + "/fistp-m16-double-nearest.txt";
   std::string text = ReadFile(path);
   ASSERT_TRUE(text.starts_with("# operation FISTP m16\n# rounding nearest\n")) << text.substr(0, 80);
-  ExpectConforms(Cli({"unit", "--threads", "4", "--cases-dir", dir}), 3);  // FISTP m16 at the three widths
+  ExpectConforms(Cli({"unit", "--threads", "4", "--cases-dir", dir, "--operation", "fistp-m16"}), 3);  // the three widths
+
+  // A file gone and the operations never written: named, not taken as checked.
+  fs::remove(path);
+  const TProcessResult partial = Cli({"unit", "--threads", "4", "--cases-dir", dir});
+  EXPECT_EQ(partial.exitStatus, 0) << partial.err;
+  EXPECT_NE(partial.out.find("\nFISTP m16 double nearest: not probed: no case file\n"), std::string::npos) << partial.out;
+  EXPECT_NE(partial.out.find("\nFRNDINT extended: not probed: no case file\n"), std::string::npos) << partial.out;
+  EXPECT_EQ(partial.out.find("FISTP m16 single: not probed"), std::string::npos) << partial.out;
 }
 
 TEST(CliUnit, DisagreementsByKindWithReproducers) {
@@ -123,9 +131,11 @@ TEST(CliUnit, DisagreementsByKindWithReproducers) {
 TEST(CliUnit, UnusableArguments) {
   TTemporaryFolder folder;
   std::ofstream(folder / "bad-known") << "FISTP m16 double\n";
+  fs::create_directory(folder / "head-only");
+  std::ofstream(folder / "head-only/fistp-m16-double-nearest.txt") << "# operation FISTP m16\n# rounding nearest\n";
   const struct {
     std::vector<std::string> arguments;
-    const char* message;
+    std::string message;
   } cases[] = {
       {{"unit", "--shard", "0/3"}, "--shard"},
       {{"unit", "--shard", "4/3"}, "--shard"},
@@ -133,7 +143,10 @@ TEST(CliUnit, UnusableArguments) {
       {{"unit", "--count", "-1"}, "'-1' is not a whole number"},
       {{"unit", "--operation", "fistq-m16"}, "unknown operation 'fistq-m16'"},
       {{"unit", "--width", "quad"}, "--width"},
-      {{"unit", "--known-failures", folder / "missing"}, "cannot open the known-failures file"},
+      {{"unit", "--known-failures", folder / "missing"}, "cannot open the known-failures file " + folder / "missing" + ": No such file or directory"},
+      {{"unit", "--known-failures", folder.Path().string()}, "is not a regular file"},
+      {{"unit", "--known-failures", "/dev/zero"}, "the known-failures file /dev/zero is not a regular file"},
+      {{"unit", "--cases-dir", folder / "head-only"}, "fistp-m16-double-nearest.txt: no cases (only the head lines)"},
       {{"unit", "--known-failures", folder / "bad-known"}, "bad-known:1: expected 'OPERATION WIDTH KIND'"},
       {{"unit", "--cases-dir", folder / "missing"}, "not a folder of case files"},
       {{"unit", "--write", folder / "w", "--cases-dir", folder.Path().string()}, "excludes"},
@@ -159,7 +172,7 @@ void CheckUnderQemu(const char* qemu, const char* program) {
       RunProcess(qemu, {program, "--threads", "4", "--count", "300", "--seed", "1", "--known-failures", Fixture("qemu-7.2.known-failures")});
   EXPECT_EQ(known.exitStatus, 0) << known.out << known.err;
   EXPECT_EQ(known.out.find(": fixed"), std::string::npos) << known.out;
-  EXPECT_TRUE(known.out.ends_with("The x87 unit conforms.\n")) << known.out;
+  EXPECT_TRUE(known.out.ends_with("The x87 unit conforms but for known failures.\n")) << known.out;
 }
 
 // The random cases go through the batch probes: alone, they find what qemu gets wrong too, each
@@ -185,3 +198,27 @@ TEST(StaticUnitUnderQemu, X86_64) { CheckUnderQemu(QEMU_X86_64, ROUNDBENCH_UNIT)
 TEST(StaticUnitUnderQemu, I386) { CheckUnderQemu(QEMU_I386, ROUNDBENCH_UNIT_I386); }
 
 }  // namespace
+
+// Guests of older generations (qemu-i386's CPU models): CPUID decides what is probed. Without
+// SSE3 (pentium3) the FISTTP groups are not probed; without SSE (pentium2) MXCSR is not either;
+// the rest runs and is reported, never a SIGILL.
+TEST(StaticUnitUnderQemu, OlderCpusGetAReport) {
+  if (access(QEMU_I386, X_OK) != 0) GTEST_SKIP() << "qemu-i386 is not installed";
+  for (const char* model : {"pentium2", "pentium3"}) {
+    const TProcessResult run = RunProcess(QEMU_I386, {"-cpu", model, ROUNDBENCH_UNIT_I386, "--threads", "4", "--count", "50", "--json"});
+    ASSERT_EQ(run.exitStatus, 3) << model << ": " << run.err;  // qemu's own x87 departures
+    const json report = ParseJson(run);
+    EXPECT_EQ(report["cpu"]["sse"], std::string(model) == "pentium3") << model;
+    EXPECT_EQ(report["cpu"]["sse3"], false) << model;
+    EXPECT_EQ(report["notProbed"].size(), std::string(model) == "pentium2" ? 1u : 0u) << report["notProbed"];
+    ASSERT_EQ(report["groups"].size(), 27u) << model;
+    for (const json& group : report["groups"]) {
+      const bool fisttp = group["operation"].get<std::string>().starts_with("FISTTP");
+      EXPECT_EQ(group["notProbed"], fisttp ? json("the CPU has no SSE3") : json(nullptr)) << group["operation"];
+      EXPECT_EQ(group["probes"].get<std::uint64_t>() == 0, fisttp) << group["operation"];
+    }
+  }
+  const TProcessResult text = RunProcess(QEMU_I386, {"-cpu", "pentium2", ROUNDBENCH_UNIT_I386, "--threads", "4", "--count", "0"});
+  EXPECT_NE(text.out.find("\nMXCSR: not probed: the CPU has no SSE\n"), std::string::npos) << text.out;
+  EXPECT_NE(text.out.find("\nFISTTP m64 extended: not probed: the CPU has no SSE3\n"), std::string::npos) << text.out;
+}

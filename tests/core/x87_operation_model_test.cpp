@@ -105,7 +105,7 @@ void CheckOperand(const TLoadOutcome& loaded, mpfr_ptr exact, const std::string&
     }
 }
 
-void CheckSingles(const std::vector<std::uint32_t>& patterns) {
+void CheckPatterns(const std::vector<std::uint32_t>& patterns) {
   for (std::uint32_t bits : patterns) {
     if ((bits & 0x7F800000) == 0x7F800000 && (bits & 0x7FFFFF) != 0) continue;  // NaNs: the table
     TExactNumber exact;
@@ -117,7 +117,7 @@ void CheckSingles(const std::vector<std::uint32_t>& patterns) {
   }
 }
 
-void CheckDoubles(const std::vector<std::uint64_t>& patterns) {
+void CheckPatterns(const std::vector<std::uint64_t>& patterns) {
   for (std::uint64_t bits : patterns) {
     if ((bits >> 52 & 0x7FF) == 0x7FF && (bits << 12) != 0) continue;
     TExactNumber exact;
@@ -129,7 +129,7 @@ void CheckDoubles(const std::vector<std::uint64_t>& patterns) {
   }
 }
 
-void CheckExtendeds(const std::vector<TExtendedBits>& patterns) {
+void CheckPatterns(const std::vector<TExtendedBits>& patterns) {
   for (const TExtendedBits& bits : patterns) {
     if (!ExtendedSupported(bits)) continue;
     if ((bits.signExponent & 0x7FFF) == 0x7FFF && (bits.significand << 1) != 0) continue;
@@ -141,20 +141,20 @@ void CheckExtendeds(const std::vector<TExtendedBits>& patterns) {
   }
 }
 
-TEST(OperationModelAgainstMpfr, SingleEdgeCases) { CheckSingles(EdgePatterns<SingleFormat>()); }
-TEST(OperationModelAgainstMpfr, DoubleEdgeCases) { CheckDoubles(EdgePatterns<DoubleFormat>()); }
-TEST(OperationModelAgainstMpfr, ExtendedEdgeCases) { CheckExtendeds(EdgePatterns<ExtendedFormat>()); }
+// Each width's patterns through the same checks.
+template <typename Format>
+class OperationModelAgainstMpfrPerWidth : public testing::Test {};
+using Formats = testing::Types<SingleFormat, DoubleFormat, ExtendedFormat>;
+TYPED_TEST_SUITE(OperationModelAgainstMpfrPerWidth, Formats);
+
+TYPED_TEST(OperationModelAgainstMpfrPerWidth, EdgeCases) { CheckPatterns(EdgePatterns<TypeParam>()); }
+TYPED_TEST(OperationModelAgainstMpfrPerWidth, RandomSample) { CheckPatterns(RandomPatterns<TypeParam>(Seed, RandomCount)); }
 TEST(OperationModelAgainstMpfr, PseudoDenormalsAndDenormals) {
   std::vector<TExtendedBits> tiny;
   for (const ExtendedClassCase& c : ExtendedEncodingClasses())
     if ((c.bits.signExponent & 0x7FFF) == 0) tiny.push_back(c.bits);
   ASSERT_FALSE(tiny.empty());
-  CheckExtendeds(tiny);
-}
-TEST(OperationModelAgainstMpfr, SingleRandomSample) { CheckSingles(RandomPatterns<SingleFormat>(Seed, RandomCount)); }
-TEST(OperationModelAgainstMpfr, DoubleRandomSample) { CheckDoubles(RandomPatterns<DoubleFormat>(Seed, RandomCount)); }
-TEST(OperationModelAgainstMpfr, ExtendedRandomSample) {
-  CheckExtendeds(RandomPatterns<ExtendedFormat>(Seed, RandomCount));
+  CheckPatterns(tiny);
 }
 
 // The cases where the answer is known by heart, MPFR aside, and those it has no value for.

@@ -5,6 +5,8 @@
 
 #include <cstdio>
 #include <string>
+#include <type_traits>
+#include <vector>
 
 #include "core/candidates.h"
 #include "core/control_word.h"
@@ -50,40 +52,33 @@ std::string OperandText(const TExtendedBits& bits) {
   return OperandText(std::uint32_t{bits.signExponent}).substr(4) + " " + OperandText(bits.significand);
 }
 
-// The model's outcome against the reference's on the unit for every pattern, under every
-// precision control and rounding control.
-template <typename Bits, typename Unit, typename Model>
-void ExpectModelMatchesUnit(const std::vector<Bits>& patterns, Unit unit, Model model) {
+// The reference on the unit and the model, for each width's patterns.
+TStoreOutcome UnitStore(std::uint32_t bits) { return CallStoreSingle(ReferenceRoundSingle, bits); }
+TStoreOutcome UnitStore(std::uint64_t bits) { return CallStoreDouble(ReferenceRoundDouble, bits); }
+TStoreOutcome UnitStore(const TExtendedBits& bits) { return CallStoreExtended(ReferenceRoundExtended, &bits); }
+TStoreOutcome ModelStore(std::uint32_t bits, unsigned rounding) { return ModelStoreSingle(bits, rounding); }
+TStoreOutcome ModelStore(std::uint64_t bits, unsigned rounding) { return ModelStoreDouble(bits, rounding); }
+TStoreOutcome ModelStore(const TExtendedBits& bits, unsigned rounding) { return ModelStoreExtended(bits, rounding); }
+
+template <typename Format>
+class StoreCallPerWidth : public StoreCallTest {};
+using Formats = testing::Types<SingleFormat, DoubleFormat, ExtendedFormat>;
+TYPED_TEST_SUITE(StoreCallPerWidth, Formats);
+
+// The edge cases and a random sample (and every Extended encoding class) under every precision
+// control and rounding control.
+TYPED_TEST(StoreCallPerWidth, ModelMatchesTheUnit) {
+  std::vector<typename TypeParam::Bits> patterns = EdgePatterns<TypeParam>();
+  for (const auto& bits : RandomPatterns<TypeParam>(7, 20000)) patterns.push_back(bits);
+  if constexpr (std::is_same_v<TypeParam, ExtendedFormat>)
+    for (const ExtendedClassCase& c : ExtendedEncodingClasses()) patterns.push_back(c.bits);
   for (unsigned precision : AllPrecisions)
     for (unsigned rounding : AllRoundings) {
       StoreCallTest::LoadMasked(precision, rounding);
-      for (const Bits& bits : patterns)
-        ASSERT_EQ(Text(model(bits, rounding)), Text(unit(bits)))
+      for (const auto& bits : patterns)
+        ASSERT_EQ(Text(ModelStore(bits, rounding)), Text(UnitStore(bits)))
             << Where(OperandText(bits).c_str(), precision, rounding);
     }
-}
-
-TEST_F(StoreCallTest, SingleModelMatchesTheUnit) {
-  std::vector<std::uint32_t> patterns = EdgePatterns<SingleFormat>();
-  for (std::uint32_t bits : RandomPatterns<SingleFormat>(7, 20000)) patterns.push_back(bits);
-  ExpectModelMatchesUnit(
-      patterns, [](std::uint32_t bits) { return CallStoreSingle(ReferenceRoundSingle, bits); }, ModelStoreSingle);
-}
-
-TEST_F(StoreCallTest, DoubleModelMatchesTheUnit) {
-  std::vector<std::uint64_t> patterns = EdgePatterns<DoubleFormat>();
-  for (std::uint64_t bits : RandomPatterns<DoubleFormat>(7, 20000)) patterns.push_back(bits);
-  ExpectModelMatchesUnit(
-      patterns, [](std::uint64_t bits) { return CallStoreDouble(ReferenceRoundDouble, bits); }, ModelStoreDouble);
-}
-
-TEST_F(StoreCallTest, ExtendedModelMatchesTheUnit) {
-  std::vector<TExtendedBits> patterns = EdgePatterns<ExtendedFormat>();
-  for (const TExtendedBits& bits : RandomPatterns<ExtendedFormat>(7, 20000)) patterns.push_back(bits);
-  for (const ExtendedClassCase& c : ExtendedEncodingClasses()) patterns.push_back(c.bits);
-  ExpectModelMatchesUnit(
-      patterns, [](const TExtendedBits& bits) { return CallStoreExtended(ReferenceRoundExtended, &bits); },
-      ModelStoreExtended);
 }
 
 // What this processor does with each Extended encoding class, as the model states it: refused

@@ -65,19 +65,19 @@ std::string Hex(std::uint64_t bits, int digits) {
                                        << mpfr.invalid << " P" << mpfr.inexact;
 }
 
-void CheckSingles(const std::vector<std::uint32_t>& patterns) {
+void CheckPatterns(const std::vector<std::uint32_t>& patterns) {
   for (unsigned rounding : AllRoundings)
     for (std::uint32_t bits : patterns)
       ASSERT_TRUE(Agrees(ModelStoreSingle(bits, rounding), MpfrSingle(bits, rounding), Hex(bits, 8), rounding));
 }
 
-void CheckDoubles(const std::vector<std::uint64_t>& patterns) {
+void CheckPatterns(const std::vector<std::uint64_t>& patterns) {
   for (unsigned rounding : AllRoundings)
     for (std::uint64_t bits : patterns)
       ASSERT_TRUE(Agrees(ModelStoreDouble(bits, rounding), MpfrDouble(bits, rounding), Hex(bits, 16), rounding));
 }
 
-void CheckExtendeds(const std::vector<TExtendedBits>& patterns) {
+void CheckPatterns(const std::vector<TExtendedBits>& patterns) {
   for (unsigned rounding : AllRoundings)
     for (const TExtendedBits& bits : patterns) {
       if (!ExtendedSupported(bits)) continue;
@@ -89,14 +89,14 @@ void CheckExtendeds(const std::vector<TExtendedBits>& patterns) {
 constexpr std::uint64_t Seed = 20261222;
 constexpr std::size_t RandomCount = 40000;
 
-TEST(StoreModelAgainstMpfr, SingleEdgeCases) { CheckSingles(EdgePatterns<SingleFormat>()); }
-TEST(StoreModelAgainstMpfr, DoubleEdgeCases) { CheckDoubles(EdgePatterns<DoubleFormat>()); }
-TEST(StoreModelAgainstMpfr, ExtendedEdgeCases) { CheckExtendeds(EdgePatterns<ExtendedFormat>()); }
-TEST(StoreModelAgainstMpfr, SingleRandomSample) { CheckSingles(RandomPatterns<SingleFormat>(Seed, RandomCount)); }
-TEST(StoreModelAgainstMpfr, DoubleRandomSample) { CheckDoubles(RandomPatterns<DoubleFormat>(Seed, RandomCount)); }
-TEST(StoreModelAgainstMpfr, ExtendedRandomSample) {
-  CheckExtendeds(RandomPatterns<ExtendedFormat>(Seed, RandomCount));
-}
+// Each width's patterns through the same checks.
+template <typename Format>
+class StoreModelAgainstMpfrPerWidth : public testing::Test {};
+using Formats = testing::Types<SingleFormat, DoubleFormat, ExtendedFormat>;
+TYPED_TEST_SUITE(StoreModelAgainstMpfrPerWidth, Formats);
+
+TYPED_TEST(StoreModelAgainstMpfrPerWidth, EdgeCases) { CheckPatterns(EdgePatterns<TypeParam>()); }
+TYPED_TEST(StoreModelAgainstMpfrPerWidth, RandomSample) { CheckPatterns(RandomPatterns<TypeParam>(Seed, RandomCount)); }
 
 // The cases where the answer is best known by heart, so that a fault shared by the model and
 // the way MPFR is asked here still shows.

@@ -10,7 +10,7 @@
 #include "core/errors.h"
 #include "core/x87_store_call.h"
 #include "harness/cases/random_cases.h"
-#include "harness/first_finding.h"
+#include "harness/shards/first_finding.h"
 
 namespace {
 

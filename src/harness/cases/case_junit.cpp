@@ -1,9 +1,9 @@
 #include "harness/cases/case_junit.h"
 
-#include <algorithm>
 #include <set>
 
 #include "core/verdict_text.h"
+#include "harness/cases/case_views.h"
 #include "core/width.h"
 
 namespace {
@@ -18,13 +18,13 @@ std::string SuiteName(const TCaseRunSettings& s) {
 TJUnitSuite CaseRunJUnit(const TCaseRunReport& report) {
   TJUnitSuite suite{SuiteName(report.settings), {}};
   std::set<std::pair<int, std::string>> unitShown;
-  const bool unitFault = std::ranges::any_of(report.entries, [](const TCaseRunEntry& e) { return !e.result.UnitAgreed(); });
+  const bool unitFault = report.UnitFaulty();
   for (const TCaseRunEntry& e : report.entries) {
     const std::string width(RoundWidthName(e.width));
     const std::string control = ControlColumn(e.control);
     TJUnitCase c{"roundbench.cases." + width, e.label + " under " + control, e.result.seconds,
                  TJUnitCase::TOutcome::Passed, {}, {}};
-    const std::string detail = CaseDetailLine(report, e).substr(2);
+    const std::string detail = CaseDetailText(report, e);
     if (e.error) {
       c.Outcome = TJUnitCase::TOutcome::Error;
       c.Message = *e.error;
@@ -42,7 +42,7 @@ TJUnitSuite CaseRunJUnit(const TCaseRunReport& report) {
     suite.Cases.push_back(std::move(c));
     // The unit's fault once per width and control word, as the lines show it.
     if (!e.result.UnitAgreed() && unitShown.insert({static_cast<int>(e.width), control}).second) {
-      const std::string line = CaseUnitFaultLine(e, report.settings.flagsAll).substr(2);
+      const std::string line = CaseUnitFaultText(e, report.settings.flagsAll);
       suite.Cases.push_back({"roundbench.cases." + width, "x87 unit (" + width + ") under " + control, 0,
                              TJUnitCase::TOutcome::Failed, line, line});
     }

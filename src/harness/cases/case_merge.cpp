@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "core/errors.h"
-#include "harness/first_finding.h"
-#include "harness/merge_parts.h"
+#include "harness/shards/first_finding.h"
+#include "harness/shards/merge_parts.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
+#include "core/width.h"
 #include "core/x87_store_model.h"
-#include "harness/sweeps/validation.h"
 
 // Extended: `bits` the 64-bit significand (bit 63 the explicit integer bit), `signExponent` the
 // sign and the 15-bit exponent. Double: `bits` all 64 bits. Single: the low 32 bits of `bits`.

@@ -1,16 +1,12 @@
 #include "harness/cases/case_run.h"
 
 #include <algorithm>
-#include <charconv>
 #include <memory>
 #include <thread>
-#include <cstdio>
+#include <tuple>
 
 #include "core/errors.h"
-#include "core/report_line.h"
-#include "core/text_conversion.h"
 #include "core/verdict_text.h"
-#include "harness/cases/case_text.h"
 #include "harness/cases/case_writer.h"
 #include "harness/cases/edge_cases.h"
 #include "harness/isolation/checked_fault.h"
@@ -18,11 +14,6 @@
 #include "harness/report/output_file.h"
 
 namespace {
-
-std::string SetName(const TCaseRunSettings& settings) {
-  if (settings.cases == "file") return "cases of " + settings.file;
-  return settings.cases;
-}
 
 // ---- the run ---------------------------------------------------------------------------------
 
@@ -69,7 +60,8 @@ TCaseCounts CheckEntry(const TRoutine& candidate, const TCaseCheckOptions& optio
   struct TOutcome {
     TCaseFileCheck check;
     TCheckedFault fault;
-    char fileError[512];  // trivially copyable, for the way back from a child process
+    std::optional<std::string> fileError;
+    auto Fields() { return std::tie(check, fault, fileError); }
   };
   const TIsolated<TOutcome> run = RunChecked<TOutcome>(candidate, [&](TCallCheck callCheck) {
     TCaseCheckOptions checked = options;
@@ -78,7 +70,7 @@ TCaseCounts CheckEntry(const TRoutine& candidate, const TCaseCheckOptions& optio
     try {
       outcome.check = check(candidate.routine, checked);
     } catch (const TCaseFileError& error) {
-      std::snprintf(outcome.fileError, sizeof outcome.fileError, "%s", error.what());
+      outcome.fileError = error.what();
     }
     outcome.fault = TakeCheckedFault();
     return outcome;
@@ -87,7 +79,7 @@ TCaseCounts CheckEntry(const TRoutine& candidate, const TCaseCheckOptions& optio
     entry.error = run.failure;
     return {};
   }
-  if (run.result->fileError[0] != '\0') throw TWorkbenchError(run.result->fileError);
+  if (run.result->fileError) throw TWorkbenchError(*run.result->fileError);
   entry.result = run.result->check.result;
   const auto& change = entry.result.unitChange;
   entry.error = CheckedError(change ? std::optional(change->watch) : std::nullopt, run.result->fault);
@@ -105,67 +97,19 @@ void RefuseMissingWidth(const TCaseRunRequest& request, const TRoutine& candidat
                         "): name candidates of the file's widths, or none to check those of its widths");
 }
 
-// ---- lines -----------------------------------------------------------------------------------
-
-std::string OperandWithBits(TSweepWidth width, const TCaseOperand& operand) {
-  return OperandText(width, operand) + " (bits " + OperandBitsText(width, operand) + ")";
-}
-
-std::string OutcomeText(const TStoreOutcome& outcome, bool flagsAll) {
-  return Int64ToText(outcome.result) + " (" + OutcomeFlagsText(outcome, flagsAll) + ")";
-}
-
-// ---- JSON ------------------------------------------------------------------------------------
-
-// The precision flag only where it was compared: otherwise the run did not keep it clear.
-nlohmann::ordered_json OutcomeJson(const TStoreOutcome& o, bool flagsAll) {
-  nlohmann::ordered_json json{{"result", o.result}, {"invalid", o.invalid}};
-  if (flagsAll) json["inexact"] = o.inexact;
-  return json;
-}
-
-// `position`: "case" for the case's number in a run, "line" for its line in a case file.
-nlohmann::ordered_json DisagreementJson(TSweepWidth width, const std::optional<TCaseDisagreement>& d,
-                                        const char* expectedName, const char* actualName, bool flagsAll,
-                                        const char* position = "case") {
-  if (!d) return nullptr;
-  nlohmann::ordered_json json{{position, d->index}};
-  json["value"] = OperandText(width, d->operand);
-  json["bits"] = OperandBitsText(width, d->operand);
-  json[expectedName] = OutcomeJson(d->expected, flagsAll);
-  json[actualName] = OutcomeJson(d->actual, flagsAll);
-  return json;
-}
-
-TStoreOutcome OutcomeFromJson(const nlohmann::json& j) {
-  return {j.at("result").get<std::int64_t>(), j.at("invalid").get<bool>(), j.value("inexact", false)};
-}
-
-TCaseOperand OperandFromBits(const std::string& text) {
-  const std::string digits = text.starts_with("0x") ? text.substr(2) : text;
-  std::uint64_t high = 0, low = 0;
-  const std::string lowDigits = digits.size() > 16 ? digits.substr(digits.size() - 16) : digits;
-  const std::string highDigits = digits.size() > 16 ? digits.substr(0, digits.size() - 16) : "";
-  if (std::from_chars(lowDigits.data(), lowDigits.data() + lowDigits.size(), low, 16).ec != std::errc() ||
-      (!highDigits.empty() &&
-       std::from_chars(highDigits.data(), highDigits.data() + highDigits.size(), high, 16).ec != std::errc()))
-    throw TWorkbenchError("the bits '" + text + "' are not hexadecimal");
-  return {low, static_cast<std::uint16_t>(high)};
-}
-
-std::optional<TCaseDisagreement> DisagreementFromJson(const nlohmann::json& j, const char* expectedName,
-                                                      const char* actualName) {
-  if (j.is_null()) return std::nullopt;
-  return TCaseDisagreement{j.at(j.contains("line") ? "line" : "case").get<std::uint64_t>(), OperandFromBits(j.at("bits").get<std::string>()),
-                           OutcomeFromJson(j.at(expectedName)), OutcomeFromJson(j.at(actualName))};
-}
-
-TSweepWidth WidthFromName(const std::string& name) {
-  if (const auto width = WidthNamed(name)) return *width;
-  throw TWorkbenchError("unknown width '" + name + "'");
-}
-
 }  // namespace
+
+bool TCaseRunReport::UnitFaulty() const {
+  return std::ranges::any_of(entries, [](const TCaseRunEntry& e) { return !e.result.UnitAgreed(); });
+}
+
+bool TCaseRunReport::Passed() const {
+  return !UnitFaulty() && std::ranges::all_of(entries, [](const TCaseRunEntry& e) { return e.Passed(); });
+}
+
+std::string_view TCaseRunReport::Verdict(const TCaseRunEntry& entry) const {
+  return RunVerdictText(entry.Passed(), UnitFaulty());
+}
 
 std::vector<TSweepWidth> WidthsOf(const std::vector<TRoutine>& candidates) {
   std::vector<TSweepWidth> widths;
@@ -233,127 +177,3 @@ TCaseRunReport RunCases(const TCaseRunRequest& request, const TProgressReport& p
   return report;
 }
 
-std::string CaseDetailLine(const TCaseRunReport& report, const TCaseRunEntry& e) {
-  const bool flagsAll = report.settings.flagsAll;
-  const TCaseCheckResult& r = e.result;
-  std::string line = "  " + SetName(report.settings) + ": ";
-  if (e.error && !r.unitChange && r.checked == 0) return line + "no result";
-  line += std::to_string(r.checked) + " cases checked, ";
-  const std::string position = report.settings.cases == "file" ? "line " : "case ";
-  if (r.unitChange) {
-    line += "stopped at " + position + std::to_string(r.unitChange->index) + ", " +
-            OperandWithBits(e.width, r.unitChange->operand) + ", by a change of the x87 unit";
-    if (!r.first) return line;
-    line += "; before it ";
-  }
-  if (!r.first) return line + "all agreed";
-  const std::string where = position + std::to_string(r.first->index);
-  const std::string expected = report.settings.cases == "file" ? ", file " : ", reference ";
-  return line + std::to_string(r.disagreements) + " disagreed; the first at " + where + ": " +
-         OperandWithBits(e.width, r.first->operand) + expected + OutcomeText(r.first->expected, flagsAll) +
-         ", candidate " + OutcomeText(r.first->actual, flagsAll);
-}
-
-std::string CaseUnitFaultLine(const TCaseRunEntry& e, bool flagsAll) {
-  const TCaseDisagreement& d = *e.result.firstUnit;
-  const std::string words = e.unitMachine ? "the x87 unit of " + *e.unitMachine + " does not round as the architecture defines"
-                                           : std::string(UnitFaultWords);
-  return "  " + words + ", at value " + OperandWithBits(e.width, d.operand) +
-         " under " + ControlColumn(e.control) + ": the architecture gives " + OutcomeText(d.expected, flagsAll) +
-         ", the unit gave " + OutcomeText(d.actual, flagsAll) + "; " + std::to_string(e.result.unitDisagreements) +
-         " of " + std::to_string(e.result.checked) + " " + std::string(RoundWidthName(e.width)) +
-         " cases. No verdict of this run can be trusted";
-}
-
-nlohmann::ordered_json CaseReportJson(const TCaseRunReport& report) {
-  const TCaseRunSettings& s = report.settings;
-  bool passed = true, unitFault = false;
-  for (const auto& e : report.entries) {
-    passed &= e.Passed();
-    unitFault |= !e.result.UnitAgreed();
-  }
-  nlohmann::ordered_json results = nlohmann::ordered_json::array();
-  for (const auto& e : report.entries) {
-    const std::string_view verdict = RunVerdictText(e.Passed(), unitFault);
-    const char* expected = s.cases == "file" ? "file" : "reference";
-    const char* position = s.cases == "file" ? "line" : "case";
-    const char* stoppedAt = s.cases == "file" ? "stoppedAtLine" : "stoppedAtCase";
-    nlohmann::ordered_json unit = DisagreementJson(e.width, e.result.firstUnit, "model", "unit", s.flagsAll);
-    if (e.result.firstUnit) unit["message"] = CaseUnitFaultLine(e, s.flagsAll).substr(2);
-    if (e.result.firstUnit && e.unitMachine) unit["machine"] = *e.unitMachine;
-    const auto& stop = e.result.unitChange;
-    results.push_back({{"label", e.label},
-                       {"width", RoundWidthName(e.width)},
-                       {"precision", e.control.precision},
-                       {"rounding", e.control.rounding},
-                       {"verdict", verdict},
-                       {"reportLine", ReportLine(e.label, verdict)},
-                       {"checked", e.result.checked},
-                       {"disagreements", e.result.disagreements},
-                       {"firstDisagreement", DisagreementJson(e.width, e.result.first, expected, "candidate", s.flagsAll, position)},
-                       {"unitDisagreements", e.result.unitDisagreements},
-                       {"firstUnitDisagreement", unit},
-                       {stoppedAt, stop ? nlohmann::ordered_json(stop->index) : nullptr},
-                       {"stoppedAtBits", stop ? nlohmann::ordered_json(OperandBitsText(e.width, stop->operand)) : nullptr},
-                       {"error", e.error ? nlohmann::ordered_json(*e.error) : nullptr},
-                       {"seconds", e.result.seconds},
-                       {"threads", e.result.threads}});
-  }
-  nlohmann::ordered_json shard = nullptr;
-  if (s.shard) shard = {{"index", s.shard->index}, {"of", s.shard->of}};
-  return {{"command", "validate"},
-          {"cases", s.cases},
-          {"count", s.count},
-          {"seed", s.seed},
-          {"shard", shard},
-          {"file", s.cases == "file" ? nlohmann::ordered_json(s.file) : nullptr},
-          {"flags", s.flagsAll ? "all" : "invalid"},
-          {"matrix", report.matrix},
-          {"passed", passed && !unitFault},
-          {"unitFault", unitFault},
-          {"unitFaultText", unitFault ? nlohmann::ordered_json(std::string(UnitFaultWords)) : nullptr},
-          {"results", results},
-          {"origin", RunOriginJson(report.origin)}};
-}
-
-TCaseRunReport CaseReportFromJson(const nlohmann::json& document) {
-  try {
-    TCaseRunReport report;
-    TCaseRunSettings& s = report.settings;
-    if (document.at("command") != "validate") throw TWorkbenchError("not the JSON of validate --cases");
-    s.cases = document.at("cases").get<std::string>();
-    s.count = document.at("count").get<std::uint64_t>();
-    s.seed = document.at("seed").get<std::uint64_t>();
-    if (!document.at("shard").is_null())
-      s.shard = TShard{document["shard"].at("index").get<std::uint64_t>(), document["shard"].at("of").get<std::uint64_t>()};
-    if (!document.at("file").is_null()) s.file = document["file"].get<std::string>();
-    s.flagsAll = document.at("flags") == "all";
-    report.matrix = document.at("matrix").get<bool>();
-    const char* expected = s.cases == "file" ? "file" : "reference";
-    for (const auto& r : document.at("results")) {
-      TCaseRunEntry e;
-      e.label = r.at("label").get<std::string>();
-      e.width = WidthFromName(r.at("width").get<std::string>());
-      e.control = {r.at("precision").get<std::string>(), r.at("rounding").get<std::string>()};
-      e.result.checked = r.at("checked").get<std::uint64_t>();
-      e.result.disagreements = r.at("disagreements").get<std::uint64_t>();
-      e.result.first = DisagreementFromJson(r.at("firstDisagreement"), expected, "candidate");
-      e.result.unitDisagreements = r.at("unitDisagreements").get<std::uint64_t>();
-      e.result.firstUnit = DisagreementFromJson(r.at("firstUnitDisagreement"), "model", "unit");
-      e.result.seconds = r.at("seconds").get<double>();
-      e.result.threads = r.at("threads").get<unsigned>();
-      if (r.contains("error") && !r["error"].is_null()) e.error = r["error"].get<std::string>();
-      const char* stoppedAt = s.cases == "file" ? "stoppedAtLine" : "stoppedAtCase";
-      if (!r.at(stoppedAt).is_null())
-        e.result.unitChange = TCaseUnitChange{r[stoppedAt].get<std::uint64_t>(),
-                                              OperandFromBits(r.at("stoppedAtBits").get<std::string>()), {}};
-      if (e.result.firstUnit && r["firstUnitDisagreement"].contains("machine"))
-        e.unitMachine = r["firstUnitDisagreement"]["machine"].get<std::string>();
-      report.entries.push_back(std::move(e));
-    }
-    report.origin = RunOriginFromJson(document.at("origin"));
-    return report;
-  } catch (const nlohmann::json::exception& error) {
-    throw TWorkbenchError(std::string("not the JSON of validate --cases: ") + error.what());
-  }
-}

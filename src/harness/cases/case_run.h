@@ -1,11 +1,12 @@
 // Case runs: the selected candidates checked case by case under each chosen control word, the
-// reference checked against the store model. The report is a plain value with a JSON round trip,
-// so that the JSON of the shards of a run can be read back and merged.
+// reference checked against the store model. The report is a plain value; its views (lines, JSON
+// read back for merges, JUnit) are in case_views.h and case_junit.h.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/control_settings.h"
@@ -14,9 +15,7 @@
 #include "harness/machine/run_origin.h"
 #include "harness/progress.h"
 #include "harness/routine.h"
-#include "harness/shards.h"
-
-#include <nlohmann/json.hpp>
+#include "harness/shards/shards.h"
 
 // What a case run checks, as its report states it.
 struct TCaseRunSettings {
@@ -48,6 +47,13 @@ struct TCaseRunReport {
   bool matrix = false;
   std::vector<TCaseRunEntry> entries;
   TRunOrigin origin;  // of a merged run: its first part's
+
+  // The reference disagreed with the store model somewhere: no verdict of the run is trusted.
+  bool UnitFaulty() const;
+  // Every entry passed, and the unit is not at fault.
+  bool Passed() const;
+  // The verdict of an entry in this run: never "Passed" in a run whose unit is at fault.
+  std::string_view Verdict(const TCaseRunEntry& entry) const;
 };
 
 struct TCaseRunRequest {
@@ -71,13 +77,3 @@ TCaseRunReport RunCases(const TCaseRunRequest& request, const TProgressReport& p
 std::vector<TSweepWidth> WidthsOf(const std::vector<TRoutine>& candidates);
 // Whether any of them is a loaded routine, whose checks run in a child process.
 bool AnyIsolated(const std::vector<TRoutine>& candidates);
-
-// The texts of an entry: its indented detail line ("  random: 1000 cases checked, all agreed"),
-// and for an entry whose reference disagreed with the store model, the indented line that says so.
-std::string CaseDetailLine(const TCaseRunReport& report, const TCaseRunEntry& entry);
-std::string CaseUnitFaultLine(const TCaseRunEntry& entry, bool flagsAll);
-
-// The JSON document of a report (what --json prints) and back. CaseReportFromJson throws
-// TWorkbenchError for a document that is not the JSON of a case run.
-nlohmann::ordered_json CaseReportJson(const TCaseRunReport& report);
-TCaseRunReport CaseReportFromJson(const nlohmann::json& document);

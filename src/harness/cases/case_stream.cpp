@@ -19,8 +19,7 @@
 
 namespace {
 
-constexpr unsigned InvalidBit = 0x10, InexactBit = 0x01;
-constexpr std::string_view RoundingKey = "# rounding ", FunctionKey = "# function ";
+constexpr std::string_view FunctionKey = "# function ";
 
 // A case's number in a pass: the chunk's place above the line's place in the chunk. A chunk
 // holds at most 1 MiB and a line, so far fewer than 2^24 lines.
@@ -29,44 +28,13 @@ std::uint64_t NumberOf(std::uint64_t chunk, std::uint64_t line) { return chunk <
 
 std::string SystemError() { return std::strerror(errno); }
 
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r'; }
-
-bool IsBlank(std::string_view line) { return std::ranges::all_of(line, IsSpace); }
-
-// The value of a hex digit, or 16 for any other byte.
-constexpr std::array<std::uint8_t, 256> HexDigits = [] {
-  std::array<std::uint8_t, 256> digits{};
-  digits.fill(16);
-  for (int i = 0; i < 10; ++i) digits['0' + i] = static_cast<std::uint8_t>(i);
-  for (int i = 0; i < 6; ++i) digits['a' + i] = digits['A' + i] = static_cast<std::uint8_t>(10 + i);
-  return digits;
-}();
-
-// Exactly the field's digits in hexadecimal, either case, at most 16.
-bool FixedHex(const char* at, int digits, std::uint64_t& value);
-
-bool ParseHex(std::string_view field, std::uint64_t& value) {
-  return !field.empty() && field.size() <= 16 && FixedHex(field.data(), static_cast<int>(field.size()), value);
-}
+bool IsBlank(std::string_view line) { return std::ranges::all_of(line, IsFieldSpace); }
 
 struct TParsedCase {
   TSweepWidth width;
   TCaseOperand operand;
   TStoreOutcome outcome;
 };
-
-// `digits` hex digits at `at`; false if one is not a hex digit.
-bool FixedHex(const char* at, int digits, std::uint64_t& value) {
-  std::uint64_t v = 0;
-  unsigned bad = 0;
-  for (int i = 0; i < digits; ++i) {
-    const std::uint8_t digit = HexDigits[static_cast<unsigned char>(at[i])];
-    bad |= digit;
-    v = v << 4 | (digit & 15);
-  }
-  value = v;
-  return bad < 16;
-}
 
 // Eight hex digits at `at`, the first the most significant, decoded a byte a lane at once (the
 // digits' byte ranges checked in parallel: bytes below 0x80, with bit 5 set letters fold to lower
@@ -102,7 +70,7 @@ bool ParseCanonicalLine(std::string_view line, TParsedCase& c) {
   const char* at = line.data();
   std::uint64_t high = 0, value = 0, result = 0, flags = 0;
   if (digits == 20) {
-    if (!FixedHex(at, 4, high) || !Hex16(at + 4, value)) return false;
+    if (!ReadFixedHex(at, 4, high) || !Hex16(at + 4, value)) return false;
     c.width = TSweepWidth::Extended;
   } else if (digits == 16) {
     if (!Hex16(at, value)) return false;
@@ -111,50 +79,29 @@ bool ParseCanonicalLine(std::string_view line, TParsedCase& c) {
     if (!Hex8(at, value)) return false;
     c.width = TSweepWidth::Single;
   }
-  if (!Hex16(at + digits + 1, result) || !FixedHex(at + digits + 18, 2, flags) ||
-      (flags & ~std::uint64_t{InvalidBit | InexactBit}) != 0)
+  if (!Hex16(at + digits + 1, result) || !ReadFixedHex(at + digits + 18, 2, flags) ||
+      (flags & ~std::uint64_t{CaseInvalidFlag | CaseInexactFlag}) != 0)
     return false;
   c.operand = {value, static_cast<std::uint16_t>(high)};
-  c.outcome = {static_cast<std::int64_t>(result), (flags & InvalidBit) != 0, (flags & InexactBit) != 0};
+  c.outcome = {static_cast<std::int64_t>(result), (flags & CaseInvalidFlag) != 0, (flags & CaseInexactFlag) != 0};
   return true;
 }
 
 // One case line (not blank); the message of what is wrong with it, or empty.
 std::string ParseCaseLine(std::string_view line, TParsedCase& c) {
   std::array<std::string_view, 3> fields;
-  std::size_t found = 0, at = 0;
-  while (at < line.size()) {
-    if (IsSpace(line[at])) {
-      ++at;
-      continue;
-    }
-    std::size_t end = at;
-    while (end < line.size() && !IsSpace(line[end])) ++end;
-    if (found < fields.size()) fields[found] = line.substr(at, end - at);
-    ++found;
-    at = end;
-  }
+  const std::size_t found = SplitFields(line, fields);
   if (found != 3) return "expected three fields (operand, result, flags), found " + std::to_string(found);
   const std::string_view operand = fields[0];
-  switch (operand.size()) {
-    case 8: c.width = TSweepWidth::Single; break;
-    case 16: c.width = TSweepWidth::Double; break;
-    case 20: c.width = TSweepWidth::Extended; break;
-    default:
-      return "the operand " + QuotedField(operand) + " must have 8 (Single), 16 (Double) or 20 (Extended) hex digits";
-  }
-  std::uint64_t high = 0, value = 0;
-  const bool operandRead = c.width == TSweepWidth::Extended
-                               ? ParseHex(operand.substr(0, 4), high) && ParseHex(operand.substr(4), value)
-                               : ParseHex(operand, value);
-  if (!operandRead) return "the operand " + QuotedField(operand) + " is not hexadecimal";
-  c.operand = {value, static_cast<std::uint16_t>(high)};
+  if (!WidthOfOperandDigits(operand.size()))
+    return "the operand " + QuotedField(operand) + " must have 8 (Single), 16 (Double) or 20 (Extended) hex digits";
+  if (!ReadOperandHex(operand, c.width, c.operand)) return "the operand " + QuotedField(operand) + " is not hexadecimal";
   std::uint64_t result = 0, flags = 0;
-  if (fields[1].size() != 16 || !ParseHex(fields[1], result))
+  if (fields[1].size() != 16 || !ReadHex(fields[1], result))
     return "the result " + QuotedField(fields[1]) + " must have 16 hex digits";
-  if (fields[2].size() != 2 || !ParseHex(fields[2], flags) || (flags & ~std::uint64_t{InvalidBit | InexactBit}) != 0)
+  if (fields[2].size() != 2 || !ReadHex(fields[2], flags) || (flags & ~std::uint64_t{CaseInvalidFlag | CaseInexactFlag}) != 0)
     return "the flags " + QuotedField(fields[2]) + " must be 2 hex digits of 10 (invalid) and 01 (inexact)";
-  c.outcome = {static_cast<std::int64_t>(result), (flags & InvalidBit) != 0, (flags & InexactBit) != 0};
+  c.outcome = {static_cast<std::int64_t>(result), (flags & CaseInvalidFlag) != 0, (flags & CaseInexactFlag) != 0};
   return {};
 }
 
@@ -173,22 +120,6 @@ std::size_t ReadSome(int fd, bool positional, std::uint64_t offset, char* into, 
 }
 
 }  // namespace
-
-std::string QuotedField(std::string_view field) {
-  constexpr std::size_t Shown = 64;
-  std::string text = "'";
-  for (const char c : field.substr(0, Shown)) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte >= 0x20 && byte < 0x7F && c != '\\') {
-      text += c;
-    } else {
-      static constexpr char Digits[] = "0123456789ABCDEF";
-      text += c == '\\' ? std::string("\\\\") : std::string{'\\', 'x', Digits[byte >> 4], Digits[byte & 15]};
-    }
-  }
-  if (field.size() > Shown) text += "...";
-  return text + "'";
-}
 
 // ---- opening ---------------------------------------------------------------------------------
 
@@ -226,7 +157,7 @@ TCaseFileInput::TCaseFileInput(const std::string& path, bool severalPasses) {
       if (at == text.size()) break;
       std::string_view line = std::string_view(text).substr(at, std::min(stop, text.size()) - at);
       if (line.size() > MaxCaseLineBytes || (line[0] != '#' && !IsBlank(line))) break;
-      while (!line.empty() && IsSpace(line.back())) line.remove_suffix(1);
+      while (!line.empty() && IsFieldSpace(line.back())) line.remove_suffix(1);
       const std::uint64_t number = head_.lines + 1;
       const auto lineError = [&](const std::string& what) {
         return TCaseFileError(name_ + ":" + std::to_string(number) + ": " + what);

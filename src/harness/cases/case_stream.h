@@ -28,6 +28,7 @@
 
 #include "core/errors.h"
 #include "harness/cases/case_check.h"
+#include "harness/cases/case_line.h"
 
 // No valid line is longer (40 characters of fields and room for generous spacing or a head):
 // a longer one is refused at once, so that a file of no line ends (/dev/zero) ends quickly.
@@ -88,7 +89,3 @@ TCaseFileCheck CheckCaseFile(const TCaseRoutine& routine, TCaseFileInput& input,
 
 // Reads the file once without checking: its cases of each width. A malformed line throws.
 TCaseCounts SurveyCaseFile(TCaseFileInput& input, unsigned threads = 0);
-
-// A field of a file shown in a message: quoted, cut after 64 characters with "...", each byte
-// that is not printable ASCII as \xHH.
-std::string QuotedField(std::string_view field);

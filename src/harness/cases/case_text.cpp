@@ -1,9 +1,6 @@
 #include "harness/cases/case_text.h"
 
 #include <bit>
-#include <cinttypes>
-#include <cstdio>
-#include <cstring>
 
 #include "core/shortest_text.h"
 
@@ -26,18 +23,6 @@ std::string OperandText(TSweepWidth width, const TCaseOperand& operand) {
   if (exponent != 0 && !integerBit) return sign + "unnormal";
   if (exponent == 0 && integerBit) return sign + "pseudo-denormal";
   return ShortestText(LongDoubleOf(ExtendedBitsOf(operand)));
-}
-
-std::string OperandBitsText(TSweepWidth width, const TCaseOperand& operand) {
-  char text[32];
-  switch (width) {
-    case TSweepWidth::Extended:
-      std::snprintf(text, sizeof text, "0x%04X%016" PRIX64, static_cast<unsigned>(operand.signExponent), operand.bits);
-      break;
-    case TSweepWidth::Double: std::snprintf(text, sizeof text, "0x%016" PRIX64, operand.bits); break;
-    case TSweepWidth::Single: std::snprintf(text, sizeof text, "0x%08" PRIX64, operand.bits); break;
-  }
-  return text;
 }
 
 std::string OutcomeFlagsText(const TStoreOutcome& outcome, bool withInexact) {

@@ -4,16 +4,13 @@
 #include <string>
 
 #include "core/x87_store_model.h"
+#include "harness/cases/case_line.h"
 #include "harness/cases/case_operand.h"
 
 // The shortest decimal text that reads back to the value at its width; for the Extended encodings
 // the x87 does not support, their name ("pseudo-NaN", "pseudo-infinity", "unnormal"), and
 // "pseudo-denormal" for that one. NaNs read "nan" or "-nan", infinities "inf" or "-inf".
 std::string OperandText(TSweepWidth width, const TCaseOperand& operand);
-
-// The bit pattern at its width with 0x: Single 8 hex digits, Double 16, Extended 20 (four of sign
-// and exponent, then sixteen of significand).
-std::string OperandBitsText(TSweepWidth width, const TCaseOperand& operand);
 
 // "invalid flag raised" or "invalid flag clear", with ", precision flag raised/clear" added when
 // `withInexact`.

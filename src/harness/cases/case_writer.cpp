@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "core/errors.h"
+#include "harness/cases/case_line.h"
 #include "harness/cases/testfloat_names.h"
 
 namespace {
@@ -14,29 +15,20 @@ constexpr std::uint64_t BlockCases = 8192;
 // The longest line: 20 operand digits, 16 result digits, 2 flag digits, two spaces, the end.
 constexpr std::size_t MaxLine = 20 + 1 + 16 + 1 + 2 + 1;
 
-char* Hex(char* at, std::uint64_t value, int digits) {
-  static constexpr char Digits[] = "0123456789ABCDEF";
-  for (int i = digits - 1; i >= 0; --i) {
-    at[i] = Digits[value & 15];
-    value >>= 4;
-  }
-  return at + digits;
-}
-
 // Writes the line at `at` and returns its end.
 char* FormatLine(char* at, TSweepWidth width, const TCaseOperand& operand, const TStoreOutcome& outcome) {
   switch (width) {
     case TSweepWidth::Extended:
-      at = Hex(at, operand.signExponent, 4);
-      at = Hex(at, operand.bits, 16);
+      at = PutHex(at, operand.signExponent, 4);
+      at = PutHex(at, operand.bits, 16);
       break;
-    case TSweepWidth::Double: at = Hex(at, operand.bits, 16); break;
-    case TSweepWidth::Single: at = Hex(at, operand.bits, 8); break;
+    case TSweepWidth::Double: at = PutHex(at, operand.bits, 16); break;
+    case TSweepWidth::Single: at = PutHex(at, operand.bits, 8); break;
   }
   *at++ = ' ';
-  at = Hex(at, static_cast<std::uint64_t>(outcome.result), 16);
+  at = PutHex(at, static_cast<std::uint64_t>(outcome.result), 16);
   *at++ = ' ';
-  at = Hex(at, (outcome.invalid ? 0x10u : 0u) | (outcome.inexact ? 0x01u : 0u), 2);
+  at = PutHex(at, (outcome.invalid ? CaseInvalidFlag : 0u) | (outcome.inexact ? CaseInexactFlag : 0u), 2);
   *at++ = '\n';
   return at;
 }
@@ -44,7 +36,7 @@ char* FormatLine(char* at, TSweepWidth width, const TCaseOperand& operand, const
 }  // namespace
 
 void WriteCaseHead(std::ostream& out, const std::string& rounding, std::optional<TSweepWidth> width) {
-  out << "# rounding " << rounding << '\n';
+  out << RoundingKey << rounding << '\n';
   if (width) out << "# function " << TestFloatFunctionName(*width) << '\n';
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/control_settings.h"
 #include "core/verdict_text.h"
+#include "harness/exhaustive/exhaustive_views.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ TJUnitSuite ExhaustiveRunJUnit(const TExhaustiveRun& run) {
     for (std::size_t m = 0; m < entry.result->modes.size(); ++m) {
       const TExhaustiveModeResult& mode = entry.result->modes[m];
       const std::string rounding = RoundingName(mode.rounding);
-      const std::string line = ExhaustiveModeLine(mode).substr(2);
+      const std::string line = ExhaustiveModeText(mode);
       TJUnitCase c{ClassName, entry.label + " under " + rounding, mode.seconds, TJUnitCase::TOutcome::Passed, {}, {}};
       if (entry.error) {
         c.Outcome = TJUnitCase::TOutcome::Error;

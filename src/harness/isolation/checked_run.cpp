@@ -14,10 +14,3 @@ void SetRoutineOutputSink(std::function<void(const std::string&)> sink) { Output
 void ReportRoutineOutput(std::string_view label, std::uint64_t outputBytes) {
   if (const auto notice = OutputNotice(outputBytes); notice && OutputSink()) OutputSink()(std::string(label) + ": " + *notice);
 }
-
-TIsolatedText RunCheckedText(std::optional<int> isolatedSeconds, std::string_view label,
-                             const std::function<std::string(TCallCheck)>& work) {
-  return RunCheckedWith<TIsolatedText>(
-      [](const std::function<std::string()>& isolated, int seconds) { return RunIsolatedText(isolated, seconds); },
-      isolatedSeconds, label, work);
-}

@@ -25,35 +25,24 @@
 void SetRoutineOutputSink(std::function<void(const std::string&)> sink);
 void ReportRoutineOutput(std::string_view label, std::uint64_t outputBytes);
 
-// The one branch behind RunChecked and RunCheckedText: `isolate(work, seconds)` runs the work in
-// a child process and gives back a Run (TIsolated<T> or TIsolatedText).
-template <typename Run, typename Isolate, typename Work>
-Run RunCheckedWith(const Isolate& isolate, std::optional<int> isolatedSeconds, std::string_view label, Work&& work) {
+// `isolatedSeconds`: the child process's bound (TRoutine::isolatedSeconds); none runs in process.
+// `label`: the routine's, for the notice of its output. The result is any type child_result.h
+// encodes.
+template <typename T, typename Work>
+TIsolated<T> RunChecked(std::optional<int> isolatedSeconds, std::string_view label, Work&& work) {
   if (isolatedSeconds) {
-    Run run = isolate([&work] { return work(TCallCheck::Checked); }, *isolatedSeconds);
+    TIsolated<T> run = RunIsolated<T>([&work] { return work(TCallCheck::Checked); }, *isolatedSeconds);
     ReportRoutineOutput(label, run.outputBytes);
     return run;
   }
   try {
-    return {work(TCallCheck::Unchecked), {}};
+    return {work(TCallCheck::Unchecked), std::nullopt};
   } catch (const TWorkbenchError& error) {
     return {std::nullopt, error.what()};
   }
-}
-
-// `isolatedSeconds`: the child process's bound (TRoutine::isolatedSeconds); none runs in process.
-// `label`: the routine's, for the notice of its output.
-template <typename T, typename Work>
-TIsolated<T> RunChecked(std::optional<int> isolatedSeconds, std::string_view label, Work&& work) {
-  return RunCheckedWith<TIsolated<T>>([](auto&& isolated, int seconds) { return RunIsolated<T>(isolated, seconds); },
-                                      isolatedSeconds, label, std::forward<Work>(work));
 }
 
 template <typename T, typename Work>
 TIsolated<T> RunChecked(const TRoutine& routine, Work&& work) {
   return RunChecked<T>(routine.isolatedSeconds, routine.label, std::forward<Work>(work));
 }
-
-// For a result that is not trivially copyable: it travels back as text (bytes, JSON).
-TIsolatedText RunCheckedText(std::optional<int> isolatedSeconds, std::string_view label,
-                             const std::function<std::string(TCallCheck)>& work);

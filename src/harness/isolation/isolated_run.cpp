@@ -1,5 +1,7 @@
 #include "harness/isolation/isolated_run.h"
 
+#include "harness/isolation/ending_signals.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
@@ -16,8 +18,10 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <iostream>
+#include <iterator>
 #include <new>
 #include <thread>
 
@@ -34,12 +38,11 @@ using TClock = std::chrono::steady_clock;
 // needs a moment.
 constexpr auto GroupGrace = std::chrono::milliseconds(300);
 
-// The signals that end the caller while a child runs: the child's group goes with it.
-constexpr int EndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
-
 // Shared between the child and every copy of it that the routine forks.
 struct TForkRecord {
   std::atomic<int> forks;
+  std::atomic<int> exitStatus;  // what the child passed to exit(), -1 before it did
+  pid_t child;
 };
 TForkRecord* ChildForkRecord = nullptr;
 
@@ -48,16 +51,18 @@ void NoteFork() {
   if (ChildForkRecord) ChildForkRecord->forks.fetch_add(1);
 }
 
-// The child's process group, for the handler of the ending signals; 0 when none runs.
-volatile sig_atomic_t RunningGroup = 0;
-
-void EndGroupAndDie(int signal) {
-  if (RunningGroup > 0) kill(-RunningGroup, SIGKILL);
-  struct sigaction standard {};
-  standard.sa_handler = SIG_DFL;
-  sigaction(signal, &standard, nullptr);
-  raise(signal);
+// exit() in the child (the routine's, from any of its threads): the status is noted, and the
+// child ends at once, before the destructors of static objects run under threads still at work
+// (which would make an ending look like a crash).
+void EndAtExit(int status, void*) {
+  if (!ChildForkRecord || getpid() != ChildForkRecord->child) return;
+  ChildForkRecord->exitStatus.store(status);
+  std::fflush(stdout);
+  _exit(status);
 }
+
+// The most children the caller may have of its own before a run; they are never ended by it.
+constexpr int MaxCallerChildren = 256;
 
 bool WriteAll(int fd, const char* data, std::size_t size) {
   while (size > 0) {
@@ -94,16 +99,17 @@ bool WriteAll(int fd, const char* data, std::size_t size) {
 
 // The child's side after fork: a group of its own, ended with the caller, stdout to the pipe.
 [[noreturn]] void StartChild(pid_t parent, int resultFd, int outputFd, TForkRecord* forks,
-                             const std::function<std::string()>& work, const sigset_t& callerMask,
-                             const struct sigaction (&callerActions)[std::size(EndingSignals)]) {
+                             const std::function<std::string()>& work, const sigset_t& callerMask) {
   setpgid(0, 0);
   prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (getppid() != parent) _exit(1);
-  for (std::size_t i = 0; i < std::size(EndingSignals); ++i) sigaction(EndingSignals[i], &callerActions[i], nullptr);
+  ForgetEndingCleanupInChild();
   sigprocmask(SIG_SETMASK, &callerMask, nullptr);
   dup2(outputFd, STDOUT_FILENO);
   close(outputFd);
+  forks->child = getpid();
   ChildForkRecord = forks;
+  on_exit(EndAtExit, nullptr);
   pthread_atfork(nullptr, nullptr, NoteFork);
   RunChild(resultFd, work);
 }
@@ -127,25 +133,42 @@ bool ChildEnded(pid_t child) {
 }
 
 struct TGroupEnd {
-  bool others = false;    // a process besides the child was in the group
+  bool others = false;    // a process besides the child was started
   bool lingered = false;  // one was still running after the grace, and was killed
 };
 
-// After the child has ended and been reaped: waits a moment for the rest of its group, reaping
-// those that end (the caller is their subreaper), then kills what is left.
-TGroupEnd EndGroup(pid_t group) {
+// Whether a process the routine started is still there: in the child's group, or among the
+// caller's children that it did not have before the run (where the subreaper gets the orphans,
+// also those that left the group). Reaps those that have ended.
+bool RunProcessesLeft(pid_t group, const pid_t* keep, int keepCount, TGroupEnd& end) {
+  int status = 0;
+  while (waitpid(-group, &status, WNOHANG) > 0) end.others = true;
+  bool left = kill(-group, 0) == 0;
+  pid_t children[MaxCallerChildren + 64];
+  const int count = CurrentChildren(children, static_cast<int>(std::size(children)));
+  for (int i = 0; i < count; ++i) {
+    if (std::find(keep, keep + keepCount, children[i]) != keep + keepCount) continue;
+    end.others = true;
+    if (waitpid(children[i], &status, WNOHANG) != children[i]) left = true;
+  }
+  if (left) end.others = true;
+  return left;
+}
+
+// After the child has ended and been reaped: waits a moment for what the routine started,
+// reaping those that end, then kills what is left.
+TGroupEnd EndRunProcesses(pid_t group, const pid_t* keep, int keepCount) {
   TGroupEnd end;
   const auto deadline = TClock::now() + GroupGrace;
-  int status = 0;
   for (;;) {
-    while (waitpid(-group, &status, WNOHANG) > 0) end.others = true;
-    if (kill(-group, 0) != 0) return end;
-    end.others = true;
+    if (!RunProcessesLeft(group, keep, keepCount, end)) return end;
     if (TClock::now() >= deadline) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   end.lingered = true;
   kill(-group, SIGKILL);
+  KillDescendantsExcept(keep, keepCount);
+  int status = 0;
   while (waitpid(-group, &status, 0) > 0) {
   }
   return end;
@@ -166,18 +189,13 @@ struct TRunResources {
   int outputPipe[2] = {-1, -1};
   int pidfd = -1;
   TForkRecord* forks = nullptr;
-  sigset_t callerMask{};
-  struct sigaction callerActions[std::size(EndingSignals)] {};
-  bool handlersInstalled = false;
+  bool armed = false;
 
   ~TRunResources() {
     for (int fd : {resultPipe[0], resultPipe[1], outputPipe[0], outputPipe[1], pidfd})
       if (fd >= 0) close(fd);
     if (forks) munmap(forks, sizeof *forks);
-    if (handlersInstalled) {
-      RunningGroup = 0;
-      for (std::size_t i = 0; i < std::size(EndingSignals); ++i) sigaction(EndingSignals[i], &callerActions[i], nullptr);
-    }
+    if (armed) DisarmRunEnd();
   }
 };
 
@@ -189,30 +207,24 @@ std::optional<std::string> OutputNotice(std::uint64_t outputBytes) {
          " to standard output";
 }
 
-TIsolatedText RunIsolatedText(const std::function<std::string()>& work, int limitSeconds) {
+TIsolated<std::string> RunIsolatedBytes(const std::function<std::string()>& work, int limitSeconds) {
+  using TRun = TIsolated<std::string>;
   TRunResources r;
   if (pipe(r.resultPipe) != 0 || pipe(r.outputPipe) != 0) return {std::nullopt, CannotRun(errno)};
   void* page = mmap(nullptr, sizeof(TForkRecord), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
   if (page == MAP_FAILED) return {std::nullopt, CannotRun(errno)};
-  r.forks = new (page) TForkRecord{};
-  // Processes the routine starts and leaves behind become the caller's children when the child
-  // ends, so that they can be reaped and counted.
+  r.forks = new (page) TForkRecord{{0}, {-1}, 0};
+  // Processes the routine starts and leaves behind become the caller's children when their
+  // parent ends, so that they can be reaped, counted and ended.
   prctl(PR_SET_CHILD_SUBREAPER, 1);
+  pid_t keep[MaxCallerChildren];
+  const int keepCount = CurrentChildren(keep, MaxCallerChildren);
 
-  // The ending signals are held until the group is known to their handler.
-  sigset_t ending;
+  // The ending signals are held until the run's group is armed for their handler.
+  sigset_t ending, callerMask;
   sigemptyset(&ending);
-  for (int signal : EndingSignals) sigaddset(&ending, signal);
-  sigprocmask(SIG_BLOCK, &ending, &r.callerMask);
-  // A signal the caller ignores (nohup's SIGHUP) stays ignored: it ends neither.
-  struct sigaction handler {};
-  handler.sa_handler = EndGroupAndDie;
-  sigemptyset(&handler.sa_mask);
-  for (std::size_t i = 0; i < std::size(EndingSignals); ++i) {
-    sigaction(EndingSignals[i], nullptr, &r.callerActions[i]);
-    if (r.callerActions[i].sa_handler != SIG_IGN) sigaction(EndingSignals[i], &handler, nullptr);
-  }
-  r.handlersInstalled = true;
+  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) sigaddset(&ending, signal);
+  sigprocmask(SIG_BLOCK, &ending, &callerMask);
 
   std::cout.flush();
   std::fflush(nullptr);
@@ -220,17 +232,18 @@ TIsolatedText RunIsolatedText(const std::function<std::string()>& work, int limi
   const pid_t child = fork();
   if (child < 0) {
     const int error = errno;
-    sigprocmask(SIG_SETMASK, &r.callerMask, nullptr);
+    sigprocmask(SIG_SETMASK, &callerMask, nullptr);
     return {std::nullopt, CannotRun(error)};
   }
   if (child == 0) {
     close(r.resultPipe[0]);
     close(r.outputPipe[0]);
-    StartChild(parent, r.resultPipe[1], r.outputPipe[1], r.forks, work, r.callerMask, r.callerActions);
+    StartChild(parent, r.resultPipe[1], r.outputPipe[1], r.forks, work, callerMask);
   }
   setpgid(child, child);
-  RunningGroup = child;
-  sigprocmask(SIG_SETMASK, &r.callerMask, nullptr);
+  ArmRunEnd(child);
+  r.armed = true;
+  sigprocmask(SIG_SETMASK, &callerMask, nullptr);
   close(r.resultPipe[1]);
   close(r.outputPipe[1]);
   r.resultPipe[1] = r.outputPipe[1] = -1;
@@ -258,18 +271,20 @@ TIsolatedText RunIsolatedText(const std::function<std::string()>& work, int limi
   if (!ended) {
     kill(-child, SIGKILL);
     waitpid(child, &status, 0);
-    EndGroup(child);
+    EndRunProcesses(child, keep, keepCount);
     return {std::nullopt, "the routine did not finish within " + std::to_string(limitSeconds) + " s", outputBytes};
   }
   if (resultOpen) Drain(r.resultPipe[0], &received, receivedBytes);
   if (outputOpen) Drain(r.outputPipe[0], nullptr, outputBytes);
   waitpid(child, &status, 0);
-  const TGroupEnd group = EndGroup(child);
+  const TGroupEnd group = EndRunProcesses(child, keep, keepCount);
   // Whatever the copies wrote before they were killed.
   Drain(r.outputPipe[0], nullptr, outputBytes);
-  const auto failed = [&](std::string failure) { return TIsolatedText{std::nullopt, std::move(failure), outputBytes}; };
+  const auto failed = [&](std::string failure) { return TRun{std::nullopt, std::move(failure), outputBytes}; };
 
   if (group.lingered) return failed("the routine started a process that did not end");
+  if (const int exitStatus = r.forks->exitStatus.load(); exitStatus >= 0)
+    return failed("the routine ended the process (status " + std::to_string(exitStatus & 0xFF) + ")");
   if (WIFSIGNALED(status)) return failed("the routine crashed (" + SignalName(WTERMSIG(status)) + ")");
   constexpr std::size_t Header = 1 + sizeof(std::uint64_t);
   std::uint64_t size = 0;
@@ -280,6 +295,6 @@ TIsolatedText RunIsolatedText(const std::function<std::string()>& work, int limi
   if (r.forks->forks.load() > 0) return failed("the routine forked the process");
   if (group.others) return failed("the routine started a process");
   std::string text = received.substr(Header);
-  if (received[0] == ResultTag) return {std::move(text), "", outputBytes};
+  if (received[0] == ResultTag) return {std::move(text), std::nullopt, outputBytes};
   return failed(std::move(text));
 }

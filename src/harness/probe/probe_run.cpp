@@ -72,7 +72,7 @@ TProbeRecord RunProbe(const TProbeRequest& request) {
                             WidthTitle(operand.width));
     const TIsolated<TStoreOutcome> run = RunChecked<TStoreOutcome>(
         routine, [&](TCallCheck check) { return Convert(routine.routine, operand.operand, controlWord, check); });
-    record.conversions.push_back({routine.label, run.result, run.failure});
+    record.conversions.push_back({routine.label, run.result, run.failure.value_or("")});
   }
   return record;
 }

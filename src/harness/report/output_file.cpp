@@ -5,15 +5,14 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
-#include <csignal>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
-#include <mutex>
 
 #include "core/errors.h"
+#include "harness/isolation/ending_signals.h"
 
 namespace {
 
@@ -27,59 +26,45 @@ std::string FolderOf(const std::string& path) {
   throw TWorkbenchError("cannot write " + path + ": " + reason);
 }
 
-// Temporary files still open, removed by the handler of a terminating signal (Ctrl-C, kill,
-// a closed terminal) before the signal takes its default course. A fixed table of fixed buffers:
-// the handler may only read memory that no allocation moves, and call unlink.
-constexpr int kSlots = 16;
-constexpr size_t kPathCapacity = 4096;
-char TemporaryPaths[kSlots][kPathCapacity];
-std::atomic<bool> SlotUsed[kSlots];
-std::mutex SlotMutex;
-
-constexpr int EndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
-
-// The handler stays installed, and masks every ending signal, until the files are gone: a second
-// signal (Ctrl-C twice, or timeout's signal to the process and then to its group) waits on this
-// thread and runs the handler again on another, instead of ending the program before the
-// files are removed. Then the signal takes its default course.
-void RemoveTemporaryFilesAndDie(int signal) {
-  for (int slot = 0; slot < kSlots; ++slot)
-    if (SlotUsed[slot].load()) unlink(TemporaryPaths[slot]);
-  struct sigaction standard {};
-  standard.sa_handler = SIG_DFL;
-  sigaction(signal, &standard, nullptr);
-  raise(signal);  // delivered as the handler returns and unmasks it
-}
-
-// Installs the handler for the terminating signals the program leaves at their default.
-void InstallCleanupHandler() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    struct sigaction action {};
-    action.sa_handler = RemoveTemporaryFilesAndDie;
-    sigemptyset(&action.sa_mask);
-    for (int signal : EndingSignals) sigaddset(&action.sa_mask, signal);
-    for (int signal : EndingSignals) {
-      struct sigaction current {};
-      if (sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) sigaction(signal, &action, nullptr);
-    }
-  });
-}
-
-int TakeSlot(const std::string& path) {
-  if (path.size() >= kPathCapacity) return -1;
-  std::lock_guard lock(SlotMutex);
-  for (int slot = 0; slot < kSlots; ++slot) {
-    if (SlotUsed[slot].load()) continue;
-    std::memcpy(TemporaryPaths[slot], path.c_str(), path.size() + 1);
-    SlotUsed[slot].store(true);
-    return slot;
+// Where PATH's bytes end up: PATH itself, or the file a symbolic link (or a chain of them)
+// points to, also one that does not exist yet. A loop of links is left to open() to refuse.
+std::string FinalTarget(const std::string& path) {
+  std::string current = path;
+  for (int hop = 0; hop < 40; ++hop) {
+    struct stat status {};
+    if (lstat(current.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return current;
+    char target[PATH_MAX];
+    const ssize_t length = readlink(current.c_str(), target, sizeof target);
+    if (length <= 0 || static_cast<std::size_t>(length) >= sizeof target) return current;
+    const std::string link(target, static_cast<std::size_t>(length));
+    current = link.front() == '/' ? link : FolderOf(current) + "/" + link;
   }
-  return -1;
+  return current;
 }
 
-void ReleaseSlot(int slot) {
-  if (slot >= 0) SlotUsed[slot].store(false);
+// The file systems without unnamed temporary files (O_TMPFILE) say so with one of these.
+bool NoUnnamedFiles(int error) { return error == EOPNOTSUPP || error == EISDIR || error == EINVAL; }
+
+// An unnamed file in FOLDER, which a signal or a kill can never leave behind; -1 with errno.
+int OpenUnnamed(const std::string& folder) {
+  return open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+}
+
+// A named temporary file beside TARGET ("." + name + ".XXXXXX"), its path into `path`.
+int OpenNamed(const std::string& target, std::string& path) {
+  const size_t slash = target.find_last_of('/');
+  const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+  path = (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) + "." + name + ".XXXXXX";
+  return mkostemp(path.data(), O_CLOEXEC);
+}
+
+// Gives the unnamed file `fd` the name NAME, which must not exist.
+int LinkUnnamed(int fd, const std::string& name) {
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
+  // Without /proc, the descriptor itself (which needs CAP_DAC_READ_SEARCH).
+  if (errno == ENOENT && linkat(fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0) return 0;
+  return -1;
 }
 
 // The mode a new file gets from open(2) with 0666 and the process's umask.
@@ -94,20 +79,30 @@ mode_t NewFileMode() {
 void CheckWritable(const std::string& path) {
   if (path == "-") return;
   if (path.empty()) ThrowCannotWrite("\"\"", "the name is empty");
+  const std::string target = FinalTarget(path);
   struct stat status {};
-  if (stat(path.c_str(), &status) == 0) {
+  if (stat(target.c_str(), &status) == 0) {
     if (S_ISDIR(status.st_mode)) ThrowCannotWrite(path, "is a directory");
-    if (access(path.c_str(), W_OK) != 0) ThrowCannotWrite(path, std::strerror(errno));
-    // A regular file is replaced by a rename, which needs the folder writable too.
+    if (access(target.c_str(), W_OK) != 0) ThrowCannotWrite(path, std::strerror(errno));
+    // A FIFO or a device is written directly.
     if (!S_ISREG(status.st_mode)) return;
   } else if (errno != ENOENT) {
     ThrowCannotWrite(path, std::strerror(errno));
   }
-  const std::string folder = FolderOf(path);
+  const std::string folder = FolderOf(target);
   struct stat folderStatus {};
   if (stat(folder.c_str(), &folderStatus) != 0) ThrowCannotWrite(path, std::strerror(errno));
   if (!S_ISDIR(folderStatus.st_mode)) ThrowCannotWrite(path, folder + " is not a directory");
-  if (access(folder.c_str(), W_OK | X_OK) != 0) ThrowCannotWrite(path, std::strerror(errno));
+  // The temporary file itself, made and dropped: permissions say little to root, and nothing
+  // of a file system that takes no new files (/proc, /sys, one mounted read-only).
+  int fd = OpenUnnamed(folder);
+  if (fd < 0 && NoUnnamedFiles(errno)) {
+    std::string named;
+    fd = OpenNamed(target, named);
+    if (fd >= 0) unlink(named.c_str());
+  }
+  if (fd < 0) ThrowCannotWrite(path, std::strerror(errno));
+  close(fd);
 }
 
 void CheckDistinctOutputs(const std::vector<std::pair<std::string, std::string>>& optionAndPath) {
@@ -141,36 +136,28 @@ TOutputFile::TOutputFile(const std::string& path) : Path_(path) {
     return;
   }
   CheckWritable(path);
-  // Large outputs (millions of case lines) are written in big blocks.
-  constexpr size_t kBufferSize = 1 << 20;
-  Buffer_ = std::make_unique<char[]>(kBufferSize);
-  File_.rdbuf()->pubsetbuf(Buffer_.get(), kBufferSize);
-
+  Target_ = FinalTarget(path);
   struct stat status {};
-  const bool exists = stat(path.c_str(), &status) == 0;
+  const bool exists = stat(Target_.c_str(), &status) == 0;
+  int fd = -1;
   if (exists && !S_ISREG(status.st_mode)) {
-    File_.open(path, std::ios::binary | std::ios::out | std::ios::trunc);
-    if (!File_) ThrowCannotWrite(path, std::strerror(errno));
-    return;
+    fd = open(Target_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) ThrowCannotWrite(path, std::strerror(errno));
+    Direct_ = true;
+  } else {
+    fd = OpenUnnamed(FolderOf(Target_));
+    if (fd < 0 && NoUnnamedFiles(errno)) {
+      fd = OpenNamed(Target_, TemporaryPath_);
+      if (fd >= 0) Slot_ = ArmTemporaryFileRemoval(TemporaryPath_);
+    }
+    if (fd < 0) ThrowCannotWrite(path, std::strerror(errno));
+    // The finished file gets the mode the old one had, or the one a new file would get.
+    fchmod(fd, exists ? (status.st_mode & 07777) : NewFileMode());
   }
-  InstallCleanupHandler();
-  const size_t slash = path.find_last_of('/');
-  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  std::string pattern = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) +
-                        "." + name + ".XXXXXX";
-  const int descriptor = mkstemp(pattern.data());
-  if (descriptor < 0) ThrowCannotWrite(path, std::strerror(errno));
-  // The finished file gets the mode the old one had, or the one a new file would get.
-  fchmod(descriptor, exists ? (status.st_mode & 07777) : NewFileMode());
-  close(descriptor);
-  TemporaryPath_ = pattern;
-  Slot_ = TakeSlot(TemporaryPath_);
-  File_.open(TemporaryPath_, std::ios::binary | std::ios::out | std::ios::trunc);
-  if (!File_) {
-    const std::string reason = std::strerror(errno);
-    Discard();
-    ThrowCannotWrite(path, reason);
-  }
+  // Large outputs (millions of case lines) are written in big blocks.
+  constexpr size_t BufferSize = 1 << 20;
+  Buffer_ = std::make_unique<__gnu_cxx::stdio_filebuf<char>>(fd, std::ios::out | std::ios::binary, BufferSize);
+  File_.rdbuf(Buffer_.get());
 }
 
 TOutputFile::~TOutputFile() {
@@ -184,19 +171,17 @@ void TOutputFile::Reserve(std::uint64_t bytes) {
   // start, and the part beyond is written as without it.
   constexpr std::uint64_t MaxReserved = std::uint64_t{1} << 30;
   bytes = std::min(bytes, MaxReserved);
-  if (TemporaryPath_.empty() || bytes <= Reserved_) return;
-  const int descriptor = open(TemporaryPath_.c_str(), O_WRONLY | O_CLOEXEC);
-  if (descriptor < 0) return;
+  if (!Buffer_ || Direct_ || bytes <= Reserved_) return;
+  const int fd = Buffer_->fd();
   struct stat status {};
-  if (fstat(descriptor, &status) == 0) {
+  if (fstat(fd, &status) == 0) {
     // The file's size becomes `bytes`, its blocks reading as zeros until the stream writes over
     // them from the start. A failed allocation may keep some blocks: they are given back.
-    if (fallocate(descriptor, 0, 0, static_cast<off_t>(bytes)) == 0)
+    if (fallocate(fd, 0, 0, static_cast<off_t>(bytes)) == 0)
       Reserved_ = bytes;
     else
-      (void)ftruncate(descriptor, status.st_size);
+      (void)ftruncate(fd, status.st_size);
   }
-  close(descriptor);
 }
 
 void TOutputFile::Commit() {
@@ -208,33 +193,56 @@ void TOutputFile::Commit() {
     return;
   }
   File_.flush();
-  // Where room was made ahead, the length written tells where the file ends (only a regular
-  // file has a position to ask for).
-  const std::streamoff length = Reserved_ > 0 ? static_cast<std::streamoff>(File_.tellp()) : 0;
-  const bool written = static_cast<bool>(File_) && length >= 0;
-  File_.close();
-  if (!written || File_.fail()) {
+  const int fd = Buffer_->fd();
+  if (!File_) {
     Discard();
     ThrowCannotWrite(Path_, "the write failed (is the disk full?)");
   }
-  if (Reserved_ > static_cast<std::uint64_t>(length) && truncate(TemporaryPath_.c_str(), length) != 0) {
-    const std::string reason = std::strerror(errno);
+  const auto fail = [this](int error) {
     Discard();
-    ThrowCannotWrite(Path_, reason);
+    ThrowCannotWrite(Path_, std::strerror(error));
+  };
+  // Where room was made ahead, the length written tells where the file ends.
+  if (Reserved_ > 0) {
+    const off_t length = lseek(fd, 0, SEEK_CUR);
+    if (length < 0 || (Reserved_ > static_cast<std::uint64_t>(length) && ftruncate(fd, length) != 0)) fail(errno);
   }
-  if (!TemporaryPath_.empty() && std::rename(TemporaryPath_.c_str(), Path_.c_str()) != 0) {
-    const std::string reason = std::strerror(errno);
-    Discard();
-    ThrowCannotWrite(Path_, reason);
+  if (!Direct_ && TemporaryPath_.empty()) {
+    // The unnamed file gets the final name at once where none is there; over an old file it
+    // gets a name beside it for the moment of the rename (the one moment a kill can leave it).
+    if (LinkUnnamed(fd, Target_) != 0) {
+      if (errno != EEXIST) fail(errno);
+      for (int attempt = 0;; ++attempt) {
+        std::string named;
+        const int placeholder = OpenNamed(Target_, named);
+        if (placeholder < 0) fail(errno);
+        close(placeholder);
+        unlink(named.c_str());
+        if (LinkUnnamed(fd, named) == 0) {
+          TemporaryPath_ = named;
+          Slot_ = ArmTemporaryFileRemoval(TemporaryPath_);
+          break;
+        }
+        if (errno != EEXIST || attempt == 100) fail(errno);
+      }
+    }
   }
-  ReleaseSlot(Slot_);
+  if (!TemporaryPath_.empty() && std::rename(TemporaryPath_.c_str(), Target_.c_str()) != 0) fail(errno);
+  DisarmTemporaryFileRemoval(Slot_);
   Slot_ = -1;
+  TemporaryPath_.clear();
+  if (Buffer_->close() == nullptr) {
+    Buffer_.reset();
+    ThrowCannotWrite(Path_, "the write failed (is the disk full?)");
+  }
+  Buffer_.reset();
   Committed_ = true;
 }
 
 void TOutputFile::Discard() {
-  if (File_.is_open()) File_.close();
+  Buffer_.reset();  // an unnamed file goes with its descriptor
   if (!TemporaryPath_.empty()) unlink(TemporaryPath_.c_str());
-  ReleaseSlot(Slot_);
+  TemporaryPath_.clear();
+  DisarmTemporaryFileRemoval(Slot_);
   Slot_ = -1;
 }

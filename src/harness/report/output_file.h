@@ -1,11 +1,18 @@
-// Files a run writes (case files, reports, pages, JUnit results). A regular file is written to a
-// temporary file in the same folder and renamed over the final name only when the whole output
-// is written, so an interrupted or failed run leaves the old file (or none) in place, never a
-// partial one that reads back as a valid shorter file. A FIFO, a device or "-" (standard output)
-// cannot be replaced by a rename: those are written directly.
+// Files a run writes (case files, reports, pages, JUnit results), put in place whole or not at
+// all. A regular file is written to an unnamed temporary file in the target's folder (O_TMPFILE)
+// and linked under the final name only when the whole output is written, so an interrupted, failed
+// or killed run (SIGKILL, the OOM killer, a batch system's timeout) leaves the old file (or none)
+// in place, never a partial one that reads back as a valid shorter file, and leaves no temporary
+// file either. Where the file system has no unnamed files, a named one beside the target takes
+// its place, removed by the ending signals' handler (ending_signals.h) but not after SIGKILL.
+// A symbolic link is followed: the file it points to is written, the temporary file beside that
+// file, and the link stays. A FIFO, a device or "-" (standard output) cannot be replaced: those
+// are written directly.
 #pragma once
 
 #include <cstdint>
+#include <ext/stdio_filebuf.h>
+
 #include <fstream>
 #include <memory>
 #include <ostream>
@@ -45,12 +52,14 @@ class TOutputFile {
  private:
   void Discard();
 
-  std::string Path_;
-  std::string TemporaryPath_;  // empty when written directly
+  std::string Path_;           // as given, for messages
+  std::string Target_;         // the file written: Path_, or where its links lead
+  std::string TemporaryPath_;  // a named temporary file's, while there is one
   std::uint64_t Reserved_ = 0;
-  std::unique_ptr<char[]> Buffer_;
-  std::ofstream File_;
+  std::unique_ptr<__gnu_cxx::stdio_filebuf<char>> Buffer_;  // owns the descriptor
+  std::ostream File_{nullptr};
   bool ToStandardOutput_ = false;
+  bool Direct_ = false;  // a FIFO or a device, written in place
   bool Committed_ = false;
-  int Slot_ = -1;  // the temporary file's entry in the table the signal handler cleans
+  int Slot_ = -1;  // the named temporary file's entry in the ending signals' table
 };

@@ -117,7 +117,6 @@ TStretchRun StretchBaselineOf(TSweepWidth width) {
 }  // namespace
 
 bool HasRdtscp() { return ExtendedFeature(0x80000001, 27); }
-bool HasInvariantTsc() { return ExtendedFeature(0x80000007, 8); }
 
 TLoopSpan MeasureSweep(TSweepWidth width, bool reference) {
   RequireRdtscp();

@@ -24,8 +24,6 @@ struct TLoopSpan {
 
 // True when the processor has RDTSCP, which every measured loop uses.
 bool HasRdtscp();
-// True when the TSC ticks at a constant rate whatever the core's frequency and sleep states.
-bool HasInvariantTsc();
 
 // The window's sweep of `width` through the installed candidate, or the reference rounding when
 // `reference`, under the loaded control word. Throw TWorkbenchError without RDTSCP.

@@ -328,13 +328,13 @@ std::variant<TRankTrials, std::string> RunRankTrials(const TRankPlan& plan, cons
   std::string loaded;
   for (const TBenchTarget& target : plan.targets)
     if (target.candidate && target.candidate->isolatedSeconds) loaded += (loaded.empty() ? "" : ", ") + target.label;
-  const TIsolatedText child = RunCheckedText(limitSeconds, loaded,
-                                             [&](TCallCheck) { return TrialsBytes(RunTrials(plan, &label, progress)); });
+  const TIsolated<std::string> child = RunChecked<std::string>(
+      limitSeconds, loaded, [&](TCallCheck) { return TrialsBytes(RunTrials(plan, &label, progress)); });
   if (!child.result) {
     const std::string running = label.Get();
     const std::string failure = label.TimedOut() && trialSeconds
                                     ? "the routine did not finish within " + std::to_string(*trialSeconds) + " s"
-                                    : child.failure;
+                                    : *child.failure;
     return (running.empty() ? "rank" : running) + ": " + failure;
   }
   return TrialsFromBytes(plan, *child.result);

@@ -45,7 +45,7 @@ std::variant<TRepetition, std::string> RunRepetition(const TBenchTarget& target,
       return check == TCallCheck::Checked ? BenchmarkChecked(target.width) : RunOf(target)(ReadClock);
     });
   });
-  if (!run.result) return run.failure;
+  if (!run.result) return *run.failure;
   const TRepetition& repetition = *run.result;
   if (repetition.run.result.unitChange) return *CheckedError(repetition.run.result.unitChange, repetition.fault);
   return repetition;

@@ -1,82 +1,27 @@
 #include "harness/unit/unit_case_file.h"
 
 #include <algorithm>
-#include <charconv>
+#include <array>
 #include <istream>
 #include <ostream>
 
 #include "core/control_settings.h"
 #include "core/errors.h"
 #include "core/text_format.h"
+#include "harness/cases/case_line.h"
 #include "harness/unit/unit_check.h"
 
 namespace {
 
 constexpr std::string_view OperationHeader = "# operation ";
-constexpr std::string_view RoundingHeader = "# rounding ";
-constexpr unsigned InvalidBit = 0x10, InexactBit = 0x01, DenormalBit = 0x20, C1Bit = 0x40;
-
 unsigned FileFlags(std::uint16_t flags) {
-  return ((flags & X87Invalid) ? InvalidBit : 0) | ((flags & X87Inexact) ? InexactBit : 0) |
-         ((flags & X87Denormal) ? DenormalBit : 0) | ((flags & X87C1) ? C1Bit : 0);
+  return ((flags & X87Invalid) ? CaseInvalidFlag : 0) | ((flags & X87Inexact) ? CaseInexactFlag : 0) |
+         ((flags & X87Denormal) ? CaseDenormalFlag : 0) | ((flags & X87C1) ? CaseC1Flag : 0);
 }
 
 std::uint16_t ModelFlags(unsigned flags) {
-  return static_cast<std::uint16_t>(((flags & InvalidBit) ? X87Invalid : 0) | ((flags & InexactBit) ? X87Inexact : 0) |
-                                    ((flags & DenormalBit) ? X87Denormal : 0) | ((flags & C1Bit) ? X87C1 : 0));
-}
-
-bool ParseHex(std::string_view field, std::uint64_t& value) {
-  if (field.empty() || field.size() > 16) return false;
-  const auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), value, 16);
-  return error == std::errc() && end == field.data() + field.size();
-}
-
-// An operand or an Extended result: 8, 16 or 20 digits.
-bool ParseOperand(std::string_view field, TSweepWidth& width, TCaseOperand& operand) {
-  std::uint64_t high = 0, low = 0;
-  switch (field.size()) {
-    case 8: width = TSweepWidth::Single; break;
-    case 16: width = TSweepWidth::Double; break;
-    case 20:
-      width = TSweepWidth::Extended;
-      if (!ParseHex(field.substr(0, 4), high)) return false;
-      field = field.substr(4);
-      break;
-    default: return false;
-  }
-  if (!ParseHex(field, low)) return false;
-  operand = {low, static_cast<std::uint16_t>(high)};
-  return true;
-}
-
-std::string OperandText(TSweepWidth width, const TCaseOperand& operand) {
-  switch (width) {
-    case TSweepWidth::Extended: return HexDigits(operand.signExponent, 4) + HexDigits(operand.bits, 16);
-    case TSweepWidth::Double: return HexDigits(operand.bits, 16);
-    case TSweepWidth::Single: break;
-  }
-  return HexDigits(operand.bits & 0xFFFFFFFF, 8);
-}
-
-std::vector<std::string_view> Fields(std::string_view line) {
-  std::vector<std::string_view> fields;
-  std::size_t at = 0;
-  while (at < line.size()) {
-    if (line[at] == ' ' || line[at] == '\t' || line[at] == '\r') {
-      ++at;
-      continue;
-    }
-    const std::size_t end = std::min(line.find_first_of(" \t\r", at), line.size());
-    fields.push_back(line.substr(at, end - at));
-    at = end;
-  }
-  return fields;
-}
-
-// A field as a message quotes it: at most 40 characters.
-std::string Quoted(std::string_view field) {
-  return "'" + std::string(field.substr(0, 40)) + (field.size() > 40 ? "...'" : "'");
+  return static_cast<std::uint16_t>(((flags & CaseInvalidFlag) ? X87Invalid : 0) | ((flags & CaseInexactFlag) ? X87Inexact : 0) |
+                                    ((flags & CaseDenormalFlag) ? X87Denormal : 0) | ((flags & CaseC1Flag) ? X87C1 : 0));
 }
 
 }  // namespace
@@ -88,17 +33,17 @@ std::string UnitCaseFileName(TX87Operation operation, TSweepWidth width, unsigne
 }
 
 void WriteUnitCaseFileHeader(std::ostream& out, TX87Operation operation, unsigned rounding) {
-  out << OperationHeader << X87OperationName(operation) << '\n' << RoundingHeader << RoundingName(rounding) << '\n';
+  out << OperationHeader << X87OperationName(operation) << '\n' << RoundingKey << RoundingName(rounding) << '\n';
 }
 
 std::string UnitCaseLine(TX87Operation operation, TSweepWidth width, const TCaseOperand& operand,
                          const TX87Outcome& outcome) {
   const unsigned bits = StoreBits(operation);
   const std::string result =
-      bits == 0 ? OperandText(TSweepWidth::Extended, {outcome.value.significand, outcome.value.signExponent})
+      bits == 0 ? OperandHex(TSweepWidth::Extended, {outcome.value.significand, outcome.value.signExponent})
                 : HexDigits(static_cast<std::uint64_t>(outcome.stored) & (bits == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << bits) - 1),
                       static_cast<int>(bits / 4));
-  return OperandText(width, operand) + " " + result + " " + HexDigits(FileFlags(outcome.flags), 2);
+  return OperandHex(width, operand) + " " + result + " " + HexDigits(FileFlags(outcome.flags), 2);
 }
 
 TUnitCaseFile ReadUnitCaseFile(std::istream& in, const std::string& name) {
@@ -117,39 +62,40 @@ TUnitCaseFile ReadUnitCaseFile(std::istream& in, const std::string& name) {
   };
   const std::string operation = header(OperationHeader, "# operation FIST m16|...|FRNDINT");
   const std::optional<TX87Operation> known = X87OperationNamed(operation);
-  if (!known) throw fail("unknown operation " + Quoted(operation));
+  if (!known) throw fail("unknown operation " + QuotedField(operation));
   file.operation = *known;
-  const std::string rounding = header(RoundingHeader, "# rounding nearest|down|up|truncate");
+  const std::string rounding = header(RoundingKey, "# rounding nearest|down|up|truncate");
   const auto* at = std::ranges::find(RoundingSettings, rounding, &TControlSetting::name);
-  if (at == RoundingSettings.end()) throw fail("unknown rounding " + Quoted(rounding));
+  if (at == RoundingSettings.end()) throw fail("unknown rounding " + QuotedField(rounding));
   file.rounding = at->code;
   const unsigned bits = StoreBits(file.operation);
   while (std::getline(in, line)) {
     ++number;
-    const auto fields = Fields(line);
-    if (fields.empty()) continue;
-    if (fields.size() != 3) throw fail("expected three fields (operand, result, flags), found " + std::to_string(fields.size()));
+    std::array<std::string_view, 3> fields;
+    const std::size_t found = SplitFields(line, fields);
+    if (found == 0) continue;
+    if (found != 3) throw fail("expected three fields (operand, result, flags), found " + std::to_string(found));
     TUnitFileCase c{};
     c.line = number;
-    if (!ParseOperand(fields[0], c.width, c.operand))
-      throw fail("the operand " + Quoted(fields[0]) + " must have 8, 16 or 20 hex digits");
+    if (!ReadOperandHex(fields[0], c.width, c.operand))
+      throw fail("the operand " + QuotedField(fields[0]) + " must have 8, 16 or 20 hex digits");
     std::uint64_t value = 0, flags = 0;
     if (bits == 0) {
       TSweepWidth resultWidth{};
       TCaseOperand result;
-      if (!ParseOperand(fields[1], resultWidth, result) || resultWidth != TSweepWidth::Extended)
-        throw fail("the result " + Quoted(fields[1]) + " must be an Extended of 20 hex digits");
+      if (!ReadOperandHex(fields[1], resultWidth, result) || resultWidth != TSweepWidth::Extended)
+        throw fail("the result " + QuotedField(fields[1]) + " must be an Extended of 20 hex digits");
       c.outcome.value = ExtendedBitsOf(result);
     } else {
-      if (fields[1].size() != bits / 4 || !ParseHex(fields[1], value))
-        throw fail("the result " + Quoted(fields[1]) + " must have " + std::to_string(bits / 4) + " hex digits");
+      if (fields[1].size() != bits / 4 || !ReadHex(fields[1], value))
+        throw fail("the result " + QuotedField(fields[1]) + " must have " + std::to_string(bits / 4) + " hex digits");
       // Sign-extended from the width, as the models give it.
       const unsigned unused = 64 - bits;
       c.outcome.stored = static_cast<std::int64_t>(value << unused) >> unused;
     }
-    if (fields[2].size() != 2 || !ParseHex(fields[2], flags) ||
-        (flags & ~std::uint64_t{InvalidBit | InexactBit | DenormalBit | C1Bit}) != 0)
-      throw fail("the flags " + Quoted(fields[2]) + " must be 2 hex digits of 10 (IE), 01 (PE), 20 (DE), 40 (C1)");
+    if (fields[2].size() != 2 || !ReadHex(fields[2], flags) ||
+        (flags & ~std::uint64_t{CaseInvalidFlag | CaseInexactFlag | CaseDenormalFlag | CaseC1Flag}) != 0)
+      throw fail("the flags " + QuotedField(fields[2]) + " must be 2 hex digits of 10 (IE), 01 (PE), 20 (DE), 40 (C1)");
     c.outcome.flags = ModelFlags(static_cast<unsigned>(flags));
     file.cases.push_back(c);
   }

@@ -1,14 +1,21 @@
-// The unit check: the x87 unit the program runs on, held to the exact models of every integer
-// store and FRNDINT (x87_operation_model.h), or to the results a run on real hardware wrote
-// (unit_case_file.h). Each case runs through a probe (x87_probe.h) under all twelve control
+// The unit check's record and its run: the x87 unit the program runs on, held to the exact models
+// of every integer store and FRNDINT (x87_operation_model.h), or to the results a run on real
+// hardware wrote (unit_case_file.h). Each case runs through a probe (x87_probe.h) under all twelve control
 // words (four roundings, three precisions, every exception masked) with MXCSR set to another
 // rounding with DAZ and FTZ; then again with every exception flag left set from before (stale
 // flags); and a few invalid cases of each operation run with the invalid-operation exception
 // unmasked. Random cases run through batch probes (x87_probe.h), which check each case's value,
 // flags, C1, TOP, the value FIST leaves and the guard bytes, and the other registers, the tag word
 // and MXCSR once per batch; a case that shows any difference there is run again through the
-// single probes, which sort it. Every disagreement is sorted into a kind, and the report (a plain
-// record, printed by the front ends) gives each kind's count and first case.
+// single probes, which sort it. Every disagreement is sorted into a kind (unit_kinds.h), and the
+// report (a record with its settings; unit_views.h gives its text, JSON, JUnit and TAP) holds
+// each kind's count and first case.
+//
+// The pieces: the judging of one probe (unit_judging.h), the masked runs of one operation, width
+// and rounding (unit_masked_run.h), the unmasked pass (unit_unmasked_run.h) and the gathering of
+// a report (unit_report.h) use no operating-system call, so a freestanding build can run them;
+// threads, signals, clocks (unit_system.h) and files (unit_case_folder.h) lie in files of their
+// own, and RunUnitCheck below puts them together.
 #pragma once
 
 #include <array>
@@ -21,37 +28,9 @@
 #include "core/x87_operation_model.h"
 #include "core/width.h"
 #include "harness/cases/case_operand.h"
-#include "harness/shards.h"
-
-enum class TUnitKind : std::uint8_t {
-  Value,             // a wrong integer (or FRNDINT result) where the model's is in range
-  Indefinite,        // a wrong or saturated indefinite: the model stores the indefinite
-  MissingInvalid,    // IE
-  SpuriousInvalid,
-  MissingDenormal,   // DE
-  SpuriousDenormal,
-  MissingInexact,    // PE
-  SpuriousInexact,
-  SpuriousFlag,      // ZE, OE, UE or ES set where no operation here may set them
-  C1,                // C1 wrong: it tells whether an inexact result was rounded away from zero
-  Stack,             // TOP, the tag word, SF, the other registers, or the value FIST leaves
-  Memory,            // bytes around the destination written (for FRNDINT: any byte)
-  Mxcsr,             // MXCSR changed, or a result that depends on MXCSR's rounding, DAZ or FTZ
-  PrecisionControl,  // a result that depends on the precision control
-  StaleFlags,        // a result that depends on exception flags left set before the case
-  UnmaskedStored,    // invalid operation unmasked: something was stored
-  UnmaskedPopped,    // ... the register stack was popped
-  UnmaskedSignal,    // ... no SIGFPE with FPE_FLTINV at the next waiting instruction
-};
-inline constexpr std::size_t UnitKindCount = 18;
-
-// "value", "indefinite", "missing-IE", "spurious-IE", "missing-DE", "spurious-DE", "missing-PE",
-// "spurious-PE", "spurious-flag", "C1", "stack", "memory", "MXCSR", "precision-control",
-// "stale-flags", "unmasked-stored", "unmasked-popped", "unmasked-signal".
-std::string_view UnitKindName(TUnitKind kind);
-std::optional<TUnitKind> UnitKindFromName(std::string_view name);
-// What the kind means, in a few words.
-std::string_view UnitKindDescription(TUnitKind kind);
+#include "harness/unit/unit_kinds.h"
+#include "harness/shards/shards.h"
+#include "harness/unit/unit_cpu.h"
 
 // One probe of one case, with what it must leave and what it left.
 struct TUnitCase {
@@ -84,17 +63,22 @@ struct TUnitControlResult {
   std::uint64_t disagreements = 0;
   std::uint32_t kinds = 0;  // bit k: TUnitKind k was seen
   std::optional<TUnitCase> first;
+  // The time its probes took: each work item's measured time shared among its three control
+  // words by their probes (their probes run interleaved, case by case).
+  double seconds = 0;
 };
 
 // One operation on operands of one width.
 struct TUnitGroup {
-  TX87Operation operation;
-  TSweepWidth width;
+  TX87Operation operation = TX87Operation::Fistp64;
+  TSweepWidth width = TSweepWidth::Double;
   std::uint64_t cases = 0;   // distinct operands
   std::uint64_t probes = 0;  // probes run (each case under twelve words, and the other passes)
   std::vector<TUnitKindResult> kinds;  // in the order of TUnitKind
   std::array<TUnitControlResult, 12> controls;
-  bool Conforms() const;  // no kind, or only known ones
+  double seconds = 0;     // the time its work items and its unmasked pass took
+  std::string notProbed;  // why the group did not run ("the CPU has no SSE3"); empty when it ran
+  bool Conforms() const;  // no kind, or only known ones (a group not probed shows none)
 };
 
 // A line of a known-failures file: an operation, a width and a kind, each of them or "*".
@@ -115,18 +99,35 @@ struct TUnitSettings {
   std::string casesDir;     // held to the case files there instead of the model
   unsigned threads = 0;     // 0: all cores
   std::string writeDir;     // also write this machine's observed results there
+  std::string knownFailuresFile;  // the kinds to expect (ReadKnownFailures), read before the run
   // Only these operations and operand widths (empty: all).
   std::vector<TX87Operation> operations;
   std::vector<TSweepWidth> widths;
+  // The CPU the check takes itself to run on; CPUID's word when not given (tests give one).
+  std::optional<TUnitCpu> cpu;
+  // A known failure that no longer occurs ("fixed") makes the run fail.
+  bool failOnFixed = false;
   bool Selected(TX87Operation operation, TSweepWidth width) const;
+};
+
+// A part left out, beyond whole groups, and why: "MXCSR", "the CPU has no SSE"; "FISTP m16 double
+// down, up", "no case file".
+struct TUnitNotProbed {
+  std::string part, reason;
 };
 
 struct TUnitReport {
   TUnitSettings settings;
+  TUnitCpu cpu;  // the machine it ran on, as CPUID says
+  std::vector<TUnitNotProbed> notProbed;
   std::vector<TUnitGroup> groups;
   std::vector<TKnownFailure> knownFailures;
   double seconds = 0;
+  // Every group conforms (only known failures shown), and with failOnFixed no known failure is
+  // fixed.
   bool Conforms() const;
+  bool FixedKnownFailures() const;  // a known failure of a checked group that did not occur
+  bool KnownFailuresShown() const;  // a group shows a known kind
 };
 
 // The control word of the check: every exception masked (the invalid-operation exception too,
@@ -142,8 +143,9 @@ std::uint32_t UnitMxcsr(unsigned rounding, std::uint64_t salt);
 std::string UnitOperandText(TSweepWidth width, const TCaseOperand& operand);
 std::string UnitResultText(TX87Operation operation, const TX87Outcome& outcome);
 
-// Runs the check. Throws TWorkbenchError for a case folder that cannot be read or holds a
-// malformed file, and for a write folder that cannot be written.
+// Runs the check, the known failures applied. Throws TWorkbenchError for a known-failures file or
+// a case folder that cannot be read or is malformed, and for a write folder that cannot be
+// written.
 TUnitReport RunUnitCheck(const TUnitSettings& settings);
 
 // Marks the report's kinds that the known failures name, and each known failure that occurred.

@@ -56,7 +56,8 @@ std::string UnitReproducerLine(const TUnitCase& c) { return UnitCaseLine(c.opera
 
 std::string UnitReproducerAssembly(const TUnitCase& c, TUnitKind kind) {
   const bool unmasked = (c.controlWord & 1) == 0;
-  const bool stack = kind == TUnitKind::Stack;
+  const bool stack = kind == TUnitKind::StackTop || kind == TUnitKind::StackTags || kind == TUnitKind::StackFault ||
+                     kind == TUnitKind::StackRegisters;
   const unsigned bits = StoreBits(c.operation);
   std::string s;
   s += "# " + std::string(X87OperationName(c.operation)) + " of the " + WidthWord(c.width) + " " +

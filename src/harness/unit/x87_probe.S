@@ -12,7 +12,11 @@
         .set    P_SAVEDCW, 58
         .set    P_MXCSR_AFTER, 60
         .set    P_SAVEDMXCSR, 64
+        .set    P_OPTIONS, 68
         .set    P_STATE, 72
+# Bit 0 of the options: the CPU has SSE, so MXCSR is set and read (STMXCSR and LDMXCSR are SSE
+# instructions: a unit without SSE faults on them).
+        .set    OPTION_SSE, 1
 
 #ifdef __x86_64__
 #define BLOCK %rdi
@@ -54,10 +58,12 @@ X87ProbeSentinels:
 # two sentinels pushed, then the block's control word loaded (with the stale flags, when the
 # block asks for them: the environment read, its control word and status flags replaced,
 # loaded; the 32 bytes at the stack pointer hold it) and the block's MXCSR.
-.macro SET_UP cw, stale, mxcsr, savedcw, savedmxcsr
+.macro SET_UP cw, stale, mxcsr, savedcw, savedmxcsr, options
         fnstcw  \savedcw(BLOCK)
+        testb   $OPTION_SSE, \options(BLOCK)
+        jz      0f
         stmxcsr \savedmxcsr(BLOCK)
-        fninit
+0:      fninit
         fldt    SENTINEL(0)
         fldt    SENTINEL(1)
         movzwl  \stale(BLOCK), %eax
@@ -70,7 +76,23 @@ X87ProbeSentinels:
         movw    \cw(BLOCK), %ax
         movw    %ax, 0(SP)
         fldenv  0(SP)
-2:      ldmxcsr \mxcsr(BLOCK)
+2:      testb   $OPTION_SSE, \options(BLOCK)
+        jz      3f
+        ldmxcsr \mxcsr(BLOCK)
+3:
+.endm
+
+# TAKE_DOWN: MXCSR read after the operation, the whole state saved (FNSAVE, which also
+# reinitialises the unit), the caller's MXCSR and control word loaded again.
+.macro TAKE_DOWN mxcsrafter, state, savedmxcsr, savedcw, options
+        testb   $OPTION_SSE, \options(BLOCK)
+        jz      0f
+        stmxcsr \mxcsrafter(BLOCK)
+0:      fnsave  \state(BLOCK)
+        testb   $OPTION_SSE, \options(BLOCK)
+        jz      1f
+        ldmxcsr \savedmxcsr(BLOCK)
+1:      fldcw   \savedcw(BLOCK)
 .endm
 
 # PROBE name, load, operation: the probe of one operation on one load width. The 32 bytes of
@@ -84,8 +106,12 @@ X87ProbeSentinels:
         TAKE_BLOCK
         sub     $32, SP
         .cfi_adjust_cfa_offset 32
-        SET_UP  P_CW, P_STALE, P_MXCSR, P_SAVEDCW, P_SAVEDMXCSR
+        SET_UP  P_CW, P_STALE, P_MXCSR, P_SAVEDCW, P_SAVEDMXCSR, P_OPTIONS
+        .globl  \name\()Load
+\name\()Load:
         \load   P_OPERAND(BLOCK)
+        .globl  \name\()Op
+\name\()Op:
   .ifc \operation, frndint
         frndint
   .else
@@ -95,10 +121,7 @@ X87ProbeSentinels:
         .globl  \name\()Wait
 \name\()Wait:
         fwait
-        stmxcsr P_MXCSR_AFTER(BLOCK)
-        fnsave  P_STATE(BLOCK)
-        ldmxcsr P_SAVEDMXCSR(BLOCK)
-        fldcw   P_SAVEDCW(BLOCK)
+        TAKE_DOWN P_MXCSR_AFTER, P_STATE, P_SAVEDMXCSR, P_SAVEDCW, P_OPTIONS
         add     $32, SP
         .cfi_adjust_cfa_offset -32
         ret
@@ -130,8 +153,10 @@ X87ProbeRestore:
         .cfi_startproc
         TAKE_BLOCK
         fninit
+        testb   $OPTION_SSE, P_OPTIONS(BLOCK)
+        jz      0f
         ldmxcsr P_SAVEDMXCSR(BLOCK)
-        fldcw   P_SAVEDCW(BLOCK)
+0:      fldcw   P_SAVEDCW(BLOCK)
         ret
         .cfi_endproc
         .size   X87ProbeRestore, . - X87ProbeRestore
@@ -156,6 +181,7 @@ X87ProbeRestore:
         .set    B_SAVEDCW, 32
         .set    B_SAVEDMXCSR, 36
         .set    B_MXCSR_AFTER, 40
+        .set    B_OPTIONS, 44
         .set    B_STATE, 48
         .set    SLOT_SIZE, 32
 
@@ -215,7 +241,7 @@ X87ProbeRestore:
         BATCH_ENTER
         sub     $32, SP
         .cfi_adjust_cfa_offset 32
-        SET_UP  B_CW, B_STALE, B_MXCSR, B_SAVEDCW, B_SAVEDMXCSR
+        SET_UP  B_CW, B_STALE, B_MXCSR, B_SAVEDCW, B_SAVEDMXCSR, B_OPTIONS
         # The flags that are cleared after an operand that set one: none while stale ones stay set.
         movw    $0x003F, CLEARMASK
         testw   $0xFFFF, B_STALE(BLOCK)
@@ -241,10 +267,7 @@ X87ProbeRestore:
         add     $SLOT_SIZE, SLOT
         dec     LEFT
         jmp     3b
-5:      stmxcsr B_MXCSR_AFTER(BLOCK)
-        fnsave  B_STATE(BLOCK)
-        ldmxcsr B_SAVEDMXCSR(BLOCK)
-        fldcw   B_SAVEDCW(BLOCK)
+5:      TAKE_DOWN B_MXCSR_AFTER, B_STATE, B_SAVEDMXCSR, B_SAVEDCW, B_OPTIONS
         add     $32, SP
         .cfi_adjust_cfa_offset -32
         BATCH_LEAVE

@@ -6,6 +6,11 @@
 static_assert(sizeof(TExtendedBits) == (sizeof(void*) == 8 ? 16 : 12));
 
 extern "C" {
+#define ROUNDBENCH_PROBE_LABELS(width, label)                                                                 \
+  extern const char X87Probe##width##Fist16##label[], X87Probe##width##Fist32##label[],                        \
+      X87Probe##width##Fistp16##label[], X87Probe##width##Fistp32##label[], X87Probe##width##Fistp64##label[],  \
+      X87Probe##width##Fisttp16##label[], X87Probe##width##Fisttp32##label[], X87Probe##width##Fisttp64##label[], \
+      X87Probe##width##Frndint##label[];
 #define ROUNDBENCH_PROBES(width)                                                                         \
   void X87Probe##width##Fist16(TX87Probe*);                                                             \
   void X87Probe##width##Fist32(TX87Probe*);                                                             \
@@ -16,10 +21,9 @@ extern "C" {
   void X87Probe##width##Fisttp32(TX87Probe*);                                                           \
   void X87Probe##width##Fisttp64(TX87Probe*);                                                           \
   void X87Probe##width##Frndint(TX87Probe*);                                                            \
-  extern const char X87Probe##width##Fist16Wait[], X87Probe##width##Fist32Wait[],                        \
-      X87Probe##width##Fistp16Wait[], X87Probe##width##Fistp32Wait[], X87Probe##width##Fistp64Wait[],    \
-      X87Probe##width##Fisttp16Wait[], X87Probe##width##Fisttp32Wait[], X87Probe##width##Fisttp64Wait[], \
-      X87Probe##width##FrndintWait[];
+  ROUNDBENCH_PROBE_LABELS(width, Wait)                                                                   \
+  ROUNDBENCH_PROBE_LABELS(width, Load)                                                                   \
+  ROUNDBENCH_PROBE_LABELS(width, Op)
 ROUNDBENCH_PROBES(Single)
 ROUNDBENCH_PROBES(Double)
 ROUNDBENCH_PROBES(Extended)
@@ -44,19 +48,21 @@ namespace {
 struct TProbeEntry {
   TX87ProbeFunction probe;
   const void* wait;
+  const void* load;
+  const void* operation;
 };
 
 // In the order of AllX87Operations.
 #define ROUNDBENCH_PROBE_ROW(width)                                                                      \
-  {{X87Probe##width##Fist16, X87Probe##width##Fist16Wait},                                               \
-   {X87Probe##width##Fist32, X87Probe##width##Fist32Wait},                                               \
-   {X87Probe##width##Fistp16, X87Probe##width##Fistp16Wait},                                             \
-   {X87Probe##width##Fistp32, X87Probe##width##Fistp32Wait},                                             \
-   {X87Probe##width##Fistp64, X87Probe##width##Fistp64Wait},                                             \
-   {X87Probe##width##Fisttp16, X87Probe##width##Fisttp16Wait},                                           \
-   {X87Probe##width##Fisttp32, X87Probe##width##Fisttp32Wait},                                           \
-   {X87Probe##width##Fisttp64, X87Probe##width##Fisttp64Wait},                                           \
-   {X87Probe##width##Frndint, X87Probe##width##FrndintWait}}
+  {{X87Probe##width##Fist16, X87Probe##width##Fist16Wait, X87Probe##width##Fist16Load, X87Probe##width##Fist16Op},                                               \
+   {X87Probe##width##Fist32, X87Probe##width##Fist32Wait, X87Probe##width##Fist32Load, X87Probe##width##Fist32Op},                                               \
+   {X87Probe##width##Fistp16, X87Probe##width##Fistp16Wait, X87Probe##width##Fistp16Load, X87Probe##width##Fistp16Op},                                             \
+   {X87Probe##width##Fistp32, X87Probe##width##Fistp32Wait, X87Probe##width##Fistp32Load, X87Probe##width##Fistp32Op},                                             \
+   {X87Probe##width##Fistp64, X87Probe##width##Fistp64Wait, X87Probe##width##Fistp64Load, X87Probe##width##Fistp64Op},                                             \
+   {X87Probe##width##Fisttp16, X87Probe##width##Fisttp16Wait, X87Probe##width##Fisttp16Load, X87Probe##width##Fisttp16Op},                                           \
+   {X87Probe##width##Fisttp32, X87Probe##width##Fisttp32Wait, X87Probe##width##Fisttp32Load, X87Probe##width##Fisttp32Op},                                           \
+   {X87Probe##width##Fisttp64, X87Probe##width##Fisttp64Wait, X87Probe##width##Fisttp64Load, X87Probe##width##Fisttp64Op},                                           \
+   {X87Probe##width##Frndint, X87Probe##width##FrndintWait, X87Probe##width##FrndintLoad, X87Probe##width##FrndintOp}}
 
 const TProbeEntry Probes[3][9] = {ROUNDBENCH_PROBE_ROW(Extended), ROUNDBENCH_PROBE_ROW(Double),
                                   ROUNDBENCH_PROBE_ROW(Single)};
@@ -82,6 +88,10 @@ const TProbeEntry& EntryOf(TSweepWidth width, TX87Operation operation) {
 TX87ProbeFunction ProbeFunction(TSweepWidth width, TX87Operation operation) { return EntryOf(width, operation).probe; }
 
 const void* ProbeWaitAddress(TSweepWidth width, TX87Operation operation) { return EntryOf(width, operation).wait; }
+const void* ProbeLoadAddress(TSweepWidth width, TX87Operation operation) { return EntryOf(width, operation).load; }
+const void* ProbeOperationAddress(TSweepWidth width, TX87Operation operation) {
+  return EntryOf(width, operation).operation;
+}
 
 TX87BatchFunction BatchFunction(TSweepWidth width, TX87Operation operation) {
   return Batches[RowOf(width)][static_cast<std::size_t>(operation)];

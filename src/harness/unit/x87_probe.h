@@ -25,16 +25,19 @@ struct TX87Probe {
   std::uint16_t savedControlWord;  // the caller's control word and MXCSR, loaded again at the end
   std::uint32_t mxcsrAfter;        // STMXCSR after the operation
   std::uint32_t savedMxcsr;
-  std::uint32_t reserved;
+  std::uint32_t options;  // in: ProbeUsesSse, or 0 on a CPU without SSE (MXCSR left alone)
   // FNSAVE after the operation (32-bit protected-mode layout): control word at 0, status word at
   // 4, full tag word at 8, ST(0) ... ST(7) in stack order from 28, 10 bytes each.
   std::uint8_t state[108];
 };
 static_assert(offsetof(TX87Probe, destination) == 24 && offsetof(TX87Probe, statusWord) == 56 &&
               offsetof(TX87Probe, savedControlWord) == 58 && offsetof(TX87Probe, mxcsrAfter) == 60 &&
-              offsetof(TX87Probe, savedMxcsr) == 64 && offsetof(TX87Probe, state) == 72);
+              offsetof(TX87Probe, savedMxcsr) == 64 && offsetof(TX87Probe, options) == 68 &&
+              offsetof(TX87Probe, state) == 72);
 
 inline constexpr std::size_t ProbeDestinationOffset = 8;
+// The probes set and read MXCSR only with this option: STMXCSR and LDMXCSR need SSE.
+inline constexpr std::uint32_t ProbeUsesSse = 1;
 
 // Before the operand the probe reinitialises the unit (FNINIT: the caller must hold nothing on
 // the x87 stack) and pushes two sentinel values, so the stack holds (sentinel 1, sentinel 2,
@@ -48,6 +51,11 @@ TX87ProbeFunction ProbeFunction(TSweepWidth width, TX87Operation operation);
 // The address of the probe's waiting instruction (FWAIT) right after the operation, where an
 // unmasked exception the operation left pending is delivered as SIGFPE.
 const void* ProbeWaitAddress(TSweepWidth width, TX87Operation operation);
+// The addresses of the probe's load (FLD of the operand) and of its operation: where the x87
+// state's instruction pointer points after either raised an exception, and where the operation,
+// itself a waiting instruction, takes a SIGFPE the load left pending.
+const void* ProbeLoadAddress(TSweepWidth width, TX87Operation operation);
+const void* ProbeOperationAddress(TSweepWidth width, TX87Operation operation);
 
 // Many operands through one operation, for the random cases (the batch probes of x87_probe.S):
 // the unit is set up once as for a probe, then each operand runs in turn with the flags cleared
@@ -74,13 +82,13 @@ struct TX87Batch {
   std::uint16_t reserved;
   std::uint32_t savedMxcsr;
   std::uint32_t mxcsrAfter;
-  std::uint32_t reserved2;
+  std::uint32_t options;  // in, as a probe's
   std::uint8_t state[108];
 };
 static_assert(offsetof(TX87Batch, operands) == 8 && offsetof(TX87Batch, slots) == 16 &&
               offsetof(TX87Batch, count) == 24 && offsetof(TX87Batch, savedControlWord) == 32 &&
               offsetof(TX87Batch, savedMxcsr) == 36 && offsetof(TX87Batch, mxcsrAfter) == 40 &&
-              offsetof(TX87Batch, state) == 48);
+              offsetof(TX87Batch, options) == 44 && offsetof(TX87Batch, state) == 48);
 
 using TX87BatchFunction = void (*)(TX87Batch*);
 TX87BatchFunction BatchFunction(TSweepWidth width, TX87Operation operation);

@@ -11,6 +11,7 @@
 #include "core/errors.h"
 #include "harness/cases/case_merge.h"
 #include "harness/cases/case_stream.h"
+#include "harness/cases/case_views.h"
 #include "harness/test_candidates.h"
 #include "x87_fixture.h"
 
@@ -123,7 +124,7 @@ TEST_F(X87Test, PartsOfDifferentCaseRunsAreRefused) {
   EXPECT_TRUE(refused(renamed, "other.json: its runs differ from those of one.json"));
   EXPECT_TRUE(refused(one, "other.json: shard 1 is given twice"));
   EXPECT_TRUE(refused(RunCases(RandomRun(TShard{2, 3})), "other.json: a shard of 3 parts, one.json one of 2"));
-  EXPECT_TRUE(refused(RunCases(RandomRun(std::nullopt)), "other.json: not the JSON of a run with --shard"));
+  EXPECT_TRUE(refused(RunCases(RandomRun(std::nullopt)), "other.json: not the JSON of a shard of a run"));
   EXPECT_THROW(MergeCaseRuns({{"one.json", one}}), TWorkbenchError);  // shard 2 of 2 missing
   EXPECT_THROW(CaseReportFromJson(nlohmann::json{{"command", "rank"}}), TWorkbenchError);
   nlohmann::ordered_json bad = CaseReportJson(one);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "core/errors.h"
+#include "harness/exhaustive/exhaustive_views.h"
 #include "harness/test_candidates.h"
 #include "x87_fixture.h"
 

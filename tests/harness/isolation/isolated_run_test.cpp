@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -21,6 +22,15 @@ struct TPair {
 
 int Counter = 0;
 
+// A static object whose destructor fails, as one does whose memory threads still at work use
+// when exit() runs the destructors.
+bool DestructorCrashes = false;
+struct TCrashesAtExit {
+  ~TCrashesAtExit() {
+    if (DestructorCrashes) raise(SIGSEGV);
+  }
+} CrashesAtExit;
+
 TEST(IsolatedRunTest, TheResultComesBackAndTheCallersMemoryIsUntouched) {
   Counter = 1;
   const TIsolated<TPair> run = RunIsolated<TPair>(
@@ -29,15 +39,15 @@ TEST(IsolatedRunTest, TheResultComesBackAndTheCallersMemoryIsUntouched) {
         return TPair{Counter, 2.5};
       },
       10);
-  ASSERT_TRUE(run.result.has_value()) << run.failure;
+  ASSERT_TRUE(run.result.has_value()) << run.failure.value_or("");
   EXPECT_EQ(run.result->a, 42);
   EXPECT_EQ(run.result->b, 2.5);
   EXPECT_EQ(Counter, 1);
 
   // Text longer than a pipe holds at once.
   const std::string big(200000, 'x');
-  const TIsolatedText text = RunIsolatedText([&big] { return big; }, 10);
-  ASSERT_TRUE(text.result.has_value()) << text.failure;
+  const TIsolated<std::string> text = RunIsolatedBytes([&big] { return big; }, 10);
+  ASSERT_TRUE(text.result.has_value()) << text.failure.value_or("");
   EXPECT_EQ(*text.result, big);
 }
 
@@ -52,11 +62,18 @@ TEST(IsolatedRunTest, EveryWayOfNotReturningHasItsReason) {
       {"abort", [] { std::abort(); return std::string(); }, 10, "the routine crashed (SIGABRT)"},
       {"exit", [] { std::exit(3); return std::string(); }, 10, "the routine ended the process (status 3)"},
       {"exit 0", [] { std::exit(0); return std::string(); }, 10, "the routine ended the process (status 0)"},
+      {"exit from a thread, destructors that crash",
+       [] {
+         DestructorCrashes = true;
+         std::thread([] { std::exit(4); }).join();
+         return std::string();
+       },
+       10, "the routine ended the process (status 4)"},
       {"exception", []() -> std::string { throw std::runtime_error("Division by zero"); }, 10, "Division by zero"},
       {"hang", [] { for (;;) pause(); return std::string(); }, 1, "the routine did not finish within 1 s"},
   };
   for (const auto& c : cases) {
-    const TIsolatedText run = RunIsolatedText(c.work, c.limit);
+    const TIsolated<std::string> run = RunIsolatedBytes(c.work, c.limit);
     EXPECT_FALSE(run.result.has_value()) << c.name;
     EXPECT_EQ(run.failure, c.failure) << c.name;
   }
@@ -70,7 +87,7 @@ TEST(IsolatedRunTest, TheChildsStandardOutputIsCountedNotShared) {
   std::fflush(stdout);
   const int saved = dup(STDOUT_FILENO);
   dup2(caught[1], STDOUT_FILENO);
-  const TIsolatedText run = RunIsolatedText(
+  const TIsolated<std::string> run = RunIsolatedBytes(
       [] {
         if (write(STDOUT_FILENO, "12345", 5) != 5) return std::string("short write");
         std::printf("abc");
@@ -84,7 +101,7 @@ TEST(IsolatedRunTest, TheChildsStandardOutputIsCountedNotShared) {
   char buffer[64];
   const ssize_t reached = read(caught[0], buffer, sizeof buffer);
   close(caught[0]);
-  ASSERT_TRUE(run.result.has_value()) << run.failure;
+  ASSERT_TRUE(run.result.has_value()) << run.failure.value_or("");
   EXPECT_EQ(*run.result, "done");
   EXPECT_EQ(run.outputBytes, 8u);
   EXPECT_EQ(reached, 0) << "the caller's stdout received the child's output";
@@ -131,10 +148,27 @@ TEST(IsolatedRunTest, ProcessesTheWorkStartsAreNamedAndEnded) {
          return std::string();
        },
        1, "the routine did not finish within 1 s"},
+      // The copy leaves the group and the session, and leaves a sleeper behind as it ends: the
+      // sleeper comes back to the caller, the subreaper, and is ended there.
+      {"sleeper of a copy in a session of its own",
+       [copies] {
+         if (fork() == 0) {
+           setsid();
+           if (const pid_t sleeper = fork(); sleeper == 0) {
+             for (;;) pause();
+           } else {
+             copies[0] = sleeper;
+           }
+           _exit(0);
+         }
+         while (copies[0] == 0) usleep(1000);
+         return std::string("done");
+       },
+       10, "the routine started a process that did not end"},
   };
   for (const auto& c : cases) {
     copies[0] = 0;
-    const TIsolatedText run = RunIsolatedText(c.work, c.limit);
+    const TIsolated<std::string> run = RunIsolatedBytes(c.work, c.limit);
     EXPECT_FALSE(run.result.has_value()) << c.name;
     EXPECT_EQ(run.failure, c.failure) << c.name;
     ASSERT_GT(copies[0], 0) << c.name;
@@ -148,7 +182,7 @@ TEST(IsolatedRunTest, AnIgnoredSignalStaysIgnored) {
   struct sigaction ignore {}, before {};
   ignore.sa_handler = SIG_IGN;
   sigaction(SIGHUP, &ignore, &before);
-  const TIsolatedText run = RunIsolatedText(
+  const TIsolated<std::string> run = RunIsolatedBytes(
       [] {
         kill(getppid(), SIGHUP);
         usleep(100000);
@@ -157,7 +191,7 @@ TEST(IsolatedRunTest, AnIgnoredSignalStaysIgnored) {
       10);
   struct sigaction after {};
   sigaction(SIGHUP, &before, &after);
-  EXPECT_EQ(run.result, "done") << run.failure;
+  EXPECT_EQ(run.result, "done") << run.failure.value_or("");
   EXPECT_EQ(after.sa_handler, SIG_IGN);
 }
 

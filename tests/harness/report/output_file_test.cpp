@@ -3,6 +3,7 @@
 #include "harness/report/output_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,33 +11,21 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
+#include <functional>
 #include <thread>
 #include <vector>
 
 #include "core/errors.h"
+#include "harness/isolation/ending_signals.h"
+#include "scratch_folder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-class OutputFileTest : public testing::Test {
+class OutputFileTest : public TScratchFolderTest {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/output-file-test-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    Folder_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(Folder_); }
-
-  std::string In(const std::string& name) const { return (Folder_ / name).string(); }
-  static std::string Read(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
-  size_t Entries() const { return std::distance(fs::directory_iterator(Folder_), fs::directory_iterator()); }
+  std::string In(const std::string& name) const { return Path(name); }
   static std::string MessageOf(const std::function<void()>& action) {
     try {
       action();
@@ -46,7 +35,7 @@ class OutputFileTest : public testing::Test {
     return "(no error)";
   }
 
-  fs::path Folder_;
+  const std::filesystem::path& Folder_ = dir_;
 };
 
 TEST_F(OutputFileTest, CommitReplacesTheFileWholeAndKeepsItsMode) {
@@ -153,6 +142,109 @@ TEST_F(OutputFileTest, TwoSignalsAtOnceStillLeaveNoTemporary) {
     ASSERT_EQ(waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << run;
     ASSERT_EQ(Entries(), 0u) << "run " << run << " left its temporary file";
+  }
+}
+
+// SIGKILL (a batch system's timeout, the OOM killer) runs no handler: the output being written
+// is an unnamed file, which goes with the process.
+TEST_F(OutputFileTest, AKilledRunLeavesNothingBehind) {
+  const std::string path = In("big.txt");
+  std::ofstream(path) << "old\n";
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    TOutputFile output(path);
+    output.Reserve(8 << 20);
+    output.Stream() << std::string(2 << 20, 'z');
+    output.Stream().flush();
+    (void)write(ready[1], "r", 1);
+    for (;;) pause();
+  }
+  close(ready[1]);
+  char byte = 0;
+  ASSERT_EQ(read(ready[0], &byte, 1), 1);
+  close(ready[0]);
+  kill(child, SIGKILL);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_EQ(Read(path), "old\n");
+  EXPECT_EQ(Entries(), 1u) << "a temporary file was left";
+}
+
+// An output named by a symbolic link writes the file the link leads to (through a chain of links,
+// relative ones too, and to a file not there yet); the links stay links, and the temporary file
+// lies beside the target, not beside the link.
+TEST_F(OutputFileTest, ALinkWritesTheFileItPointsTo) {
+  fs::create_directory(In("real"));
+  fs::create_directory(In("links"));
+  const struct {
+    const char* name;
+    std::string link, target;
+    bool targetExists;
+  } cases[] = {
+      {"to an old file", In("links/old.txt"), In("real/old.txt"), true},
+      {"to a file not there yet", In("links/new.txt"), In("real/new.txt"), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.targetExists) std::ofstream(c.target) << "old\n";
+    fs::create_symlink("../real/" + fs::path(c.target).filename().string(), c.link + ".first");
+    fs::create_symlink(fs::path(c.link + ".first").filename(), c.link);
+    {
+      TOutputFile output(c.link);
+      output.Stream() << "new\n";
+      output.Commit();
+    }
+    EXPECT_TRUE(fs::is_symlink(c.link));
+    EXPECT_TRUE(fs::is_symlink(c.link + ".first"));
+    EXPECT_EQ(Read(c.target), "new\n");
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator(In("real")), fs::directory_iterator()), 2);
+  EXPECT_EQ(std::distance(fs::directory_iterator(In("links")), fs::directory_iterator()), 4);
+}
+
+// One handler undoes everything an ending signal must, in whichever order the named temporary
+// file and the isolated run's processes were armed.
+TEST_F(OutputFileTest, AnEndingSignalUndoesEverythingArmedInEitherOrder) {
+  for (const bool fileFirst : {true, false}) {
+    SCOPED_TRACE(fileFirst ? "file first" : "run first");
+    const std::string temporary = Put(".x.txt.tmp", "partial");
+    auto* sleeper = static_cast<pid_t*>(mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
+    ASSERT_NE(sleeper, MAP_FAILED);
+    *sleeper = 0;
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      signal(SIGTERM, SIG_DFL);
+      const pid_t group = fork();
+      if (group == 0) {
+        setpgid(0, 0);
+        for (;;) pause();
+      }
+      setpgid(group, group);
+      if (fileFirst) ArmTemporaryFileRemoval(temporary);
+      ArmRunEnd(group);
+      if (!fileFirst) ArmTemporaryFileRemoval(temporary);
+      *sleeper = group;
+      for (;;) pause();
+    }
+    while (*sleeper == 0) usleep(1000);
+    const pid_t group = *sleeper;
+    kill(child, SIGTERM);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+    EXPECT_FALSE(fs::exists(temporary)) << "the temporary file was left";
+    bool ended = false;
+    for (int wait = 0; wait < 500 && !ended; ++wait) {
+      ended = kill(group, 0) != 0;
+      if (!ended) usleep(10000);
+    }
+    EXPECT_TRUE(ended) << "the run's process outlived the program";
+    if (!ended) kill(group, SIGKILL);
+    munmap(sleeper, 4096);
   }
 }
 

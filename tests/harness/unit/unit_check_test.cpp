@@ -69,6 +69,25 @@ TEST(UnitCheckOnThisCpu, ConformsOnEveryOperationAndWidth) {
   EXPECT_TRUE(report.Conforms());
 }
 
+// On a CPU without SSE the probes leave MXCSR alone and the rest is judged as ever: this CPU,
+// taken for one without SSE and SSE3, conforms on what is probed, FISTTP not probed.
+TEST(UnitCheckOnThisCpu, ConformsTakenForACpuWithoutSse) {
+  TUnitSettings settings;
+  settings.threads = TestThreads;
+  settings.count = 1000;
+  settings.cpu = TUnitCpu{};
+  const TUnitReport report = RunUnitCheck(settings);
+  ASSERT_EQ(report.notProbed.size(), 1u);
+  EXPECT_EQ(report.notProbed[0].part, "MXCSR");
+  for (const TUnitGroup& group : report.groups) {
+    const std::string name = std::string(X87OperationName(group.operation)) + " " + std::string(RoundWidthName(group.width));
+    EXPECT_TRUE(group.kinds.empty()) << name << ": " << KindsOf(group);
+    EXPECT_EQ(group.notProbed.empty(), !Truncates(group.operation)) << name;
+    EXPECT_EQ(group.probes == 0, Truncates(group.operation)) << name;
+  }
+  EXPECT_TRUE(report.Conforms());
+}
+
 // The precision control plays no part: under precision single and double every probe leaves
 // exactly the bytes it leaves under precision extended (the stored integer, the status word and
 // the whole register state), for every operation, width, rounding and edge case.
@@ -158,7 +177,7 @@ TEST(UnitCheckDisagreements, SortedByKindWithFirstCaseAndControlWord) {
   // Known failures: listed kinds are known, a listed one that did not occur is fixed.
   TUnitReport marked = report;
   ApplyKnownFailures(marked, ReadKnownFailures("FISTP m16 double value\n* * spurious-IE # any\nfistp m16 * C1\n"
-                                               "FRNDINT extended stack\n", "known.txt"));
+                                               "FRNDINT extended stack-top\n", "known.txt"));
   EXPECT_TRUE(marked.Conforms());
   ASSERT_EQ(marked.knownFailures.size(), 4u);
   EXPECT_TRUE(marked.knownFailures[0].occurred && marked.knownFailures[1].occurred && marked.knownFailures[2].occurred);
@@ -263,7 +282,7 @@ TEST(UnitReproducers, AssembleAndReadBack) {
   TTemporaryFolder folder;
   for (TX87Operation operation : AllX87Operations)
     for (TSweepWidth width : AllWidths)
-      for (TUnitKind kind : {TUnitKind::Value, TUnitKind::Stack, TUnitKind::StaleFlags, TUnitKind::UnmaskedSignal}) {
+      for (TUnitKind kind : {TUnitKind::Value, TUnitKind::StackTags, TUnitKind::StaleFlags, TUnitKind::UnmaskedSignal}) {
         TUnitCase c;
         c.operation = operation;
         c.width = width;

@@ -1,0 +1,57 @@
+#include "boot/boot_command_line.h"
+
+#include <algorithm>
+
+#include "core/errors.h"
+
+namespace {
+
+std::uint64_t Number(std::string_view word, std::string_view value) {
+  if (value.empty() || value.size() > 19) throw TWorkbenchError("not a number in '" + std::string(word) + "'");
+  std::uint64_t n = 0;
+  for (char c : value) {
+    if (c < '0' || c > '9') throw TWorkbenchError("not a number in '" + std::string(word) + "'");
+    n = n * 10 + static_cast<unsigned>(c - '0');
+  }
+  return n;
+}
+
+}  // namespace
+
+TBootCommandLine ReadBootCommandLine(std::string_view line) {
+  TBootCommandLine settings;
+  bool first = true;
+  while (!line.empty()) {
+    const std::size_t start = line.find_first_not_of(' ');
+    if (start == std::string_view::npos) break;
+    line.remove_prefix(start);
+    const std::string_view word = line.substr(0, line.find(' '));
+    line.remove_prefix(word.size());
+    const std::size_t equals = word.find('=');
+    if (equals == std::string_view::npos && first) {
+      first = false;  // the loader's path of the kernel
+      continue;
+    }
+    first = false;
+    const std::string_view name = word.substr(0, equals), value = equals == std::string_view::npos ? "" : word.substr(equals + 1);
+    if (name == "count" && equals != std::string_view::npos) {
+      settings.count = Number(word, value);
+    } else if (name == "seed" && equals != std::string_view::npos) {
+      settings.seed = Number(word, value);
+    } else if (name == "known" && !value.empty()) {
+      for (std::string_view rest = value; !rest.empty();) {
+        const std::string_view one = rest.substr(0, rest.find(','));
+        if (!one.empty()) settings.known.emplace_back(one);
+        rest.remove_prefix(std::min(rest.size(), one.size() + 1));
+      }
+    } else if (word == "format=tap" || word == "format=text") {
+      settings.tap = value == "tap";
+    } else if (word == "irq13=no" || word == "irq13=yes") {
+      settings.irq13 = value == "yes";
+    } else {
+      throw TWorkbenchError("'" + std::string(word) +
+                            "' on the command line: the image reads count=N seed=S known=NAME format=tap irq13=no");
+    }
+  }
+  return settings;
+}

@@ -1,0 +1,33 @@
+# The probe of how the x87 reports an unmasked exception to the guest: FISTP m16 of 2^20 (too
+# large: invalid operation) with the invalid-operation exception unmasked, then FWAIT. With
+# CR0.NE set the FWAIT raises #MF; with it clear the x87 asserts FERR# and IRQ13 comes.
+# void DeliveryProbe(void) (cdecl); DeliveryProbeWait is the FWAIT's address.
+
+        .section .rodata
+        .p2align 3
+too_large:
+        .double 1048576.0
+unmasked_invalid:
+        .word   0x137E                  # extended, nearest, IE unmasked
+
+        .section .bss
+        .p2align 2
+destination:
+        .skip   4
+
+        .text
+        .globl  DeliveryProbe
+        .globl  DeliveryProbeWait
+        .type   DeliveryProbe, @function
+DeliveryProbe:
+        fninit
+        fldcw   unmasked_invalid
+        fldl    too_large
+        fistps  destination
+DeliveryProbeWait:
+        fwait
+        fninit
+        ret
+        .size   DeliveryProbe, . - DeliveryProbe
+
+        .section .note.GNU-stack, "", @progbits

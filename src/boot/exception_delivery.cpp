@@ -1,0 +1,62 @@
+#include "boot/exception_delivery.h"
+
+#include "boot/interrupts.h"
+#include "boot/processor.h"
+
+extern "C" {
+void DeliveryProbe();
+extern const char DeliveryProbeWait[];
+}
+
+namespace {
+
+constexpr std::uint16_t StatusInvalid = 0x0001, StatusSummary = 0x0080, StatusBusy = 0x8000;
+
+std::string Hex(std::uint32_t value, int digits) {
+  constexpr char hex[] = "0123456789ABCDEF";
+  std::string text = "0x";
+  for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4) text += hex[(value >> shift) & 15];
+  return text;
+}
+
+std::string Where(std::uint32_t eip) {
+  const auto wait = reinterpret_cast<std::uint32_t>(DeliveryProbeWait);
+  if (eip == wait) return "at the FWAIT";
+  if (eip == wait + 1) return "after the FWAIT";
+  if (eip < wait) return "before the FWAIT (" + Hex(eip, 8) + ")";
+  return "at " + Hex(eip, 8) + ", " + std::to_string(eip - wait) + " bytes past the FWAIT";
+}
+
+TDeliveryResult Probe(bool native) {
+  SetNumericErrorReporting(native);
+  const TCaughtFault fault = RunCatchingFaults([](void*) { DeliveryProbe(); }, nullptr, !native);
+  SetNumericErrorReporting(true);
+  TDeliveryResult result{native ? "#MF (CR0.NE set)" : "FERR#/IRQ13 (CR0.NE clear)", false, {}};
+  if (!fault.caught) {
+    result.observed = "nothing was delivered";
+    return result;
+  }
+  const unsigned expected = native ? VectorMathFault : VectorIrq13;
+  const std::uint16_t flags = StatusInvalid | StatusSummary;
+  result.observed = InterruptName(fault.vector) + " " + Where(fault.eip) + ", status word " + Hex(fault.x87Status, 4);
+  // #MF is a fault: it must point at the waiting instruction. IRQ13 comes from outside the
+  // processor, when the board has seen FERR#: at the FWAIT or after it.
+  const auto wait = reinterpret_cast<std::uint32_t>(DeliveryProbeWait);
+  const bool placed = native ? fault.eip == wait : fault.eip >= wait;
+  result.conforms = fault.vector == expected && placed && (fault.x87Status & flags) == flags &&
+                    (fault.x87Status & StatusBusy) != 0;
+  if (fault.vector != expected) result.observed += ", expected " + InterruptName(expected);
+  else if ((fault.x87Status & flags) != flags || !(fault.x87Status & StatusBusy))
+    result.observed += ", expected IE, ES and B set";
+  return result;
+}
+
+}  // namespace
+
+TDeliveryResult ProbeNativeErrorDelivery() { return Probe(true); }
+TDeliveryResult ProbeFerrDelivery() { return Probe(false); }
+
+std::string DeliveryResultText(const TDeliveryResult& r) {
+  return std::string("x87 exception delivery, ") + r.path + ": " + (r.conforms ? "conforms" : "does not conform") + " (" +
+         r.observed + ")\n";
+}

@@ -1,0 +1,37 @@
+// The guest's own interrupt table: every exception and the sixteen IRQs (remapped to 32-47, all
+// masked but IRQ13 while the FERR# path is probed) go to one handler. A fault or IRQ13 that
+// comes while RunCatchingFaults runs a function is caught and returned as data, the function
+// left where it was; anything else ends the image with the exception's name and address.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+struct TInterruptFrame {
+  std::uint32_t edi, esi, ebp, esp, ebx, edx, ecx, eax;  // pushal
+  std::uint32_t vector, error;
+  std::uint32_t eip, cs, eflags;  // pushed by the processor
+};
+
+inline constexpr unsigned VectorInvalidOpcode = 6, VectorGeneralProtection = 13, VectorMathFault = 16;
+inline constexpr unsigned VectorIrq13 = 32 + 13;
+
+struct TCaughtFault {
+  bool caught = false;
+  unsigned vector = 0;
+  std::uint32_t error = 0;
+  std::uint32_t eip = 0;
+  std::uint16_t x87Status = 0;   // FNSTSW in the handler, before the unit is reinitialised
+  std::uint16_t x87Control = 0;  // FNSTCW
+};
+
+void StartInterrupts();
+
+// Runs function(argument). A fault or IRQ13 on the way is caught: the x87 words are read, the
+// unit reinitialised (FNINIT, as an operating system gives a signal handler a clean unit), IRQ13's
+// latch cleared and the interrupt acknowledged, and the function abandoned. `irq13` unmasks IRQ13
+// and enables interrupts while the function runs.
+TCaughtFault RunCatchingFaults(void (*function)(void*), void* argument, bool irq13 = false);
+
+// "#MF", "#UD", "#GP", "IRQ13", "vector 40" ...
+std::string InterruptName(unsigned vector);

@@ -1,0 +1,105 @@
+#include "cli/program.h"
+
+#include <nlohmann/json.hpp>
+
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
+#include <cstdio>
+#include <iostream>
+
+#include "cli/exit_status.h"
+#include "core/errors.h"
+
+namespace {
+
+std::string& ProgramName() {
+  static std::string name = "roundbench-cli";
+  return name;
+}
+
+// The help or the version; RunProgram checks that it was written.
+int PrintInformation(const std::string& text) {
+  std::cout << text;
+  return ExitPassed;
+}
+
+// An option given with an empty value ("--cases-file $FILE" with FILE unset) is refused rather
+// than taken as not given: the run would otherwise say what it did not do.
+void RefuseEmptyValues(const CLI::App& app) {
+  for (const CLI::Option* option : app.get_options()) {
+    if (option->get_positional() || option->count() == 0) continue;
+    for (const std::string& value : option->results())
+      if (value.empty()) throw TWorkbenchError(option->get_name() + ": the value is empty");
+  }
+  for (const CLI::App* command : app.get_subcommands()) RefuseEmptyValues(*command);
+}
+
+int Parse(const TProgram& program, CLI::App& app, int argc, char** argv) {
+  try {
+    std::vector<std::string> arguments(argv + 1, argv + argc);
+    if (program.prepare) program.prepare(arguments);
+    std::ranges::reverse(arguments);  // CLI11 takes them last first
+    app.parse(arguments);
+  } catch (const CLI::CallForHelp&) {
+    // Without a command, --help is the program's summary, or describes every command.
+    if (!app.get_subcommands().empty()) return PrintInformation(app.help());
+    return PrintInformation(program.summary ? program.summary(app) : app.help("", CLI::AppFormatMode::All));
+  } catch (const CLI::CallForAllHelp&) {
+    return PrintInformation(app.help("", CLI::AppFormatMode::All));
+  } catch (const CLI::CallForVersion& version) {
+    return PrintInformation(version.what() + std::string("\n"));
+  } catch (const CLI::ParseError& error) {
+    if (error.get_exit_code() == 0) return app.exit(error);
+    // One line: the message names the option and what it takes.
+    ReportError(error.what());
+    return ExitUnusable;
+  }
+  return -1;
+}
+
+int Run(const TProgram& program, CLI::App& app, int argc, char** argv) {
+  if (const int parsed = Parse(program, app, argc, argv); parsed >= 0) return parsed;
+  try {
+    RefuseEmptyValues(app);
+    return program.run();
+  } catch (const TWorkbenchError& error) {
+    // Unusable input, what a part refused, or a fault outside a probe's own handling.
+    ReportError(error.what());
+    return ExitUnusable;
+  } catch (const nlohmann::json::exception& error) {
+    // A document read back (merge, compare) with content of a kind no reader of it expected.
+    ReportError(std::string("a JSON document holds what this program did not write: ") + error.what());
+    return ExitUnusable;
+  }
+}
+
+}  // namespace
+
+void ReportError(std::string_view message) {
+  std::cout.flush();
+  std::cerr << ProgramName() << ": " << message << '\n';
+}
+
+namespace {
+bool warningsSilenced = false;
+}  // namespace
+
+void ReportWarning(std::string_view warning) {
+  if (!warningsSilenced) ReportError("warning: " + std::string(warning));
+}
+
+void SilenceWarnings() { warningsSilenced = true; }
+
+int RunProgram(const TProgram& program, CLI::App& app, int argc, char** argv) {
+  ProgramName() = program.name;
+  int status = Run(program, app, argc, argv);
+  // Lines a script was to read that never arrived (a full disk) are not a success, the help and
+  // the version included; nor is an error or a warning that could not be written.
+  if (!std::cout.flush()) {
+    ReportError("cannot write the output to stdout");
+    status = ExitUnusable;
+  }
+  if (std::fflush(stderr) != 0 || std::ferror(stderr) || !std::cerr) return ExitUnusable;
+  return status;
+}

@@ -1,0 +1,20 @@
+// --shard's text: parsed here, with this process's environment, and every refusal of a shard
+// (its text, its environment, a run it cannot divide) said as one of the option.
+#pragma once
+
+#include <string>
+
+#include "cli/usage_error.h"
+#include "harness/shards/shards.h"
+
+TShard ParseShardOption(const std::string& text);
+
+// Runs `run()`; a TShardError it throws becomes the usage error "--shard TEXT: what is wrong".
+template <typename Run>
+auto WithShardOption(const std::string& text, Run run) {
+  try {
+    return run();
+  } catch (const TShardError& error) {
+    throw TUsageError("--shard " + text + ": " + error.what());
+  }
+}

@@ -1,0 +1,23 @@
+// The views of a case run's report: its text lines and its JSON document, which merge reads back.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "harness/cases/case_run.h"
+
+// An entry's detail ("random: 1000 cases checked, all agreed") and, for an entry whose reference
+// disagreed with the store model, the words that say so.
+std::string CaseDetailText(const TCaseRunReport& report, const TCaseRunEntry& entry);
+std::string CaseUnitFaultText(const TCaseRunEntry& entry, bool flagsAll);
+
+// The report's lines: per entry the report line (with --matrix's column), its detail indented,
+// and the unit's fault once per width and control word.
+std::vector<std::string> CaseReportLines(const TCaseRunReport& report);
+
+// The JSON document of a report (what --json prints) and back. CaseReportFromJson throws
+// TWorkbenchError for a document that is not the JSON of a case run.
+nlohmann::ordered_json CaseReportJson(const TCaseRunReport& report);
+TCaseRunReport CaseReportFromJson(const nlohmann::json& document);

@@ -1,0 +1,30 @@
+// The views of an exhaustive run's record: its text lines and its JSON document, which merge
+// reads back.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "harness/exhaustive/exhaustive_run.h"
+
+// The texts of a result: a mode's (values checked, the first disagreement, time and throughput),
+// the total's, and the words of a mode's first unit fault. `stoppedBefore`: an earlier mode
+// stopped at a change of the unit, so this one did not run.
+std::string ExhaustiveModeText(const TExhaustiveModeResult& mode, bool stoppedBefore = false);
+std::string ExhaustiveTotalText(const TExhaustiveSingleResult& result);
+std::string ExhaustiveUnitFaultText(const TExhaustiveModeResult& mode,
+                                    const std::optional<std::string>& machine = std::nullopt);
+
+// An entry's lines: the report line (never "Passed" when `unitFault`), a line per mode, the total
+// line and the unit's faults, indented.
+std::vector<std::string> ExhaustiveEntryLines(const TExhaustiveEntry& entry, bool unitFault);
+
+// The JSON of a run (what validate --exhaustive --json prints) and back; ExhaustiveRunFromJson
+// throws TWorkbenchError for a document that is not the JSON of an exhaustive run.
+// `unitFault`: the run found the unit at fault, so that the entry's verdict is not trusted.
+nlohmann::ordered_json ExhaustiveEntryJson(const TExhaustiveEntry& entry, bool unitFault);
+nlohmann::ordered_json ExhaustiveRunJson(const TExhaustiveRun& run);
+TExhaustiveRun ExhaustiveRunFromJson(const nlohmann::json& document);

@@ -1,0 +1,201 @@
+#include "harness/ranking/file_comparison.h"
+
+#include <algorithm>
+#include <map>
+#include <nlohmann/json.hpp>
+
+#include "core/errors.h"
+#include "core/width.h"
+#include "harness/report/json_document.h"
+#include "harness/timing/conversion_timing.h"
+#include "harness/timing/ranked_run.h"
+#include "harness/ranking/ratio_ranking.h"
+
+namespace {
+
+using json = nlohmann::json;
+
+// One target's per-round ratios to its width's baseline in one file.
+struct TFileRatios {
+  std::string width;
+  std::string baseline;
+  std::vector<double> perRound;
+};
+
+struct TComparedFile {
+  std::string path;
+  std::string command;
+  json machine;
+  std::map<std::string, TFileRatios> ratios;  // by label; the baselines included
+  std::vector<std::string> labels;            // every result's label, in the file's order
+};
+
+TSweepWidth WidthOf(const std::string& name) {
+  if (const auto width = WidthNamed(name)) return *width;
+  throw TWorkbenchError("unknown width \"" + name + "\"");
+}
+
+// The machine record as benchmark and rank write it: an object with the CPU model, the CPU count
+// and the control word.
+void RequireMachine(const json& machine) {
+  if (!machine.is_object() || !machine.contains("cpuModel") || !machine["cpuModel"].is_string() ||
+      !machine.contains("cpuCount") || !machine["cpuCount"].is_number_integer() || !machine.contains("controlWord") ||
+      !machine["controlWord"].is_string())
+    throw TWorkbenchError("its machine record is malformed (an object with cpuModel, cpuCount and controlWord expected): " +
+                      machine.dump());
+}
+
+// The runs of the file, their baselines (the one its rankings name, or the reference of the
+// width) and each run's per-round ratio of the whole sweep step, computed again from the trials.
+void ReadRatios(TComparedFile& file, const json& document) {
+  std::vector<TRankedRun> runs;
+  for (const json& result : document.at("results")) {
+    TRankedRun run{result.at("label").get<std::string>(), WidthOf(result.at("width").get<std::string>()),
+                   result.value("reference", false), {}};
+    file.labels.push_back(run.label);
+    if (result.contains("conversionTiming")) run.timings = TConversionTimings::FromJson(result["conversionTiming"]);
+    if (run.timings.Count() > 0) runs.push_back(std::move(run));
+  }
+  std::map<TSweepWidth, std::size_t> baselines;
+  if (document.contains("rankings"))
+    for (const json& ranking : document["rankings"]) {
+      if (ranking.at("measure") != "sweep") continue;
+      const std::string label = ranking.at("baseline").get<std::string>();
+      const auto found = std::ranges::find(runs, label, &TRankedRun::label);
+      if (found == runs.end()) throw TWorkbenchError("the baseline " + label + " has no trials");
+      baselines[found->width] = static_cast<std::size_t>(found - runs.begin());
+    }
+  for (const TWidthRatios& width : RankRatios(runs, baselines)) {
+    if (width.measure != TRatioMeasure::Sweep) continue;
+    for (std::size_t target = 0; target < width.runs.size(); ++target)
+      file.ratios[runs[width.runs[target]].label] = {std::string(RoundWidthName(width.width)),
+                                                       runs[width.baseline].label, width.ranking.ratios[target]};
+  }
+}
+
+TComparedFile ReadDocument(const std::string& path) {
+  TComparedFile file{path, {}, {}, {}, {}};
+  const json document = ReadJsonDocument(path);
+  try {
+    if (!document.is_object() || !document.contains("command") || !document["command"].is_string() ||
+        (document["command"] != "benchmark" && document["command"] != "rank") || !document.contains("machine"))
+      throw TWorkbenchError("it is not the JSON of `benchmark --json` or `rank --json`");
+    file.command = document["command"].get<std::string>();
+    RequireMachine(document["machine"]);
+    file.machine = document["machine"];
+    ReadRatios(file, document);
+  } catch (const json::exception& error) {
+    throw TWorkbenchError(path + " is not JSON that compare can read: " + error.what());
+  } catch (const TWorkbenchError& error) {
+    throw TWorkbenchError(path + ": " + error.what());
+  }
+  return file;
+}
+
+// Refuses files of two kinds (a rank's trials and a benchmark's repetitions measure different
+// things), under different control words or from different machines.
+void RequireComparable(const TComparedFile& first, const TComparedFile& other) {
+  if (first.command != other.command)
+    throw TWorkbenchError("cannot compare: " + first.path + " is the JSON of " + first.command + " but " + other.path +
+                      " of " + other.command);
+  for (const char* key : {"controlWord", "cpuModel", "cpuCount"}) {
+    const json& a = first.machine[key];
+    const json& b = other.machine[key];
+    if (a != b)
+      throw TWorkbenchError("cannot compare: " + std::string(key) + " " + a.dump() + " in " + first.path + " but " +
+                        b.dump() + " in " + other.path);
+  }
+}
+
+// One side's ratios of `label`, one per file that has it, and their medians.
+struct TSideRuns {
+  std::vector<std::vector<double>> runs;
+  std::vector<double> medians;
+};
+
+TSideRuns SideRuns(const std::vector<TComparedFile>& side, const std::string& label) {
+  TSideRuns runs;
+  for (const TComparedFile& file : side)
+    if (const auto found = file.ratios.find(label); found != file.ratios.end()) {
+      runs.runs.push_back(found->second.perRound);
+      runs.medians.push_back(EstimateRatio(found->second.perRound).median);
+    }
+  return runs;
+}
+
+bool Holds(const std::vector<TComparedFile>& side, const std::string& label) {
+  return std::ranges::any_of(side, [&](const TComparedFile& f) { return std::ranges::find(f.labels, label) != f.labels.end(); });
+}
+
+}  // namespace
+
+TFileComparison CompareFiles(const std::vector<std::string>& basePaths, const std::vector<std::string>& nextPaths,
+                             std::optional<double> failAbove) {
+  std::vector<TComparedFile> base, next;
+  for (const std::string& path : basePaths) base.push_back(ReadDocument(path));
+  for (const std::string& path : nextPaths) next.push_back(ReadDocument(path));
+  for (const TComparedFile& file : base) RequireComparable(base.front(), file);
+  for (const TComparedFile& file : next) RequireComparable(base.front(), file);
+
+  // Every label of either side, BASE's first, with its width and baseline, which must agree.
+  std::vector<std::string> labels;
+  std::map<std::string, const TFileRatios*> first;
+  for (const std::vector<TComparedFile>* side : {&base, &next})
+    for (const TComparedFile& file : *side)
+      for (const auto& [label, ratios] : file.ratios) {
+        const auto [place, added] = first.emplace(label, &ratios);
+        if (added) continue;
+        if (place->second->width != ratios.width)
+          throw TWorkbenchError("cannot compare " + label + ": " + place->second->width + " in one file but " +
+                                ratios.width + " in " + file.path);
+        if (place->second->baseline != ratios.baseline)
+          throw TWorkbenchError("cannot compare " + label + ": its ratios are to " + place->second->baseline +
+                                " in one file but to " + ratios.baseline + " in " + file.path);
+      }
+  for (const std::vector<TComparedFile>* side : {&base, &next})
+    for (const TComparedFile& file : *side)
+      for (const std::string& label : file.labels)
+        if (std::ranges::find(labels, label) == labels.end()) labels.push_back(label);
+
+  std::vector<std::vector<double>> groups;
+  for (const std::string& label : labels)
+    for (const std::vector<TComparedFile>* side : {&base, &next}) groups.push_back(SideRuns(*side, label).medians);
+  const std::optional<double> measured = MeasuredNoiseFloor(groups);
+  TFileComparison comparison{failAbove, measured.value_or(DefaultNoiseFloor), measured.has_value(), {}};
+
+  bool common = false;
+  const auto where = [](const std::vector<TComparedFile>& side, const char* name) {
+    return side.size() == 1 ? side.front().path : std::string(name);
+  };
+  for (const std::string& label : labels) {
+    const TSideRuns before = SideRuns(base, label), after = SideRuns(next, label);
+    TComparedRun run{label, TComparedRunKind::Compared, {}, {}, {}, {}};
+    if (before.runs.empty() || after.runs.empty()) {
+      const bool inBase = Holds(base, label);
+      if (inBase && Holds(next, label)) {
+        run.kind = TComparedRunKind::NoRatio;
+      } else {
+        run.kind = TComparedRunKind::OnlyIn;
+        run.onlyIn = inBase ? where(base, "BASE") : where(next, "NEW");
+      }
+    } else {
+      common = true;
+      const TFileRatios& ratios = *first.at(label);
+      if (label == ratios.baseline) {
+        run.kind = TComparedRunKind::Baseline;
+        run.width = ratios.width;
+      } else {
+        run.baseline = ratios.baseline;
+        run.change = CompareSides(SideRatioOf(before.runs), SideRatioOf(after.runs), comparison.noiseFloor);
+        run.aboveLimit = failAbove && run.change.verdict == TChangeVerdict::Slower && run.change.change * 100 > *failAbove;
+      }
+    }
+    comparison.runs.push_back(std::move(run));
+  }
+  if (!common) throw TWorkbenchError("cannot compare: NEW has none of BASE's runs with a ratio to compare");
+  return comparison;
+}
+
+bool ComparisonFailed(const TFileComparison& comparison) {
+  return std::ranges::any_of(comparison.runs, &TComparedRun::aboveLimit);
+}

@@ -1,0 +1,32 @@
+#include "harness/ranking/rank_record.h"
+
+#include "harness/machine/machine_warnings.h"
+#include "harness/statistics/sample_statistics.h"
+
+TRankRecord RankRecordOf(const TControlChoice& control, const TRunContext& machine, TRankTrials trials,
+                         const std::map<TSweepWidth, std::size_t>& baselines) {
+  TRankRecord record{control, machine, std::move(trials), {}, MachineWarnings(machine.machine)};
+  record.rankings = RankRatios(record.trials.runs, baselines);
+  for (const auto& [width, count] : record.trials.keptPreempted)
+    record.warnings.push_back(std::string(RoundWidthName(width)) + ": " + std::to_string(count) +
+                              " of the rounds ranked had a preempted trial (another process took the CPU), as too few "
+                              "ran without; their figures include that process's time");
+  return record;
+}
+
+std::variant<TRankRecord, std::string, TRankRefusal> RankTargets(const TRankPlan& plan, const TControlChoice& control,
+                                                                 const TMachineContext& machine,
+                                                                 std::optional<int> cpu,
+                                                                 const TProgressReport& progress) {
+  auto outcome = RunRankTrials(plan, progress);
+  if (auto* failure = std::get_if<std::string>(&outcome)) return std::move(*failure);
+  TRankTrials& trials = std::get<TRankTrials>(outcome);
+  // A routine that faults has no cost to rank, nor one that rounds wrongly a place among roundings.
+  if (trials.fault && trials.wrongResult) return TRankRefusal{*trials.fault};
+  if (trials.fault) return *trials.fault;
+  for (const TRankedRun& run : trials.runs)
+    if (run.timings.Count() < MinimumMedianIntervalSample)
+      return "rank: " + run.label + " has " + std::to_string(run.timings.Count()) + " counted trials; at least " +
+             std::to_string(MinimumMedianIntervalSample) + " are needed";
+  return RankRecordOf(control, RunContextOn(machine, cpu), std::move(trials), plan.baselines);
+}

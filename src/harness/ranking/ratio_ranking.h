@@ -1,0 +1,48 @@
+// The rankings of rank and benchmark --repeat: per width, each run's cost relative to the
+// width's baseline measured in the same round (paired_ranking.h), for the cost of the whole
+// sweep step and for the cost on the fixed argument, with the absolute costs beside them; as
+// report lines and as JSON.
+#pragma once
+
+#include <cstddef>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "harness/timing/ranked_run.h"
+#include "harness/ranking/paired_ranking.h"
+
+// What is paired per round: the TSC ticks of a whole step of the sweep stretch (the same steps
+// for every run of a width), or of a step of the fixed-argument loop.
+enum class TRatioMeasure { Sweep, FixedArgument };
+
+// The per-round cost of `measure` in one trial or repetition.
+double RoundCost(const TConversionCost& cost, TRatioMeasure measure);
+
+struct TWidthRatios {
+  TSweepWidth width;
+  TRatioMeasure measure;
+  std::vector<std::size_t> runs;  // indices into the runs: this width's, in the runs' order
+  std::size_t baseline;           // index into the runs
+  TPairedRanking ranking;         // its indices into `runs`
+};
+
+// Per width with a baseline (Extended, Double, Single) and per measure (the sweep first): the
+// ranking of that width's runs on their ratios to its baseline: `named[width]` (an index into
+// the runs, of that width) where one is named, else the width's first reference run; widths
+// without a baseline are left out. The runs of a width must have their trials or repetitions in
+// the same rounds (TWorkbenchError otherwise).
+std::vector<TWidthRatios> RankRatios(const std::vector<TRankedRun>& runs,
+                                     const std::map<TSweepWidth, std::size_t>& named = {});
+
+// "in the sweep" or "on the fixed argument 1234.5677".
+std::string RatioMeasureName(TRatioMeasure measure);
+// "1.012x the reference (1.008 to 1.016)", "1.012x RoundDoubleIbis (...)", "1.000x, the
+// baseline".
+std::string RatioText(const TWidthRatios& ratios, std::size_t target, const std::vector<TRankedRun>& runs);
+
+// The heading, one line per run (cheapest first: its ratio, then its absolute costs), the
+// ranking "A < B ~ C" and a line per pair of neighbours.
+std::vector<std::string> RatioLines(const TWidthRatios& ratios, const std::vector<TRankedRun>& runs);
+nlohmann::ordered_json RatioJson(const TWidthRatios& ratios, const std::vector<TRankedRun>& runs);

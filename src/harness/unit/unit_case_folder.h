@@ -1,0 +1,24 @@
+// The unit check's files: the case files of a folder read into work items, a work item run with
+// its observed results written as a case file, and a known-failures file read.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "harness/unit/unit_check.h"
+#include "harness/unit/unit_masked_run.h"
+
+// An item per operation, width and rounding of the case files (*.txt) of settings.casesDir, in
+// the order of the files' names. Throws TWorkbenchError for a folder that cannot be read, a
+// malformed file and a file with no cases. The operations, widths and roundings selected (all, by
+// default) that no file has cases of are added to `missing`.
+std::vector<TUnitWorkItem> UnitItemsFromFolder(const TUnitSettings& settings, std::vector<TUnitNotProbed>& missing);
+
+// Makes the folder (and its parents) to write case files into; throws TWorkbenchError.
+void MakeUnitWriteFolder(const std::string& folder);
+// Runs the item, writing its case file into `folder` whole (nothing is left on a failure);
+// throws TWorkbenchError when the file cannot be written.
+TUnitWorkResult RunMaskedItemWritten(const TUnitWorkItem& item, const std::string& folder);
+
+// The lines of a known-failures file (ReadKnownFailures); throws TWorkbenchError.
+std::vector<TKnownFailure> ReadKnownFailuresFile(const std::string& path);
