@@ -35,6 +35,7 @@ struct TCaseOptionLinks {
   CLI::Option* matrix;
   CLI::Option* verbose;
   CLI::Option* exhaustive;
+  CLI::Option* sweepsOnly;
 };
 
 // Adds the options to validate, with what excludes what.

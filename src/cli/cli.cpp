@@ -11,8 +11,9 @@
 #include "cli/command.h"
 #include "cli/command_options.h"
 #include "cli/commands.h"
-#include "cli/progress_line.h"
+#include "cli/declared_files.h"
 #include "cli/program.h"
+#include "cli/progress_line.h"
 #include "cli/top_level_help.h"
 #include "cli/usage_error.h"
 #include "core/control_word.h"
@@ -83,19 +84,19 @@ int RunCommandLine(int argc, char** argv, const std::vector<TCandidateSource*>& 
     if (command->RunsCandidates())
       for (TCandidateSource* source : sources) source->AddOptions(command->Options());
     command->Options().add_flag("-q,--quiet", quiet, "No progress line and no warnings on stderr, errors only");
-    command->Options()
-        .add_option("-o,--output", outputPath,
-                    "Write what the command prints on stdout to FILE instead, whole or not at all\n"
-                    "(a temporary file renamed into place once the command has ended)")
-        ->type_name("FILE");
+    WritesFile(command->Options()
+                   .add_option("-o,--output", outputPath,
+                               "Write what the command prints on stdout to FILE instead, whole or not at all\n"
+                               "(a temporary file renamed into place once the command has ended)")
+                   ->type_name("FILE"));
   }
   // Set once the commands exist: a command copies its parent's footer when it is created.
   app.footer(TopLevelFooter(commands));
 
   TProgram program{"roundbench-cli", MarkCompareSides, [&]() -> int {
     if (quiet) {
-      SilenceWarnings();
       TProgressLine::Silence();
+      SilenceWarnings();
     }
     for (const auto& command : commands) {
       if (!command->Options().parsed()) continue;

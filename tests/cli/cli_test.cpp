@@ -70,17 +70,57 @@ TEST_F(CliValidate, NamedLabelsRunInTheOrderGivenRepeatsIncluded) {
                                                       "RoundSingleIbis\tPassed"}));
 }
 
-TEST_F(CliValidate, VerboseGivesTheValuesTestedByEachSweep) {
+TEST_F(CliValidate, VerboseGivesTheValuesTestedByEachSweepAndTheEdgeCases) {
   const TProcessResult run = Cli({"validate", "--verbose", "RoundExtendedTern2", "RoundDoubleIbis"});
   EXPECT_EQ(run.exitStatus, 0) << run.err;
   EXPECT_EQ(Lines(run.out), (std::vector<std::string>{
                                 "RoundExtendedTern2\tPassed",
                                 "  geometric sweep: 1865188 values tested, all agreed",
                                 "  integer sweep: 10000000 values tested, all agreed",
+                                "  edges: 1970 cases checked, all agreed",
                                 "RoundDoubleIbis\tPassed",
                                 "  geometric sweep: 1865188 values tested, all agreed",
                                 "  integer sweep: 10000000 values tested, all agreed",
+                                "  edges: 1642 cases checked, all agreed",
                             }));
+  // The window's command exactly: the sweeps alone.
+  const TProcessResult sweeps = Cli({"validate", "--verbose", "--sweeps-only", "RoundDoubleIbis"});
+  EXPECT_EQ(sweeps.exitStatus, 0) << sweeps.err;
+  EXPECT_EQ(Lines(sweeps.out), (std::vector<std::string>{
+                                   "RoundDoubleIbis\tPassed",
+                                   "  geometric sweep: 1865188 values tested, all agreed",
+                                   "  integer sweep: 10000000 values tested, all agreed",
+                               }));
+}
+
+// Wrong only from 2^62 on, beyond every sweep value: the sweeps pass it, the edge cases do not,
+// and the line passes only when both do.
+TEST_F(CliValidate, ARoutineWrongAbove2To62FailsOnItsEdgeCases) {
+  const TProcessResult run = TestCli({"validate", "--verbose", "SaturatingDouble"});
+  EXPECT_EQ(run.exitStatus, 1) << run.err;
+  const auto lines = Lines(run.out);
+  ASSERT_EQ(lines.size(), 4u) << run.out;
+  EXPECT_EQ(lines[0], "SaturatingDouble\tFailed");
+  EXPECT_EQ(lines[1], "  geometric sweep: 1865188 values tested, all agreed");
+  EXPECT_EQ(lines[2], "  integer sweep: 10000000 values tested, all agreed");
+  EXPECT_TRUE(lines[3].starts_with("  edges: 1642 cases checked, ")) << lines[3];
+  EXPECT_NE(lines[3].find("(bits 0x43D0000000000000), reference 4611686018427387904 (invalid flag clear), candidate "
+                          "9223372036854775807"),
+            std::string::npos)
+      << lines[3];
+
+  const TProcessResult asJson = TestCli({"validate", "--json", "SaturatingDouble"});
+  EXPECT_EQ(asJson.exitStatus, 1) << asJson.err;
+  const json document = ParseJson(asJson);
+  EXPECT_EQ(document["passed"], false);
+  EXPECT_EQ(document["results"][0]["verdict"], "Failed");
+  EXPECT_EQ(document["results"][0]["geometric"]["passed"], true);
+  EXPECT_EQ(document["results"][0]["edges"]["checked"], 1642);
+  EXPECT_GT(document["results"][0]["edges"]["disagreements"].get<int>(), 0);
+
+  const TProcessResult sweeps = TestCli({"validate", "--sweeps-only", "SaturatingDouble"});
+  EXPECT_EQ(sweeps.exitStatus, 0) << sweeps.err;
+  EXPECT_EQ(sweeps.out, "SaturatingDouble\tPassed\n");
 }
 
 // Under precision Single the geometric count depends on the rounding mode.
@@ -116,10 +156,11 @@ TEST_P(CliValidateFailure, ReportsTheFirstDisagreement) {
   const TProcessResult run = TestCli({"validate", "--verbose", "--precision", c.precision, "--rounding", c.rounding, c.label});
   EXPECT_EQ(run.exitStatus, 1) << run.err;
   const auto lines = Lines(run.out);
-  ASSERT_EQ(lines.size(), 3u) << run.out;
+  ASSERT_EQ(lines.size(), 4u) << run.out;
   EXPECT_EQ(lines[0], ReportLine(c.label, "Failed"));
   EXPECT_TRUE(std::regex_match(lines[1], std::regex(c.detail))) << lines[1];
   EXPECT_EQ(lines[2], "  integer sweep: not run (the geometric sweep failed)");
+  EXPECT_TRUE(lines[3].starts_with("  edges: ")) << lines[3];
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -140,16 +181,16 @@ INSTANTIATE_TEST_SUITE_P(
                     R"(  geometric sweep: 1466798 values tested; first disagreement at value 1466798: )"
                     R"(0\.50003\d+ \(bits 0x3FE000[0-9A-F]{10}\), reference 1, candidate 0)"},
         FailureCase{"TruncatingExtended", "extended", "down",
-                    R"(  geometric sweep: 1 values tested; first disagreement at the negation of value 1: )"
+                    R"(  geometric sweep: 1 value tested; first disagreement at the negation of value 1: )"
                     R"(-1e-64 \(bits 0xBF2AA87FEA27A539E9A5\), reference -1, candidate 0)"},
         FailureCase{"TruncatingDouble", "extended", "up",
-                    R"(  geometric sweep: 1 values tested; first disagreement at value 1: )"
+                    R"(  geometric sweep: 1 value tested; first disagreement at value 1: )"
                     R"(1e-64 \(bits 0x32A50FFD44F4A73D\), reference 1, candidate 0)"},
         FailureCase{"TruncatingSingle", "extended", "up",
-                    R"(  geometric sweep: 1 values tested; first disagreement at value 1: )"
+                    R"(  geometric sweep: 1 value tested; first disagreement at value 1: )"
                     R"(1\.1754944e-38 \(bits 0x00800000\), reference 1, candidate 0)"},
         FailureCase{"NearestExtended", "extended", "down",
-                    R"(  geometric sweep: 1 values tested; first disagreement at the negation of value 1: )"
+                    R"(  geometric sweep: 1 value tested; first disagreement at the negation of value 1: )"
                     R"(-1e-64 \(bits 0xBF2AA87FEA27A539E9A5\), reference -1, candidate 0)"}),
     [](const auto& info) {
       return std::string(info.param.label) + "_" + info.param.precision + "_" + info.param.rounding;

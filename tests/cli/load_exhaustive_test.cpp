@@ -44,9 +44,11 @@ TEST(CliLoad, LoadedAndBuiltInLabelsMixInTheOrderGiven) {
                                 "RoundSingleIbis\tPassed",
                                 "  geometric sweep: 1264325 values tested, all agreed",
                                 "  integer sweep: 10000000 values tested, all agreed",
+                                "  edges: 946 cases checked, all agreed",
                                 "RoundSingleExample\tPassed",
                                 "  geometric sweep: 1264325 values tested, all agreed",
                                 "  integer sweep: 10000000 values tested, all agreed",
+                                "  edges: 946 cases checked, all agreed",
                             }));
 }
 
@@ -55,7 +57,7 @@ TEST(CliLoad, AWrongRoutineFailsWithItsFirstDisagreement) {
   const TProcessResult run = Cli({"validate", "--verbose", "--load", Load(Wrong, "RoundDoubleTruncating", "double")});
   EXPECT_EQ(run.exitStatus, 1) << run.err;
   const auto lines = Lines(run.out);
-  ASSERT_EQ(lines.size(), 3u) << run.out;
+  ASSERT_EQ(lines.size(), 4u) << run.out;
   EXPECT_EQ(lines[0], "RoundDoubleTruncating\tFailed");
   EXPECT_TRUE(lines[1].starts_with("  geometric sweep: 1466798 values tested; first disagreement at value 1466798: 0.5000"))
       << lines[1];

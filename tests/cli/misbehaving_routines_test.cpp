@@ -221,8 +221,9 @@ TEST(CliMisbehavingRoutines, AFaultOnSomeValuesOnlyIsNeverPassed) {
   EXPECT_EQ(verbose.exitStatus, 2);
   EXPECT_EQ(Lines(verbose.out), (std::vector<std::string>{
                                     "RoundExtendedLeavesValueWhenTiny\tFailed",
-                                    "  geometric sweep: 1 values tested; stopped at value 1 by a change of the x87 unit",
-                                    "  integer sweep: not run (the geometric sweep failed)"}));
+                                    "  geometric sweep: 1 value tested; stopped at value 1 by a change of the x87 unit",
+                                    "  integer sweep: not run (the geometric sweep failed)",
+                                    "  edges: not run (the sweeps stopped with an error)"}));
   EXPECT_EQ(verbose.err,
             "roundbench-cli: RoundExtendedLeavesValueWhenTiny: the routine left 1 value on the x87 register stack\n");
 

@@ -187,7 +187,8 @@ TEST(StaticUnitUnderQemu, RandomCasesAloneFindItsKinds) {
   std::set<std::string> kinds;
   for (const json& kind : report["groups"][0]["kinds"]) {
     kinds.insert(kind["kind"].get<std::string>());
-    if (!kind["kind"].get<std::string>().starts_with("unmasked")) {
+    const std::string name = kind["kind"];
+    if (name == "C1" || name == "missing-DE" || name == "precision-control") {
       EXPECT_TRUE(kind["first"]["source"].get<std::string>().starts_with("random case ")) << kind;
     }
   }
@@ -221,4 +222,26 @@ TEST(StaticUnitUnderQemu, OlderCpusGetAReport) {
   const TProcessResult text = RunProcess(QEMU_I386, {"-cpu", "pentium2", ROUNDBENCH_UNIT_I386, "--threads", "4", "--count", "0"});
   EXPECT_NE(text.out.find("\nMXCSR: not probed: the CPU has no SSE\n"), std::string::npos) << text.out;
   EXPECT_NE(text.out.find("\nFISTTP m64 extended: not probed: the CPU has no SSE3\n"), std::string::npos) << text.out;
+}
+
+// What the report calls observed is read from the unit: under qemu an unmasked FRNDINT of a
+// signalling NaN overwrites ST(0) with the quiet NaN, where this CPU leaves it; the report shows
+// qemu's value beside the expected one.
+TEST(StaticUnitUnderQemu, ObservedValuesAreReadFromTheUnit) {
+  if (access(QEMU_X86_64, X_OK) != 0) GTEST_SKIP() << "qemu-x86_64 is not installed";
+  const TProcessResult run = RunProcess(QEMU_X86_64, {ROUNDBENCH_UNIT, "--threads", "4", "--count", "0", "--operation", "frndint",
+                                                      "--width", "extended", "--json"});
+  EXPECT_EQ(run.exitStatus, 3) << run.err;
+  const json report = ParseJson(run);
+  ASSERT_EQ(report["groups"].size(), 1u);
+  bool seen = false;
+  for (const json& kind : report["groups"][0]["kinds"]) {
+    if (kind["kind"] != "unmasked-register") continue;
+    seen = true;
+    const json& first = kind["first"];
+    EXPECT_EQ(first["source"], "invalid operation unmasked");
+    EXPECT_EQ(first["expected"]["result"], first["operand"]) << first;  // ST(0) left as loaded
+    EXPECT_NE(first["observed"]["result"], first["expected"]["result"]) << first;
+  }
+  EXPECT_TRUE(seen) << run.out;
 }

@@ -20,4 +20,6 @@ std::int64_t CheckingSingle(float value);
 // Round like the reference; Delayed after a delay of 40 dependent decrements.
 std::int64_t PlainDouble(double value);
 std::int64_t DelayedDouble(double value);
+// Rounds like the reference below 2^62 in magnitude, INT64_MAX from there on.
+std::int64_t SaturatingDouble(double value);
 }

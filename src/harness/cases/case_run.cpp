@@ -9,6 +9,7 @@
 #include "core/verdict_text.h"
 #include "harness/cases/case_writer.h"
 #include "harness/cases/edge_cases.h"
+#include "harness/cases/testfloat_names.h"
 #include "harness/isolation/checked_fault.h"
 #include "harness/isolation/checked_run.h"
 #include "harness/report/output_file.h"
@@ -120,6 +121,36 @@ std::vector<TSweepWidth> WidthsOf(const std::vector<TRoutine>& candidates) {
 
 bool AnyIsolated(const std::vector<TRoutine>& candidates) {
   return std::ranges::any_of(candidates, [](const TRoutine& c) { return c.isolatedSeconds.has_value(); });
+}
+
+std::unique_ptr<TCaseFileInput> OpenCaseFileFor(const std::string& path, TCaseRunRequest& request, bool candidatesNamed) {
+  // Read more than once: a pass per candidate and control word, each of a loaded routine in a
+  // child process, and one to learn the file's widths when no candidate is named.
+  const bool severalPasses = !candidatesNamed || AnyIsolated(request.candidates) ||
+                             request.candidates.size() * request.controls.size() > 1;
+  auto input = std::make_unique<TCaseFileInput>(path, severalPasses);
+  request.settings.file = input->Name();
+  request.caseFile = input.get();
+  return input;
+}
+
+void SelectCaseFileCandidates(TCaseFileInput& input, TCaseRunRequest& request, bool candidatesNamed) {
+  const TCaseFileHead& head = input.Head();
+  if (candidatesNamed) {
+    if (head.width)
+      for (const TRoutine& c : request.candidates)
+        if (c.Width() != *head.width)
+          throw TWorkbenchError(input.Name() + " holds " + std::string(TestFloatFunctionName(*head.width)) +
+                                " cases (its '# function' line): " + c.label + " is a " +
+                                std::string(RoundWidthName(c.Width())) + " candidate");
+    return;
+  }
+  TCaseCounts counts{};
+  if (head.width) counts[static_cast<std::size_t>(*head.width)] = 1;
+  else counts = SurveyCaseFile(input);
+  std::erase_if(request.candidates, [&](const TRoutine& c) { return counts[static_cast<std::size_t>(c.Width())] == 0; });
+  if (request.candidates.empty())
+    throw TWorkbenchError(input.Name() + " holds no cases of the widths of the candidates to check");
 }
 
 TCaseRunReport RunCases(const TCaseRunRequest& request, const TProgressReport& progress) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -72,6 +73,15 @@ struct TCaseRunRequest {
 // TCaseDisagreement and TCaseUnitChange indices); a candidate of a width the file does not hold
 // throws TWorkbenchError saying what it holds.
 TCaseRunReport RunCases(const TCaseRunRequest& request, const TProgressReport& progress = {});
+
+// Opens the case file at `path` ("-": standard input) for the request, to be read once per
+// candidate and control word (and once more to learn its widths when `candidatesNamed` is
+// false), and sets request.caseFile and the file's name in the settings.
+std::unique_ptr<TCaseFileInput> OpenCaseFileFor(const std::string& path, TCaseRunRequest& request, bool candidatesNamed);
+// The candidates for the file's widths: with none named, those of the request of a width the
+// file holds (TWorkbenchError when none is); named, each must be of the width of a file that
+// names its function. Call before RunCases.
+void SelectCaseFileCandidates(TCaseFileInput& input, TCaseRunRequest& request, bool candidatesNamed);
 
 // The widths of `candidates`, each once, in the order they first come.
 std::vector<TSweepWidth> WidthsOf(const std::vector<TRoutine>& candidates);

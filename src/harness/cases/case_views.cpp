@@ -72,13 +72,13 @@ TSweepWidth WidthFromName(const std::string& name) {
 
 }  // namespace
 
-std::string CaseDetailText(const TCaseRunReport& report, const TCaseRunEntry& e) {
-  const bool flagsAll = report.settings.flagsAll;
+std::string CaseDetailText(const TCaseRunSettings& settings, const TCaseRunEntry& e) {
+  const bool flagsAll = settings.flagsAll;
   const TCaseCheckResult& r = e.result;
-  std::string line = SetName(report.settings) + ": ";
+  std::string line = SetName(settings) + ": ";
   if (e.error && !r.unitChange && r.checked == 0) return line + "no result";
   line += std::to_string(r.checked) + " cases checked, ";
-  const std::string position = report.settings.cases == "file" ? "line " : "case ";
+  const std::string position = settings.cases == "file" ? "line " : "case ";
   if (r.unitChange) {
     line += "stopped at " + position + std::to_string(r.unitChange->index) + ", " +
             OperandWithBits(e.width, r.unitChange->operand) + ", by a change of the x87 unit";
@@ -87,7 +87,7 @@ std::string CaseDetailText(const TCaseRunReport& report, const TCaseRunEntry& e)
   }
   if (!r.first) return line + "all agreed";
   const std::string where = position + std::to_string(r.first->index);
-  const std::string expected = report.settings.cases == "file" ? ", file " : ", reference ";
+  const std::string expected = settings.cases == "file" ? ", file " : ", reference ";
   return line + std::to_string(r.disagreements) + " disagreed; the first at " + where + ": " +
          OperandWithBits(e.width, r.first->operand) + expected + OutcomeText(r.first->expected, flagsAll) +
          ", candidate " + OutcomeText(r.first->actual, flagsAll);
@@ -111,43 +111,44 @@ std::vector<std::string> CaseReportLines(const TCaseRunReport& report) {
   for (const auto& e : report.entries) {
     const std::string column = report.matrix ? ControlColumn(e.control) + '\t' : std::string();
     lines.push_back(column + ReportLine(e.label, report.Verdict(e)));
-    lines.push_back("  " + CaseDetailText(report, e));
+    lines.push_back("  " + CaseDetailText(report.settings, e));
     if (!e.result.UnitAgreed() && unitShown.insert({static_cast<int>(e.width), ControlColumn(e.control)}).second)
       lines.push_back("  " + CaseUnitFaultText(e, report.settings.flagsAll));
   }
   return lines;
 }
 
+nlohmann::ordered_json CaseEntryJson(const TCaseRunSettings& s, const TCaseRunEntry& e, std::string_view verdict) {
+  const char* expected = s.cases == "file" ? "file" : "reference";
+  const char* position = s.cases == "file" ? "line" : "case";
+  const char* stoppedAt = s.cases == "file" ? "stoppedAtLine" : "stoppedAtCase";
+  nlohmann::ordered_json unit = DisagreementJson(e.width, e.result.firstUnit, "model", "unit", s.flagsAll);
+  if (e.result.firstUnit) unit["message"] = CaseUnitFaultText(e, s.flagsAll);
+  if (e.result.firstUnit && e.unitMachine) unit["machine"] = *e.unitMachine;
+  const auto& stop = e.result.unitChange;
+  return {{"label", e.label},
+          {"width", RoundWidthName(e.width)},
+          {"precision", e.control.precision},
+          {"rounding", e.control.rounding},
+          {"verdict", verdict},
+          {"reportLine", ReportLine(e.label, verdict)},
+          {"checked", e.result.checked},
+          {"disagreements", e.result.disagreements},
+          {"firstDisagreement", DisagreementJson(e.width, e.result.first, expected, "candidate", s.flagsAll, position)},
+          {"unitDisagreements", e.result.unitDisagreements},
+          {"firstUnitDisagreement", unit},
+          {stoppedAt, stop ? nlohmann::ordered_json(stop->index) : nullptr},
+          {"stoppedAtBits", stop ? nlohmann::ordered_json(OperandBitsText(e.width, stop->operand)) : nullptr},
+          {"error", e.error ? nlohmann::ordered_json(*e.error) : nullptr},
+          {"seconds", e.result.seconds},
+          {"threads", e.result.threads}};
+}
+
 nlohmann::ordered_json CaseReportJson(const TCaseRunReport& report) {
   const TCaseRunSettings& s = report.settings;
   const bool unitFault = report.UnitFaulty();
   nlohmann::ordered_json results = nlohmann::ordered_json::array();
-  for (const auto& e : report.entries) {
-    const std::string_view verdict = report.Verdict(e);
-    const char* expected = s.cases == "file" ? "file" : "reference";
-    const char* position = s.cases == "file" ? "line" : "case";
-    const char* stoppedAt = s.cases == "file" ? "stoppedAtLine" : "stoppedAtCase";
-    nlohmann::ordered_json unit = DisagreementJson(e.width, e.result.firstUnit, "model", "unit", s.flagsAll);
-    if (e.result.firstUnit) unit["message"] = CaseUnitFaultText(e, s.flagsAll);
-    if (e.result.firstUnit && e.unitMachine) unit["machine"] = *e.unitMachine;
-    const auto& stop = e.result.unitChange;
-    results.push_back({{"label", e.label},
-                       {"width", RoundWidthName(e.width)},
-                       {"precision", e.control.precision},
-                       {"rounding", e.control.rounding},
-                       {"verdict", verdict},
-                       {"reportLine", ReportLine(e.label, verdict)},
-                       {"checked", e.result.checked},
-                       {"disagreements", e.result.disagreements},
-                       {"firstDisagreement", DisagreementJson(e.width, e.result.first, expected, "candidate", s.flagsAll, position)},
-                       {"unitDisagreements", e.result.unitDisagreements},
-                       {"firstUnitDisagreement", unit},
-                       {stoppedAt, stop ? nlohmann::ordered_json(stop->index) : nullptr},
-                       {"stoppedAtBits", stop ? nlohmann::ordered_json(OperandBitsText(e.width, stop->operand)) : nullptr},
-                       {"error", e.error ? nlohmann::ordered_json(*e.error) : nullptr},
-                       {"seconds", e.result.seconds},
-                       {"threads", e.result.threads}});
-  }
+  for (const auto& e : report.entries) results.push_back(CaseEntryJson(s, e, report.Verdict(e)));
   nlohmann::ordered_json shard = nullptr;
   if (s.shard) shard = {{"index", s.shard->index}, {"of", s.shard->of}};
   return {{"command", "validate"},

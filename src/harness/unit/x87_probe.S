@@ -145,6 +145,49 @@ X87ProbeSentinels:
         PROBES  Double, fldl
         PROBES  Extended, fldt
 
+# EMPTY_PROBE name, operation: the operation on an empty ST(0). After the two sentinels, FLDZ and
+# FFREE ST(0) leave TOP at 5 with ST(0) tagged empty (its bits a zero), the sentinels below.
+.macro EMPTY_PROBE name, operation
+        .globl  \name
+        .type   \name, @function
+        .p2align 4
+\name:
+        .cfi_startproc
+        TAKE_BLOCK
+        sub     $32, SP
+        .cfi_adjust_cfa_offset 32
+        SET_UP  P_CW, P_STALE, P_MXCSR, P_SAVEDCW, P_SAVEDMXCSR, P_OPTIONS
+        fldz
+        ffree   %st(0)
+        .globl  \name\()Op
+\name\()Op:
+  .ifc \operation, frndint
+        frndint
+  .else
+        \operation P_DEST(BLOCK)
+  .endif
+        fnstsw  P_SW(BLOCK)
+        .globl  \name\()Wait
+\name\()Wait:
+        fwait
+        TAKE_DOWN P_MXCSR_AFTER, P_STATE, P_SAVEDMXCSR, P_SAVEDCW, P_OPTIONS
+        add     $32, SP
+        .cfi_adjust_cfa_offset -32
+        ret
+        .cfi_endproc
+        .size   \name, . - \name
+.endm
+
+        EMPTY_PROBE X87ProbeEmptyFist16, fists
+        EMPTY_PROBE X87ProbeEmptyFist32, fistl
+        EMPTY_PROBE X87ProbeEmptyFistp16, fistps
+        EMPTY_PROBE X87ProbeEmptyFistp32, fistpl
+        EMPTY_PROBE X87ProbeEmptyFistp64, fistpll
+        EMPTY_PROBE X87ProbeEmptyFisttp16, fisttps
+        EMPTY_PROBE X87ProbeEmptyFisttp32, fisttpl
+        EMPTY_PROBE X87ProbeEmptyFisttp64, fisttpll
+        EMPTY_PROBE X87ProbeEmptyFrndint, frndint
+
 # void X87ProbeRestore(const TX87Probe* probe)
         .globl  X87ProbeRestore
         .type   X87ProbeRestore, @function

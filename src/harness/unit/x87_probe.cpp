@@ -25,6 +25,19 @@ extern "C" {
   ROUNDBENCH_PROBE_LABELS(width, Load)                                                                   \
   ROUNDBENCH_PROBE_LABELS(width, Op)
 ROUNDBENCH_PROBES(Single)
+// The probes on an empty ST(0): no load.
+#define ROUNDBENCH_EMPTY_PROBE(operation) \
+  void X87ProbeEmpty##operation(TX87Probe*); \
+  extern const char X87ProbeEmpty##operation##Op[], X87ProbeEmpty##operation##Wait[];
+ROUNDBENCH_EMPTY_PROBE(Fist16)
+ROUNDBENCH_EMPTY_PROBE(Fist32)
+ROUNDBENCH_EMPTY_PROBE(Fistp16)
+ROUNDBENCH_EMPTY_PROBE(Fistp32)
+ROUNDBENCH_EMPTY_PROBE(Fistp64)
+ROUNDBENCH_EMPTY_PROBE(Fisttp16)
+ROUNDBENCH_EMPTY_PROBE(Fisttp32)
+ROUNDBENCH_EMPTY_PROBE(Fisttp64)
+ROUNDBENCH_EMPTY_PROBE(Frndint)
 ROUNDBENCH_PROBES(Double)
 ROUNDBENCH_PROBES(Extended)
 
@@ -67,6 +80,14 @@ struct TProbeEntry {
 const TProbeEntry Probes[3][9] = {ROUNDBENCH_PROBE_ROW(Extended), ROUNDBENCH_PROBE_ROW(Double),
                                   ROUNDBENCH_PROBE_ROW(Single)};
 
+#define ROUNDBENCH_EMPTY_ENTRY(operation) \
+  {X87ProbeEmpty##operation, X87ProbeEmpty##operation##Wait, nullptr, X87ProbeEmpty##operation##Op}
+const TProbeEntry EmptyProbes[9] = {ROUNDBENCH_EMPTY_ENTRY(Fist16),   ROUNDBENCH_EMPTY_ENTRY(Fist32),
+                                    ROUNDBENCH_EMPTY_ENTRY(Fistp16),  ROUNDBENCH_EMPTY_ENTRY(Fistp32),
+                                    ROUNDBENCH_EMPTY_ENTRY(Fistp64),  ROUNDBENCH_EMPTY_ENTRY(Fisttp16),
+                                    ROUNDBENCH_EMPTY_ENTRY(Fisttp32), ROUNDBENCH_EMPTY_ENTRY(Fisttp64),
+                                    ROUNDBENCH_EMPTY_ENTRY(Frndint)};
+
 #define ROUNDBENCH_BATCH_ROW(width)                                                                          \
   {X87Batch##width##Fist16,   X87Batch##width##Fist32,   X87Batch##width##Fistp16,                            \
    X87Batch##width##Fistp32,  X87Batch##width##Fistp64,  X87Batch##width##Fisttp16,                           \
@@ -95,4 +116,14 @@ const void* ProbeOperationAddress(TSweepWidth width, TX87Operation operation) {
 
 TX87BatchFunction BatchFunction(TSweepWidth width, TX87Operation operation) {
   return Batches[RowOf(width)][static_cast<std::size_t>(operation)];
+}
+
+TX87ProbeFunction EmptyProbeFunction(TX87Operation operation) {
+  return EmptyProbes[static_cast<std::size_t>(operation)].probe;
+}
+const void* EmptyProbeWaitAddress(TX87Operation operation) {
+  return EmptyProbes[static_cast<std::size_t>(operation)].wait;
+}
+const void* EmptyProbeOperationAddress(TX87Operation operation) {
+  return EmptyProbes[static_cast<std::size_t>(operation)].operation;
 }

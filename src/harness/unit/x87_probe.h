@@ -90,6 +90,14 @@ static_assert(offsetof(TX87Batch, operands) == 8 && offsetof(TX87Batch, slots) =
               offsetof(TX87Batch, savedMxcsr) == 36 && offsetof(TX87Batch, mxcsrAfter) == 40 &&
               offsetof(TX87Batch, options) == 44 && offsetof(TX87Batch, state) == 48);
 
+// The probe of an operation on an empty ST(0): the unit set up as for a probe (the sentinels in
+// place), then FLDZ and FFREE ST(0) instead of the load, so that TOP is 5 and ST(0) an empty
+// register (holding a zero a unit that ignores the tags would take); then the operation, read
+// back as a probe is. The operand is not used.
+TX87ProbeFunction EmptyProbeFunction(TX87Operation operation);
+const void* EmptyProbeWaitAddress(TX87Operation operation);
+const void* EmptyProbeOperationAddress(TX87Operation operation);
+
 using TX87BatchFunction = void (*)(TX87Batch*);
 TX87BatchFunction BatchFunction(TSweepWidth width, TX87Operation operation);
 

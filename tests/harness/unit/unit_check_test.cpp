@@ -88,6 +88,34 @@ TEST(UnitCheckOnThisCpu, ConformsTakenForACpuWithoutSse) {
   EXPECT_TRUE(report.Conforms());
 }
 
+// Each work item runs in a process of its own: a group whose probes crash (SIGILL) or hang is
+// reported with the kind crashed or hung, and every other group is still checked.
+TEST(UnitCheckIsolation, ACrashOrAHangLosesOneGroup) {
+  for (const bool hangs : {false, true}) {
+    TUnitSettings settings;
+    settings.threads = TestThreads;
+    settings.count = 100;
+    settings.hangSeconds = 2;
+    settings.injectedFault = TUnitSettings::TInjectedFault{TX87Operation::Fistp16, TSweepWidth::Double, hangs};
+    const TUnitReport report = RunUnitCheck(settings);
+    ASSERT_EQ(report.groups.size(), AllX87Operations.size() * 3);
+    for (const TUnitGroup& group : report.groups) {
+      const bool faulty = group.operation == TX87Operation::Fistp16 && group.width == TSweepWidth::Double;
+      if (!faulty) {
+        EXPECT_TRUE(group.kinds.empty()) << KindsOf(group);
+        continue;
+      }
+      ASSERT_EQ(group.kinds.size(), 1u) << KindsOf(group);
+      EXPECT_EQ(group.kinds[0].kind, hangs ? TUnitKind::Hung : TUnitKind::Crashed);
+      EXPECT_EQ(group.kinds[0].count, 5u);  // four roundings and the group's passes
+      const std::string& detail = group.kinds[0].first.detail;
+      EXPECT_TRUE(hangs ? detail == "hung (no result after 2 s)" : detail.starts_with("crashed (SIGILL at 0x")) << detail;
+      for (const TUnitControlResult& control : group.controls) EXPECT_NE(control.kinds, 0u);
+    }
+    EXPECT_FALSE(report.Conforms());
+  }
+}
+
 // The precision control plays no part: under precision single and double every probe leaves
 // exactly the bytes it leaves under precision extended (the stored integer, the status word and
 // the whole register state), for every operation, width, rounding and edge case.
