@@ -230,15 +230,11 @@ void TMainForm::OnClicked(QAbstractButton* button, void (TMainForm::*handler)())
 
 namespace {
 
-// The busy pointer over the application's windows for as long as it lives. The event loop is
-// blocked while a command runs, so the window is repainted at once: drawing it is what sends the
-// pointer's change to the display, which would otherwise wait for the command to end.
+// The busy pointer over the application's windows for as long as it lives. Qt sends the change
+// to the display at once, so it shows although the command blocks the event loop meanwhile.
 class TBusyPointer {
  public:
-  explicit TBusyPointer(QWidget& window) {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    window.repaint();
-  }
+  TBusyPointer() { QApplication::setOverrideCursor(Qt::WaitCursor); }
   ~TBusyPointer() { QApplication::restoreOverrideCursor(); }
   TBusyPointer(const TBusyPointer&) = delete;
   TBusyPointer& operator=(const TBusyPointer&) = delete;
@@ -249,7 +245,7 @@ class TBusyPointer {
 void TMainForm::OnCommand(QAbstractButton* button, void (TMainForm::*handler)()) {
   connect(button, &QAbstractButton::clicked, this, [this, handler] {
     HandleEvent([this, handler] {
-      const TBusyPointer busy(*this);
+      const TBusyPointer busy;
       (this->*handler)();
     });
   });
