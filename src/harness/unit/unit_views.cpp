@@ -32,6 +32,7 @@ std::string FlagsText(std::uint16_t flags) {
 // "edge case 12, Double 0x..., control word 0x133F (extended/nearest), MXCSR 0xBFC0: expected
 // ..., observed ...".
 std::string CaseText(const TUnitCase& c) {
+  if (c.source.starts_with("the ")) return c.source + ": " + c.detail;  // a work item that crashed or hung
   std::string text = c.source + ", " + WidthTitle(c.width) + " " + UnitOperandText(c.width, c.operand) + ", control word " +
                      ControlText(c.controlWord) + ", MXCSR " + HexText(c.mxcsr, 4);
   if (c.staleFlags) text += ", flags " + HexText(c.staleFlags, 2) + " left set";
@@ -153,7 +154,7 @@ std::string UnitReportText(const TUnitReport& report) {
       out += "  " + std::string(UnitKindName(k.kind)) + (k.known ? " (known)" : "") + ": " + std::to_string(k.count) +
              (k.count == 1 ? " probe" : " probes") + ", " + std::string(UnitKindDescription(k.kind)) + "\n";
       out += "    first: " + CaseText(k.first) + "\n";
-      if (k.known) continue;
+      if (k.known || k.kind == TUnitKind::Crashed || k.kind == TUnitKind::Hung) continue;
       out += "    case file:\n" + Indented(UnitReproducerHeader(k.first) + "\n" + UnitReproducerLine(k.first), "      ");
       out += "    reproducer:\n" + Indented(UnitReproducerAssembly(k.first, k.kind), "      ");
     }
