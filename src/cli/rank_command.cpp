@@ -25,16 +25,16 @@ int RunRank(const TRankRequest& request) {
   const TMachineContext machine = ReadMachineContext(request.cpu);
   // What the machine warns of is known before the run; the rest after it.
   const std::vector<std::string> early = MachineWarnings(machine);
-  for (const std::string& warning : early) ReportWarning(warning);
+  if (!request.quiet)
+    for (const std::string& warning : early) ReportWarning(warning);
   ApplyControlChoice(request.control);
 
   TProgressLine progress(true);
-  auto outcome = RankTargets({request.targets, request.seconds, request.rounds, request.baselines, request.validate},
-                             request.control, machine, request.cpu, progress.Report());
+  auto outcome = RankTargets(request.plan, request.control, machine, request.cpu, progress.Report());
+  // Whatever the worker processes left of the progress line goes first.
+  progress.Show("");
+  progress.Clear();
   if (!std::holds_alternative<TRankRecord>(outcome)) {
-    // Whatever a child process left of the progress line goes first.
-    progress.Show("");
-    progress.Clear();
     if (const auto* refusal = std::get_if<TRankRefusal>(&outcome)) {
       ReportError(refusal->message);
       return ExitValidationFailed;
@@ -44,7 +44,7 @@ int RunRank(const TRankRequest& request) {
   }
   const TRankRecord& record = std::get<TRankRecord>(outcome);
   for (const std::string& warning : record.warnings)
-    if (std::ranges::find(early, warning) == early.end()) ReportWarning(warning);
+    if (!request.quiet && std::ranges::find(early, warning) == early.end()) ReportWarning(warning);
   if (request.json)
     PrintJson(RankJson(record));
   else
@@ -57,36 +57,6 @@ int RunRank(const TRankRequest& request) {
 }
 
 namespace {
-
-// Adds to `targets` what a paired ranking needs: the reference of every width present, and each
-// of `baselineLabels` (from `available`) not among them; returns the baseline of each width.
-std::map<TSweepWidth, std::size_t> AddBaselines(std::vector<TBenchTarget>& targets,
-                                                const std::vector<std::string>& baselineLabels,
-                                                const std::vector<TBenchTarget>& available) {
-  const auto indexOf = [&](const std::string& label) -> std::size_t {
-    const auto found = std::ranges::find(targets, label, &TBenchTarget::label);
-    if (found != targets.end()) return static_cast<std::size_t>(found - targets.begin());
-    targets.push_back(ResolveLabels({label}, available, {}).front());
-    return targets.size() - 1;
-  };
-  std::map<TSweepWidth, std::size_t> baselines;
-  for (const std::string& label : baselineLabels) {
-    const std::size_t index = indexOf(label);
-    const auto [place, added] = baselines.emplace(targets[index].width, index);
-    if (!added && place->second != index)
-      throw TUsageError("--baseline: " + targets[place->second].label + " and " + label + " are both " +
-                        std::string(RoundWidthName(targets[index].width)) + " routines; one baseline per width");
-  }
-  std::vector<TSweepWidth> widths;
-  for (const TBenchTarget& target : targets)
-    if (std::ranges::find(widths, target.width) == widths.end()) widths.push_back(target.width);
-  for (TSweepWidth width : widths) {
-    const auto reference =
-        std::ranges::find_if(available, [&](const TBenchTarget& t) { return t.width == width && !t.candidate; });
-    baselines.emplace(width, indexOf(reference->label));
-  }
-  return baselines;
-}
 
 class TRankCommand : public TCommand {
  public:
@@ -105,6 +75,11 @@ class TRankCommand : public TCommand {
         ->type_name("N")
         ->excludes(seconds);
     AddCpuOption(command_, cpu_, "Pin the process to CPU N before the trials");
+    RequireNumberIn(command_.add_option("--processes", processes_,
+                                        "Run the trials in N fresh worker processes one after the\n"
+                                        "other (default 4), each with its share of the time or rounds"),
+                    1, 64)
+        ->type_name("N");
     command_
         .add_option("--baseline", baselines_,
                     "Divide the costs of LABEL's width by LABEL's, round by round, instead\n"
@@ -116,6 +91,7 @@ class TRankCommand : public TCommand {
                       "Rank loaded routines (--load) that disagree with the reference on\n"
                       "the edge cases too (by default such a routine is refused, exit status 1)");
     AddJsonFlag(command_, json_);
+    AddQuietFlag(command_, quiet_);
     AddReportOptions(command_, report_);
     command_.add_option("LABEL", labels_, "Candidate labels or RoundExtendedRTL, RoundDoubleRTL, RoundSingleRTL");
   }
@@ -166,15 +142,22 @@ class TRankCommand : public TCommand {
   int Run(const TCandidateSet& candidates) override {
     TRankRequest request;
     const std::vector<TBenchTarget> available = TargetsOf(candidates.All());
-    request.targets = ResolveLabels(labels_, available, RankDefaultTargets(candidates.defaults));
-    request.baselines = AddBaselines(request.targets, baselines_, available);
+    TRankPlan& plan = request.plan;
+    plan.targets = ResolveLabels(labels_, available, RankDefaultTargets(candidates.defaults));
+    try {
+      plan.baselines = AddBaselines(plan.targets, ResolveLabels(baselines_, available, {}), available);
+    } catch (const TWorkbenchError& error) {
+      throw TUsageError(std::string("--baseline: ") + error.what());
+    }
+    plan.seconds = seconds_;
+    plan.rounds = rounds_;
+    plan.validate = !noValidate_;
+    plan.processes = processes_;
     request.control = control_;
-    request.seconds = seconds_;
-    request.rounds = rounds_;
     request.cpu = cpu_;
     request.json = json_;
+    request.quiet = quiet_;
     request.report = report_;
-    request.validate = !noValidate_;
     return RunRank(request);
   }
 
@@ -184,7 +167,8 @@ class TRankCommand : public TCommand {
   double seconds_ = 3;
   std::optional<int> rounds_;
   std::optional<int> cpu_;
-  bool json_ = false, noValidate_ = false;
+  int processes_ = DefaultRankProcesses;
+  bool json_ = false, quiet_ = false, noValidate_ = false;
   TReportFiles report_;
   std::vector<std::string> labels_;
   std::vector<std::string> baselines_;
