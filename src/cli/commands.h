@@ -22,16 +22,6 @@
 #include "harness/timing/rank_trials.h"
 
 
-struct TValidateRequest {
-  std::vector<TRoutine> candidates;
-  std::vector<TControlChoice> controls;  // one, or all twelve for --matrix
-  bool matrix = false;
-  bool verbose = false;
-  bool json = false;
-  std::string junit;  // --junit FILE
-};
-int RunValidate(const TValidateRequest& request);
-
 struct TBenchmarkRequest {
   std::vector<TBenchTarget> targets;
   TControlChoice control;

@@ -12,6 +12,7 @@
 #include "cli/command.h"
 #include "cli/command_options.h"
 #include "cli/commands.h"
+#include "cli/declared_files.h"
 #include "cli/json_output.h"
 #include "cli/usage_error.h"
 #include "harness/ranking/compare_views.h"
@@ -37,10 +38,10 @@ class TCompareCommand : public TCommand {
                                         "Compare the runs of JSON documents of `benchmark --repeat N --json`\n"
                                         "or `rank --json`, measured on the same machine under the same control\n"
                                         "word: BASE NEW, or BASE... -- NEW... with several runs of each side.")) {
-    command_.add_option("BASE", request_.base, "The earlier JSON document(s); before -- when there are several")
+    ReadsFile(command_.add_option("BASE", request_.base, "The earlier JSON document(s); before -- when there are several"))
         ->required();
     // What the files after "--" become (MarkCompareSides); not typed by the user.
-    command_.add_option(std::string(CompareNewSideOption), request_.next)->group("");
+    ReadsFile(command_.add_option(std::string(CompareNewSideOption), request_.next))->group("");
     RequireNumberIn(command_.add_option("--fail-above", request_.failAbove,
                                         "Exit with status 1 when a run got slower by more than PCT percent"),
                     0.0, 1e6)

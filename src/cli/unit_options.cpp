@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <iostream>
 
+#include "cli/declared_files.h"
 #include "cli/exit_status.h"
 #include "cli/json_output.h"
 #include "cli/number_option.h"
@@ -12,6 +13,7 @@
 #include "core/errors.h"
 #include "harness/report/output_file.h"
 #include "harness/shards/shards.h"
+#include "harness/unit/unit_case_file.h"
 #include "harness/unit/unit_check.h"
 #include "harness/unit/unit_views.h"
 
@@ -24,6 +26,25 @@ TX87Operation OperationNamed(const std::string& name) {
                         "fisttp-m16, fisttp-m32, fisttp-m64 or frndint)");
 }
 
+// The names of the case files --write may make in its folder with these options (each of the
+// selected operations and widths under each rounding), for the check of the run's files.
+std::vector<std::string> CaseFileNames(const TUnitOptions& options) {
+  std::vector<std::string> names;
+  for (TX87Operation operation : AllX87Operations) {
+    const bool operationSelected =
+        options.operations.empty() || std::ranges::any_of(options.operations, [&](const std::string& name) {
+          return X87OperationNamed(name) == operation;
+        });
+    if (!operationSelected) continue;
+    for (TSweepWidth width : AllWidths) {
+      if (!options.widths.empty() && std::ranges::find(options.widths, std::string(RoundWidthName(width))) == options.widths.end())
+        continue;
+      for (unsigned rounding = 0; rounding < 4; ++rounding) names.push_back(UnitCaseFileName(operation, width, rounding));
+    }
+  }
+  return names;
+}
+
 }  // namespace
 
 void AddUnitOptions(CLI::App& app, TUnitOptions& options) {
@@ -34,23 +55,25 @@ void AddUnitOptions(CLI::App& app, TUnitOptions& options) {
       ->excludes(json);
   app.add_flag("--fail-on-fixed", options.failOnFixed,
                "A known failure that no longer occurs makes the run fail (exit status 3)");
-  app.add_option("--junit", options.junit,
-                 "Also write the results as JUnit XML to FILE: one test case per\n"
-                 "operation, width and control word")
+  WritesFile(app.add_option("--junit", options.junit,
+                            "Also write the results as JUnit XML to FILE: one test case per\n"
+                            "operation, width and control word"))
       ->type_name("FILE");
-  app.add_option("--known-failures", options.knownFailures,
+  ReadsFile(app.add_option("--known-failures", options.knownFailures,
                  "Kinds of disagreement to expect, one 'OPERATION WIDTH KIND' a line\n"
                  "('FISTP m16 double missing-IE', '* * C1'; # starts a comment):\n"
                  "reported as known, exit status 0 unless something else fails; a\n"
-                 "listed failure that no longer occurs is reported as fixed")
+                 "listed failure that no longer occurs is reported as fixed"))
       ->type_name("FILE");
-  auto* write = app.add_option("--write", options.writeDir,
-                               "Also write the cases with the results observed here to DIR, one\n"
-                               "case file per operation, width and rounding")
+  auto* write = WritesFolder(app.add_option("--write", options.writeDir,
+                                            "Also write the cases with the results observed here to DIR, one\n"
+                                            "case file per operation, width and rounding"),
+                             [&options] { return CaseFileNames(options); })
                     ->type_name("DIR");
-  auto* casesDir = app.add_option("--cases-dir", options.casesDir,
-                                  "Hold the unit to the results in the case files of DIR (as --write\n"
-                                  "writes them on real hardware) instead of to the models")
+  auto* casesDir = ReadsFolder(app.add_option("--cases-dir", options.casesDir,
+                                              "Hold the unit to the results in the case files of DIR (as --write\n"
+                                              "writes them on real hardware) instead of to the models"),
+                               ".txt")
                        ->type_name("DIR");
   auto* noEdges = app.add_flag("--no-edges", options.noEdges,
                                "Random cases only, without the edge cases (for the parts of a\n"
@@ -73,7 +96,10 @@ void AddUnitOptions(CLI::App& app, TUnitOptions& options) {
   app.add_option("--width", options.widths, "Check only operands of this width (repeatable)")
       ->check(CLI::IsMember({"single", "double", "extended"}))
       ->type_name("single|double|extended");
-  RequireNumberIn(app.add_option("--threads", options.threads, "Threads to run on (default: one per core)"), 1u, 4096u)
+  RequireNumberIn(app.add_option("-j,--threads", options.threads,
+                                 "Threads to run on (default: one per CPU the job was given: the\n"
+                                 "process's affinity mask, limited by a cgroup CPU quota)"),
+                  1u, 4096u)
       ->type_name("N");
   write->excludes(casesDir);
   for (CLI::Option* option : {count, seed, shard, noEdges}) option->excludes(casesDir);

@@ -24,7 +24,7 @@ TJUnitSuite CaseRunJUnit(const TCaseRunReport& report) {
     const std::string control = ControlColumn(e.control);
     TJUnitCase c{"roundbench.cases." + width, e.label + " under " + control, e.result.seconds,
                  TJUnitCase::TOutcome::Passed, {}, {}};
-    const std::string detail = CaseDetailText(report, e);
+    const std::string detail = CaseDetailText(report.settings, e);
     if (e.error) {
       c.Outcome = TJUnitCase::TOutcome::Error;
       c.Message = *e.error;

@@ -107,6 +107,17 @@ struct TUnitSettings {
   std::optional<TUnitCpu> cpu;
   // A known failure that no longer occurs ("fixed") makes the run fail.
   bool failOnFixed = false;
+  // A work item (an operation, width and rounding, or a group's unmasked and stack cases) runs in
+  // a process of its own; one that gives no result in this time is killed: the kind "hung".
+  double hangSeconds = 120;
+  // For the tests of that isolation: every work item of this group executes UD2 (SIGILL) or
+  // waits for ever in place of its probes.
+  struct TInjectedFault {
+    TX87Operation operation;
+    TSweepWidth width;
+    bool hangs;
+  };
+  std::optional<TInjectedFault> injectedFault;
   bool Selected(TX87Operation operation, TSweepWidth width) const;
 };
 
@@ -137,7 +148,7 @@ std::uint16_t UnitControlWord(unsigned precision, unsigned rounding, bool unmask
 // each of the other three is met), DAZ and FTZ set, every SSE exception masked.
 std::uint32_t UnitMxcsr(unsigned rounding, std::uint64_t salt);
 
-// The texts of a case's values in reports: an operand as "0x3FFF:8000000000000000" (Extended:
+// The texts of a case's values in reports: an operand as "0x3FFF8000000000000000" (Extended:
 // sign and exponent, then the significand) or "0x3FF0000000000000"; what an operation left as the
 // stored integer at its width ("0x8000") or FRNDINT's st(0) as an Extended.
 std::string UnitOperandText(TSweepWidth width, const TCaseOperand& operand);

@@ -33,6 +33,8 @@ constexpr TKindEntry Kinds[UnitKindCount] = {
      "with the exception unmasked, no SIGFPE with its si_code at the next waiting instruction"},
     {"unmasked-register", "with the exception unmasked, ST(0) wrong in the state the handler sees"},
     {"unmasked-state", "with the exception unmasked, ES and B, FOP, FIP or FDP wrong in the state the handler sees"},
+    {"crashed", "the group's probes ended the process (a signal where none may come, or an emulator's abort)"},
+    {"hung", "the group's probes gave no result in time"},
 };
 
 }  // namespace

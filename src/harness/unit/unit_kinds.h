@@ -31,8 +31,10 @@ enum class TUnitKind : std::uint8_t {
   UnmaskedSignal,    // ... no SIGFPE, another si_code, or elsewhere than the waiting instruction
   UnmaskedRegister,  // ... ST(0) as the handler sees it
   UnmaskedState,     // ... ES and B, FOP, FIP or FDP in the state the handler sees
+  Crashed,           // a work item of the group ended its process: a signal where none may come
+  Hung,              // a work item of the group gave no result in time
 };
-inline constexpr std::size_t UnitKindCount = 23;
+inline constexpr std::size_t UnitKindCount = 25;
 
 // The kinds a probe shows, a bit per kind.
 constexpr std::uint32_t UnitKindBit(TUnitKind kind) { return std::uint32_t{1} << static_cast<unsigned>(kind); }
@@ -41,7 +43,7 @@ constexpr std::uint32_t UnitKindBit(TUnitKind kind) { return std::uint32_t{1} <<
 // "spurious-PE", "spurious-flag", "C1", "stack-top", "stack-tags", "stack-fault",
 // "stack-registers", "memory", "MXCSR", "precision-control",
 // "stale-flags", "unmasked-stored", "unmasked-popped", "unmasked-signal", "unmasked-register",
-// "unmasked-state".
+// "unmasked-state", "crashed", "hung".
 std::string_view UnitKindName(TUnitKind kind);
 std::optional<TUnitKind> UnitKindFromName(std::string_view name);
 // What the kind means, in a few words.

@@ -15,11 +15,15 @@ inline constexpr TSweepWidth UnitWidths[3] = {TSweepWidth::Single, TSweepWidth::
 // settings' part of the random cases.
 std::vector<TUnitWorkItem> UnitItemsFromModel(const TUnitSettings& settings);
 
+// Runs one item: its masked cases, or its group's passes (inside WithSigfpeCaught).
+TUnitWorkResult RunUnitWorkItem(const TUnitWorkItem& item, TUnitCaseLineSink* write);
+// The result of an item that gave none: the group's kind crashed or hung, with what happened.
+TUnitWorkResult FailedUnitWorkResult(const TUnitWorkItem& item, const std::string& failure, bool hung);
+
 // The items as the CPU can run them: MXCSR left alone without SSE, FISTTP not probed without SSE3.
 void FitItemsToCpu(std::vector<TUnitWorkItem>& items, const TUnitCpu& cpu);
 
 // The groups by operation and width, in that order, with each kind's count and first case;
 // `results[i]` is what items[i] found. `seconds` is left to the caller.
-// `clock`, when given, times each group's unmasked pass.
 TUnitReport GatherUnitReport(const TUnitSettings& settings, const TUnitCpu& cpu, const std::vector<TUnitWorkItem>& items,
-                             const std::vector<TUnitWorkResult>& results, double (*clock)() = nullptr);
+                             const std::vector<TUnitWorkResult>& results);
