@@ -53,12 +53,17 @@ TEST_F(CliRunFiles, AnOutputThatWouldDestroyAnInputOrAnotherOutputIsRefused) {
       {{"unit", "--write", "{}", "--known-failures", "{}/hw/../fistp-m64-double-down.txt"},
        "--write names the input of --known-failures ({}/fistp-m64-double-down.txt): it would be overwritten"},
       {{"rank", "--html", "{}/x.html", "--svg", "{}/x.html"}, "--html and --svg name the same file {}/x.html"},
+      {{"validate", "--cases-file", "{}/in.txt", "-o", "{}/in.txt", "RoundDoubleIbis"},
+       "--output names the input of --cases-file ({}/in.txt): it would be overwritten"},
+      {{"validate", "-o", "{}/out.txt", "--junit", "{}/out.txt"}, "--junit and --output name the same file {}/out.txt"},
       // Two documents on standard output.
       {{"validate", "--junit", "-", "--json", "RoundDoubleIbis"}, "--json and --junit both write to standard output"},
       {{"validate", "--junit", "-", "RoundDoubleIbis"}, "the report lines and --junit both write to standard output"},
       {{"rank", "--html", "-", "--json"}, "--json and --html both write to standard output"},
       {{"rank", "--svg", "-"}, "the report lines and --svg both write to standard output"},
       {{"validate", "--cases", "edges", "--write", "-", "--junit", "-"}, "--junit and --write both write to standard output"},
+      // -o takes everything meant for standard output: another document there would join it.
+      {{"validate", "-o", "{}/out.txt", "--junit", "-"}, "the report lines and --junit both write to standard output"},
   };
   for (const auto& c : cases_) {
     SCOPED_TRACE(c.arguments.front() + " " + c.arguments[1] + " " + c.arguments[3]);
