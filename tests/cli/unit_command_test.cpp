@@ -15,7 +15,7 @@
 
 namespace {
 
-void ExpectConforms(const TProcessResult& run, std::size_t groups = 27) {
+void ExpectConforms(const TProcessResult& run, std::size_t groups = 30) {
   ASSERT_EQ(run.exitStatus, 0) << run.out << run.err;
   const auto lines = Lines(run.out);
   ASSERT_EQ(lines.size(), 1 + groups + 1) << run.out;
@@ -45,12 +45,12 @@ TEST(CliUnit, JsonAndJUnit) {
   const json report = ParseJson(run);
   EXPECT_EQ(report["command"], "unit");
   EXPECT_EQ(report["conforms"], true);
-  EXPECT_EQ(report["groups"].size(), 27u);
+  EXPECT_EQ(report["groups"].size(), 30u);
   EXPECT_EQ(report["settings"]["count"], 100);
   const std::string xml = ReadFile(junit);
   std::size_t cases = 0;
   for (std::size_t at = xml.find("<testcase"); at != std::string::npos; at = xml.find("<testcase", at + 1)) ++cases;
-  EXPECT_EQ(cases, 27u * 12);
+  EXPECT_EQ(cases, 30u * 12);
   EXPECT_EQ(xml.find("<failure"), std::string::npos);
   EXPECT_EQ(RunProcess("/usr/bin/xmllint", {"--noout", junit}).exitStatus, 0);
 }
@@ -176,23 +176,33 @@ void CheckUnderQemu(const char* qemu, const char* program) {
 }
 
 // The random cases go through the batch probes: alone, they find what qemu gets wrong too, each
-// first case a random one.
+// first case a random one. Its missing DE on FLD m64 of a subnormal is reported once, against
+// the load, not under every store of Double operands.
 TEST(StaticUnitUnderQemu, RandomCasesAloneFindItsKinds) {
   if (access(QEMU_X86_64, X_OK) != 0) GTEST_SKIP() << "qemu-x86_64 is not installed";
   const TProcessResult run = RunProcess(QEMU_X86_64, {ROUNDBENCH_UNIT, "--threads", "4", "--no-edges", "--count", "2000",
-                                                      "--operation", "fistp-m64", "--width", "double", "--json"});
+                                                      "--operation", "fistp-m64", "--operation", "fld", "--width", "double", "--json"});
   EXPECT_EQ(run.exitStatus, 3) << run.err;
   const json report = ParseJson(run);
-  ASSERT_EQ(report["groups"].size(), 1u);
-  std::set<std::string> kinds;
-  for (const json& kind : report["groups"][0]["kinds"]) {
-    kinds.insert(kind["kind"].get<std::string>());
-    const std::string name = kind["kind"];
-    if (name == "C1" || name == "missing-DE" || name == "precision-control") {
-      EXPECT_TRUE(kind["first"]["source"].get<std::string>().starts_with("random case ")) << kind;
+  ASSERT_EQ(report["groups"].size(), 2u);
+  const auto kindsOf = [](const json& group, std::initializer_list<const char*> random) {
+    std::set<std::string> kinds;
+    for (const json& kind : group["kinds"]) {
+      kinds.insert(kind["kind"].get<std::string>());
+      for (const char* name : random)
+        if (kind["kind"] == name) {
+          EXPECT_TRUE(kind["first"]["source"].get<std::string>().starts_with("random case ")) << kind;
+        }
     }
-  }
-  for (const char* expected : {"C1", "missing-DE", "precision-control"}) EXPECT_TRUE(kinds.contains(expected)) << expected;
+    return kinds;
+  };
+  const std::set<std::string> store = kindsOf(report["groups"][0], {"C1", "precision-control"});
+  const std::set<std::string> load = kindsOf(report["groups"][1], {"missing-DE"});
+  EXPECT_EQ(report["groups"][0]["operation"], "FISTP m64");
+  for (const char* expected : {"C1", "precision-control"}) EXPECT_TRUE(store.contains(expected)) << expected;
+  EXPECT_FALSE(store.contains("missing-DE"));
+  EXPECT_EQ(report["groups"][1]["operation"], "FLD");
+  EXPECT_TRUE(load.contains("missing-DE"));
 }
 
 TEST(StaticUnitUnderQemu, X86_64) { CheckUnderQemu(QEMU_X86_64, ROUNDBENCH_UNIT); }
@@ -212,7 +222,7 @@ TEST(StaticUnitUnderQemu, OlderCpusGetAReport) {
     EXPECT_EQ(report["cpu"]["sse"], std::string(model) == "pentium3") << model;
     EXPECT_EQ(report["cpu"]["sse3"], false) << model;
     EXPECT_EQ(report["notProbed"].size(), std::string(model) == "pentium2" ? 1u : 0u) << report["notProbed"];
-    ASSERT_EQ(report["groups"].size(), 27u) << model;
+    ASSERT_EQ(report["groups"].size(), 30u) << model;
     for (const json& group : report["groups"]) {
       const bool fisttp = group["operation"].get<std::string>().starts_with("FISTTP");
       EXPECT_EQ(group["notProbed"], fisttp ? json("the CPU has no SSE3") : json(nullptr)) << group["operation"];
