@@ -46,11 +46,13 @@ TBootCommandLine ReadBootCommandLine(std::string_view line) {
       }
     } else if (word == "irq13=no" || word == "irq13=yes") {
       settings.irq13 = value == "yes";
+    } else if (word == "format=tap" || word == "format=text") {
+      settings.tap = value == "tap";
     } else if (word == "assume=sse3") {
       settings.assumeSse3 = true;
     } else {
       throw TWorkbenchError("'" + std::string(word) +
-                            "' on the command line: the image reads count=N seed=S known=NAME irq13=no assume=sse3");
+                            "' on the command line: the image reads count=N seed=S known=NAME format=tap irq13=no assume=sse3");
     }
   }
   return settings;

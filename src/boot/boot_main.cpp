@@ -3,6 +3,7 @@
 // its report printed on COM1 and the screen, and the way out taken with its verdict. The two
 // ways an unmasked x87 exception reaches the guest are probed around the check: #MF first (the
 // check's unmasked cases rely on it), FERR#/IRQ13 last (an emulator may die of it).
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -69,17 +70,23 @@ extern "C" [[noreturn]] void BootMain(std::uint32_t magic, std::uint32_t informa
   if (command.assumeSse3) settings.cpu->sse3 = true;
   const std::vector<TKnownFailure> known = KnownFailures(command, boot, settings.knownFailuresFile);
 
-  ConsoleWrite(std::string("roundbench-unit ") + RoundbenchVersion + ", booted: " + std::string(boot.commandLine) + "\n");
-  const TDeliveryResult native = ProbeNativeErrorDelivery();
-  ConsoleWrite(DeliveryResultText(native));
+  // TAP alone on the serial line, so that a TAP reader can take it whole; else the report's lines
+  // as they come.
+  const auto say = [&](const std::string& text) {
+    if (!command.tap) ConsoleWrite(text);
+  };
+  say(std::string("roundbench-unit ") + RoundbenchVersion + ", booted: " + std::string(boot.commandLine) + "\n");
+  std::vector<TDeliveryResult> delivery{ProbeNativeErrorDelivery()};
+  say(DeliveryResultText(delivery.back()));
   const TImageCheck check = RunImageCheck(settings, known);
-  ConsoleWrite(ImageCheckText(check));
-  bool conforms = native.conforms && check.Conforms();
+  say(ImageCheckText(check));
   if (command.irq13) {
-    ConsoleWrite("x87 exception delivery, FERR#/IRQ13 (CR0.NE clear): probing\n");
-    const TDeliveryResult ferr = ProbeFerrDelivery();
-    ConsoleWrite(DeliveryResultText(ferr));
-    conforms &= ferr.conforms;
+    say("x87 exception delivery, FERR#/IRQ13 (CR0.NE clear): probing\n");
+    delivery.push_back(ProbeFerrDelivery());
+    say(DeliveryResultText(delivery.back()));
   }
+  if (command.tap) ConsoleWrite(ImageCheckTap(check, delivery));
+  const bool conforms =
+      check.Conforms() && std::ranges::all_of(delivery, [](const TDeliveryResult& d) { return d.conforms; });
   BootExit(conforms ? TBootStatus::Conforms : TBootStatus::DoesNotConform);
 }

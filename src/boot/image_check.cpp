@@ -41,9 +41,27 @@ TImageCheck RunImageCheck(const TUnitSettings& settings, std::vector<TKnownFailu
   return check;
 }
 
+namespace {
+
+std::string GroupName(const TUnitFault& fault) {
+  return std::string(X87OperationName(fault.operation)) + " " + std::string(RoundWidthName(fault.width));
+}
+
+}  // namespace
+
+std::string ImageCheckTap(const TImageCheck& check, const std::vector<TDeliveryResult>& delivery) {
+  std::vector<std::string> points;
+  for (const TUnitFault& fault : check.faults)
+    points.push_back("not ok %N - " + GroupName(fault) + " " + fault.what);
+  for (const TDeliveryResult& d : delivery)
+    points.push_back(std::string(d.conforms ? "ok" : "not ok") + " %N - x87 exception delivery, " + d.path +
+                     (d.conforms ? "" : "\n  ---\n  message: \"" + d.observed + "\"\n  ..."));
+  return UnitReportTap(check.report, points);
+}
+
 std::string ImageCheckText(const TImageCheck& check) {
   std::string text = UnitReportText(check.report);
   for (const TUnitFault& fault : check.faults)
-    text += std::string(X87OperationName(fault.operation)) + " " + std::string(RoundWidthName(fault.width)) + ": " + fault.what + "\n";
+    text += GroupName(fault) + ": " + fault.what + "\n";
   return text;
 }

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "boot/exception_delivery.h"
 #include "boot/unit_faults.h"
 #include "harness/unit/unit_check.h"
 
@@ -17,3 +18,5 @@ struct TImageCheck {
 TImageCheck RunImageCheck(const TUnitSettings& settings, std::vector<TKnownFailure> known);
 // The report's lines, then a line per crashed group.
 std::string ImageCheckText(const TImageCheck& check);
+// The report's TAP, then a test point per crashed group and per exception-delivery probe.
+std::string ImageCheckTap(const TImageCheck& check, const std::vector<TDeliveryResult>& delivery);

@@ -4,6 +4,8 @@
 // reported with the si_code Linux would give its SIGFPE, so the judging is the Linux program's.
 #include "harness/unit/unit_system.h"
 
+#include <cstring>
+
 #include "boot/boot_clock.h"
 #include "boot/interrupts.h"
 #include "boot/unit_faults.h"
@@ -14,12 +16,35 @@ namespace {
 // the fault: the first unmasked flag set, in the kernel's order.
 int SigfpeCode(std::uint16_t status, std::uint16_t control) {
   const unsigned unmasked = status & ~control & 0x3F;
-  if (unmasked & 0x01) return 7;     // FPE_FLTINV (a stack fault too)
+  if (unmasked & 0x01) return FpeInvalidCode;  // a stack fault too
   if (unmasked & 0x04) return 3;     // FPE_FLTDIV
   if (unmasked & 0x08) return 4;     // FPE_FLTOVF
-  if (unmasked & 0x12) return 5;     // FPE_FLTUND (DE or UE)
-  if (unmasked & 0x20) return 6;     // FPE_FLTRES
+  if (unmasked & 0x12) return FpeUnderflowCode;  // DE or UE
+  if (unmasked & 0x20) return FpeInexactCode;
   return 0;
+}
+
+// The state a handler sees, from the FNSAVE image taken at the fault.
+TUnitHandlerState HandlerState(const std::uint8_t (&image)[108]) {
+  TUnitHandlerState state;
+  std::uint16_t tags = 0;
+  std::uint32_t selectorAndOpcode = 0, instruction = 0, data = 0;
+  std::memcpy(&state.controlWord, image + 0, 2);
+  std::memcpy(&state.statusWord, image + 4, 2);
+  std::memcpy(&tags, image + 8, 2);
+  std::memcpy(&instruction, image + 12, 4);
+  std::memcpy(&selectorAndOpcode, image + 16, 4);
+  std::memcpy(&data, image + 20, 4);
+  for (unsigned r = 0; r < 8; ++r)
+    if (((tags >> (2 * r)) & 3) != 3) state.tags |= static_cast<std::uint8_t>(1u << r);
+  state.opcode = static_cast<std::uint16_t>((selectorAndOpcode >> 16) & 0x7FF);
+  state.instruction = instruction;
+  state.data = data;
+  for (unsigned i = 0; i < 8; ++i) {
+    std::memcpy(&state.st[i].significand, image + 28 + 10 * i, 8);
+    std::memcpy(&state.st[i].signExponent, image + 36 + 10 * i, 2);
+  }
+  return state;
 }
 
 struct TProbeCall {
@@ -52,5 +77,6 @@ TUnitSignal RunProbeCatchingSigfpe(TX87Probe& probe, TX87ProbeFunction function)
     NoteUnitFault(fault, function);
     return {};
   }
-  return {true, SigfpeCode(fault.x87Status, fault.x87Control), reinterpret_cast<const void*>(fault.eip), TUnitHandlerState{}};
+  return {true, SigfpeCode(fault.x87Status, fault.x87Control), reinterpret_cast<const void*>(fault.eip),
+          HandlerState(fault.x87State)};
 }

@@ -152,6 +152,7 @@ int RunCaseValidation(const std::vector<std::string>& labels, const TCandidateSe
                       " chooses random cases: it takes --cases random, not --cases " + options.cases);
   }
   request.candidates = ResolveLabels(labels, candidates.All(), candidates.defaults);
+  request.threads = options.threads;
   if (request.candidates.empty()) throw TUsageError("no candidate to check");
   request.controls = controls;
   request.matrix = matrix;
@@ -170,7 +171,7 @@ int RunCaseValidation(const std::vector<std::string>& labels, const TCandidateSe
     SelectCaseFileCandidates(*input, request, !labels.empty());
   }
   TProgressLine progress;
-  const TCaseRunReport report = RunCases(request, progress.Report());
+  const TCaseRunReport report = WithShardOption(options.shard, [&] { return RunCases(request, progress.Report()); });
   progress.Clear();
   WriteJUnit(junit, {CaseRunJUnit(report)});
   // With the case lines on standard output, the report goes to standard error.

@@ -25,6 +25,7 @@ struct TCaseOptions {
   std::string casesFile;
   std::string shard;  // "K/N"; also taken by --exhaustive
   bool countGiven = false, seedGiven = false;  // --count, --seed on the command line
+  unsigned threads = 0;                        // --threads; 0: one per CPU the job was given
 
   bool Active() const { return !cases.empty() || !casesFile.empty(); }
   // An option of the case runs given to a run of another kind, which would ignore it.

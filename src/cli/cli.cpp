@@ -29,7 +29,7 @@ namespace {
 std::string TopLevelFooter(const std::vector<std::unique_ptr<TCommand>>& commands) {
   std::string footer;
   for (const auto& command : commands) footer.append(command->OutputHelp()).append("\n\n");
-  footer.append("Progress:\n  ").append(ProgressHelp).append("\n\n").append(ExitStatusHelp);
+  footer.append("Progress:\n  ").append(ProgressHelp).append("\n\n").append(FilesHelp).append("\n\n").append(ExitStatusHelp);
   for (const auto& command : commands) footer.append("\n\n").append(command->ExamplesHelp());
   return footer;
 }

@@ -96,7 +96,10 @@ void AddUnitOptions(CLI::App& app, TUnitOptions& options) {
   app.add_option("--width", options.widths, "Check only operands of this width (repeatable)")
       ->check(CLI::IsMember({"single", "double", "extended"}))
       ->type_name("single|double|extended");
-  RequireNumberIn(app.add_option("--threads", options.threads, "Threads to run on (default: one per core)"), 1u, 4096u)
+  RequireNumberIn(app.add_option("-j,--threads", options.threads,
+                                 "Threads to run on (default: one per CPU the job was given: the\n"
+                                 "process's affinity mask, limited by a cgroup CPU quota)"),
+                  1u, 4096u)
       ->type_name("N");
   write->excludes(casesDir);
   for (CLI::Option* option : {count, seed, shard, noEdges}) option->excludes(casesDir);

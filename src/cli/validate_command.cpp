@@ -12,6 +12,7 @@
 #include "cli/json_output.h"
 #include "cli/junit_output.h"
 #include "cli/loaded_routines.h"
+#include "cli/number_option.h"
 #include "cli/progress_line.h"
 #include "harness/report/output_file.h"
 #include "harness/sweeps/sweep_run.h"
@@ -71,6 +72,12 @@ class TValidateCommand : public TCommand {
                                          "validation command exactly");
     AddJsonFlag(command_, json_);
     AddJUnitOption(command_, junit_);
+    RequireNumberIn(command_.add_option("-j,--threads", threads_,
+                                        "Threads of the case and exhaustive runs (default: one per CPU\n"
+                                        "the job was given: the process's affinity mask, limited by a\n"
+                                        "cgroup CPU quota, cpu.max, where one is set)"),
+                    1u, 4096u)
+        ->type_name("N");
     auto* exhaustive = AddExhaustiveOptions(command_, exhaustive_, {matrix, verbose, sweepsOnly, control.precision, control.rounding});
     AddCaseOptions(command_, cases_, {matrix, verbose, exhaustive, sweepsOnly});
     rounding_ = control.rounding;
@@ -102,6 +109,7 @@ class TValidateCommand : public TCommand {
   }
 
   int Run(const TCandidateSet& candidates) override {
+    cases_.threads = exhaustive_.threads = threads_;
     const std::vector<TControlChoice> controls = matrix_ ? AllControlChoices() : std::vector<TControlChoice>{control_};
     if (!junit_.empty()) {
       CheckWritable(junit_);
@@ -121,6 +129,7 @@ class TValidateCommand : public TCommand {
   CLI::App& command_;
   TControlChoice control_ = StartupControlChoice();
   bool matrix_ = false, verbose_ = false, json_ = false, sweepsOnly_ = false;
+  unsigned threads_ = 0;
   std::string junit_;
   TExhaustiveOptions exhaustive_;
   TCaseOptions cases_;

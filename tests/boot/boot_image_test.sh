@@ -32,6 +32,14 @@ boot() {
 }
 
 has() { grep -qF -- "$1" "$work/serial" || fail "COM1 lacks: $1"; }
+# The kinds listed under a group's line ("FISTP m64 extended"), one a line.
+group_kinds() {
+  tr -d '\r' <"$work/serial" | awk -v group="$1: " '
+    index($0, group) == 1 { inside = 1; next }
+    /^[^ ]/ { inside = 0 }
+    inside && /^  [A-Za-z0-9-]+( \(known\))?: [0-9]+ probes/ { sub(/^  /, ""); sub(/[ :].*/, ""); print }'
+}
+matches() { grep -qE -- "$1" "$work/serial" || fail "COM1 has no line matching: $1"; }
 lacks() { ! grep -qF -- "$1" "$work/serial" || fail "COM1 has: $1"; }
 # Every line of a known-failures file is a kind the run showed: none is stale.
 none_fixed() { lacks "fixed"; }
@@ -47,7 +55,10 @@ case $emulator in
     has "  missing-DE: "
     has "  precision-control: "
     has "  unmasked-popped: "
-    lacks "unmasked-signal"
+    has "  unmasked-state: "
+    # The invalid operation unmasked is delivered, as #MF at the FWAIT (qemu-user sends no
+    # SIGFPE): the Extended operands, which no load fault gets in the way of, show no unmasked-signal.
+    [[ $(group_kinds "FISTP m64 extended") != *unmasked-signal* ]] || fail "FISTP m64 extended: unmasked-signal"
     lacks "FERR#/IRQ13"
     # With them, built in and as a module: conforms but for the known failures.
     boot 0 "irq13=no known=qemu-system-7.2"
@@ -58,6 +69,14 @@ case $emulator in
     grep -v '^FRNDINT double precision-control$' "$known" >"$work/short.known-failures"
     boot 1 "irq13=no" "$work/short.known-failures"
     has "FRNDINT double: does not conform"
+    # TAP, read by prove: a pass with the known failures as TODO, a failure without them.
+    if command -v prove >/dev/null; then
+      boot 0 "irq13=no format=tap count=100 known=qemu-system-7.2"
+      prove --exec cat "$work/serial" >"$work/prove" 2>&1 || fail "prove fails the TAP: $(tail -n 3 "$work/prove")"
+      matches '^ok [0-9]+ - x87 exception delivery, #MF \(CR0\.NE set\)' 
+      boot 1 "irq13=no format=tap count=100"
+      ! prove --exec cat "$work/serial" >"$work/prove" 2>&1 || fail "prove passes the TAP of a run that does not conform"
+    fi
     # qemu 7.2 dies on the FERR# path: the report is out before, and the probe said last.
     if [[ $emulator == qemu-i386 ]]; then
       boot 90 "count=0 known=qemu-system-7.2"
@@ -82,6 +101,13 @@ case $emulator in
     has "FISTTP m16 single: crashed (#UD at 0x"
     has "FISTTP m64 extended: crashed (#UD at 0x"
     has "FRNDINT double: conforms"
+    # TAP with both delivery paths last.
+    boot 0 "count=0 format=tap known=bochs-2.7"
+    matches '^ok [0-9]+ - x87 exception delivery, FERR#/IRQ13 \(CR0\.NE clear\)'
+    lacks ", booted: "
+    if command -v prove >/dev/null; then
+      prove --exec cat "$work/serial" >"$work/prove" 2>&1 || fail "prove fails the TAP: $(tail -n 3 "$work/prove")"
+    fi
     # A CPU with SSE3: FISTTP probed, and it conforms.
     BOCHS_CPU=core2_penryn_t9600 boot 0 "count=1000" "$known"
     has "FISTTP m64 extended: conforms"

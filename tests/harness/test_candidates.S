@@ -78,4 +78,15 @@ FUNCTION SaturatingDouble
 1:      movabsq $0x7FFFFFFFFFFFFFFF, %rax
         ret
 END SaturatingDouble
+# Rounds like the reference, but leaves its argument on the register stack (a change of the x87
+# unit that a checked run stops at) when the low twelve bits of the Double are 0xABC.
+FUNCTION LeavesValueAtMarkDouble
+        movq    %xmm0, %rax
+        andl    $0xFFF, %eax
+        cmpl    $0xABC, %eax
+        jne     1f
+        LOAD_ARGUMENT Double
+1:      ROUND_ARGUMENT Double
+        ret
+END LeavesValueAtMarkDouble
         .section .note.GNU-stack, "", @progbits

@@ -48,12 +48,13 @@ struct TCaseCheckOptions {
   unsigned precision;  // pcSingle, pcDouble or pcExtended
   unsigned rounding;   // rmNearest, rmDown, rmUp or rmTruncate
   bool compareInexact = false;  // the precision flag too, not only the result and the invalid flag
-  unsigned threads = 0;         // 0: CaseThreads(0), every core
+  unsigned threads = 0;         // 0: CaseThreads(0), every CPU of the job
   // A routine from outside the program: the unit checked after every call of it (x87_store_call.h).
   bool checkUnit = false;
 };
 
-// The threads a case run takes for `threads` asked: 0 means one per core.
+// The threads a case run takes for `threads` asked: 0 means one per CPU the job was given
+// (machine/job_cpus.h).
 unsigned CaseThreads(unsigned threads);
 
 struct TCaseDisagreement {

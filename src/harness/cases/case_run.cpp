@@ -153,7 +153,28 @@ void SelectCaseFileCandidates(TCaseFileInput& input, TCaseRunRequest& request, b
     throw TWorkbenchError(input.Name() + " holds no cases of the widths of the candidates to check");
 }
 
+namespace {
+
+TCaseRunReport RunWritingCases(const TCaseRunRequest& request, const TProgressReport& progress);
+
+}  // namespace
+
 TCaseRunReport RunCases(const TCaseRunRequest& request, const TProgressReport& progress) {
+  try {
+    return RunWritingCases(request, progress);
+  } catch (const TCaseWriteError& error) {
+    // One line: the file and the reason.
+    throw TWorkbenchError("cannot write " + (*request.write == "-" ? std::string("standard output") : *request.write) +
+                          ": " + error.what());
+  }
+}
+
+namespace {
+
+TCaseRunReport RunWritingCases(const TCaseRunRequest& request, const TProgressReport& progress) {
+  // A shard with no case would pass having checked nothing.
+  if (request.settings.cases == "random" && request.settings.shard)
+    RequireItemsInShard(*request.settings.shard, request.settings.count, "cases");
   // The file is written as the first candidate of each width is checked, from the model's
   // outcomes the check computes anyway; first and on its own when a loaded routine's check runs
   // in a child process, or under several control words.
@@ -166,7 +187,7 @@ TCaseRunReport RunCases(const TCaseRunRequest& request, const TProgressReport& p
   const std::size_t total = request.controls.size() * request.candidates.size();
   for (const TControlChoice& control : request.controls) {
     TCaseCheckOptions options{PrecisionCode(control.precision), RoundingCode(control.rounding),
-                              request.settings.flagsAll, 0};
+                              request.settings.flagsAll, request.threads};
     for (const TRoutine& candidate : request.candidates) {
       if (progress)
         progress("validate " + std::to_string(report.entries.size() + 1) + "/" + std::to_string(total) + ": " +
@@ -187,7 +208,7 @@ TCaseRunReport RunCases(const TCaseRunRequest& request, const TProgressReport& p
         TCaseModelSink sink;
         if (out && std::ranges::find(written, candidate.Width()) == written.end()) {
           lines.emplace(out->Stream(), candidate.Width(), source.count, CaseBlockCases,
-                        8 * std::max(1u, std::thread::hardware_concurrency()));
+                        8 * CaseThreads(request.threads));
           sink = [&lines](std::uint64_t first, std::span<const TCaseOperand> cases, std::span<const TStoreOutcome> model) {
             lines->Put(first, cases, model);
           };
@@ -207,4 +228,6 @@ TCaseRunReport RunCases(const TCaseRunRequest& request, const TProgressReport& p
   if (out) out->Commit();
   return report;
 }
+
+}  // namespace
 

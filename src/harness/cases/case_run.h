@@ -65,13 +65,15 @@ struct TCaseRunRequest {
   std::optional<std::string> write;  // a case file to write first ("-": standard output)
   bool writeTestFloat = false;       // in testfloat_gen's form: its lines, no head, one width
   TCaseFileInput* caseFile = nullptr;  // cases "file": the file, read once per candidate
+  unsigned threads = 0;                // 0: one per CPU the job was given
 };
 
 // Runs the request (writing the case file first when asked), `progress` told before each
 // candidate's run. A routine from outside the program (TRoutine::isolatedSeconds) runs in a child
 // process of its own, once per control word. A case file's cases are named by their lines (the
 // TCaseDisagreement and TCaseUnitChange indices); a candidate of a width the file does not hold
-// throws TWorkbenchError saying what it holds.
+// throws TWorkbenchError saying what it holds; a random run's shard of more parts than cases
+// throws TShardError.
 TCaseRunReport RunCases(const TCaseRunRequest& request, const TProgressReport& progress = {});
 
 // Opens the case file at `path` ("-": standard input) for the request, to be read once per

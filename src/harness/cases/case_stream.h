@@ -73,6 +73,7 @@ class TCaseFileInput {
   bool positional_ = false;   // read with pread from `start_`: a regular file or the copy
   bool passed_ = false;       // a pass has read a stream that cannot be read again
   std::uint64_t start_ = 0;   // the cases' first byte
+  std::uint64_t length_ = ~std::uint64_t{0};  // a file's length when it was opened
   std::string pending_;       // a stream's bytes read past the head
   TCaseFileHead head_;
 };

@@ -7,6 +7,7 @@
 #include "core/text_conversion.h"
 #include "core/verdict_text.h"
 #include "harness/cases/case_text.h"
+#include "harness/shards/part_number.h"
 
 namespace {
 
@@ -61,7 +62,7 @@ TCaseOperand OperandFromBits(const std::string& text, TSweepWidth width) {
 std::optional<TCaseDisagreement> DisagreementFromJson(const nlohmann::json& j, TSweepWidth width,
                                                       const char* expectedName, const char* actualName) {
   if (j.is_null()) return std::nullopt;
-  return TCaseDisagreement{j.at(j.contains("line") ? "line" : "case").get<std::uint64_t>(), OperandFromBits(j.at("bits").get<std::string>(), width),
+  return TCaseDisagreement{PartNumber(j, j.contains("line") ? "line" : "case"), OperandFromBits(j.at("bits").get<std::string>(), width),
                            OutcomeFromJson(j.at(expectedName)), OutcomeFromJson(j.at(actualName))};
 }
 
@@ -77,7 +78,7 @@ std::string CaseDetailText(const TCaseRunSettings& settings, const TCaseRunEntry
   const TCaseCheckResult& r = e.result;
   std::string line = SetName(settings) + ": ";
   if (e.error && !r.unitChange && r.checked == 0) return line + "no result";
-  line += std::to_string(r.checked) + " cases checked, ";
+  line += CountText(r.checked, "case") + " checked, ";
   const std::string position = settings.cases == "file" ? "line " : "case ";
   if (r.unitChange) {
     line += "stopped at " + position + std::to_string(r.unitChange->index) + ", " +
@@ -172,10 +173,10 @@ TCaseRunReport CaseReportFromJson(const nlohmann::json& document) {
     TCaseRunSettings& s = report.settings;
     if (document.at("command") != "validate") throw TWorkbenchError("not the JSON of validate --cases");
     s.cases = document.at("cases").get<std::string>();
-    s.count = document.at("count").get<std::uint64_t>();
-    s.seed = document.at("seed").get<std::uint64_t>();
+    s.count = PartNumber(document, "count");
+    s.seed = PartNumber(document, "seed");
     if (!document.at("shard").is_null())
-      s.shard = TShard{document["shard"].at("index").get<std::uint64_t>(), document["shard"].at("of").get<std::uint64_t>()};
+      s.shard = TShard{PartNumber(document["shard"], "index"), PartNumber(document["shard"], "of")};
     if (!document.at("file").is_null()) s.file = document["file"].get<std::string>();
     s.flagsAll = document.at("flags") == "all";
     report.matrix = document.at("matrix").get<bool>();
@@ -185,17 +186,17 @@ TCaseRunReport CaseReportFromJson(const nlohmann::json& document) {
       e.label = r.at("label").get<std::string>();
       e.width = WidthFromName(r.at("width").get<std::string>());
       e.control = {r.at("precision").get<std::string>(), r.at("rounding").get<std::string>()};
-      e.result.checked = r.at("checked").get<std::uint64_t>();
-      e.result.disagreements = r.at("disagreements").get<std::uint64_t>();
+      e.result.checked = PartNumber(r, "checked");
+      e.result.disagreements = PartNumber(r, "disagreements");
       e.result.first = DisagreementFromJson(r.at("firstDisagreement"), e.width, expected, "candidate");
-      e.result.unitDisagreements = r.at("unitDisagreements").get<std::uint64_t>();
+      e.result.unitDisagreements = PartNumber(r, "unitDisagreements");
       e.result.firstUnit = DisagreementFromJson(r.at("firstUnitDisagreement"), e.width, "model", "unit");
       e.result.seconds = r.at("seconds").get<double>();
-      e.result.threads = r.at("threads").get<unsigned>();
+      e.result.threads = static_cast<unsigned>(PartNumber(r, "threads", std::numeric_limits<unsigned>::max()));
       if (r.contains("error") && !r["error"].is_null()) e.error = r["error"].get<std::string>();
       const char* stoppedAt = s.cases == "file" ? "stoppedAtLine" : "stoppedAtCase";
       if (!r.at(stoppedAt).is_null())
-        e.result.unitChange = TCaseUnitChange{r[stoppedAt].get<std::uint64_t>(),
+        e.result.unitChange = TCaseUnitChange{PartNumber(r, stoppedAt),
                                               OperandFromBits(r.at("stoppedAtBits").get<std::string>(), e.width), {}};
       if (e.result.firstUnit && r["firstUnitDisagreement"].contains("machine"))
         e.unitMachine = r["firstUnitDisagreement"]["machine"].get<std::string>();

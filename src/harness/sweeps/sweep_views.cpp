@@ -70,7 +70,7 @@ std::vector<std::string> SweepDetails(const TSweepEntry& e) {
 std::string SweepDetailText(std::string_view name, TSweepWidth width, const std::optional<TSweepReport>& sweep) {
   std::string text = std::string(name) + " sweep: ";
   if (!sweep) return text + "not run (the geometric sweep failed)";
-  text += std::to_string(sweep->valuesTested) + (sweep->valuesTested == 1 ? " value tested" : " values tested");
+  text += CountText(sweep->valuesTested, "value") + " tested";
   if (sweep->unitChange)
     return text + "; stopped at value " + std::to_string(sweep->valuesTested) + " by a change of the x87 unit";
   if (!sweep->disagreement) return text + ", all agreed";

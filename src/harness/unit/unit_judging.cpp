@@ -23,6 +23,10 @@ std::size_t UnitControlIndex(unsigned precision, unsigned rounding) {
   return p * 4 + rounding;
 }
 
+std::uint16_t UnitLoadFlagsOnly(TX87Operation operation, const TLoadOutcome& loaded) {
+  return operation == TX87Operation::Fld ? 0 : static_cast<std::uint16_t>(loaded.flags & X87Denormal);
+}
+
 bool SameBits(TExtendedBits a, TExtendedBits b) {
   return a.significand == b.significand && a.signExponent == b.signExponent;
 }
@@ -84,7 +88,8 @@ std::uint32_t ProbeKinds(const TX87Probe& probe, const TUnitExpectation& e, TX87
       break;
     }
   }
-  const std::uint16_t expectedFlags = e.outcome.flags | (e.staleFlags & (X87Invalid | X87Denormal | X87Inexact));
+  const std::uint16_t expectedFlags =
+      static_cast<std::uint16_t>((e.outcome.flags | (e.staleFlags & (X87Invalid | X87Denormal | X87Inexact))) & ~e.unjudged);
   const struct {
     std::uint16_t bit;
     TUnitKind missing, spurious;
@@ -92,6 +97,7 @@ std::uint32_t ProbeKinds(const TX87Probe& probe, const TUnitExpectation& e, TX87
                {X87Denormal, TUnitKind::MissingDenormal, TUnitKind::SpuriousDenormal},
                {X87Inexact, TUnitKind::MissingInexact, TUnitKind::SpuriousInexact}};
   for (const auto& f : flags) {
+    if (e.unjudged & f.bit) continue;
     if ((expectedFlags & f.bit) && !(sw & f.bit)) kinds |= UnitKindBit(f.missing);
     if (!(expectedFlags & f.bit) && (sw & f.bit)) kinds |= UnitKindBit(f.spurious);
   }
@@ -143,9 +149,10 @@ bool SlotAsExpected(const TX87BatchSlot& slot, const TUnitExpectation& e) {
   const std::size_t width = bits / 8;
   std::uint16_t sw = 0;
   std::memcpy(&sw, slot.bytes + BatchStatusOffset, 2);
-  const std::uint16_t flags = e.outcome.flags | (stale & (X87Invalid | X87Denormal | X87Inexact));
+  const std::uint16_t judged = static_cast<std::uint16_t>((X87Invalid | X87Denormal | X87Inexact | X87C1) & ~e.unjudged);
+  const std::uint16_t flags = (e.outcome.flags | (stale & (X87Invalid | X87Denormal | X87Inexact))) & judged;
   const bool pops = PopsStack(e.operation);
-  if ((sw & (X87Invalid | X87Denormal | X87Inexact | X87C1)) != flags) return false;
+  if ((sw & judged) != flags) return false;
   if ((sw & (OtherFlags | StackFault)) != (stale & OtherFlags)) return false;
   if (((sw >> 11) & 7) != (pops ? ProbeTopAfterLoad + 1 : ProbeTopAfterLoad)) return false;
   const std::uint64_t stored = static_cast<std::uint64_t>(e.outcome.stored);

@@ -54,7 +54,8 @@ class TMaskedRun {
     for (std::uint64_t i = 0; i < count; ++i) {
       operands_[i] = RandomCase(item_.width, item_.seed, first + i);
       const TLoadOutcome loaded = ModelLoad(item_.width, operands_[i]);
-      expected_[i] = {item_.operation, ModelX87Operation(item_.operation, loaded, item_.rounding), loaded.value, 0};
+      expected_[i] = {item_.operation, ModelX87Operation(item_.operation, loaded, item_.rounding), loaded.value, 0,
+                      UnitLoadFlagsOnly(item_.operation, loaded)};
     }
     const std::uint32_t mxcsr = Mxcsr(first / RandomBlock);
     const TX87BatchFunction batch = BatchFunction(item_.width, item_.operation);
@@ -103,7 +104,7 @@ class TMaskedRun {
     const TLoadOutcome loaded = ModelLoad(item_.width, operand);
     // A case file's outcome, or the model's (computed only when there is no file).
     TUnitExpectation e{item_.operation, file ? *file : ModelX87Operation(item_.operation, loaded, item_.rounding),
-                   loaded.value, 0};
+                   loaded.value, 0, UnitLoadFlagsOnly(item_.operation, loaded)};
     if (file) {
       // A case file holds what FIST leaves and what FISTP popped only through the load.
       e.outcome.value = StoreBits(item_.operation) == 0 ? file->value : loaded.value;

@@ -54,7 +54,10 @@ TUnitWorkResult RunUnitWorkItem(const TUnitWorkItem& item, TUnitCaseLineSink* wr
   group.width = item.width;
   TUnitWorkResult result;
   RunUnmaskedGroup(group, item.sse, result.counts, result.firsts);
-  RunEmptyStackCases(group, item.sse, result.counts, result.firsts);
+  if (item.operation == TX87Operation::Fld)
+    RunFullStackCases(group, item.sse, result.counts, result.firsts);
+  else
+    RunEmptyStackCases(group, item.sse, result.counts, result.firsts);
   result.probes = group.probes;
   result.controls = group.controls;
   return result;

@@ -184,3 +184,60 @@ void RunEmptyStackCases(TUnitGroup& group, bool sse, std::array<std::uint64_t, U
     Count(group, UnitControlIndex(pcExtended, rounding), kinds, c, counts, firsts);
   }
 }
+
+void RunFullStackCases(TUnitGroup& group, bool sse, std::array<std::uint64_t, UnitKindCount>& counts,
+                       std::array<std::optional<TUnitCase>, UnitKindCount>& firsts) {
+  const TX87ProbeFunction function = FullProbeFunction(group.width);
+  // 1.0 of the width: the value plays no part, the register it would go to holds one.
+  const TCaseOperand one = group.width == TSweepWidth::Extended ? TCaseOperand{0x8000000000000000, 0x3FFF}
+                           : group.width == TSweepWidth::Double ? TCaseOperand{0x3FF0000000000000, 0}
+                                                                : TCaseOperand{0x3F800000, 0};
+  // TOP 7 after the push from 0: the indefinite in physical register 7 (where pi was), the six
+  // zeros in 0 to 5, -e in 6.
+  constexpr unsigned FullTop = 7;
+  constexpr std::uint16_t FullTags = 0x8555;
+  TExtendedBits registers[8] = {RealIndefinite};
+  registers[7] = X87ProbeSentinels[1];
+  for (unsigned p : UnitPrecisions)
+    for (unsigned rounding = 0; rounding < 4; ++rounding) {
+      const std::uint16_t cw = UnitControlWord(p, rounding);
+      const std::uint32_t mxcsr = sse ? UnitMxcsr(rounding, p) : 0;
+      TX87Probe probe{};
+      RunProbe(probe, function, one, cw, mxcsr, 0);
+      std::uint32_t kinds = 0;
+      std::string detail;
+      const auto note = [&](TUnitKind kind, const std::string& what) {
+        kinds |= UnitKindBit(kind);
+        detail += (detail.empty() ? "" : "; ") + what;
+      };
+      const std::uint16_t sw = probe.statusWord;
+      if (!SameBits(ProbeRegister(probe, 0), RealIndefinite))
+        note(TUnitKind::Indefinite, "ST(0) " + UnitExtendedText(ProbeRegister(probe, 0)) + ", expected the real indefinite");
+      if (!(sw & X87Invalid)) kinds |= UnitKindBit(TUnitKind::MissingInvalid);
+      if (!(sw & StackFaultFlag)) note(TUnitKind::StackFault, "SF not set on the stack overflow");
+      if (!(sw & X87C1)) note(TUnitKind::C1, "C1 clear on a stack overflow");
+      if (sw & (StatusFlags & ~(X87Invalid | StackFaultFlag | X87C1)))
+        note(TUnitKind::SpuriousFlag, "status word " + HexText(sw, 4));
+      const unsigned top = (sw >> 11) & 7;
+      if (top != FullTop) note(TUnitKind::StackTop, "TOP " + std::to_string(top) + ", expected " + std::to_string(FullTop));
+      std::uint16_t tags = 0;
+      std::memcpy(&tags, probe.state + 8, 2);
+      if (tags != FullTags) note(TUnitKind::StackTags, "tag word " + HexText(tags, 4) + ", expected " + HexText(FullTags, 4));
+      for (unsigned i = 1; i < 8; ++i) {
+        const TExtendedBits seen = ProbeRegister(probe, i);
+        if (!SameBits(seen, registers[i]))
+          note(TUnitKind::StackRegisters,
+               "ST(" + std::to_string(i) + ") " + UnitExtendedText(seen) + ", expected " + UnitExtendedText(registers[i]));
+      }
+      if (sse && probe.mxcsrAfter != probe.mxcsr) note(TUnitKind::Mxcsr, "MXCSR " + HexText(probe.mxcsrAfter, 4) + " after");
+      TUnitCase c = EmptyCase(group, cw, mxcsr, "onto a full stack");
+      c.operand = one;
+      c.expected.value = RealIndefinite;
+      c.expected.flags = X87Invalid | X87C1;
+      c.observed.value = ProbeRegister(probe, 0);
+      c.observed.flags = sw & (X87Invalid | X87Denormal | X87Inexact | X87C1);
+      c.statusWord = sw;
+      c.detail = detail;
+      Count(group, UnitControlIndex(p, rounding), kinds, c, counts, firsts);
+    }
+}

@@ -46,24 +46,27 @@ const char* SourceText(TUnmasked exception) {
 }
 
 // The cases of a group: the first few edge cases whose operation (not the load) is invalid under
-// every rounding, a few whose operation is inexact (and not invalid) under every rounding, and
-// for Single and Double operands a subnormal and a signalling NaN, whose load raises DE or IE.
+// every rounding and a few whose operation is inexact (and not invalid) under every rounding; for
+// the load's own group, a Single or Double subnormal and signalling NaN, whose load raises DE or
+// IE.
 std::vector<TUnmaskedCase> UnmaskedCases(TX87Operation operation, TSweepWidth width) {
+  const bool load = operation == TX87Operation::Fld;
   std::vector<TUnmaskedCase> chosen;
   std::size_t invalid = 0, inexact = 0;
   bool denormal = false, signalling = false;
   for (const TCaseOperand& operand : UnitEdgeCases(operation, width)) {
     const TLoadOutcome loaded = ModelLoad(width, operand);
     if (loaded.flags & X87Invalid) {
-      if (!signalling) chosen.push_back({operand, TUnmasked::InvalidLoad});
+      if (load && !signalling) chosen.push_back({operand, TUnmasked::InvalidLoad});
       signalling = true;
       continue;
     }
     if (loaded.flags & X87Denormal) {
-      if (!denormal) chosen.push_back({operand, TUnmasked::DenormalLoad});
+      if (load && !denormal) chosen.push_back({operand, TUnmasked::DenormalLoad});
       denormal = true;
       continue;
     }
+    if (load) continue;
     bool allInvalid = true, allInexact = true;
     for (unsigned rounding = 0; rounding < 4; ++rounding) {
       const std::uint16_t flags = ModelX87Operation(operation, loaded, rounding).flags;
@@ -118,7 +121,8 @@ TUnmaskedExpectation Expect(TX87Operation operation, TSweepWidth width, const TU
     e.st0 = loads ? loaded.value : X87ProbeSentinels[1];
     e.flags = MaskBit(c.exception);
     e.code = c.exception == TUnmasked::DenormalLoad ? FpeUnderflowCode : FpeInvalidCode;
-    e.address = op;
+    // The next waiting instruction: the probe's FWAIT after the load alone (FNSTSW does not wait).
+    e.address = operation == TX87Operation::Fld ? ProbeWaitAddress(width, operation) : op;
     e.instruction = ProbeLoadAddress(width, operation);
     e.data = probe.operand;
     return e;
@@ -201,9 +205,9 @@ void RunUnmaskedGroup(TUnitGroup& group, bool sse, std::array<std::uint64_t, Uni
       else if (signal.code != e.code)
         note(TUnitKind::UnmaskedSignal, "SIGFPE with " + CodeName(signal.code) + ", expected " + CodeName(e.code));
       else if (signal.address != e.address)
-        note(TUnitKind::UnmaskedSignal, e.address == ProbeOperationAddress(group.width, group.operation)
-                                            ? "SIGFPE elsewhere than at the operation after the load"
-                                            : "SIGFPE elsewhere than at the FWAIT after the operation");
+        note(TUnitKind::UnmaskedSignal, e.address == ProbeWaitAddress(group.width, group.operation)
+                                            ? "SIGFPE elsewhere than at the FWAIT after the instruction"
+                                            : "SIGFPE elsewhere than at the operation after the load");
       const struct {
         std::uint16_t bit;
         TUnitKind missing;

@@ -247,7 +247,7 @@ std::string UnitReportJUnit(const TUnitReport& report) {
   return JUnitXml(suites);
 }
 
-std::string UnitReportTap(const TUnitReport& report) {
+std::string UnitReportTap(const TUnitReport& report, const std::vector<std::string>& more) {
   std::vector<std::string> points;
   for (const TUnitGroup& g : report.groups)
     for (const TUnitControlResult& control : g.controls) {
@@ -278,6 +278,7 @@ std::string UnitReportTap(const TUnitReport& report) {
                              " " + f.kind + ") no longer occurs";
     points.push_back("not ok %N - " + name + (report.settings.failOnFixed ? "" : " # TODO fixed"));
   }
+  points.insert(points.end(), more.begin(), more.end());
   std::string out = "TAP version 13\n1.." + std::to_string(points.size()) + "\n";
   for (std::size_t i = 0; i < points.size(); ++i) {
     std::string& point = points[i];

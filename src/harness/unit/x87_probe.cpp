@@ -10,7 +10,7 @@ extern "C" {
   extern const char X87Probe##width##Fist16##label[], X87Probe##width##Fist32##label[],                        \
       X87Probe##width##Fistp16##label[], X87Probe##width##Fistp32##label[], X87Probe##width##Fistp64##label[],  \
       X87Probe##width##Fisttp16##label[], X87Probe##width##Fisttp32##label[], X87Probe##width##Fisttp64##label[], \
-      X87Probe##width##Frndint##label[];
+      X87Probe##width##Frndint##label[], X87Probe##width##Fld##label[];
 #define ROUNDBENCH_PROBES(width)                                                                         \
   void X87Probe##width##Fist16(TX87Probe*);                                                             \
   void X87Probe##width##Fist32(TX87Probe*);                                                             \
@@ -21,6 +21,7 @@ extern "C" {
   void X87Probe##width##Fisttp32(TX87Probe*);                                                           \
   void X87Probe##width##Fisttp64(TX87Probe*);                                                           \
   void X87Probe##width##Frndint(TX87Probe*);                                                            \
+  void X87Probe##width##Fld(TX87Probe*);                                                                \
   ROUNDBENCH_PROBE_LABELS(width, Wait)                                                                   \
   ROUNDBENCH_PROBE_LABELS(width, Load)                                                                   \
   ROUNDBENCH_PROBE_LABELS(width, Op)
@@ -38,6 +39,9 @@ ROUNDBENCH_EMPTY_PROBE(Fisttp16)
 ROUNDBENCH_EMPTY_PROBE(Fisttp32)
 ROUNDBENCH_EMPTY_PROBE(Fisttp64)
 ROUNDBENCH_EMPTY_PROBE(Frndint)
+void X87ProbeFullSingle(TX87Probe*);
+void X87ProbeFullDouble(TX87Probe*);
+void X87ProbeFullExtended(TX87Probe*);
 ROUNDBENCH_PROBES(Double)
 ROUNDBENCH_PROBES(Extended)
 
@@ -50,7 +54,8 @@ ROUNDBENCH_PROBES(Extended)
   void X87Batch##width##Fisttp16(TX87Batch*);                                                           \
   void X87Batch##width##Fisttp32(TX87Batch*);                                                           \
   void X87Batch##width##Fisttp64(TX87Batch*);                                                           \
-  void X87Batch##width##Frndint(TX87Batch*);
+  void X87Batch##width##Frndint(TX87Batch*);                                                            \
+  void X87Batch##width##Fld(TX87Batch*);
 ROUNDBENCH_BATCHES(Single)
 ROUNDBENCH_BATCHES(Double)
 ROUNDBENCH_BATCHES(Extended)
@@ -75,9 +80,10 @@ struct TProbeEntry {
    {X87Probe##width##Fisttp16, X87Probe##width##Fisttp16Wait, X87Probe##width##Fisttp16Load, X87Probe##width##Fisttp16Op},                                           \
    {X87Probe##width##Fisttp32, X87Probe##width##Fisttp32Wait, X87Probe##width##Fisttp32Load, X87Probe##width##Fisttp32Op},                                           \
    {X87Probe##width##Fisttp64, X87Probe##width##Fisttp64Wait, X87Probe##width##Fisttp64Load, X87Probe##width##Fisttp64Op},                                           \
-   {X87Probe##width##Frndint, X87Probe##width##FrndintWait, X87Probe##width##FrndintLoad, X87Probe##width##FrndintOp}}
+   {X87Probe##width##Frndint, X87Probe##width##FrndintWait, X87Probe##width##FrndintLoad, X87Probe##width##FrndintOp}, \
+   {X87Probe##width##Fld, X87Probe##width##FldWait, X87Probe##width##FldLoad, X87Probe##width##FldOp}}
 
-const TProbeEntry Probes[3][9] = {ROUNDBENCH_PROBE_ROW(Extended), ROUNDBENCH_PROBE_ROW(Double),
+const TProbeEntry Probes[3][AllX87Operations.size()] = {ROUNDBENCH_PROBE_ROW(Extended), ROUNDBENCH_PROBE_ROW(Double),
                                   ROUNDBENCH_PROBE_ROW(Single)};
 
 #define ROUNDBENCH_EMPTY_ENTRY(operation) \
@@ -91,9 +97,10 @@ const TProbeEntry EmptyProbes[9] = {ROUNDBENCH_EMPTY_ENTRY(Fist16),   ROUNDBENCH
 #define ROUNDBENCH_BATCH_ROW(width)                                                                          \
   {X87Batch##width##Fist16,   X87Batch##width##Fist32,   X87Batch##width##Fistp16,                            \
    X87Batch##width##Fistp32,  X87Batch##width##Fistp64,  X87Batch##width##Fisttp16,                           \
-   X87Batch##width##Fisttp32, X87Batch##width##Fisttp64, X87Batch##width##Frndint}
+   X87Batch##width##Fisttp32, X87Batch##width##Fisttp64, X87Batch##width##Frndint,                           \
+   X87Batch##width##Fld}
 
-const TX87BatchFunction Batches[3][9] = {ROUNDBENCH_BATCH_ROW(Extended), ROUNDBENCH_BATCH_ROW(Double),
+const TX87BatchFunction Batches[3][AllX87Operations.size()] = {ROUNDBENCH_BATCH_ROW(Extended), ROUNDBENCH_BATCH_ROW(Double),
                                          ROUNDBENCH_BATCH_ROW(Single)};
 
 std::size_t RowOf(TSweepWidth width) {
@@ -126,4 +133,10 @@ const void* EmptyProbeWaitAddress(TX87Operation operation) {
 }
 const void* EmptyProbeOperationAddress(TX87Operation operation) {
   return EmptyProbes[static_cast<std::size_t>(operation)].operation;
+}
+
+TX87ProbeFunction FullProbeFunction(TSweepWidth width) {
+  return width == TSweepWidth::Extended ? X87ProbeFullExtended
+         : width == TSweepWidth::Double ? X87ProbeFullDouble
+                                        : X87ProbeFullSingle;
 }

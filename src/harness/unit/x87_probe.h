@@ -1,6 +1,6 @@
 // One x87 operation run in a known unit state and read back whole (assembly in x87_probe.S), for
 // the unit check: FLD of the operand, then one of FIST m16/m32, FISTP m16/m32/m64, FISTTP
-// m16/m32/m64 or FRNDINT, under a given control word, with MXCSR set as given, optionally with
+// m16/m32/m64, FRNDINT or nothing (the load alone), under a given control word, with MXCSR set as given, optionally with
 // exception flags left set from before, the destination surrounded by guard bytes; then the
 // status word, MXCSR and the whole x87 state (FNSAVE) are taken.
 #pragma once
@@ -97,6 +97,10 @@ static_assert(offsetof(TX87Batch, operands) == 8 && offsetof(TX87Batch, slots) =
 TX87ProbeFunction EmptyProbeFunction(TX87Operation operation);
 const void* EmptyProbeWaitAddress(TX87Operation operation);
 const void* EmptyProbeOperationAddress(TX87Operation operation);
+
+// The probe of the load (FLD of the width) onto a full stack: the sentinels and six zeros below
+// it (TOP 0), so that it overflows; read back as a probe is.
+TX87ProbeFunction FullProbeFunction(TSweepWidth width);
 
 using TX87BatchFunction = void (*)(TX87Batch*);
 TX87BatchFunction BatchFunction(TSweepWidth width, TX87Operation operation);

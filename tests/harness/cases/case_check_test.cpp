@@ -52,6 +52,26 @@ TEST(CheckCases, FirstDisagreementIsTheLowestCaseOverAllThreads) {
   EXPECT_TRUE(many.UnitAgreed());
 }
 
+// Random cases stopped on many threads, at about one case in 8192: every run stops at the same
+// lowest case, with every case before it checked and none after it, as one thread in order would.
+TEST(CheckCases, AStoppedRunCountsTheCasesBeforeItsFirstStop) {
+  const TCaseSource source = RandomCases(TSweepWidth::Double, 7, 1000, 3000000);
+  TCaseCheckOptions options{pcExtended, rmNearest, false, 1};
+  options.checkUnit = true;
+  const TCaseCheckResult one = CheckCases(LeavesValueAtMarkDouble, source, options);
+  ASSERT_TRUE(one.unitChange);
+  EXPECT_EQ(one.checked, one.unitChange->index - 1000);
+  EXPECT_GT(one.checked, CaseBlockCases) << "the first stop is beyond the first block";
+  options.threads = 15;
+  for (int run = 0; run < 5; ++run) {
+    const TCaseCheckResult many = CheckCases(LeavesValueAtMarkDouble, source, options);
+    ASSERT_TRUE(many.unitChange);
+    EXPECT_EQ(many.unitChange->index, one.unitChange->index);
+    EXPECT_EQ(many.checked, one.checked);
+    EXPECT_EQ(many.disagreements, 0u);
+  }
+}
+
 // Against outcomes taken elsewhere: the one changed outcome is the one disagreement, and the
 // precision flag counts only when asked for.
 TEST(CheckCases, ExpectedOutcomesInsteadOfTheReference) {
