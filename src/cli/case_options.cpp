@@ -2,19 +2,17 @@
 
 #include <CLI/CLI.hpp>
 
-#include <algorithm>
 #include <iostream>
 #include <memory>
 
 #include "cli/case_report.h"
+#include "cli/declared_files.h"
 #include "cli/junit_output.h"
 #include "cli/number_option.h"
 #include "cli/progress_line.h"
 #include "cli/shard_option.h"
-#include "core/width.h"
 #include "harness/cases/case_junit.h"
 #include "harness/cases/case_run.h"
-#include "harness/cases/testfloat_names.h"
 #include "harness/report/output_file.h"
 
 const std::string_view CaseOutputHelp = R"(  --cases and --cases-file print, per candidate and control word, the report line and one
@@ -59,14 +57,13 @@ void AddCaseOptions(CLI::App& validate, TCaseOptions& options, const TCaseOption
   auto* seed = RequireNumberIn<std::uint64_t>(
                    validate.add_option("--seed", options.seed, "With --cases random: the seed that makes the cases (default 1)"), 0, UINT64_MAX)
                    ->type_name("S");
-  auto* file = validate
-                   .add_option("--cases-file", options.casesFile,
+  auto* file = ReadsFile(validate.add_option("--cases-file", options.casesFile,
                                "Check the candidates against the cases and results of FILE\n"
                                "('-': standard input) instead of against the live reference:\n"
                                "a file --write wrote, under its rounding, or the raw lines of\n"
                                "TestFloat's testfloat_gen, under --rounding. Read as it is\n"
                                "checked, in constant memory. Default LABELs: the candidates of\n"
-                               "the widths the file holds")
+                               "the widths the file holds"))
                    ->type_name("FILE");
   auto* flags = validate
                     .add_option("--flags", options.flags,
@@ -74,13 +71,12 @@ void AddCaseOptions(CLI::App& validate, TCaseOptions& options, const TCaseOption
                                 "that is the precision (inexact) flag too")
                     ->check(CLI::IsMember({"invalid", "all"}))
                     ->type_name("invalid|all");
-  auto* write = validate
-                    .add_option("--write", options.write,
+  auto* write = WritesFile(validate.add_option("--write", options.write,
                                 "With --cases: also write the cases with the model's results\n"
                                 "to FILE ('-': standard output, the report then on standard\n"
                                 "error), put in place only when it is written whole: a head\n"
                                 "'# rounding NAME' (and '# function NAME' for one width), then\n"
-                                "'operand result flags' in hex")
+                                "'operand result flags' in hex"), true)
                     ->type_name("FILE");
   auto* writeFormat = validate
                           .add_option("--write-format", options.writeFormat,
@@ -97,6 +93,14 @@ void AddCaseOptions(CLI::App& validate, TCaseOptions& options, const TCaseOption
                   "_MIN, _COUNT, _STEP); indexed/N: K from a Kubernetes Indexed Job's\n"
                   "pod (JOB_COMPLETION_INDEX + 1)")
       ->type_name("K/N|slurm|indexed/N");
+  auto* listed = RequireNumberIn(validate.add_option("--max-disagreements", options.maxDisagreements,
+                                                     "The disagreements listed per candidate and control word, the\n"
+                                                     "first ones in case (or line) order, each as the first is\n"
+                                                     "printed (default 20, as TestFloat's verifier stops after 20;\n"
+                                                     "0: all); --json lists them as firstDisagreements"),
+                                 std::uint64_t{0}, ~std::uint64_t{0})
+                     ->type_name("N");
+  listed->excludes(links.exhaustive);
   count->needs(cases);
   seed->needs(cases);
   // Given with --cases edges, they would be ignored: RunCaseValidation refuses them.
@@ -109,6 +113,7 @@ void AddCaseOptions(CLI::App& validate, TCaseOptions& options, const TCaseOption
   for (CLI::Option* option : {cases, file}) {
     option->excludes(links.verbose);
     option->excludes(links.exhaustive);
+    option->excludes(links.sweepsOnly);
   }
   write->excludes(links.matrix);
   file->excludes(links.matrix);
@@ -121,43 +126,17 @@ void TCaseOptions::RefuseWithoutCases() const {
 
 namespace {
 
-// Opens --cases-file, takes its rounding for every control word and its widths for the
-// candidates (all those of its widths when none is named).
-std::unique_ptr<TCaseFileInput> OpenCaseFile(const std::vector<std::string>& labels, const TCaseOptions& options,
-                                             bool roundingGiven, TCaseRunRequest& request) {
-  const bool isolated = AnyIsolated(request.candidates);
-  // Read more than once: a pass per candidate and control word, each of a loaded routine in a
-  // child process, and one to learn the file's widths when no candidate is named.
-  const bool severalPasses = labels.empty() || isolated || request.candidates.size() * request.controls.size() > 1;
-  auto input = std::make_unique<TCaseFileInput>(options.casesFile, severalPasses);
-  const TCaseFileHead& head = input->Head();
-  const std::string& name = input->Name();
-  request.settings.file = name;
-  const std::string given = request.controls.front().rounding;
-  if (!head.rounding && !roundingGiven)
-    throw TUsageError(name + " has no '# rounding' line (as a file of testfloat_gen): name its rounding with "
+// The file's rounding for every control word: its head's, which --rounding must agree with, or
+// --rounding's for a file that names none (as testfloat_gen's).
+void TakeCaseFileRounding(const TCaseFileInput& input, bool roundingGiven, std::vector<TControlChoice>& controls) {
+  const std::optional<std::string>& rounding = input.Head().rounding;
+  const std::string given = controls.front().rounding;
+  if (!rounding && !roundingGiven)
+    throw TUsageError(input.Name() + " has no '# rounding' line (as a file of testfloat_gen): name its rounding with "
                       "--rounding nearest|down|up|truncate (TestFloat's near_even, min, max, minMag)");
-  if (head.rounding && roundingGiven && given != *head.rounding)
-    throw TUsageError(name + " holds results for rounding " + *head.rounding + ", not " + given);
-  for (TControlChoice& control : request.controls) control.rounding = head.rounding.value_or(given);
-
-  std::optional<TCaseCounts> counts;
-  if (head.width) {
-    counts = TCaseCounts{};
-    (*counts)[static_cast<std::size_t>(*head.width)] = 1;
-  } else if (labels.empty()) {
-    counts = SurveyCaseFile(*input);
-  }
-  if (labels.empty()) {
-    std::erase_if(request.candidates, [&](const TRoutine& c) { return (*counts)[static_cast<std::size_t>(c.Width())] == 0; });
-    if (request.candidates.empty()) throw TUsageError(name + " holds no cases of the widths of the candidates to check");
-  } else if (head.width) {
-    for (const TRoutine& c : request.candidates)
-      if (c.Width() != *head.width)
-        throw TUsageError(name + " holds " + std::string(TestFloatFunctionName(*head.width)) + " cases (its '# function' line): " +
-                          c.label + " is a " + std::string(RoundWidthName(c.Width())) + " candidate");
-  }
-  return input;
+  if (rounding && roundingGiven && given != *rounding)
+    throw TUsageError(input.Name() + " holds results for rounding " + *rounding + ", not " + given);
+  for (TControlChoice& control : controls) control.rounding = rounding.value_or(given);
 }
 
 }  // namespace
@@ -169,6 +148,7 @@ int RunCaseValidation(const std::vector<std::string>& labels, const TCandidateSe
   TCaseRunSettings& s = request.settings;
   s.cases = options.casesFile.empty() ? options.cases : "file";
   s.flagsAll = options.flags == "all";
+  s.maxDisagreements = options.maxDisagreements;
   if (!options.shard.empty()) {
     if (s.cases != "random") throw TUsageError("--shard divides a random or an exhaustive run");
     s.shard = ParseShardOption(options.shard);
@@ -181,6 +161,7 @@ int RunCaseValidation(const std::vector<std::string>& labels, const TCandidateSe
                       " chooses random cases: it takes --cases random, not --cases " + options.cases);
   }
   request.candidates = ResolveLabels(labels, candidates.All(), candidates.defaults);
+  request.threads = options.threads;
   if (request.candidates.empty()) throw TUsageError("no candidate to check");
   request.controls = controls;
   request.matrix = matrix;
@@ -194,11 +175,12 @@ int RunCaseValidation(const std::vector<std::string>& labels, const TCandidateSe
   }
   std::unique_ptr<TCaseFileInput> input;
   if (s.cases == "file") {
-    input = OpenCaseFile(labels, options, roundingGiven, request);
-    request.caseFile = input.get();
+    input = OpenCaseFileFor(options.casesFile, request, !labels.empty());
+    TakeCaseFileRounding(*input, roundingGiven, request.controls);
+    SelectCaseFileCandidates(*input, request, !labels.empty());
   }
   TProgressLine progress;
-  const TCaseRunReport report = RunCases(request, progress.Report());
+  const TCaseRunReport report = WithShardOption(options.shard, [&] { return RunCases(request, progress.Report()); });
   progress.Clear();
   WriteJUnit(junit, {CaseRunJUnit(report)});
   // With the case lines on standard output, the report goes to standard error.

@@ -9,6 +9,7 @@
 
 #include "cli/cli_candidates.h"
 #include "core/control_settings.h"
+#include "harness/cases/case_check.h"
 
 namespace CLI {
 class App;
@@ -25,6 +26,8 @@ struct TCaseOptions {
   std::string casesFile;
   std::string shard;  // "K/N"; also taken by --exhaustive
   bool countGiven = false, seedGiven = false;  // --count, --seed on the command line
+  unsigned threads = 0;                        // --threads; 0: one per CPU the job was given
+  std::uint64_t maxDisagreements = DefaultListedDisagreements;  // --max-disagreements; 0: all
 
   bool Active() const { return !cases.empty() || !casesFile.empty(); }
   // An option of the case runs given to a run of another kind, which would ignore it.
@@ -35,6 +38,7 @@ struct TCaseOptionLinks {
   CLI::Option* matrix;
   CLI::Option* verbose;
   CLI::Option* exhaustive;
+  CLI::Option* sweepsOnly;
 };
 
 // Adds the options to validate, with what excludes what.

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "cli/commands.h"
+#include "cli/declared_files.h"
 #include "core/errors.h"
 #include "harness/cases/testfloat_names.h"
 #include "harness/report/output_file.h"
@@ -37,18 +38,22 @@ CLI::Option* AddCpuOption(CLI::App& command, std::optional<int>& cpu, const std:
   return RequireNumberIn(command.add_option("--cpu", cpu, description), 0, CPU_SETSIZE - 1)->type_name("N");
 }
 
+void AddQuietFlag(CLI::App& command, bool& quiet) {
+  command.add_flag("--quiet", quiet, "Print no warnings on stderr (the JSON and the page keep them)");
+}
+
 void AddJsonFlag(CLI::App& command, bool& json) {
   command.add_flag("--json", json, "Print one JSON document with the same content instead of\nthe lines");
 }
 
 std::pair<CLI::Option*, CLI::Option*> AddReportOptions(CLI::App& command, TReportFiles& files) {
-  auto* html = command.add_option("--html", files.html,
+  auto* html = WritesFile(command.add_option("--html", files.html,
                                   "Write one self-contained HTML page: box plots of the ratios to\n"
                                   "each width's baseline with the ranking's marks, then of the costs,\n"
                                   "the machine record and the results (checked before the run,\n"
-                                  "written whole)")
+                                  "written whole)"))
                    ->type_name("FILE");
-  auto* svg = command.add_option("--svg", files.svg, "Write the box plots alone as an SVG picture (checked before\nthe run, written whole)")->type_name("FILE");
+  auto* svg = WritesFile(command.add_option("--svg", files.svg, "Write the box plots alone as an SVG picture (checked before\nthe run, written whole)"))->type_name("FILE");
   return {html, svg};
 }
 

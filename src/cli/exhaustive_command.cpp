@@ -80,6 +80,7 @@ int RunExhaustiveValidation(const std::vector<std::string>& labels, const TCandi
                         std::string(RoundWidthName(candidate.Width())));
   if (request.candidates.empty()) throw TUsageError("--exhaustive: no Single candidate to check");
   request.stride = options.stride;
+  request.threads = options.threads;
   if (shard.empty()) return PrintExhaustiveRun(request, json, junit);
   request.shard = ParseShardOption(shard);
   return WithShardOption(shard, [&] { return PrintExhaustiveRun(request, json, junit); });

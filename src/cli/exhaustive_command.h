@@ -18,6 +18,7 @@ class Option;
 struct TExhaustiveOptions {
   bool exhaustive = false;
   std::uint64_t stride = 1;
+  unsigned threads = 0;  // --threads; 0: one per CPU the job was given
 };
 
 // --exhaustive and --stride N on the validate command. --exhaustive excludes each of `excluded`

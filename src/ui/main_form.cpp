@@ -1,5 +1,7 @@
 #include "ui/main_form.h"
 
+#include <QApplication>
+#include <QCursor>
 #include <QEvent>
 #include <QFontDatabase>
 #include <QFrame>
@@ -9,6 +11,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QStyle>
 #include <QToolButton>
 #include <QToolTip>
 #include <QVBoxLayout>
@@ -63,9 +66,16 @@ QLabel* MakeLabel(QWidget* parent, const char* name, const char* text, int left,
   return label;
 }
 
+// A button keeps its place and size unless its text would not fit within its bevel in the
+// window's font (the sizes are those of the classic font): then it grows to the right until it
+// does, by the few pixels a wider font needs.
 QPushButton* MakeButton(QWidget* parent, const char* name, const char* text, int left, int top,
                         int width, int height) {
-  return Place(new QPushButton(QLatin1String(text), parent), name, left, top, width, height);
+  auto* button = Place(new QPushButton(QLatin1String(text), parent), name, left, top, width, height);
+  const int frame = button->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, button);
+  const int needed = button->fontMetrics().size(Qt::TextShowMnemonic, button->text()).width() + 2 * frame;
+  if (needed > width) button->resize(needed, height);
+  return button;
 }
 
 // The fields and the report pane: tooltip colours, and the focus only by a click.
@@ -115,6 +125,7 @@ TMainForm::TMainForm(QWidget* parent) : QWidget(parent) {
   setFont(WorkbenchFont());
   CreateControls();
   SetTabOrder();
+  SetToolTips();
   ConnectCommands();
 
   resize(ClientWidth, ClientHeight);
@@ -217,6 +228,106 @@ void TMainForm::OnClicked(QAbstractButton* button, void (TMainForm::*handler)())
           [this, handler] { HandleEvent([this, handler] { (this->*handler)(); }); });
 }
 
+namespace {
+
+// The busy pointer over the application's windows for as long as it lives. Qt sends the change
+// to the display at once, so it shows although the command blocks the event loop meanwhile.
+class TBusyPointer {
+ public:
+  TBusyPointer() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+  ~TBusyPointer() { QApplication::restoreOverrideCursor(); }
+  TBusyPointer(const TBusyPointer&) = delete;
+  TBusyPointer& operator=(const TBusyPointer&) = delete;
+};
+
+}  // namespace
+
+void TMainForm::OnCommand(QAbstractButton* button, void (TMainForm::*handler)()) {
+  connect(button, &QAbstractButton::clicked, this, [this, handler] {
+    HandleEvent([this, handler] {
+      const TBusyPointer busy;
+      (this->*handler)();
+    });
+  });
+}
+
+void TMainForm::SetToolTips() {
+  const char* const x = "The value the probe rounds: decimal text, with your locale's decimal separator";
+  const char* const i = "The probe's integer result; after a benchmark, the run's check value I1 div I2";
+  const char* const report =
+      "One line per validation (Passed or Failed) or benchmark (the time in hundredths of a second); "
+      "save or print it with the buttons above";
+  const char* const error = "Green when the last single validation passed, red when it failed";
+  const char* const figure = "The last benchmark's time, in hundredths of a second";
+  const char* const validate = "Check the selected %1 candidate against the processor's own rounding";
+  const char* const benchmark = "Time the selected %1 candidate, in hundredths of a second";
+  const char* const reference = "Time the reference rounding (RTL: the processor's own FISTP) on %1 values";
+  const struct {
+    QWidget* control;
+    const char* text;
+    const char* width = "";  // for %1
+  } tips[] = {
+      {Label1, x},
+      {XEdit, x},
+      {Label2, i},
+      {IEdit, i},
+      {DevelopButton,
+       "Round X to a 64-bit integer with the selected Extended candidate, under the precision and "
+       "rounding chosen, and show it in I"},
+      {Set8087PrecisionRadioGroup,
+       "The x87 precision control every run uses: 24, 53 or 64 significand bits for the results of "
+       "arithmetic (the integer stores themselves ignore it)"},
+      {Set8087PrecisionRadioGroup->Button(0), "24-bit significand"},
+      {Set8087PrecisionRadioGroup->Button(1), "53-bit significand"},
+      {Set8087PrecisionRadioGroup->Button(2), "64-bit significand"},
+      {SetRoundModeRadioGroup, "The x87 rounding control every conversion and run uses"},
+      {SetRoundModeRadioGroup->Button(0), "Round to the nearest integer, a tie to the even one"},
+      {SetRoundModeRadioGroup->Button(1), "Round down, toward -infinity"},
+      {SetRoundModeRadioGroup->Button(2), "Round up, toward +infinity"},
+      {SetRoundModeRadioGroup->Button(3), "Round toward zero (truncate)"},
+      {FunctionExtendedSelectionRadioGroup,
+       "The Extended (80-bit) candidate that Develop, Validate Extended and Benchmark Extended run"},
+      {FunctionDoubleSelectionRadioGroup, "The Double (64-bit) candidate that Validate Double and Benchmark Double run"},
+      {FunctionSingleSelectionRadioGroup, "The Single (32-bit) candidate that Validate Single and Benchmark Single run"},
+      {Label3, report},
+      {ReportRichEdit, report},
+      {Label5, error},
+      {ErrorEdit, error},
+      {Label4, figure},
+      {BenchEdit, figure},
+      {ClearButton, "Empty the report"},
+      {ValidateExtendedButton, validate, "Extended"},
+      {ValidateDoubleButton, validate, "Double"},
+      {ValidateSingleButton, validate, "Single"},
+      {ValidateAllButton, "Check all seven candidates, one report line each"},
+      {BenchmarkExtendedButton, benchmark, "Extended"},
+      {BenchmarkDoubleButton, benchmark, "Double"},
+      {BenchmarkSingleButton, benchmark, "Single"},
+      {BenchExtendedRTLButton, reference, "Extended"},
+      {BenchDoubleRTLButton, reference, "Double"},
+      {BenchSingleRTLButton, reference, "Single"},
+      {BenchmarkAllButton, "Time the three references, then every candidate of every list, ten report lines"},
+      {CloseBitBtn, "Close the workbench"},
+      {SaveReportSpeedButton, "Save the report as a text file"},
+      {PrintSpeedButton, "Print the report"},
+  };
+  for (const auto& tip : tips) {
+    const QString text = QString::fromUtf8(tip.text);
+    tip.control->setToolTip(*tip.width ? text.arg(QLatin1String(tip.width)) : text);
+  }
+  // Each candidate is the same FLD and FISTP; they differ in how they address memory.
+  for (TRadioGroup* list :
+       {FunctionExtendedSelectionRadioGroup, FunctionDoubleSelectionRadioGroup, FunctionSingleSelectionRadioGroup}) {
+    for (int index = 0; index < list->Count(); ++index) {
+      const QString label = list->ItemText(index);
+      list->Button(index)->setToolTip(QLatin1String(
+          label.endsWith(QLatin1String("Tern4"))  ? "Argument and result addressed from the stack pointer"
+          : label.endsWith(QLatin1String("Ibis")) ? "Argument and result addressed through a register"
+                                                  : "Argument addressed from the frame pointer, result from the stack pointer"));
+    }
+  }
+}
+
 // The one place where the window's events meet their handlers.
 void TMainForm::ConnectCommands() {
   Set8087PrecisionRadioGroup->SetOnClick([this] { Set8087PrecisionRadioGroupClick(); });
@@ -229,19 +340,19 @@ void TMainForm::ConnectCommands() {
   connect(CloseBitBtn, &QPushButton::clicked, this, &QWidget::close);
 
   // Validation commands (main_form_validation.cpp).
-  OnClicked(ValidateExtendedButton, &TMainForm::ValidateExtendedButtonClick);
-  OnClicked(ValidateDoubleButton, &TMainForm::ValidateDoubleButtonClick);
-  OnClicked(ValidateSingleButton, &TMainForm::ValidateSingleButtonClick);
-  OnClicked(ValidateAllButton, &TMainForm::ValidateAllButtonClick);
+  OnCommand(ValidateExtendedButton, &TMainForm::ValidateExtendedButtonClick);
+  OnCommand(ValidateDoubleButton, &TMainForm::ValidateDoubleButtonClick);
+  OnCommand(ValidateSingleButton, &TMainForm::ValidateSingleButtonClick);
+  OnCommand(ValidateAllButton, &TMainForm::ValidateAllButtonClick);
 
   // Benchmark commands (main_form_benchmark.cpp).
-  OnClicked(BenchmarkExtendedButton, &TMainForm::BenchmarkExtendedButtonClick);
-  OnClicked(BenchmarkDoubleButton, &TMainForm::BenchmarkDoubleButtonClick);
-  OnClicked(BenchmarkSingleButton, &TMainForm::BenchmarkSingleButtonClick);
-  OnClicked(BenchExtendedRTLButton, &TMainForm::BenchExtendedRTLButtonClick);
-  OnClicked(BenchDoubleRTLButton, &TMainForm::BenchDoubleRTLButtonClick);
-  OnClicked(BenchSingleRTLButton, &TMainForm::BenchSingleRTLButtonClick);
-  OnClicked(BenchmarkAllButton, &TMainForm::BenchmarkAllButtonClick);
+  OnCommand(BenchmarkExtendedButton, &TMainForm::BenchmarkExtendedButtonClick);
+  OnCommand(BenchmarkDoubleButton, &TMainForm::BenchmarkDoubleButtonClick);
+  OnCommand(BenchmarkSingleButton, &TMainForm::BenchmarkSingleButtonClick);
+  OnCommand(BenchExtendedRTLButton, &TMainForm::BenchExtendedRTLButtonClick);
+  OnCommand(BenchDoubleRTLButton, &TMainForm::BenchDoubleRTLButtonClick);
+  OnCommand(BenchSingleRTLButton, &TMainForm::BenchSingleRTLButtonClick);
+  OnCommand(BenchmarkAllButton, &TMainForm::BenchmarkAllButtonClick);
 
   // Report export (report_export.cpp).
   OnClicked(SaveReportSpeedButton, &TMainForm::SaveReportSpeedButtonClick);

@@ -36,6 +36,21 @@ if a[0]["firstDisagreement"] is None or a[0]["verdict"] != "Failed":
 PY
 }
 
+# threads_are N NAME PART.json...: every part's runs took N threads, the CPUs the task was given.
+threads_are() {
+  local want=$1 name=$2
+  shift 2
+  python3 - "$want" "$name" "$@" <<'PY' || failed=1
+import json, sys
+want, name = int(sys.argv[1]), sys.argv[2]
+for path in sys.argv[3:]:
+    threads = {r["threads"] for r in json.load(open(path))["results"]}
+    if threads != {want}:
+        print(f"FAIL: {name}: {path} ran on {sorted(threads)} threads, not the {want} CPUs it was given")
+        sys.exit(1)
+PY
+}
+
 if [[ $which == all || $which == parallel ]]; then
   mkdir "$work/parallel"
   SHARDS=3 RESULTS="$work/parallel" "$examples/gnu-parallel.sh" "${candidates[@]}" > "$work/parallel.txt"
@@ -57,13 +72,18 @@ assert job_fields["completionMode"] == "Indexed" and job_fields["completions"] =
 container = job_fields["template"]["spec"]["containers"][0]
 env = {e["name"]: e["value"] for e in container["env"]}
 assert env["SHARDS"] == str(job_fields["completions"]), "SHARDS is not the completions"
+resources = container["resources"]
+assert str(resources["requests"]["cpu"]) == str(resources["limits"]["cpu"]) == env["CPUS"], \
+    "the pod's CPU requests, limits and CPUS differ"
+assert '-j "$CPUS"' in container["args"][0], "the pod's threads are not its CPUS"
 assert container["command"] == ["/bin/sh", "-c"]
 print(container["args"][0])
 PY
   ) || fail "the Kubernetes manifest does not read as an Indexed Job"
   for index in 0 1 2; do
-    JOB_COMPLETION_INDEX=$index SHARDS=3 RESULTS="$work/kubernetes" /bin/sh -c "$command ${candidates[*]}"
+    JOB_COMPLETION_INDEX=$index SHARDS=3 CPUS=2 RESULTS="$work/kubernetes" /bin/sh -c "$command ${candidates[*]}"
   done
+  threads_are 2 kubernetes-indexed-job.yaml "$work"/kubernetes/part-*.json
   roundbench-cli merge --json "$work"/kubernetes/part-*.json > "$work/kubernetes.json"
   same_as_whole kubernetes-indexed-job.yaml "$work/kubernetes.json"
 fi
@@ -133,10 +153,14 @@ CONF
       fail "the one-node Slurm cluster did not come up: $(sinfo 2>&1 | tail -2); $(tail -3 "$s/slurmctld.log" "$s/slurmd.log" 2>&1)"
     else
       # Three tasks instead of the script's sixteen: --array on the command line wins over #SBATCH.
-      (cd "$s/parts" && RESULTS="$s/parts" timeout 120 sbatch --wait --array=1-3 --export=ALL \
+      # Two CPUs a task, over the script's four, so that a small machine runs the tasks too.
+      grep -q '^#SBATCH --cpus-per-task=' "$examples/slurm-array.sh" && grep -q -- '-j "${SLURM_CPUS_PER_TASK' "$examples/slurm-array.sh" ||
+        fail "slurm-array.sh: its tasks' threads are not their --cpus-per-task"
+      (cd "$s/parts" && RESULTS="$s/parts" timeout 120 sbatch --wait --array=1-3 --cpus-per-task=2 --export=ALL \
         "$examples/slurm-array.sh" "${candidates[@]}" > "$s/sbatch.txt" 2>&1)
       [ "$(ls "$s/parts"/part-*.json 2>/dev/null | wc -l)" = 3 ] ||
         fail "slurm-array.sh: not 3 parts: $(ls "$s/parts"); $(cat "$s/sbatch.txt"); $(cat "$s"/parts/*.log 2>/dev/null | tail -5)"
+      threads_are 2 slurm-array.sh "$s"/parts/part-*.json
       roundbench-cli merge --json "$s"/parts/part-*.json > "$work/slurm.json" && :
       same_as_whole slurm-array.sh "$work/slurm.json"
     fi

@@ -159,6 +159,23 @@ TEST_F(CliCaseFiles, WriteReplacesTheFileWholeOrNotAtAll) {
   EXPECT_EQ(Lines(Slurp(file)).size(), 12u);
 }
 
+// A write of case lines that fails says so in one line, with the file and the reason, whether it
+// fails as the lines stream out or at the last bytes, as the run goes or before it.
+TEST(CliCaseWrites, AFailedWriteNamesTheFileAndTheReason) {
+  const std::vector<std::vector<std::string>> runs = {
+      {"validate", "--cases", "random", "--count", "100000", "--write", "/dev/full", "RoundDoubleIbis"},
+      {"validate", "--cases", "edges", "--write", "/dev/full", "RoundSingleIbis"},
+      {"validate", "--cases", "edges", "--write", "/dev/full", "--load", Wrong + ":RoundSingleTruncating:single"},
+      {"validate", "--cases", "edges", "--write", "/dev/full", "RoundSingleIbis", "RoundDoubleIbis"},
+  };
+  for (const auto& run : runs) {
+    SCOPED_TRACE(run[2] + " " + run.back());
+    const TProcessResult result = Cli(run);
+    EXPECT_EQ(result.exitStatus, 2);
+    EXPECT_EQ(result.err, "roundbench-cli: cannot write /dev/full: No space left on device\n");
+  }
+}
+
 // Shards named by the environment of a Slurm array task or a Kubernetes Indexed Job's pod cover
 // the same cases as --shard K/N; a refusal names the option (the refusals themselves:
 // harness/shards/shards_test.cpp).
@@ -183,6 +200,17 @@ TEST(CliShards, FromTheEnvironmentOfABatchSystem) {
   EXPECT_EQ(part.exitStatus, 2);
   EXPECT_EQ(part.out, "");
   EXPECT_EQ(part.err, "roundbench-cli: --shard indexed/4: JOB_COMPLETION_INDEX=4 is not below the 4 completions given\n");
+  // A shard with no case would pass having checked nothing: refused, as exhaustive runs refuse one
+  // with no pattern.
+  const TProcessResult empty = Cli({"validate", "--cases", "random", "--count", "2", "--shard", "1/3", "RoundDoubleIbis"});
+  EXPECT_EQ(empty.exitStatus, 2);
+  EXPECT_EQ(empty.out, "");
+  EXPECT_EQ(empty.err, "roundbench-cli: --shard 1/3: more parts than cases\n");
+  const TProcessResult huge = Cli({"validate", "--cases", "random", "--shard", "slurm", "RoundDoubleIbis"},
+                                  {{"SLURM_ARRAY_TASK_ID=0", "SLURM_ARRAY_TASK_MIN=0",
+                                    "SLURM_ARRAY_TASK_COUNT=18446744073709551615"}});
+  EXPECT_EQ(huge.exitStatus, 2);
+  EXPECT_EQ(huge.err, "roundbench-cli: --shard slurm: more parts than cases\n");
   // The exhaustive run takes the same shards.
   const TProcessResult exhaustive = Cli({"validate", "--exhaustive", "--stride", "65537", "--shard", "99999999999999999999/3",
                                          "RoundSingleTern2"});

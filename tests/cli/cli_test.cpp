@@ -4,8 +4,12 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <ctime>
+#include <fstream>
+#include <iterator>
 #include <regex>
 #include <string>
 #include <vector>
@@ -66,17 +70,57 @@ TEST_F(CliValidate, NamedLabelsRunInTheOrderGivenRepeatsIncluded) {
                                                       "RoundSingleIbis\tPassed"}));
 }
 
-TEST_F(CliValidate, VerboseGivesTheValuesTestedByEachSweep) {
+TEST_F(CliValidate, VerboseGivesTheValuesTestedByEachSweepAndTheEdgeCases) {
   const TProcessResult run = Cli({"validate", "--verbose", "RoundExtendedTern2", "RoundDoubleIbis"});
   EXPECT_EQ(run.exitStatus, 0) << run.err;
   EXPECT_EQ(Lines(run.out), (std::vector<std::string>{
                                 "RoundExtendedTern2\tPassed",
                                 "  geometric sweep: 1865188 values tested, all agreed",
                                 "  integer sweep: 10000000 values tested, all agreed",
+                                "  edges: 1970 cases checked, all agreed",
                                 "RoundDoubleIbis\tPassed",
                                 "  geometric sweep: 1865188 values tested, all agreed",
                                 "  integer sweep: 10000000 values tested, all agreed",
+                                "  edges: 1642 cases checked, all agreed",
                             }));
+  // The window's command exactly: the sweeps alone.
+  const TProcessResult sweeps = Cli({"validate", "--verbose", "--sweeps-only", "RoundDoubleIbis"});
+  EXPECT_EQ(sweeps.exitStatus, 0) << sweeps.err;
+  EXPECT_EQ(Lines(sweeps.out), (std::vector<std::string>{
+                                   "RoundDoubleIbis\tPassed",
+                                   "  geometric sweep: 1865188 values tested, all agreed",
+                                   "  integer sweep: 10000000 values tested, all agreed",
+                               }));
+}
+
+// Wrong only from 2^62 on, beyond every sweep value: the sweeps pass it, the edge cases do not,
+// and the line passes only when both do.
+TEST_F(CliValidate, ARoutineWrongAbove2To62FailsOnItsEdgeCases) {
+  const TProcessResult run = TestCli({"validate", "--verbose", "SaturatingDouble"});
+  EXPECT_EQ(run.exitStatus, 1) << run.err;
+  const auto lines = Lines(run.out);
+  ASSERT_EQ(lines.size(), 4u) << run.out;
+  EXPECT_EQ(lines[0], "SaturatingDouble\tFailed");
+  EXPECT_EQ(lines[1], "  geometric sweep: 1865188 values tested, all agreed");
+  EXPECT_EQ(lines[2], "  integer sweep: 10000000 values tested, all agreed");
+  EXPECT_TRUE(lines[3].starts_with("  edges: 1642 cases checked, ")) << lines[3];
+  EXPECT_NE(lines[3].find("(bits 0x43D0000000000000), reference 4611686018427387904 (invalid flag clear), candidate "
+                          "9223372036854775807"),
+            std::string::npos)
+      << lines[3];
+
+  const TProcessResult asJson = TestCli({"validate", "--json", "SaturatingDouble"});
+  EXPECT_EQ(asJson.exitStatus, 1) << asJson.err;
+  const json document = ParseJson(asJson);
+  EXPECT_EQ(document["passed"], false);
+  EXPECT_EQ(document["results"][0]["verdict"], "Failed");
+  EXPECT_EQ(document["results"][0]["geometric"]["passed"], true);
+  EXPECT_EQ(document["results"][0]["edges"]["checked"], 1642);
+  EXPECT_GT(document["results"][0]["edges"]["disagreements"].get<int>(), 0);
+
+  const TProcessResult sweeps = TestCli({"validate", "--sweeps-only", "SaturatingDouble"});
+  EXPECT_EQ(sweeps.exitStatus, 0) << sweeps.err;
+  EXPECT_EQ(sweeps.out, "SaturatingDouble\tPassed\n");
 }
 
 // Under precision Single the geometric count depends on the rounding mode.
@@ -112,10 +156,11 @@ TEST_P(CliValidateFailure, ReportsTheFirstDisagreement) {
   const TProcessResult run = TestCli({"validate", "--verbose", "--precision", c.precision, "--rounding", c.rounding, c.label});
   EXPECT_EQ(run.exitStatus, 1) << run.err;
   const auto lines = Lines(run.out);
-  ASSERT_EQ(lines.size(), 3u) << run.out;
+  ASSERT_EQ(lines.size(), 4u) << run.out;
   EXPECT_EQ(lines[0], ReportLine(c.label, "Failed"));
   EXPECT_TRUE(std::regex_match(lines[1], std::regex(c.detail))) << lines[1];
   EXPECT_EQ(lines[2], "  integer sweep: not run (the geometric sweep failed)");
+  EXPECT_TRUE(lines[3].starts_with("  edges: ")) << lines[3];
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -136,16 +181,16 @@ INSTANTIATE_TEST_SUITE_P(
                     R"(  geometric sweep: 1466798 values tested; first disagreement at value 1466798: )"
                     R"(0\.50003\d+ \(bits 0x3FE000[0-9A-F]{10}\), reference 1, candidate 0)"},
         FailureCase{"TruncatingExtended", "extended", "down",
-                    R"(  geometric sweep: 1 values tested; first disagreement at the negation of value 1: )"
+                    R"(  geometric sweep: 1 value tested; first disagreement at the negation of value 1: )"
                     R"(-1e-64 \(bits 0xBF2AA87FEA27A539E9A5\), reference -1, candidate 0)"},
         FailureCase{"TruncatingDouble", "extended", "up",
-                    R"(  geometric sweep: 1 values tested; first disagreement at value 1: )"
+                    R"(  geometric sweep: 1 value tested; first disagreement at value 1: )"
                     R"(1e-64 \(bits 0x32A50FFD44F4A73D\), reference 1, candidate 0)"},
         FailureCase{"TruncatingSingle", "extended", "up",
-                    R"(  geometric sweep: 1 values tested; first disagreement at value 1: )"
+                    R"(  geometric sweep: 1 value tested; first disagreement at value 1: )"
                     R"(1\.1754944e-38 \(bits 0x00800000\), reference 1, candidate 0)"},
         FailureCase{"NearestExtended", "extended", "down",
-                    R"(  geometric sweep: 1 values tested; first disagreement at the negation of value 1: )"
+                    R"(  geometric sweep: 1 value tested; first disagreement at the negation of value 1: )"
                     R"(-1e-64 \(bits 0xBF2AA87FEA27A539E9A5\), reference -1, candidate 0)"}),
     [](const auto& info) {
       return std::string(info.param.label) + "_" + info.param.precision + "_" + info.param.rounding;
@@ -338,17 +383,13 @@ class CliConvert : public X87Test, public ::testing::WithParamInterface<ConvertC
 std::vector<std::string> ConvertLines(const ConvertCase& c) {
   const std::string head = c.head;
   std::vector<std::string> lines{head};
-  const auto add = [&](std::string_view label) { lines.push_back(ReportLine(label, c.result)); };
-  if (head.starts_with("Extended")) {
-    for (const auto& candidate : ExtendedCandidates) add(candidate.label);
-    add("RoundExtendedRTL");
-  } else if (head.starts_with("Double")) {
-    for (const auto& candidate : DoubleCandidates) add(candidate.label);
-    add("RoundDoubleRTL");
-  } else {
-    for (const auto& candidate : SingleCandidates) add(candidate.label);
-    add("RoundSingleRTL");
-  }
+  const auto add = [&](const auto& candidates, std::string_view reference) {
+    for (const auto& candidate : candidates) lines.push_back(ReportLine(candidate.label, c.result));
+    lines.push_back(ReportLine(reference, c.result));
+  };
+  if (head.starts_with("Extended")) add(ExtendedCandidates, ReferenceExtendedLabel);
+  else if (head.starts_with("Double")) add(DoubleCandidates, ReferenceDoubleLabel);
+  else add(SingleCandidates, ReferenceSingleLabel);
   return lines;
 }
 
@@ -528,8 +569,65 @@ TEST(CliOutput, AnUnwritableStdoutIsAnError) {
   }
 }
 
-TEST(CliHelp, DescribesEveryCommandAndOption) {
+// --help is the summary a newcomer reads first: on one screen of a terminal (23 lines of 79
+// columns, the prompt below), every command of the whole text on a line of its own, and where to
+// read more.
+// -o FILE: the command's output goes to FILE, put in place whole once the command has ended,
+// whatever the verdict; a path that cannot be written is refused before any work, and a command
+// that ends in an error leaves the file as it was.
+TEST(CliOutput, TheOutputOptionWritesTheFileWhole) {
+  const std::string path = testing::TempDir() + "rb_output_" + std::to_string(getpid()) + ".txt";
+  const TProcessResult plain = Cli({"validate", "--cases", "edges", "RoundSingleTern2", "RoundDoubleIbis"});
+  ASSERT_EQ(plain.exitStatus, 0) << plain.err;
+
+  const TProcessResult written = Cli({"validate", "-o", path, "--cases", "edges", "RoundSingleTern2", "RoundDoubleIbis"});
+  EXPECT_EQ(written.exitStatus, 0) << written.err;
+  EXPECT_EQ(written.out, "");
+  std::ifstream file(path);
+  const std::string content{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  EXPECT_EQ(content, plain.out);
+
+  // A refusal after the options were read: no work, the old file kept.
+  const TProcessResult refused = Cli({"validate", "--output", path, "NoSuchLabel"});
+  EXPECT_EQ(refused.exitStatus, 2);
+  std::ifstream again(path);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(again), std::istreambuf_iterator<char>()), plain.out);
+  std::remove(path.c_str());
+
+  const TProcessResult unwritable = Cli({"convert", "-o", "/nonexistent-folder/out.txt", "2.5"});
+  EXPECT_EQ(unwritable.exitStatus, 2);
+  EXPECT_EQ(unwritable.out, "");
+  EXPECT_EQ(unwritable.err, "roundbench-cli: cannot write /nonexistent-folder/out.txt: No such file or directory\n");
+}
+
+TEST(CliHelp, TheSummaryFitsOneScreenAndNamesEveryCommand) {
+  const TProcessResult all = Cli({"--help-all"});
+  ASSERT_EQ(all.exitStatus, 0);
+  std::vector<std::string> commands;
+  const std::string after = all.out.substr(all.out.find("\nSubcommands:\n"));
+  const std::regex name("^([a-z][a-z0-9-]*)$", std::regex::multiline);
+  for (auto it = std::sregex_iterator(after.begin(), after.end(), name); it != std::sregex_iterator(); ++it)
+    commands.push_back((*it)[1]);
+  ASSERT_EQ(commands.size(), 7u) << all.out;
+
   const TProcessResult run = Cli({"--help"});
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(run.err, "");
+  const std::vector<std::string> lines = Lines(run.out);
+  EXPECT_LE(lines.size(), 23u) << run.out;
+  for (const std::string& line : lines) EXPECT_LE(line.size(), 79u) << line;
+  for (const std::string& command : commands) {
+    const auto listed = std::count_if(lines.begin(), lines.end(),
+                                      [&](const std::string& line) { return line.starts_with("  " + command + " "); });
+    EXPECT_EQ(listed, 1) << command << "\n" << run.out;
+  }
+  for (const char* more : {"COMMAND --help", "--help-all", "man roundbench-cli", "-o FILE", "-q"})
+    EXPECT_NE(run.out.find(more), std::string::npos) << more;
+  EXPECT_LT(run.out.size() * 10, all.out.size()) << "the summary is the whole text again";
+}
+
+TEST(CliHelp, DescribesEveryCommandAndOption) {
+  const TProcessResult run = Cli({"--help-all"});
   EXPECT_EQ(run.exitStatus, 0);
   EXPECT_EQ(run.err, "");
   for (const char* word : {"validate", "benchmark", "convert", "--precision", "--rounding", "--matrix",

@@ -14,6 +14,7 @@ int main(int argc, char** argv) {
       {"NearestSingle", NearestSingle, std::nullopt},
       {"PlainDouble", PlainDouble, std::nullopt},
       {"DelayedDouble", DelayedDouble, std::nullopt},
+      {"SaturatingDouble", SaturatingDouble, std::nullopt},
   });
   return RunRoundbenchCli(argc, argv, {&testCandidates});
 }

@@ -44,9 +44,11 @@ TEST(CliLoad, LoadedAndBuiltInLabelsMixInTheOrderGiven) {
                                 "RoundSingleIbis\tPassed",
                                 "  geometric sweep: 1264325 values tested, all agreed",
                                 "  integer sweep: 10000000 values tested, all agreed",
+                                "  edges: 946 cases checked, all agreed",
                                 "RoundSingleExample\tPassed",
                                 "  geometric sweep: 1264325 values tested, all agreed",
                                 "  integer sweep: 10000000 values tested, all agreed",
+                                "  edges: 946 cases checked, all agreed",
                             }));
 }
 
@@ -55,7 +57,7 @@ TEST(CliLoad, AWrongRoutineFailsWithItsFirstDisagreement) {
   const TProcessResult run = Cli({"validate", "--verbose", "--load", Load(Wrong, "RoundDoubleTruncating", "double")});
   EXPECT_EQ(run.exitStatus, 1) << run.err;
   const auto lines = Lines(run.out);
-  ASSERT_EQ(lines.size(), 3u) << run.out;
+  ASSERT_EQ(lines.size(), 4u) << run.out;
   EXPECT_EQ(lines[0], "RoundDoubleTruncating\tFailed");
   EXPECT_TRUE(lines[1].starts_with("  geometric sweep: 1466798 values tested; first disagreement at value 1466798: 0.5000"))
       << lines[1];
@@ -185,12 +187,33 @@ TEST(CliLoad, UnusableLoadsAreRefusedWithExitStatusTwo) {
       {{"validate", "--load", Load(Example, "RoundSingleExample", "single"), "--load",
         Load(Example, "RoundSingleExample", "single")},
        "--load " + Load(Example, "RoundSingleExample", "single") + ": the label 'RoundSingleExample' is taken already"},
+      // The fault named where it is, and a label that could fake a report line refused.
+      {{"validate", "--load", Example + ":RoundSingleExample:single:a:b"},
+       "'" + Example + ":RoundSingleExample:single:a:b': the LABEL 'a:b' after the width holds ':'"},
+      {{"validate", "--load", Example + ":RoundSingleExample:single:a\nFAKE\tPassed"},
+       "'" + Example + ":RoundSingleExample:single:a\\x0AFAKE\\x09Passed': the LABEL 'a\\x0AFAKE\\x09Passed' holds white space or a control character"},
   };
   for (const auto& c : cases) {
     const TProcessResult run = Cli(c.arguments);
     EXPECT_EQ(run.exitStatus, 2) << c.message;
     EXPECT_EQ(run.out, "") << c.message;
     EXPECT_EQ(run.err, "roundbench-cli: " + c.message + "\n");
+  }
+}
+
+// A loaded routine that the LABELs given leave out does not run: a warning says so, once per
+// routine; one that a LABEL (or --baseline) names gets none.
+TEST(CliLoad, ALoadedRoutineNoLabelNamesIsWarnedAbout) {
+  const std::string mine = Example + ":RoundSingleExample:single:mine";
+  const TProcessResult left = Cli({"validate", "--load", mine, "RoundSingleTern2"});
+  EXPECT_EQ(left.exitStatus, 0) << left.err;
+  EXPECT_EQ(left.err, "roundbench-cli: warning: --load " + mine + ": no LABEL names mine, so it does not run\n");
+  EXPECT_EQ(Lines(left.out).size(), 1u) << left.out;
+  for (const std::vector<std::string>& named :
+       {std::vector<std::string>{"validate", "--load", mine, "mine"}, std::vector<std::string>{"validate", "--load", mine}}) {
+    const TProcessResult run = Cli(named);
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_EQ(run.err, "");
   }
 }
 

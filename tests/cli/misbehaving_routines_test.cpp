@@ -152,6 +152,14 @@ TEST(CliMisbehavingRoutines, CaseRunsInJsonAndFromACaseFile) {
   EXPECT_EQ(lines[0], "RoundSingleExits\tFailed");
   EXPECT_EQ(lines[2], "RoundSingleTern2\tPassed");
   EXPECT_EQ(fromFile.err, "roundbench-cli: RoundSingleExits: the routine ended the process (status 3)\n");
+
+  // exit() while the case run's threads are still at work ends the process before the static
+  // destructors can crash under them: never "crashed", however the threads lie.
+  for (int run = 0; run < 6; ++run) {
+    const TProcessResult threaded =
+        Cli({"validate", "--cases", "random", "--count", "200000", "--load", Wrong + ":RoundSingleExits:single"});
+    EXPECT_EQ(threaded.err, "roundbench-cli: RoundSingleExits: the routine ended the process (status 3)\n") << run;
+  }
 }
 
 // A ranking with a loaded routine runs its trials in a child process, each loaded routine first
@@ -221,8 +229,9 @@ TEST(CliMisbehavingRoutines, AFaultOnSomeValuesOnlyIsNeverPassed) {
   EXPECT_EQ(verbose.exitStatus, 2);
   EXPECT_EQ(Lines(verbose.out), (std::vector<std::string>{
                                     "RoundExtendedLeavesValueWhenTiny\tFailed",
-                                    "  geometric sweep: 1 values tested; stopped at value 1 by a change of the x87 unit",
-                                    "  integer sweep: not run (the geometric sweep failed)"}));
+                                    "  geometric sweep: 1 value tested; stopped at value 1 by a change of the x87 unit",
+                                    "  integer sweep: not run (the geometric sweep failed)",
+                                    "  edges: not run (the sweeps stopped with an error)"}));
   EXPECT_EQ(verbose.err,
             "roundbench-cli: RoundExtendedLeavesValueWhenTiny: the routine left 1 value on the x87 register stack\n");
 

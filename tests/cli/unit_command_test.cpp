@@ -83,7 +83,7 @@ TEST(CliUnit, DisagreementsByKindWithReproducers) {
   TTemporaryFolder folder;
   std::ofstream(folder / "fistp-m16-double-nearest.txt")
       << "# operation FISTP m16\n# rounding nearest\n40E3880000000000 0000 00\n4008000000000000 0003 00\n";
-  const TProcessResult run = Cli({"unit", "--threads", "4", "--cases-dir", folder.Path().string()});
+  const TProcessResult run = Cli({"unit", "--threads", "4", "--cases-dir", folder.Dir().string()});
   EXPECT_EQ(run.exitStatus, 3) << run.out << run.err;
   EXPECT_NE(run.out.find("FISTP m16 double: does not conform (2 cases): 2 kinds of disagreement"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("  value: 3 probes"), std::string::npos) << run.out;
@@ -98,7 +98,7 @@ TEST(CliUnit, DisagreementsByKindWithReproducers) {
 
   // JUnit: the three control words of the file's rounding failed, with the first disagreement.
   const std::string junit = folder / "unit.xml";
-  EXPECT_EQ(Cli({"unit", "--threads", "4", "--cases-dir", folder.Path().string(), "--junit", junit}).exitStatus, 3);
+  EXPECT_EQ(Cli({"unit", "--threads", "4", "--cases-dir", folder.Dir().string(), "--junit", junit}).exitStatus, 3);
   std::string xml = ReadFile(junit);
   EXPECT_EQ(RunProcess("/usr/bin/xmllint", {"--noout", junit}).exitStatus, 0);
   const auto count = [&xml](const std::string& what) {
@@ -112,13 +112,13 @@ TEST(CliUnit, DisagreementsByKindWithReproducers) {
 
   const std::string known = folder / "known";
   std::ofstream(known) << "FISTP m16 double value\nfistp m16 * spurious-IE\nFRNDINT * C1  # a kind that does not occur\n";
-  EXPECT_EQ(Cli({"unit", "--threads", "4", "--cases-dir", folder.Path().string(), "--junit", junit, "--known-failures",
+  EXPECT_EQ(Cli({"unit", "--threads", "4", "--cases-dir", folder.Dir().string(), "--junit", junit, "--known-failures",
                  known}).exitStatus,
             0);
   xml = ReadFile(junit);
   EXPECT_EQ(count("<failure"), 0u) << xml;
   EXPECT_EQ(count("<skipped"), 3u) << xml;
-  const TProcessResult marked = Cli({"unit", "--threads", "4", "--cases-dir", folder.Path().string(), "--known-failures", known, "--json"});
+  const TProcessResult marked = Cli({"unit", "--threads", "4", "--cases-dir", folder.Dir().string(), "--known-failures", known, "--json"});
   EXPECT_EQ(marked.exitStatus, 0) << marked.out << marked.err;
   const json report = ParseJson(marked);
   EXPECT_EQ(report["conforms"], true);
@@ -144,12 +144,12 @@ TEST(CliUnit, UnusableArguments) {
       {{"unit", "--operation", "fistq-m16"}, "unknown operation 'fistq-m16'"},
       {{"unit", "--width", "quad"}, "--width"},
       {{"unit", "--known-failures", folder / "missing"}, "cannot open the known-failures file " + folder / "missing" + ": No such file or directory"},
-      {{"unit", "--known-failures", folder.Path().string()}, "is not a regular file"},
+      {{"unit", "--known-failures", folder.Dir().string()}, "is not a regular file"},
       {{"unit", "--known-failures", "/dev/zero"}, "the known-failures file /dev/zero is not a regular file"},
       {{"unit", "--cases-dir", folder / "head-only"}, "fistp-m16-double-nearest.txt: no cases (only the head lines)"},
       {{"unit", "--known-failures", folder / "bad-known"}, "bad-known:1: expected 'OPERATION WIDTH KIND'"},
       {{"unit", "--cases-dir", folder / "missing"}, "not a folder of case files"},
-      {{"unit", "--write", folder / "w", "--cases-dir", folder.Path().string()}, "excludes"},
+      {{"unit", "--write", folder / "w", "--cases-dir", folder.Dir().string()}, "excludes"},
       {{"unit", "--junit", "/nonexistent/folder/unit.xml", "--count", "0"}, "/nonexistent/folder/unit.xml"},
   };
   for (const auto& c : cases) {

@@ -94,7 +94,7 @@ TEST(UnitKnownFailures, VerdictAndFailOnFixed) {
   std::ofstream(folder / "fistp-m16-double-nearest.txt") << "# operation FISTP m16\n# rounding nearest\n4008000000000000 0004 00\n";
   const std::string known = folder / "known";
   std::ofstream(known) << "FISTP m16 double value\n";
-  const std::vector<std::string> base{"unit", "--threads", "4", "--cases-dir", folder.Path().string(), "--known-failures", known};
+  const std::vector<std::string> base{"unit", "--threads", "4", "--cases-dir", folder.Dir().string(), "--known-failures", known};
   const TProcessResult shown = Cli(base);
   EXPECT_EQ(shown.exitStatus, 0) << shown.out << shown.err;
   EXPECT_TRUE(shown.out.ends_with("\nThe x87 unit conforms but for known failures.\n")) << shown.out;

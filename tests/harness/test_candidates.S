@@ -65,4 +65,28 @@ FUNCTION Delayed\width
 END Delayed\width
 .endr
 
+# Rounds like the reference below 2^62 in magnitude and gives INT64_MAX from there on (NaNs and
+# infinities too): beyond every sweep value, wrong on the edge cases above 2^62.
+FUNCTION SaturatingDouble
+        movq    %xmm0, %rax
+        btrq    $63, %rax
+        movabsq $0x43D0000000000000, %rdx
+        cmpq    %rdx, %rax
+        jae     1f
+        ROUND_ARGUMENT Double
+        ret
+1:      movabsq $0x7FFFFFFFFFFFFFFF, %rax
+        ret
+END SaturatingDouble
+# Rounds like the reference, but leaves its argument on the register stack (a change of the x87
+# unit that a checked run stops at) when the low twelve bits of the Double are 0xABC.
+FUNCTION LeavesValueAtMarkDouble
+        movq    %xmm0, %rax
+        andl    $0xFFF, %eax
+        cmpl    $0xABC, %eax
+        jne     1f
+        LOAD_ARGUMENT Double
+1:      ROUND_ARGUMENT Double
+        ret
+END LeavesValueAtMarkDouble
         .section .note.GNU-stack, "", @progbits

@@ -20,4 +20,9 @@ std::int64_t CheckingSingle(float value);
 // Round like the reference; Delayed after a delay of 40 dependent decrements.
 std::int64_t PlainDouble(double value);
 std::int64_t DelayedDouble(double value);
+// Rounds like the reference below 2^62 in magnitude, INT64_MAX from there on.
+std::int64_t SaturatingDouble(double value);
+// Rounds like the reference, but leaves its argument on the register stack when the low twelve
+// bits of the Double are 0xABC.
+std::int64_t LeavesValueAtMarkDouble(double value);
 }

@@ -67,7 +67,7 @@ labels_of() { "$cli" "$1" NoSuchLabel 2>&1 >/dev/null | sed -n 's/.*choose from 
 # The values an option accepts, from its refusal of one it does not know.
 values_of() { "$cli" convert "$1" NoSuchValue 1 2>&1 >/dev/null | sed -n 's/.* not in {\(.*\)}.*/\1/p' | words; }
 
-commands=$("$cli" --help | awk '/^Subcommands:/ {f = 1; next} f && /^[a-z][a-z0-9-]*$/')
+commands=$("$cli" --help | awk '/^Commands:/ {f = 1; next} f && /^$/ {f = 0} f {print $1}')
 [ -n "$commands" ] || { echo "FAIL: no commands read from roundbench-cli --help"; exit 1; }
 expect "the commands" "$commands" roundbench-cli ''
 expect "a command by its start" "validate" roundbench-cli va

@@ -9,6 +9,7 @@
 #include "core/verdict_text.h"
 #include "harness/cases/case_writer.h"
 #include "harness/cases/edge_cases.h"
+#include "harness/cases/testfloat_names.h"
 #include "harness/isolation/checked_fault.h"
 #include "harness/isolation/checked_run.h"
 #include "harness/report/output_file.h"
@@ -122,7 +123,58 @@ bool AnyIsolated(const std::vector<TRoutine>& candidates) {
   return std::ranges::any_of(candidates, [](const TRoutine& c) { return c.isolatedSeconds.has_value(); });
 }
 
+std::unique_ptr<TCaseFileInput> OpenCaseFileFor(const std::string& path, TCaseRunRequest& request, bool candidatesNamed) {
+  // Read more than once: a pass per candidate and control word, each of a loaded routine in a
+  // child process, and one to learn the file's widths when no candidate is named.
+  const bool severalPasses = !candidatesNamed || AnyIsolated(request.candidates) ||
+                             request.candidates.size() * request.controls.size() > 1;
+  auto input = std::make_unique<TCaseFileInput>(path, severalPasses);
+  request.settings.file = input->Name();
+  request.caseFile = input.get();
+  return input;
+}
+
+void SelectCaseFileCandidates(TCaseFileInput& input, TCaseRunRequest& request, bool candidatesNamed) {
+  const TCaseFileHead& head = input.Head();
+  if (candidatesNamed) {
+    if (head.width)
+      for (const TRoutine& c : request.candidates)
+        if (c.Width() != *head.width)
+          throw TWorkbenchError(input.Name() + " holds " + std::string(TestFloatFunctionName(*head.width)) +
+                                " cases (its '# function' line): " + c.label + " is a " +
+                                std::string(RoundWidthName(c.Width())) + " candidate");
+    return;
+  }
+  TCaseCounts counts{};
+  if (head.width) counts[static_cast<std::size_t>(*head.width)] = 1;
+  else counts = SurveyCaseFile(input);
+  std::erase_if(request.candidates, [&](const TRoutine& c) { return counts[static_cast<std::size_t>(c.Width())] == 0; });
+  if (request.candidates.empty())
+    throw TWorkbenchError(input.Name() + " holds no cases of the widths of the candidates to check");
+}
+
+namespace {
+
+TCaseRunReport RunWritingCases(const TCaseRunRequest& request, const TProgressReport& progress);
+
+}  // namespace
+
 TCaseRunReport RunCases(const TCaseRunRequest& request, const TProgressReport& progress) {
+  try {
+    return RunWritingCases(request, progress);
+  } catch (const TCaseWriteError& error) {
+    // One line: the file and the reason.
+    throw TWorkbenchError("cannot write " + (*request.write == "-" ? std::string("standard output") : *request.write) +
+                          ": " + error.what());
+  }
+}
+
+namespace {
+
+TCaseRunReport RunWritingCases(const TCaseRunRequest& request, const TProgressReport& progress) {
+  // A shard with no case would pass having checked nothing.
+  if (request.settings.cases == "random" && request.settings.shard)
+    RequireItemsInShard(*request.settings.shard, request.settings.count, "cases");
   // The file is written as the first candidate of each width is checked, from the model's
   // outcomes the check computes anyway; first and on its own when a loaded routine's check runs
   // in a child process, or under several control words.
@@ -135,7 +187,8 @@ TCaseRunReport RunCases(const TCaseRunRequest& request, const TProgressReport& p
   const std::size_t total = request.controls.size() * request.candidates.size();
   for (const TControlChoice& control : request.controls) {
     TCaseCheckOptions options{PrecisionCode(control.precision), RoundingCode(control.rounding),
-                              request.settings.flagsAll, 0};
+                              request.settings.flagsAll, request.threads};
+    options.listed = request.settings.maxDisagreements;
     for (const TRoutine& candidate : request.candidates) {
       if (progress)
         progress("validate " + std::to_string(report.entries.size() + 1) + "/" + std::to_string(total) + ": " +
@@ -156,7 +209,7 @@ TCaseRunReport RunCases(const TCaseRunRequest& request, const TProgressReport& p
         TCaseModelSink sink;
         if (out && std::ranges::find(written, candidate.Width()) == written.end()) {
           lines.emplace(out->Stream(), candidate.Width(), source.count, CaseBlockCases,
-                        8 * std::max(1u, std::thread::hardware_concurrency()));
+                        8 * CaseThreads(request.threads));
           sink = [&lines](std::uint64_t first, std::span<const TCaseOperand> cases, std::span<const TStoreOutcome> model) {
             lines->Put(first, cases, model);
           };
@@ -176,4 +229,6 @@ TCaseRunReport RunCases(const TCaseRunRequest& request, const TProgressReport& p
   if (out) out->Commit();
   return report;
 }
+
+}  // namespace
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,6 +26,8 @@ struct TCaseRunSettings {
   std::optional<TShard> shard;
   std::string file;          // the case file's name ("standard input" for "-")
   bool flagsAll = false;     // the precision flag compared too
+  // The disagreements listed per entry, the lowest-numbered; 0 for all of them.
+  std::uint64_t maxDisagreements = DefaultListedDisagreements;
 };
 
 struct TCaseRunEntry {
@@ -64,14 +67,25 @@ struct TCaseRunRequest {
   std::optional<std::string> write;  // a case file to write first ("-": standard output)
   bool writeTestFloat = false;       // in testfloat_gen's form: its lines, no head, one width
   TCaseFileInput* caseFile = nullptr;  // cases "file": the file, read once per candidate
+  unsigned threads = 0;                // 0: one per CPU the job was given
 };
 
 // Runs the request (writing the case file first when asked), `progress` told before each
 // candidate's run. A routine from outside the program (TRoutine::isolatedSeconds) runs in a child
 // process of its own, once per control word. A case file's cases are named by their lines (the
 // TCaseDisagreement and TCaseUnitChange indices); a candidate of a width the file does not hold
-// throws TWorkbenchError saying what it holds.
+// throws TWorkbenchError saying what it holds; a random run's shard of more parts than cases
+// throws TShardError.
 TCaseRunReport RunCases(const TCaseRunRequest& request, const TProgressReport& progress = {});
+
+// Opens the case file at `path` ("-": standard input) for the request, to be read once per
+// candidate and control word (and once more to learn its widths when `candidatesNamed` is
+// false), and sets request.caseFile and the file's name in the settings.
+std::unique_ptr<TCaseFileInput> OpenCaseFileFor(const std::string& path, TCaseRunRequest& request, bool candidatesNamed);
+// The candidates for the file's widths: with none named, those of the request of a width the
+// file holds (TWorkbenchError when none is); named, each must be of the width of a file that
+// names its function. Call before RunCases.
+void SelectCaseFileCandidates(TCaseFileInput& input, TCaseRunRequest& request, bool candidatesNamed);
 
 // The widths of `candidates`, each once, in the order they first come.
 std::vector<TSweepWidth> WidthsOf(const std::vector<TRoutine>& candidates);

@@ -91,6 +91,15 @@ bool ParseCanonicalLine(std::string_view line, TParsedCase& c) {
 std::string ParseCaseLine(std::string_view line, TParsedCase& c) {
   std::array<std::string_view, 3> fields;
   const std::size_t found = SplitFields(line, fields);
+  if (fields[0].starts_with('#')) {
+    // A head line among the cases: the head comes before the first case, where it says what
+    // the cases are.
+    const std::string_view text = line.substr(line.find('#'));
+    for (const std::string_view key : {RoundingKey, FunctionKey})
+      if (text.starts_with(key))
+        return "a '" + std::string(key.substr(0, key.size() - 1)) + "' line after the first case: the head of a case file comes before its cases";
+    return "a '#' line after the first case: only the head of a case file, before its cases, has them";
+  }
   if (found != 3) return "expected three fields (operand, result, flags), found " + std::to_string(found);
   const std::string_view operand = fields[0];
   if (!WidthOfOperandDigits(operand.size()))
@@ -107,10 +116,14 @@ std::string ParseCaseLine(std::string_view line, TParsedCase& c) {
 
 const std::string LongLine = "the line is longer than " + std::to_string(MaxCaseLineBytes) + " bytes: not a case line";
 
-// Reads up to `size` bytes at `offset` (a regular file) or from where the stream is; 0 at the
-// end. Interrupted reads are retried; a failure throws.
+// Reads up to `size` bytes at `offset` (a regular file, up to `length`) or from where the stream
+// is; 0 at the end. Interrupted reads are retried; a failure throws.
 std::size_t ReadSome(int fd, bool positional, std::uint64_t offset, char* into, std::size_t size,
-                     const std::string& name) {
+                     const std::string& name, std::uint64_t length = ~std::uint64_t{0}) {
+  if (positional) {
+    if (offset >= length) return 0;
+    size = static_cast<std::size_t>(std::min<std::uint64_t>(size, length - offset));
+  }
   for (;;) {
     const ssize_t n = positional ? ::pread(fd, into, size, static_cast<off_t>(offset)) : ::read(fd, into, size);
     if (n >= 0) return static_cast<std::size_t>(n);
@@ -136,17 +149,25 @@ TCaseFileInput::TCaseFileInput(const std::string& path, bool severalPasses) {
     if (::fstat(fd_, &status) != 0) throw TCaseFileError(name_ + " cannot be read: " + SystemError());
     if (S_ISDIR(status.st_mode)) throw TCaseFileError(name_ + " is a directory, not a case file");
     positional_ = S_ISREG(status.st_mode);
+    // A file that grows while it is read is read, by every pass, to the length it had here.
+    if (positional_) length_ = static_cast<std::uint64_t>(status.st_size);
 
-    // The head: blank lines and '#' lines up to the first other line.
+    // The head: blank lines and '#' lines up to the first other line, read in constant memory
+    // however many (the bytes of the lines read are dropped as it goes: `consumed` of them).
     std::string text;
     bool end = false;
     std::size_t at = 0;
+    std::uint64_t consumed = 0;
     const auto more = [&] {
       char buffer[1 << 16];
-      const std::size_t n = ReadSome(fd_, positional_, text.size(), buffer, sizeof buffer, name_);
+      const std::size_t n = ReadSome(fd_, positional_, consumed + text.size(), buffer, sizeof buffer, name_, length_);
       end = n == 0;
       text.append(buffer, n);
     };
+    // A UTF-8 byte-order mark, as some editors write, before the first line.
+    constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
+    while (text.size() < ByteOrderMark.size() && !end) more();
+    if (std::string_view(text).starts_with(ByteOrderMark)) at = ByteOrderMark.size();
     for (;;) {
       std::size_t stop = text.find('\n', at);
       while (stop == std::string::npos && !end && text.size() - at <= MaxCaseLineBytes) {
@@ -186,8 +207,13 @@ TCaseFileInput::TCaseFileInput(const std::string& path, bool severalPasses) {
         break;
       }
       at = stop + 1;
+      if (at >= std::size_t{1} << 16) {
+        text.erase(0, at);
+        consumed += at;
+        at = 0;
+      }
     }
-    start_ = at;
+    start_ = consumed + at;
     if (!positional_) pending_ = text.substr(at);
 
     if (!positional_ && severalPasses) {
@@ -265,8 +291,8 @@ class TCaseFilePass {
       carry_.clear();
       try {
         while (size < text.size() && !end_) {
-          const std::size_t n =
-              ReadSome(input_.fd_, input_.positional_, offset_, text.data() + size, text.size() - size, input_.name_);
+          const std::size_t n = ReadSome(input_.fd_, input_.positional_, offset_, text.data() + size, text.size() - size,
+                                         input_.name_, input_.length_);
           offset_ += n;
           size += n;
           end_ = n == 0;
@@ -393,6 +419,7 @@ TCaseFileCheck CheckCaseFile(const TCaseRoutine& routine, TCaseFileInput& input,
   check.counts = pass.Finish();
   TCaseCheckResult& r = check.result;
   if (r.first) r.first->index = pass.LineOf(r.first->index);
+  for (TCaseDisagreement& d : r.listed) d.index = pass.LineOf(d.index);
   if (r.firstUnit) r.firstUnit->index = pass.LineOf(r.firstUnit->index);
   if (r.unitChange) r.unitChange->index = pass.LineOf(r.unitChange->index);
   return check;

@@ -24,6 +24,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "core/errors.h"
@@ -73,6 +74,7 @@ class TCaseFileInput {
   bool positional_ = false;   // read with pread from `start_`: a regular file or the copy
   bool passed_ = false;       // a pass has read a stream that cannot be read again
   std::uint64_t start_ = 0;   // the cases' first byte
+  std::uint64_t length_ = ~std::uint64_t{0};  // a file's length when it was opened
   std::string pending_;       // a stream's bytes read past the head
   TCaseFileHead head_;
 };
@@ -81,6 +83,7 @@ class TCaseFileInput {
 struct TCaseFileCheck {
   TCaseCheckResult result;  // the numbers in it are the cases' lines
   TCaseCounts counts;       // the file's cases of each width (as far as it was read)
+  auto Fields() { return std::tie(result, counts); }
 };
 
 // Checks `routine` against the outcomes in the file of the cases of its width (CheckCaseBlocks).

@@ -25,6 +25,10 @@ std::string OperandText(TSweepWidth width, const TCaseOperand& operand) {
   return ShortestText(LongDoubleOf(ExtendedBitsOf(operand)));
 }
 
+std::string CountText(std::uint64_t count, std::string_view noun) {
+  return std::to_string(count) + " " + std::string(noun) + (count == 1 ? "" : "s");
+}
+
 std::string OutcomeFlagsText(const TStoreOutcome& outcome, bool withInexact) {
   std::string text = outcome.invalid ? "invalid flag raised" : "invalid flag clear";
   if (withInexact) text += outcome.inexact ? ", precision flag raised" : ", precision flag clear";

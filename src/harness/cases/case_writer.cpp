@@ -1,6 +1,8 @@
 #include "harness/cases/case_writer.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <ostream>
 #include <thread>
 
@@ -95,8 +97,10 @@ void TCaseLineStream::Write() {
       if (abandoned_) return;
       slot.made.wait(made);
     }
+    errno = 0;
     if (!out_.write(slot.text.data(), static_cast<std::streamsize>(slot.text.size()))) {
       // The threads waiting for a slot go on without putting their blocks.
+      writeError_ = errno;
       failed_ = true;
       for (TSlot& s : ring_) {
         s.free = ~std::uint64_t{0} - 1;
@@ -115,7 +119,10 @@ void TCaseLineStream::Finish() {
     throw TWorkbenchError("the cases cannot be written: the run that made them stopped");
   }
   writer_.join();
-  if (failed_ || !out_) throw TWorkbenchError("the cases cannot be written");
+  // Flushed here, so that a failure of the last bytes is one of these lines, with its reason.
+  errno = 0;
+  if (!failed_ && !out_.flush()) writeError_ = errno;
+  if (failed_ || !out_) throw TCaseWriteError(writeError_ != 0 ? std::strerror(writeError_) : "the write failed");
 }
 
 void WriteCaseLines(std::ostream& out, TSweepWidth width, const TCaseSource& source, unsigned rounding,

@@ -10,14 +10,22 @@
 #include <optional>
 #include <string>
 
+#include "core/errors.h"
 #include "harness/cases/case_check.h"
+
+// A write of case lines failed: the message is the reason ("No space left on device"), for the
+// caller that knows the file to name it.
+class TCaseWriteError : public TWorkbenchError {
+ public:
+  using TWorkbenchError::TWorkbenchError;
+};
 
 // The head of a file in this program's form: "# rounding NAME", then "# function NAME" when the
 // file holds one width (`width`). A file in testfloat_gen's own form has no head.
 void WriteCaseHead(std::ostream& out, const std::string& rounding, std::optional<TSweepWidth> width);
 
 // Every case of `source`, at `width`, with the store model's outcome under `rounding` (rmNearest
-// ...), one line each: operand, result and flags in hexadecimal. Throws TWorkbenchError when the
+// ...), one line each: operand, result and flags in hexadecimal. Throws TCaseWriteError when the
 // stream fails.
 void WriteCaseLines(std::ostream& out, TSweepWidth width, const TCaseSource& source, unsigned rounding,
                     unsigned threads = 0);
@@ -35,8 +43,8 @@ class TCaseLineStream {
   // The block of cases from `first` (a multiple of blockCases) with their outcomes; waits while
   // the block `inFlight` before it is not yet written.
   void Put(std::uint64_t first, std::span<const TCaseOperand> cases, std::span<const TStoreOutcome> outcomes);
-  // Once every block is put: waits for the writing; TWorkbenchError when the stream failed or a
-  // block was never put (the writing is then abandoned).
+  // Once every block is put: waits for the writing and flushes the stream; TCaseWriteError when
+  // the stream failed, TWorkbenchError when a block was never put (the writing is abandoned).
   void Finish();
 
  private:
@@ -49,6 +57,7 @@ class TCaseLineStream {
   std::uint64_t blocks_, blockCases_;
   std::vector<TSlot> ring_;
   std::atomic<bool> failed_{false}, abandoned_{false};
+  int writeError_ = 0;  // the errno of the failed write, set before failed_
   std::atomic<std::uint64_t> put_{0};
   std::thread writer_;
 };

@@ -57,6 +57,7 @@ TExhaustiveRun RunExhaustive(const TExhaustiveRequest& request, const TProgressR
                              const std::function<void(const TExhaustiveEntry&)>& finished) {
   TExhaustiveSingleOptions options;
   options.stride = request.stride;
+  options.threads = request.threads;
   // The shard's share of the pattern indices, as begin and end patterns on the stride.
   const TShard shard = request.shard.value_or(TShard{});
   const std::uint64_t indices = ExhaustivePatternsPerMode(options);

@@ -47,6 +47,7 @@ struct TExhaustiveRequest {
   std::vector<TRoutine> candidates;  // Single ones only
   std::uint64_t stride = 1;
   std::optional<TShard> shard;
+  unsigned threads = 0;  // 0: one per CPU the job was given
 };
 
 // Checks each candidate in turn (a shard of more parts than patterns throws TWorkbenchError);

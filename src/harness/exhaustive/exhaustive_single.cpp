@@ -12,6 +12,7 @@
 #include "core/control_word.h"
 #include "core/errors.h"
 #include "core/x87_store_call.h"
+#include "harness/machine/job_cpus.h"
 
 namespace {
 
@@ -308,7 +309,7 @@ TExhaustiveSingleResult ValidateSingleExhaustive(TRoundSingleFunction candidate,
     throw TWorkbenchError("The pattern range must be a non-empty part of 0 to 2^32");
 
   TExhaustiveSingleResult result;
-  result.threads = options.threads != 0 ? options.threads : std::max(1u, std::thread::hardware_concurrency());
+  result.threads = options.threads != 0 ? options.threads : JobCpus();
   for (unsigned rounding : {rmNearest, rmDown, rmUp, rmTruncate}) {
     result.modes[rounding].rounding = rounding;
     // After a change of the unit the remaining modes are not run: their counts stay 0.

@@ -39,7 +39,7 @@ struct TExhaustiveSingleOptions {
   std::uint64_t begin = 0;
   std::uint64_t end = SinglePatternCount;
   std::uint64_t stride = 1;
-  unsigned threads = 0;  // 0: std::thread::hardware_concurrency()
+  unsigned threads = 0;  // 0: one per CPU the job was given (machine/job_cpus.h)
   bool checkModel = true;  // check the reference against the store model too
   // The reference, with ReferenceRound's convention (value in st(0), result in rax); the tests
   // put a faulty one here to see a faulty unit reported.

@@ -7,6 +7,7 @@
 #include "core/text_format.h"
 #include "core/verdict_text.h"
 #include "harness/cases/case_text.h"
+#include "harness/shards/part_number.h"
 
 namespace {
 
@@ -19,10 +20,14 @@ std::string DecimalText(std::uint32_t pattern) { return OperandText(TSweepWidth:
 
 std::string FlagText(bool invalid) { return OutcomeFlagsText({0, invalid, false}, false); }
 
-std::string ValuesText(std::uint64_t count) { return std::to_string(count) + (count == 1 ? " value" : " values"); }
+std::string ValuesText(std::uint64_t count) { return CountText(count, "value"); }
 
+// In millions where a million a second is reached, in thousands or units below (an emulated
+// unit, valgrind's, checks some thousands a second: never "0.0 million").
 std::string RateText(double seconds, double valuesPerSecond) {
-  return Format("%.2f s, %.1f million values/s", seconds, valuesPerSecond / 1e6);
+  if (valuesPerSecond >= 1e6) return Format("%.2f s, %.1f million values/s", seconds, valuesPerSecond / 1e6);
+  if (valuesPerSecond >= 1e3) return Format("%.2f s, %.1f thousand values/s", seconds, valuesPerSecond / 1e3);
+  return Format("%.2f s, %.0f values/s", seconds, valuesPerSecond);
 }
 
 // ---- JSON ------------------------------------------------------------------------------------
@@ -66,10 +71,10 @@ std::uint32_t PatternFromJson(const nlohmann::json& bits) {
 TExhaustiveModeResult ModeFromJson(const nlohmann::json& j) {
   TExhaustiveModeResult mode;
   mode.rounding = RoundingCode(j.at("rounding").get<std::string>());
-  mode.checked = j.at("checked").get<std::uint64_t>();
-  mode.disagreements = j.at("disagreements").get<std::uint64_t>();
+  mode.checked = PartNumber(j, "checked");
+  mode.disagreements = PartNumber(j, "disagreements");
   mode.seconds = j.at("seconds").get<double>();
-  mode.unitFaults = j.at("unitFaults").get<std::uint64_t>();
+  mode.unitFaults = PartNumber(j, "unitFaults");
   if (const auto& d = j.at("firstDisagreement"); !d.is_null())
     mode.first = TSingleDisagreement{PatternFromJson(d.at("bits")), d.at("reference").get<std::int64_t>(),
                                      d.at("candidate").get<std::int64_t>(), d.at("referenceInvalid").get<bool>(),
@@ -104,7 +109,7 @@ std::string ExhaustiveUnitFaultText(const TExhaustiveModeResult& mode, const std
 std::string ExhaustiveModeText(const TExhaustiveModeResult& mode, bool stoppedBefore) {
   std::string line = RoundingName(mode.rounding) + ": ";
   if (stoppedBefore) return line + "not run (the run stopped at a change of the x87 unit)";
-  line += std::to_string(mode.checked) + " values checked, ";
+  line += ValuesText(mode.checked) + " checked, ";
   if (const auto& change = mode.unitChange) {
     line += "stopped at " + BitsText(change->pattern) + " (" + DecimalText(change->pattern) +
             ") by a change of the x87 unit";
@@ -121,8 +126,10 @@ std::string ExhaustiveModeText(const TExhaustiveModeResult& mode, bool stoppedBe
   return line + " (" + RateText(mode.seconds, mode.ValuesPerSecond()) + ")";
 }
 
+std::string ExhaustiveRateText(double seconds, double valuesPerSecond) { return RateText(seconds, valuesPerSecond); }
+
 std::string ExhaustiveTotalText(const TExhaustiveSingleResult& result) {
-  return "all four modes: " + std::to_string(result.Checked()) + " values checked on " +
+  return "all four modes: " + ValuesText(result.Checked()) + " checked on " +
          std::to_string(result.threads) + " threads (" + RateText(result.seconds, result.ValuesPerSecond()) + ")";
 }
 
@@ -186,11 +193,11 @@ TExhaustiveRun ExhaustiveRunFromJson(const nlohmann::json& document) {
     if (document.at("command") != "validate" || !document.value("exhaustive", false))
       throw TWorkbenchError("not the JSON of validate --exhaustive");
     TExhaustiveRun run;
-    run.stride = document.at("stride").get<std::uint64_t>();
+    run.stride = PartNumber(document, "stride");
     if (const auto& shard = document.at("shard"); !shard.is_null())
-      run.shard = TShard{shard.at("index").get<std::uint64_t>(), shard.at("of").get<std::uint64_t>()};
-    run.patternsPerMode = document.at("patternsPerMode").get<std::uint64_t>();
-    run.threads = document.at("threads").get<unsigned>();
+      run.shard = TShard{PartNumber(shard, "index"), PartNumber(shard, "of")};
+    run.patternsPerMode = PartNumber(document, "patternsPerMode");
+    run.threads = static_cast<unsigned>(PartNumber(document, "threads", std::numeric_limits<unsigned>::max()));
     for (const auto& r : document.at("results")) {
       TExhaustiveEntry entry{r.at("label").get<std::string>(), std::nullopt, std::nullopt, std::nullopt};
       if (r.contains("unitMachine")) entry.unitMachine = r["unitMachine"].get<std::string>();

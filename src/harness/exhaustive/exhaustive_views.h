@@ -18,6 +18,9 @@ std::string ExhaustiveTotalText(const TExhaustiveSingleResult& result);
 std::string ExhaustiveUnitFaultText(const TExhaustiveModeResult& mode,
                                     const std::optional<std::string>& machine = std::nullopt);
 
+// "0.52 s, 8.3 million values/s": in millions, thousands or units, whichever reads.
+std::string ExhaustiveRateText(double seconds, double valuesPerSecond);
+
 // An entry's lines: the report line (never "Passed" when `unitFault`), a line per mode, the total
 // line and the unit's faults, indented.
 std::vector<std::string> ExhaustiveEntryLines(const TExhaustiveEntry& entry, bool unitFault);

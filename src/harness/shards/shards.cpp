@@ -107,13 +107,23 @@ void CheckShards(const std::vector<std::string>& names, const std::vector<std::o
   std::set<std::uint64_t> seen;
   for (std::size_t i = 0; i < names.size(); ++i) {
     if (!shards[i]) throw TWorkbenchError(names[i] + ": not the JSON of a shard of a run");
+    if (shards[i]->index < 1 || shards[i]->index > shards[i]->of)
+      throw TWorkbenchError(names[i] + ": shard " + std::to_string(shards[i]->index) + " of " +
+                            std::to_string(shards[i]->of) + " is none of 1 to " + std::to_string(shards[i]->of));
     if (shards[i]->of != shards[0]->of)
       throw TWorkbenchError(names[i] + ": a shard of " + std::to_string(shards[i]->of) + " parts, " + names[0] +
                             " one of " + std::to_string(shards[0]->of));
     if (!seen.insert(shards[i]->index).second)
       throw TWorkbenchError(names[i] + ": shard " + std::to_string(shards[i]->index) + " is given twice");
   }
-  if (seen.size() != shards[0]->of)
-    throw TWorkbenchError("shards missing: " + std::to_string(seen.size()) + " of " + std::to_string(shards[0]->of) +
-                          " parts given");
+  if (seen.size() == shards[0]->of) return;
+  // The missing ones by their numbers, the first ten of them.
+  std::string missing;
+  std::uint64_t named = 0;
+  for (std::uint64_t k = 1; k <= shards[0]->of && named < 10; ++k)
+    if (!seen.contains(k)) missing += (named++ == 0 ? "" : ", ") + std::to_string(k);
+  const std::uint64_t absent = shards[0]->of - seen.size();
+  if (absent > named) missing += " and " + std::to_string(absent - named) + " more";
+  throw TWorkbenchError("shards missing: " + missing + " (" + std::to_string(seen.size()) + " of " +
+                        std::to_string(shards[0]->of) + " parts given)");
 }

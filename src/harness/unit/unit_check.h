@@ -148,7 +148,7 @@ std::uint16_t UnitControlWord(unsigned precision, unsigned rounding, bool unmask
 // each of the other three is met), DAZ and FTZ set, every SSE exception masked.
 std::uint32_t UnitMxcsr(unsigned rounding, std::uint64_t salt);
 
-// The texts of a case's values in reports: an operand as "0x3FFF:8000000000000000" (Extended:
+// The texts of a case's values in reports: an operand as "0x3FFF8000000000000000" (Extended:
 // sign and exponent, then the significand) or "0x3FF0000000000000"; what an operation left as the
 // stored integer at its width ("0x8000") or FRNDINT's st(0) as an Extended.
 std::string UnitOperandText(TSweepWidth width, const TCaseOperand& operand);

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/text_format.h"
+#include "harness/cases/case_line.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ bool SameBits(TExtendedBits a, TExtendedBits b) {
   return a.significand == b.significand && a.signExponent == b.signExponent;
 }
 
-std::string UnitExtendedText(TExtendedBits v) { return HexText(v.signExponent, 4) + ":" + HexDigits(v.significand, 16); }
+std::string UnitExtendedText(TExtendedBits v) { return OperandBitsText(TSweepWidth::Extended, {v.significand, v.signExponent}); }
 
 TExtendedBits ProbeRegister(const TX87Probe& probe, unsigned stackIndex) {
   TExtendedBits value{};

@@ -40,7 +40,7 @@ struct TUnitExpectation {
 std::uint16_t UnitLoadFlagsOnly(TX87Operation operation, const TLoadOutcome& loaded);
 
 bool SameBits(TExtendedBits a, TExtendedBits b);
-// "0x3FFF:8000000000000000": sign and exponent, then the significand.
+// "0x3FFF8000000000000000": sign and exponent, then the significand, as every report writes it.
 std::string UnitExtendedText(TExtendedBits value);
 // ST(stackIndex) in the state the probe saved.
 TExtendedBits ProbeRegister(const TX87Probe& probe, unsigned stackIndex);

@@ -5,6 +5,7 @@
 #include "core/control_settings.h"
 #include "core/control_word.h"
 #include "core/text_format.h"
+#include "harness/cases/case_line.h"
 #include "harness/shards/shards.h"
 #include "harness/unit/unit_cases.h"
 #include "harness/unit/unit_judging.h"
@@ -146,8 +147,7 @@ TUnitReport GatherUnitReport(const TUnitSettings& settings, const TUnitCpu& cpu,
 }
 
 std::string UnitOperandText(TSweepWidth width, const TCaseOperand& operand) {
-  if (width == TSweepWidth::Extended) return UnitExtendedText({operand.bits, operand.signExponent});
-  return HexText(operand.bits, width == TSweepWidth::Double ? 16 : 8);
+  return OperandBitsText(width, operand);
 }
 
 std::string UnitResultText(TX87Operation operation, const TX87Outcome& outcome) {

@@ -189,7 +189,11 @@ bool UnitReproducerProgramFor(TUnitKind kind) {
 }
 
 std::string UnitReproducerFileName(const TUnitCase& c, TUnitKind kind) {
-  std::string name = std::string(X87OperationName(c.operation)) + "-" + std::string(RoundWidthName(c.width)) + "-" +
+  return UnitReproducerFileName(c.operation, c.width, kind);
+}
+
+std::string UnitReproducerFileName(TX87Operation operation, TSweepWidth width, TUnitKind kind) {
+  std::string name = std::string(X87OperationName(operation)) + "-" + std::string(RoundWidthName(width)) + "-" +
                      std::string(UnitKindName(kind));
   for (char& ch : name)
     if (ch == ' ') ch = '-';

@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "core/errors.h"
+#include "harness/machine/job_cpus.h"
 
 namespace {
 
@@ -143,7 +144,7 @@ struct TChild {
 std::vector<TIsolatedResult> RunIsolated(std::size_t count, unsigned parallel, double hangSeconds,
                                          const std::function<std::string(std::size_t)>& work) {
   std::vector<TIsolatedResult> results(count);
-  const unsigned wanted = parallel ? parallel : std::max(1u, std::thread::hardware_concurrency());
+  const unsigned wanted = parallel ? parallel : JobCpus();
   std::vector<TChild> running;
   std::size_t next = 0;
   const auto start = [&](std::size_t index) {

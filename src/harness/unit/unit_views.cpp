@@ -1,7 +1,6 @@
 #include "harness/unit/unit_views.h"
 
 #include <algorithm>
-#include <sstream>
 
 #include "core/control_settings.h"
 #include "core/text_format.h"
@@ -45,8 +44,11 @@ std::string CaseText(const TUnitCase& c) {
 
 std::string Indented(const std::string& text, const std::string& indent) {
   std::string out;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) out += indent + line + "\n";
+  for (std::size_t start = 0; start < text.size();) {
+    const std::size_t end = std::min(text.find('\n', start), text.size());
+    out += indent + text.substr(start, end - start) + "\n";
+    start = end + 1;
+  }
   return out;
 }
 
@@ -245,7 +247,7 @@ std::string UnitReportJUnit(const TUnitReport& report) {
   return JUnitXml(suites);
 }
 
-std::string UnitReportTap(const TUnitReport& report) {
+std::string UnitReportTap(const TUnitReport& report, const std::vector<std::string>& more) {
   std::vector<std::string> points;
   for (const TUnitGroup& g : report.groups)
     for (const TUnitControlResult& control : g.controls) {
@@ -276,6 +278,7 @@ std::string UnitReportTap(const TUnitReport& report) {
                              " " + f.kind + ") no longer occurs";
     points.push_back("not ok %N - " + name + (report.settings.failOnFixed ? "" : " # TODO fixed"));
   }
+  points.insert(points.end(), more.begin(), more.end());
   std::string out = "TAP version 13\n1.." + std::to_string(points.size()) + "\n";
   for (std::size_t i = 0; i < points.size(); ++i) {
     std::string& point = points[i];

@@ -3,6 +3,7 @@
 
 #include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
 #include "harness/unit/unit_check.h"
 
@@ -19,5 +20,7 @@ std::string UnitReportJUnit(const TUnitReport& report);
 // test cases; one that shows only known kinds is "not ok" with "# TODO known failures: ...", a
 // group not probed "ok" with "# SKIP not probed: ..."; each failure with a YAML block of its
 // count, kinds and first case. A known failure that no longer occurs is a last point, failing
-// with failOnFixed, a TODO without.
-std::string UnitReportTap(const TUnitReport& report);
+// with failOnFixed, a TODO without. `more`: test points of the caller's own after them, each as
+// "ok %N - NAME" or "not ok %N - NAME" with its YAML block, %N standing for its number (the
+// bootable image's exception-delivery probes and crashed groups).
+std::string UnitReportTap(const TUnitReport& report, const std::vector<std::string>& more = {});

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "core/candidates.h"
 #include "core/control_word.h"
 #include "core/errors.h"
@@ -46,10 +48,46 @@ TEST(CheckCases, FirstDisagreementIsTheLowestCaseOverAllThreads) {
   EXPECT_EQ(many.disagreements, one.disagreements);
   EXPECT_EQ(many.first->index, one.first->index);
   EXPECT_EQ(many.first->operand, one.first->operand);
+  // The listed ones: the lowest 20 of all threads, in case order, as one thread lists them.
+  const auto indices = [](const TCaseCheckResult& r) {
+    std::vector<std::uint64_t> list;
+    for (const TCaseDisagreement& d : r.listed) list.push_back(d.index);
+    return list;
+  };
+  ASSERT_EQ(one.listed.size(), 20u);
+  EXPECT_EQ(indices(many), indices(one));
+  EXPECT_EQ(many.listed.front().index, many.first->index);
+  TCaseCheckOptions all{pcExtended, rmUp, false, 8};
+  all.listed = 0;
+  const TCaseCheckResult every = CheckCases(TruncatingDouble, source, all);
+  EXPECT_EQ(every.listed.size(), every.disagreements);
+  const std::vector<std::uint64_t> first = indices(one), listed = indices(every);
+  EXPECT_TRUE(std::ranges::is_sorted(listed));
+  EXPECT_EQ(std::vector(listed.begin(), listed.begin() + 20), first);
   // Truncation is wrong under rmUp exactly on the positive values with a fraction, by one.
   EXPECT_EQ(many.first->expected.result, many.first->actual.result + 1);
   EXPECT_TRUE(many.first->expected.inexact);
   EXPECT_TRUE(many.UnitAgreed());
+}
+
+// Random cases stopped on many threads, at about one case in 8192: every run stops at the same
+// lowest case, with every case before it checked and none after it, as one thread in order would.
+TEST(CheckCases, AStoppedRunCountsTheCasesBeforeItsFirstStop) {
+  const TCaseSource source = RandomCases(TSweepWidth::Double, 7, 1000, 3000000);
+  TCaseCheckOptions options{pcExtended, rmNearest, false, 1};
+  options.checkUnit = true;
+  const TCaseCheckResult one = CheckCases(LeavesValueAtMarkDouble, source, options);
+  ASSERT_TRUE(one.unitChange);
+  EXPECT_EQ(one.checked, one.unitChange->index - 1000);
+  EXPECT_GT(one.checked, CaseBlockCases) << "the first stop is beyond the first block";
+  options.threads = 15;
+  for (int run = 0; run < 5; ++run) {
+    const TCaseCheckResult many = CheckCases(LeavesValueAtMarkDouble, source, options);
+    ASSERT_TRUE(many.unitChange);
+    EXPECT_EQ(many.unitChange->index, one.unitChange->index);
+    EXPECT_EQ(many.checked, one.checked);
+    EXPECT_EQ(many.disagreements, 0u);
+  }
 }
 
 // Against outcomes taken elsewhere: the one changed outcome is the one disagreement, and the

@@ -18,6 +18,7 @@
 #include "core/control_word.h"
 #include "core/errors.h"
 #include "harness/cases/case_writer.h"
+#include "harness/test_candidates.h"
 #include "scratch_folder.h"
 #include "x87_fixture.h"
 
@@ -76,6 +77,32 @@ TEST_F(CaseStream, ManyThreadsGiveTheVerdictOfOne) {
   }
 }
 
+// Two operands that make the routine change the unit, far apart in the file (in different chunks
+// on every thread count): every run names the first one's line and counts the cases before it,
+// whichever thread met which first.
+TEST_F(CaseStream, AStopNamesTheFirstLineAndCountsTheCasesBeforeIt) {
+  std::string text = "# rounding nearest\n";
+  for (std::uint64_t i = 0; i < 120000; ++i) {
+    // Low twelve bits 0xABC only at the two marks; all others 0.
+    const bool mark = i == 29998 || i == 82866;
+    const TCaseOperand operand{0x4000000000000000 + (i << 12) + (mark ? 0xABC : 0), 0};
+    text += CaseLine(TSweepWidth::Double, operand, ModelStore(TSweepWidth::Double, operand, rmNearest));
+  }
+  const std::string path = Put("marks.txt", text);
+  for (unsigned threads : {1u, 4u, 15u, 64u}) {
+    for (int run = 0; run < 3; ++run) {
+      SCOPED_TRACE(std::to_string(threads) + " threads, run " + std::to_string(run));
+      TCaseFileInput input(path, false);
+      TCaseCheckOptions options{pcExtended, rmNearest, false, threads};
+      options.checkUnit = true;
+      const TCaseFileCheck check = CheckCaseFile(LeavesValueAtMarkDouble, input, options);
+      ASSERT_TRUE(check.result.unitChange);
+      EXPECT_EQ(check.result.unitChange->index, 30000u);  // the head, then case 29998 at line 30000
+      EXPECT_EQ(check.result.checked, 29998u);
+    }
+  }
+}
+
 // Of two malformed lines in different chunks, the first is named, whichever thread meets it first.
 TEST_F(CaseStream, TheFirstMalformedLineIsNamed) {
   std::string text = RandomDoubleLines(400000);
@@ -108,6 +135,15 @@ TEST_F(CaseStream, HeadsAndWhatTheyRefuse) {
       {"# comment\n", ":1: the head of a case file has only"},
       // A case of another width than the function's is refused at its line.
       {"# function f64_to_i64\n\n3F800000 0000000000000001 00\n", ":3: a single case in a file of f64_to_i64 cases"},
+      // A UTF-8 byte-order mark before the head, as some editors write.
+      {"\xEF\xBB\xBF# rounding up\n3F800000 0000000000000001 00\n", ""},
+      {"\xEF\xBB\xBF" "3F800000 0000000000000001 00\n", ""},
+      // A head line after the first case is named for what it is.
+      {"3F800000 0000000000000001 00\n# rounding up\n",
+       ":2: a '# rounding' line after the first case: the head of a case file comes before its cases"},
+      {"3F800000 0000000000000001 00\n  # function f32_to_i64\n",
+       ":2: a '# function' line after the first case: the head of a case file comes before its cases"},
+      {"3F800000 0000000000000001 00\n#\n", ":2: a '#' line after the first case: only the head"},
   };
   for (const THead& head : heads) {
     SCOPED_TRACE(head.text);
@@ -119,10 +155,36 @@ TEST_F(CaseStream, HeadsAndWhatTheyRefuse) {
     if (head.error.empty()) EXPECT_EQ(error, "no error");
     else EXPECT_EQ(error.substr(0, path.size() + head.error.size()), path + head.error);
   }
+  TCaseFileInput marked(Put("head.txt", "\xEF\xBB\xBF# rounding up\n3F800000 0000000000000001 00\n"), false);
+  EXPECT_EQ(marked.Head().rounding, "up");
+  EXPECT_EQ(SurveyCaseFile(marked), (TCaseCounts{0, 0, 1}));
   TCaseFileInput input(Put("head.txt", heads[1].text), false);
   EXPECT_EQ(input.Head().rounding, "truncate");
   EXPECT_EQ(input.Head().width, TSweepWidth::Double);
   EXPECT_EQ(input.Head().lines, 3u);
+}
+
+// A file that grows while it is read (a generator still writing it) is checked to the length it
+// had when it was opened, by every pass.
+TEST_F(CaseStream, AGrowingFileIsReadToItsLengthWhenOpened) {
+  const std::string path = Put("growing.txt", "# rounding down\n" + RandomDoubleLines(1000));
+  TCaseFileInput input(path, true);
+  std::ofstream(path, std::ios::app) << RandomDoubleLines(500);
+  for (int pass = 0; pass < 3; ++pass) {
+    const TCaseFileCheck check = CheckCaseFile(Ibis, input, {pcExtended, rmDown, false, 4});
+    EXPECT_EQ(check.result.checked, 1000u) << "pass " << pass;
+    EXPECT_TRUE(check.result.Passed());
+    std::ofstream(path, std::ios::app) << "not a case\n";
+  }
+}
+
+// A head followed by many blank lines is read in constant memory: its bytes are not kept.
+TEST_F(CaseStream, ALongHeadIsReadAsItGoes) {
+  const std::string path = Put("blank.txt", "# rounding down\n" + std::string(std::size_t{8} << 20, '\n') + RandomDoubleLines(10));
+  TCaseFileInput input(path, false);
+  EXPECT_EQ(input.Head().lines, (std::uint64_t{8} << 20) + 1);
+  const TCaseFileCheck check = CheckCaseFile(Ibis, input, {pcExtended, rmDown, false, 2});
+  EXPECT_EQ(check.result.checked, 10u);
 }
 
 // A line longer than any case line ends the reading there, at its line, with nothing more read.

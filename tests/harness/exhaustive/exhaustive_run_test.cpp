@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "core/errors.h"
+#include "harness/cases/case_views.h"
 #include "harness/exhaustive/exhaustive_views.h"
 #include "harness/test_candidates.h"
 #include "x87_fixture.h"
@@ -104,6 +105,34 @@ TEST_F(X87Test, PartsOfDifferentRunsAreRefused) {
   bad["results"][0]["modes"][0]["firstDisagreement"] = {{"bits", "0xZZ"}, {"reference", 1}, {"candidate", 2},
                                                         {"referenceInvalid", false}, {"candidateInvalid", false}};
   EXPECT_THROW(ExhaustiveRunFromJson(nlohmann::json::parse(bad.dump())), TWorkbenchError);
+}
+
+}  // namespace
+
+namespace {
+
+// A rate in the unit that reads: an emulated unit's few thousand values a second are not
+// "0.0 million".
+TEST(ExhaustiveViews, RatesInMillionsThousandsOrUnits) {
+  const std::pair<double, const char*> rates[] = {
+      {8.3e6, "1.50 s, 8.3 million values/s"},
+      {1e6, "1.50 s, 1.0 million values/s"},
+      {42000, "1.50 s, 42.0 thousand values/s"},
+      {1000, "1.50 s, 1.0 thousand values/s"},
+      {999, "1.50 s, 999 values/s"},
+      {0, "1.50 s, 0 values/s"},
+  };
+  for (const auto& [rate, text] : rates) EXPECT_EQ(ExhaustiveRateText(1.5, rate), text);
+}
+
+// One value, one case: no plural.
+TEST(ExhaustiveViews, OneValueIsSingular) {
+  TExhaustiveModeResult mode;
+  mode.checked = 1;
+  EXPECT_TRUE(ExhaustiveModeText(mode).starts_with("nearest: 1 value checked, all agreed")) << ExhaustiveModeText(mode);
+  TCaseRunEntry entry{"X", TSweepWidth::Double, {"extended", "nearest"}, {}, {}, {}};
+  entry.result.checked = 1;
+  EXPECT_EQ(CaseDetailText({"edges", 0, 0, std::nullopt, {}, false}, entry), "edges: 1 case checked, all agreed");
 }
 
 }  // namespace
