@@ -9,7 +9,8 @@ std::string UnitOutputHelp() {
   return R"help(Output of unit:
   The x87 unit this program runs on, checked against exact models of FIST m16/m32, FISTP
   m16/m32/m64, FISTTP m16/m32/m64, FRNDINT and FBSTP m80 (packed BCD) on operands loaded by
-  FLD m32, m64 and m80, and of those loads (FLD): every case under all twelve control words (four roundings, three
+  FLD m32, m64 and m80, and of those loads (FLD) and of FILD m16/m32/m64 and FBLD m80 (their
+  group is of the width extended): every case under all twelve control words (four roundings, three
   precisions, every exception masked) with MXCSR set to another rounding with DAZ and FTZ,
   the destination between guard bytes, then the stored value, IE, DE, PE, C1, TOP, the tag
   word and the other registers read back; again with every exception flag left set before

@@ -25,7 +25,7 @@ namespace {
 TX87Operation OperationNamed(const std::string& name) {
   if (const std::optional<TX87Operation> operation = X87OperationNamed(name)) return *operation;
   throw TWorkbenchError("unknown operation '" + name + "' (fist-m16, fist-m32, fistp-m16, fistp-m32, fistp-m64, "
-                        "fisttp-m16, fisttp-m32, fisttp-m64, frndint, fld or fbstp-m80)");
+                        "fisttp-m16, fisttp-m32, fisttp-m64, frndint, fld, fbstp-m80, fild-m16, fild-m32, fild-m64 or fbld-m80)");
 }
 
 // The names of the case files --write may make in its folder with these options (each of the
@@ -109,7 +109,8 @@ void AddUnitOptions(CLI::App& app, TUnitOptions& options) {
   app.add_option("--operation", options.operations,
                  "Check only this operation (repeatable): fist-m16, fist-m32,\n"
                  "fistp-m16, fistp-m32, fistp-m64, fisttp-m16, fisttp-m32,\n"
-                 "fisttp-m64, frndint, fld, fbstp-m80")
+                 "fisttp-m64, frndint, fld, fbstp-m80, fild-m16, fild-m32,\n"
+                 "fild-m64, fbld-m80")
       ->type_name("NAME");
   app.add_option("--width", options.widths, "Check only operands of this width (repeatable)")
       ->check(CLI::IsMember({"single", "double", "extended"}))

@@ -30,13 +30,18 @@ enum class TX87Operation : std::uint8_t {
   Frndint,
   Fld,    // the load alone (FLD m32, m64 or m80 by the operand's width): its value, flags and tag
   Fbstp,  // FBSTP m80: the register rounded to an integer and stored as 18 packed BCD digits
+  Fild16,  // FILD m16, m32, m64: an integer loaded, exactly (the operand's bits hold it)
+  Fild32,
+  Fild64,
+  Fbld,  // FBLD m80: 18 packed BCD digits loaded, exactly
 };
 
-inline constexpr std::array<TX87Operation, 11> AllX87Operations = {
+inline constexpr std::array<TX87Operation, 15> AllX87Operations = {
     TX87Operation::Fist16,   TX87Operation::Fist32,   TX87Operation::Fistp16,
     TX87Operation::Fistp32,  TX87Operation::Fistp64,  TX87Operation::Fisttp16,
     TX87Operation::Fisttp32, TX87Operation::Fisttp64, TX87Operation::Frndint,
-    TX87Operation::Fld,      TX87Operation::Fbstp};
+    TX87Operation::Fld,      TX87Operation::Fbstp,    TX87Operation::Fild16,
+    TX87Operation::Fild32,   TX87Operation::Fild64,   TX87Operation::Fbld};
 
 // "FIST m16", ..., "FRNDINT", "FLD".
 std::string_view X87OperationName(TX87Operation operation);
@@ -51,6 +56,11 @@ std::string_view X87OperationMnemonic(TX87Operation operation);
 unsigned StoreBits(TX87Operation operation);
 // FBSTP: the result is 10 bytes of packed BCD in memory, held in TX87Outcome::value.
 bool StoresBcd(TX87Operation operation);
+// FILD and FBLD: loads of an integer or of packed BCD, whose operand is not a Single, Double or
+// Extended (their one group is of the width Extended, the register they fill).
+bool LoadsInteger(TX87Operation operation);
+// FLD, FILD, FBLD: the load alone, no operation after it.
+bool IsLoad(TX87Operation operation);
 // FISTP and FISTTP pop the register stack; FIST and FRNDINT leave the value there.
 bool PopsStack(TX87Operation operation);
 // FISTTP truncates whatever the rounding control.
@@ -74,6 +84,11 @@ struct TLoadOutcome {
 TLoadOutcome ModelLoadSingle(std::uint32_t bits);
 TLoadOutcome ModelLoadDouble(std::uint64_t bits);
 TLoadOutcome ModelLoadExtended(TExtendedBits bits);
+// FILD: the integer, exact in 64 significand bits, without a flag (0 loads as +0).
+TLoadOutcome ModelLoadInteger(std::int64_t value);
+// FBLD: the 18 digits of `bcd` (laid out as FBSTP stores them), exact, without a flag; a
+// negative zero keeps its sign. Digits above 9 are not given to it here.
+TLoadOutcome ModelLoadBcd(TExtendedBits bcd);
 
 // What one operation leaves after the load.
 struct TX87Outcome {

@@ -35,7 +35,7 @@ TEST(StaticUnitUnderValgrind, ItsKindsKnownOrNot) {
     knownLines += line.ends_with(": known");
     fixedLines += line.ends_with(": fixed (it no longer occurs)");
   }
-  EXPECT_EQ(knownLines, expected.size()) << marked.out;
+  EXPECT_EQ(knownLines, FixtureLines("valgrind.known-failures").size()) << marked.out;
   EXPECT_EQ(fixedLines, 1u) << marked.out;
   const std::size_t appended = Lines(ReadFile(Fixture("valgrind.known-failures"))).size() + 1;
   EXPECT_NE(marked.out.find("line " + std::to_string(appended) + ": FISTP m64 double spurious-IE: fixed"),

@@ -32,7 +32,7 @@ std::size_t UnitControlIndex(unsigned precision, unsigned rounding) {
 }
 
 std::uint16_t UnitLoadFlagsOnly(TX87Operation operation, const TLoadOutcome& loaded) {
-  return operation == TX87Operation::Fld ? 0 : static_cast<std::uint16_t>(loaded.flags & X87Denormal);
+  return IsLoad(operation) ? 0 : static_cast<std::uint16_t>(loaded.flags & X87Denormal);
 }
 
 bool SameBits(TExtendedBits a, TExtendedBits b) {

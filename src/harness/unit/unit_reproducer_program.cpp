@@ -206,7 +206,7 @@ std::string UnitReproducerProgram(const TUnitCase& c, TUnitKind kind, bool sse) 
   const bool unmasked = (c.controlWord & 0x3F) != 0x3F;
   const bool empty = c.source.starts_with("empty ST(0)");
   const bool full = c.source.starts_with("onto a full stack");
-  const bool load = c.operation == TX87Operation::Fld || full;
+  const bool load = IsLoad(c.operation) || full;
   // What is compared: the stored integer, or ST(0) for FRNDINT and the load (read back by FSTPT).
   // (An unmasked FRNDINT or load is judged by its signal alone: the handler runs before FSTPT.)
   const std::size_t resultSize = bits ? bits / 8 : unmasked ? 0 : 10;
@@ -222,7 +222,7 @@ std::string UnitReproducerProgram(const TUnitCase& c, TUnitKind kind, bool sse) 
     std::memcpy(expected + 8, &c.expected.value.signExponent, 2);
   }
   // Status word and tags with every exception masked: the flags, SF on a stack fault, TOP.
-  const TLoadOutcome loaded = ModelLoad(c.width, c.operand);
+  const TLoadOutcome loaded = ModelLoad(c.operation, c.width, c.operand);
   unsigned top = PopsStack(c.operation) ? 6 : 5;
   unsigned tag5 = PopsStack(c.operation) ? 3 : X87Tag(bits ? loaded.value : c.expected.value);
   std::uint16_t status = static_cast<std::uint16_t>(c.expected.flags | (c.staleFlags & 0x3F));
@@ -304,7 +304,10 @@ main:
   if (empty)
     s += "        fldz                              # then an empty ST(0)\n        ffree   %st(0)\n";
   else
-    s += "        " + std::string(c.width == TSweepWidth::Extended ? "fldt" : c.width == TSweepWidth::Double ? "fldl" : "flds") +
+    s += "        " + std::string(LoadsInteger(c.operation)           ? X87OperationMnemonic(c.operation)
+                                : c.width == TSweepWidth::Extended ? "fldt"
+                                : c.width == TSweepWidth::Double   ? "fldl"
+                                                                   : "flds") +
          "    V(operand)\n";
   if (!load) {
     if (bits || StoresBcd(c.operation))

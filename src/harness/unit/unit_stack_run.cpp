@@ -197,9 +197,10 @@ void RunEmptyStackCases(TUnitGroup& group, bool sse, std::array<std::uint64_t, U
 
 void RunFullStackCases(TUnitGroup& group, bool sse, std::array<std::uint64_t, UnitKindCount>& counts,
                        std::array<std::optional<TUnitCase>, UnitKindCount>& firsts) {
-  const TX87ProbeFunction function = FullProbeFunction(group.width);
+  const TX87ProbeFunction function = FullProbeFunction(group.operation, group.width);
   // 1.0 of the width: the value plays no part, the register it would go to holds one.
-  const TCaseOperand one = group.width == TSweepWidth::Extended ? TCaseOperand{0x8000000000000000, 0x3FFF}
+  const TCaseOperand one = LoadsInteger(group.operation)          ? TCaseOperand{1, 0}
+                           : group.width == TSweepWidth::Extended ? TCaseOperand{0x8000000000000000, 0x3FFF}
                            : group.width == TSweepWidth::Double ? TCaseOperand{0x3FF0000000000000, 0}
                                                                 : TCaseOperand{0x3F800000, 0};
   // TOP 7 after the push from 0: the indefinite in physical register 7 (where pi was), the six

@@ -51,11 +51,12 @@ const char* SourceText(TUnmasked exception) {
 // IE.
 std::vector<TUnmaskedCase> UnmaskedCases(TX87Operation operation, TSweepWidth width) {
   const bool load = operation == TX87Operation::Fld;
+  if (LoadsInteger(operation)) return {};  // FILD and FBLD raise nothing but a stack fault
   std::vector<TUnmaskedCase> chosen;
   std::size_t invalid = 0, inexact = 0;
   bool denormal = false, signalling = false;
   for (const TCaseOperand& operand : UnitEdgeCases(operation, width)) {
-    const TLoadOutcome loaded = ModelLoad(width, operand);
+    const TLoadOutcome loaded = ModelLoad(operation, width, operand);
     if (loaded.flags & X87Invalid) {
       if (load && !signalling) chosen.push_back({operand, TUnmasked::InvalidLoad});
       signalling = true;
@@ -113,7 +114,7 @@ std::uint16_t OpcodeAt(const void* instruction) {
 TUnmaskedExpectation Expect(TX87Operation operation, TSweepWidth width, const TUnmaskedCase& c, unsigned rounding,
                             const TX87Probe& probe) {
   TUnmaskedExpectation e;
-  const TLoadOutcome loaded = ModelLoad(width, c.operand);
+  const TLoadOutcome loaded = ModelLoad(operation, width, c.operand);
   const void* op = ProbeOperationAddress(width, operation);
   if (c.exception == TUnmasked::DenormalLoad || c.exception == TUnmasked::InvalidLoad) {
     // IE: nothing loaded. DE: loaded all the same (measured), normalised as when masked.

@@ -143,6 +143,10 @@ X87ProbeSentinels:
         PROBE   X87Probe\width\()Frndint, \load, frndint
         PROBE   X87Probe\width\()Fld, \load, none
         PROBE   X87Probe\width\()Fbstp, \load, fbstp
+        PROBE   X87Probe\width\()Fild16, filds, none
+        PROBE   X87Probe\width\()Fild32, fildl, none
+        PROBE   X87Probe\width\()Fild64, fildll, none
+        PROBE   X87Probe\width\()Fbld, fbld, none
 .endm
 
         PROBES  Single, flds
@@ -225,6 +229,10 @@ X87ProbeSentinels:
         FULL_PROBE X87ProbeFullSingle, flds
         FULL_PROBE X87ProbeFullDouble, fldl
         FULL_PROBE X87ProbeFullExtended, fldt
+        FULL_PROBE X87ProbeFullFild16, filds
+        FULL_PROBE X87ProbeFullFild32, fildl
+        FULL_PROBE X87ProbeFullFild64, fildll
+        FULL_PROBE X87ProbeFullFbld, fbld
 
 # void X87ProbeRestore(const TX87Probe* probe)
         .globl  X87ProbeRestore
@@ -371,6 +379,10 @@ X87ProbeRestore:
         BATCH   X87Batch\width\()Frndint, \load, frndint, keeps
         BATCH   X87Batch\width\()Fld, \load, none, keeps
         BATCH   X87Batch\width\()Fbstp, \load, fbstp
+        BATCH   X87Batch\width\()Fild16, filds, none, keeps
+        BATCH   X87Batch\width\()Fild32, fildl, none, keeps
+        BATCH   X87Batch\width\()Fild64, fildll, none, keeps
+        BATCH   X87Batch\width\()Fbld, fbld, none, keeps
 .endm
 
         BATCHES Single, flds
