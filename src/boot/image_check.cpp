@@ -21,6 +21,12 @@ TImageCheck RunImageCheck(const TUnitSettings& settings, std::vector<TKnownFailu
   FitItemsToCpu(items, cpu);
   std::vector<TUnitWorkResult> results(items.size());
   for (std::size_t i = 0; i < items.size(); ++i) {
+    // A group's unmasked and stack cases catch their own faults, probe by probe (the catch does
+    // not nest).
+    if (items[i].groupPasses) {
+      results[i] = RunUnitWorkItem(items[i], nullptr);
+      continue;
+    }
     TItemCall call{&items[i], &results[i]};
     const TCaughtFault fault = RunCatchingFaults(
         [](void* argument) {

@@ -57,8 +57,10 @@ case $emulator in
     has "  unmasked-popped: "
     has "  unmasked-state: "
     # The invalid operation unmasked is delivered, as #MF at the FWAIT (qemu-user sends no
-    # SIGFPE): the Extended operands, which no load fault gets in the way of, show no unmasked-signal.
-    [[ $(group_kinds "FISTP m64 extended") != *unmasked-signal* ]] || fail "FISTP m64 extended: unmasked-signal"
+    # SIGFPE): on the Extended operands only the empty ST(0), which qemu takes for a zero, raises
+    # no signal.
+    [[ $(awk '/^FISTP m64 extended/ {f = 1} f && /unmasked-signal:/ {getline; print; exit}' "$work/serial") == *"first: empty ST(0)"* ]] ||
+      fail "FISTP m64 extended: unmasked-signal beyond the empty ST(0)"
     lacks "FERR#/IRQ13"
     # With them, built in and as a module: conforms but for the known failures.
     boot 0 "irq13=no known=qemu-system-7.2"
