@@ -1,5 +1,7 @@
 #include "boot/image_check.h"
 
+#include <algorithm>
+
 #include "core/width.h"
 #include "harness/unit/unit_report.h"
 #include "harness/unit/unit_system.h"
@@ -21,10 +23,14 @@ TImageCheck RunImageCheck(const TUnitSettings& settings, std::vector<TKnownFailu
   FitItemsToCpu(items, cpu);
   std::vector<TUnitWorkResult> results(items.size());
   for (std::size_t i = 0; i < items.size(); ++i) {
-    // A group's unmasked and stack cases catch their own faults, probe by probe (the catch does
-    // not nest).
+    // A group's unmasked and stack cases catch their own x87 faults, probe by probe (the catch
+    // does not nest); they run only where the group's masked cases raised no fault of another
+    // kind (#UD, say), which theirs would raise again, uncaught.
     if (items[i].groupPasses) {
-      results[i] = RunUnitWorkItem(items[i], nullptr);
+      const bool faulted = std::ranges::any_of(UnitFaults(), [&](const TUnitFault& f) {
+        return f.operation == items[i].operation && f.width == items[i].width;
+      });
+      if (!faulted) results[i] = RunUnitWorkItem(items[i], nullptr);
       continue;
     }
     TItemCall call{&items[i], &results[i]};
