@@ -4,23 +4,19 @@
 // and 100 million cases. Each ratio is the median of rounds that alternate the two commands, so
 // that a change of the machine's speed reaches both.
 //   bench_case_files [CASES]   (default 20000000; the memory is also measured at 5 x CASES)
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "run_process.h"
 
 namespace {
 
@@ -29,31 +25,16 @@ struct TRun {
   long peakKilobytes;
 };
 
-// Runs the command with stdout to /dev/null and returns its time and peak resident memory.
+// Runs the command with its output discarded and returns its time and peak resident memory.
 TRun Run(const std::vector<std::string>& command) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  std::vector<char*> argv;
-  std::vector<std::string> words = command;
-  for (std::string& word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
-  const auto start = std::chrono::steady_clock::now();
-  pid_t pid;
-  if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
-    std::perror(argv[0]);
+  TProcessOptions options;
+  options.discardOutput = options.searchPath = true;
+  const TProcessResult run = RunProcess(command[0], {command.begin() + 1, command.end()}, options);
+  if (run.exitStatus != 0) {
+    std::fprintf(stderr, "%s failed (status %d, signal %d)\n", command[0].c_str(), run.exitStatus, run.signal);
     std::exit(2);
   }
-  int status = 0;
-  rusage usage{};
-  wait4(pid, &status, 0, &usage);
-  const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-  posix_spawn_file_actions_destroy(&actions);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    std::fprintf(stderr, "%s failed (status %d)\n", command[0].c_str(), status);
-    std::exit(2);
-  }
-  return {elapsed.count(), usage.ru_maxrss};
+  return {run.seconds, run.peakKilobytes};
 }
 
 double Median(std::vector<double> values) {

@@ -54,6 +54,7 @@ double BareEdgeProbes(unsigned threads, std::uint64_t& probes) {
               p.controlWord = UnitControlWord(pass == 1 ? pcDouble : pass == 2 ? pcSingle : pcExtended, rounding);
               p.staleFlags = pass == 3 ? 0x3F : 0;
               p.mxcsr = UnitMxcsr(rounding, done);
+              p.options = ProbeUsesSse;
               std::memcpy(p.operand, &operand.bits, 8);
               std::memcpy(p.operand + 8, &operand.signExponent, 2);
               std::memset(p.destination, 0xA5, sizeof p.destination);

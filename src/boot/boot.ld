@@ -9,7 +9,7 @@ SECTIONS
     KEEP(*(.multiboot))
     *(.text .text.*)
   }
-  .rodata : ALIGN(4K) { *(.rodata .rodata.*) }
+  .rodata : ALIGN(4K) { *(.rodata .rodata.*) *(.gcc_except_table .gcc_except_table.*) }
   .init_array : {
     __init_array_start = .;
     KEEP(*(SORT_BY_INIT_PRIORITY(.init_array.*) SORT_BY_INIT_PRIORITY(.ctors.*)))

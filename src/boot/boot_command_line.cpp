@@ -44,13 +44,15 @@ TBootCommandLine ReadBootCommandLine(std::string_view line) {
         if (!one.empty()) settings.known.emplace_back(one);
         rest.remove_prefix(std::min(rest.size(), one.size() + 1));
       }
-    } else if (word == "format=tap" || word == "format=text") {
-      settings.tap = value == "tap";
     } else if (word == "irq13=no" || word == "irq13=yes") {
       settings.irq13 = value == "yes";
+    } else if (word == "format=tap" || word == "format=text") {
+      settings.tap = value == "tap";
+    } else if (word == "assume=sse3") {
+      settings.assumeSse3 = true;
     } else {
       throw TWorkbenchError("'" + std::string(word) +
-                            "' on the command line: the image reads count=N seed=S known=NAME format=tap irq13=no");
+                            "' on the command line: the image reads count=N seed=S known=NAME format=tap irq13=no assume=sse3");
     }
   }
   return settings;

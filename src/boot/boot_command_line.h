@@ -1,10 +1,11 @@
 // The image's command line (multiboot): words of the form NAME=VALUE, the loader's first word
 // (the kernel's path) aside.
-//   count=N       random cases per operation and width (default 0: the edge cases alone)
+//   count=N       random cases per operation and width (default 10000; 0: the edge cases alone)
 //   seed=S        the random cases' seed (default 1)
 //   known=NAME    the known failures built into the image under NAME (several: known=a,b)
-//   format=tap    TAP instead of the report's lines
+//   format=tap    TAP (as the Linux program's --tap) in place of the report's lines
 //   irq13=no      leave out the FERR#/IRQ13 probe (an emulator that dies of it)
+//   assume=sse3   probe FISTTP whatever CPUID says (an emulator that runs it but does not say so)
 // A multiboot module, when given, is a known-failures file of the user's own.
 #pragma once
 
@@ -14,11 +15,12 @@
 #include <vector>
 
 struct TBootCommandLine {
-  std::uint64_t count = 0;
+  std::uint64_t count = 10000;
   std::uint64_t seed = 1;
   std::vector<std::string> known;
   bool tap = false;
   bool irq13 = true;
+  bool assumeSse3 = false;
 };
 
 // Throws TWorkbenchError with the word that cannot be read.

@@ -130,6 +130,9 @@ int strcmp(const char* a, const char* b) {
   return static_cast<unsigned char>(*a) - static_cast<unsigned char>(*b);
 }
 
+// The text of an errno value, for the C++ library's error categories: the image has no errno.
+char* strerror(int) { return const_cast<char*>("an error of the system"); }
+
 // The C++ library's messages, untranslated.
 char* gettext(const char* message) { return const_cast<char*>(message); }
 
@@ -183,13 +186,20 @@ void* __cxa_allocate_exception(std::size_t size) { return Allocate(size); }
 }
 void __cxa_free_exception(void* object) { Release(object); }
 [[noreturn]] void __cxa_rethrow() { Fail("an error was raised again"); }
+// What catching and unwinding need: never reached, as nothing is thrown that returns.
 void* __cxa_begin_catch(void* object) { return object; }
 void __cxa_end_catch() {}
-// Never called: nothing is unwound.
+void* __cxa_get_exception_ptr(void* object) { return object; }
+[[noreturn]] void __cxa_call_unexpected(void*) { Fail("an unexpected error"); }
 int __gxx_personality_v0() { return 0; }
 [[noreturn]] void _Unwind_Resume() { Fail("an error was unwound"); }
 
 }  // extern "C"
+
+namespace std {
+bool uncaught_exception() noexcept { return false; }
+int uncaught_exceptions() noexcept { return 0; }
+}  // namespace std
 
 void* operator new(std::size_t size) { return Allocate(size); }
 void* operator new[](std::size_t size) { return Allocate(size); }

@@ -1,5 +1,7 @@
 #include "boot/interrupts.h"
 
+#include <cstring>
+
 #include "boot/console.h"
 #include "boot/machine_exit.h"
 #include "boot/port_io.h"
@@ -118,9 +120,10 @@ void BootInterrupt(TInterruptFrame* frame) {
   }
   if (catching) {
     catching = false;
-    std::uint16_t status = 0, control = 0;
-    asm volatile("fnstsw %0; fnstcw %1; fninit" : "=m"(status), "=m"(control));
-    caught = {true, vector, frame->error, frame->eip, status, control};
+    caught = {true, vector, frame->error, frame->eip, {}, 0, 0};
+    asm volatile("fnsave %0" : "=m"(caught.x87State));
+    std::memcpy(&caught.x87Control, caught.x87State + 0, 2);
+    std::memcpy(&caught.x87Status, caught.x87State + 4, 2);
     if (vector == VectorIrq13) {
       OutByte(FerrLatch, 0);
       Acknowledge(vector);

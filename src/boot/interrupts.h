@@ -21,14 +21,18 @@ struct TCaughtFault {
   unsigned vector = 0;
   std::uint32_t error = 0;
   std::uint32_t eip = 0;
-  std::uint16_t x87Status = 0;   // FNSTSW in the handler, before the unit is reinitialised
-  std::uint16_t x87Control = 0;  // FNSTCW
+  // The x87 state as the handler found it: FNSAVE's 32-bit protected-mode image (control word at
+  // 0, status word at 4, tag word at 8, FIP at 12, FOP in the high half of the word at 16, FDP at
+  // 20, ST(0) ... ST(7) from 28), and its two words.
+  std::uint8_t x87State[108] = {};
+  std::uint16_t x87Status = 0;
+  std::uint16_t x87Control = 0;
 };
 
 void StartInterrupts();
 
-// Runs function(argument). A fault or IRQ13 on the way is caught: the x87 words are read, the
-// unit reinitialised (FNINIT, as an operating system gives a signal handler a clean unit), IRQ13's
+// Runs function(argument). A fault or IRQ13 on the way is caught: the x87 state is saved and the
+// unit reinitialised (FNSAVE, as an operating system gives a signal handler a clean unit), IRQ13's
 // latch cleared and the interrupt acknowledged, and the function abandoned. `irq13` unmasks IRQ13
 // and enables interrupts while the function runs.
 TCaughtFault RunCatchingFaults(void (*function)(void*), void* argument, bool irq13 = false);

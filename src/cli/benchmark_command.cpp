@@ -10,97 +10,38 @@
 #include "cli/commands.h"
 #include "cli/json_output.h"
 #include "cli/progress_line.h"
-#include "core/candidates.h"
-#include "core/errors.h"
-#include "core/figure_text.h"
-#include "core/report_line.h"
 #include "harness/machine/machine_warnings.h"
 #include "harness/machine/run_context.h"
+#include "harness/ranking/benchmark_views.h"
 #include "harness/report/report_page.h"
-#include "harness/timing/benchmark_record.h"
-#include "harness/timing/conversion_timing.h"
-#include "harness/timing/ratio_ranking.h"
 
 int RunBenchmark(const TBenchmarkRequest& request) {
   // Before any work: a run of minutes must not end in an output that cannot be written.
   CheckReportFiles(request.report);
   PinForTiming(request.cpu);
-  nlohmann::ordered_json warnings = nlohmann::ordered_json::array();
-  const auto warn = [&warnings](const std::string& warning) {
-    ReportWarning(warning);
-    warnings.push_back(warning);
-  };
-  for (const std::string& warning : MachineWarnings(request.cpu)) warn(warning);
+  const TMachineContext machine = ReadMachineContext(request.cpu);
+  // What the machine warns of is known before the run; the rest after it.
+  const std::vector<std::string> early = MachineWarnings(machine);
+  for (const std::string& warning : early) ReportWarning(warning);
   ApplyControlChoice(request.control);
   TProgressLine progress(true);
   const TBenchmarkRecord record =
-      RunBenchmarkPlan({request.targets, request.repeat, request.timed, request.cpu}, progress.Report());
+      RunBenchmarkPlan({request.targets, request.repeat, request.timed, request.control, machine, request.cpu}, progress.Report());
 
-  nlohmann::ordered_json results = nlohmann::ordered_json::array();
   bool faulted = false;
   for (std::size_t index = 0; index < record.targets.size(); ++index) {
-    const TBenchmarkRuns& target = record.targets[index];
-    if (target.error) {
-      // No figure: the run was stopped, or its quotient has no value.
-      if (request.json)
-        results.push_back({{"label", target.label},
-                           {"width", RoundWidthName(target.width)},
-                           {"reference", target.reference},
-                           {"error", *target.error}});
-      ReportError(target.label + ": " + *target.error);
-      faulted = true;
-      continue;
-    }
-    const std::optional<std::string> faultText =
-        target.fault ? std::optional<std::string>(TX87FaultError().what()) : std::nullopt;
-    if (request.json) {
-      // The last run's figure; its text is made under the loaded control word, as the window
-      // makes it.
-      const TBenchmarkResult& last = target.runs.back().result;
-      const std::string figureText = FigureText(last.figure);
-      nlohmann::ordered_json runList = nlohmann::ordered_json::array();
-      for (const auto& r : target.runs)
-        runList.push_back({{"figure", r.result.figure}, {"nsPerConversion", r.nanosecondsPerConversion}});
-      results.push_back({{"label", target.label},
-                         {"width", RoundWidthName(target.width)},
-                         {"reference", target.reference},
-                         {"figure", last.figure},
-                         {"figureText", figureText},
-                         {"reportLine", ReportLine(target.label, figureText)},
-                         {"quotient", last.quotient},
-                         {"steps", last.steps},
-                         {"conversions", 2 * last.steps},
-                         {"runs", runList},
-                         {"nsPerConversion", SpreadJson(NanosecondsSpread(target))},
-                         {"error", faultText ? nlohmann::ordered_json(*faultText) : nullptr}});
-      if (request.timed) results.back()["conversionTiming"] = target.timings.Json();
-    } else {
-      for (const std::string& line : BenchmarkTargetLines(record, index)) std::cout << line << '\n';
-      std::cout << std::flush;
-    }
+    const std::optional<std::string> error = BenchmarkTargetError(record, index);
+    if (!record.targets[index].error && !request.json) PrintLines(BenchmarkTargetLines(record, index));
     // After the line, as the window shows the error after the command has appended it.
-    if (faultText) {
-      ReportError(target.label + ": " + *faultText);
-      faulted = true;
-    }
-    for (const std::string& warning : BenchmarkTargetWarnings(record, index)) warn(warning);
+    if (error) ReportError(*error);
+    faulted |= error.has_value();
+    if (!record.targets[index].error)
+      for (const std::string& warning : BenchmarkTargetWarnings(record, index)) ReportWarning(warning);
   }
-  if (request.json) {
-    nlohmann::ordered_json rankingJson = nlohmann::ordered_json::array();
-    for (const TWidthRatios& width : record.ratios) rankingJson.push_back(RatioJson(width, record.timedRuns));
-    PrintJson({{"command", "benchmark"},
-               {"machine", RunContextJson(record.machine)},
-               {"precision", request.control.precision},
-               {"rounding", request.control.rounding},
-               {"repeat", request.repeat},
-               {"cpu", request.cpu ? nlohmann::ordered_json(*request.cpu) : nullptr},
-               {"results", results},
-               {"rankings", rankingJson},
-               {"warnings", warnings}});
-  } else {
-    for (const std::string& line : BenchmarkRankingLines(record)) std::cout << line << '\n';
-  }
-  std::cout << std::flush;
+  if (request.json)
+    PrintJson(BenchmarkJson(record));
+  else
+    PrintLines(BenchmarkRankingLines(record));
   if (auto failed = WriteReportFiles(request.report, BenchmarkPage(record))) {
     ReportError(*failed);
     return ExitUnusable;

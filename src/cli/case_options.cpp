@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "cli/case_report.h"
+#include "cli/declared_files.h"
 #include "cli/junit_output.h"
 #include "cli/number_option.h"
 #include "cli/progress_line.h"
@@ -56,14 +57,13 @@ void AddCaseOptions(CLI::App& validate, TCaseOptions& options, const TCaseOption
   auto* seed = RequireNumberIn<std::uint64_t>(
                    validate.add_option("--seed", options.seed, "With --cases random: the seed that makes the cases (default 1)"), 0, UINT64_MAX)
                    ->type_name("S");
-  auto* file = validate
-                   .add_option("--cases-file", options.casesFile,
+  auto* file = ReadsFile(validate.add_option("--cases-file", options.casesFile,
                                "Check the candidates against the cases and results of FILE\n"
                                "('-': standard input) instead of against the live reference:\n"
                                "a file --write wrote, under its rounding, or the raw lines of\n"
                                "TestFloat's testfloat_gen, under --rounding. Read as it is\n"
                                "checked, in constant memory. Default LABELs: the candidates of\n"
-                               "the widths the file holds")
+                               "the widths the file holds"))
                    ->type_name("FILE");
   auto* flags = validate
                     .add_option("--flags", options.flags,
@@ -71,13 +71,12 @@ void AddCaseOptions(CLI::App& validate, TCaseOptions& options, const TCaseOption
                                 "that is the precision (inexact) flag too")
                     ->check(CLI::IsMember({"invalid", "all"}))
                     ->type_name("invalid|all");
-  auto* write = validate
-                    .add_option("--write", options.write,
+  auto* write = WritesFile(validate.add_option("--write", options.write,
                                 "With --cases: also write the cases with the model's results\n"
                                 "to FILE ('-': standard output, the report then on standard\n"
                                 "error), put in place only when it is written whole: a head\n"
                                 "'# rounding NAME' (and '# function NAME' for one width), then\n"
-                                "'operand result flags' in hex")
+                                "'operand result flags' in hex"), true)
                     ->type_name("FILE");
   auto* writeFormat = validate
                           .add_option("--write-format", options.writeFormat,

@@ -7,7 +7,10 @@
 #include <string>
 
 #include "cli/commands.h"
+#include "cli/declared_files.h"
+#include "core/errors.h"
 #include "harness/cases/testfloat_names.h"
+#include "harness/report/output_file.h"
 
 TControlOptions AddControlOptions(CLI::App& command, TControlChoice& control) {
   auto* precision = command
@@ -40,14 +43,28 @@ void AddJsonFlag(CLI::App& command, bool& json) {
 }
 
 std::pair<CLI::Option*, CLI::Option*> AddReportOptions(CLI::App& command, TReportFiles& files) {
-  auto* html = command.add_option("--html", files.html,
+  auto* html = WritesFile(command.add_option("--html", files.html,
                                   "Write one self-contained HTML page: box plots of the ratios to\n"
                                   "each width's baseline with the ranking's marks, then of the costs,\n"
                                   "the machine record and the results (checked before the run,\n"
-                                  "written whole)")
+                                  "written whole)"))
                    ->type_name("FILE");
-  auto* svg = command.add_option("--svg", files.svg, "Write the box plots alone as an SVG picture (checked before\nthe run, written whole)")->type_name("FILE");
+  auto* svg = WritesFile(command.add_option("--svg", files.svg, "Write the box plots alone as an SVG picture (checked before\nthe run, written whole)"))->type_name("FILE");
   return {html, svg};
+}
+
+void CheckReportFiles(const TReportFiles& files) {
+  std::vector<std::pair<std::string, std::string>> outputs;
+  if (!files.html.empty()) outputs.emplace_back("--html", files.html);
+  if (!files.svg.empty()) outputs.emplace_back("--svg", files.svg);
+  CheckDistinctOutputs(outputs);
+  for (const auto& [option, path] : outputs) {
+    try {
+      CheckWritable(path);
+    } catch (const TWorkbenchError& error) {
+      throw TWorkbenchError(option + ": " + error.what());
+    }
+  }
 }
 
 void SetCommandFooter(CLI::App& command, std::string_view output, std::string_view examples, bool showsProgress) {

@@ -33,6 +33,9 @@ void AddJsonFlag(CLI::App& command, bool& json);
 struct TReportFiles;
 // --html FILE and --svg FILE: the report page and the plot alone. Returns the two options.
 std::pair<CLI::Option*, CLI::Option*> AddReportOptions(CLI::App& command, TReportFiles& files);
+// Before any work: throws TWorkbenchError naming the option when the page's or the plot's path
+// cannot be written, or when both name the same file.
+void CheckReportFiles(const TReportFiles& files);
 
 inline constexpr std::string_view ExitStatusHelp = R"(Exit status:
   0  everything passed

@@ -51,8 +51,9 @@ int RunRank(const TRankRequest& request);
 struct TConvertRequest {
   std::string value;
   TControlChoice control;
+  std::optional<std::string> width;  // --width
 };
-int RunConvert(const TConvertRequest& request);
+int RunConvert(const TConvertRequest& request, const TCandidateSet& candidates);
 
 
 // Pins the process to `cpu` when one is given (--cpu); throws TUsageError with the reason when it

@@ -1,4 +1,4 @@
-// compare: parses BASE and NEW, compares their files (harness/timing/file_comparison.h) and
+// compare: parses BASE and NEW, compares their files (harness/ranking/file_comparison.h) and
 // prints the comparison, a line per run; --fail-above turns a run slower by more than PCT% into
 // exit status 1.
 #include <CLI/CLI.hpp>
@@ -12,9 +12,10 @@
 #include "cli/command.h"
 #include "cli/command_options.h"
 #include "cli/commands.h"
+#include "cli/declared_files.h"
+#include "cli/json_output.h"
 #include "cli/usage_error.h"
-#include "core/text_format.h"
-#include "harness/timing/file_comparison.h"
+#include "harness/ranking/compare_views.h"
 
 namespace {
 
@@ -24,43 +25,10 @@ struct TCompareRequest {
   std::optional<double> failAbove;
 };
 
-std::string Percent(double fraction) { return Format("%.1f%%", fraction * 100); }
-
-std::string SideText(const TSideRatio& side) { return Format("%.3fx (%.3f to %.3f)", side.median, side.low, side.high); }
-
 int RunCompare(const TCompareRequest& request) {
-  const TFileComparison comparison = CompareFiles(request.base, request.next);
-  std::cout << "noise floor: " << Percent(comparison.noiseFloor)
-            << (comparison.floorMeasured ? " (the largest spread of a ratio between files of one side)"
-                                         : " (the default; give several files per side to measure it)")
-            << '\n';
-  bool failed = false;
-  for (const TComparedRun& run : comparison.runs) {
-    std::string line = run.label + "\t";
-    switch (run.kind) {
-      case TComparedRunKind::OnlyIn: line += "only in " + run.onlyIn; break;
-      case TComparedRunKind::NoRatio: line += "no ratio: no baseline of its width ran beside it in every file"; break;
-      case TComparedRunKind::Baseline: line += "the baseline of the " + run.width + " runs"; break;
-      case TComparedRunKind::Compared:
-        line += SideText(run.change.base) + " -> " + SideText(run.change.next) + " " + run.baseline +
-                Format(", %+.1f%%: ", run.change.change * 100);
-        switch (run.change.verdict) {
-          case TChangeVerdict::Faster: line += "faster"; break;
-          case TChangeVerdict::Slower:
-            line += "slower";
-            if (request.failAbove && run.change.change * 100 > *request.failAbove) {
-              line += " (more than " + Format("%g", *request.failAbove) + "%)";
-              failed = true;
-            }
-            break;
-          case TChangeVerdict::NoChange: line += "no change beyond noise (±" + Percent(comparison.noiseFloor) + ")"; break;
-        }
-        break;
-    }
-    std::cout << line << '\n';
-  }
-  std::cout << std::flush;
-  return failed ? ExitValidationFailed : ExitPassed;
+  const TFileComparison comparison = CompareFiles(request.base, request.next, request.failAbove);
+  PrintLines(CompareLines(comparison));
+  return ComparisonFailed(comparison) ? ExitValidationFailed : ExitPassed;
 }
 
 class TCompareCommand : public TCommand {
@@ -70,10 +38,10 @@ class TCompareCommand : public TCommand {
                                         "Compare the runs of JSON documents of `benchmark --repeat N --json`\n"
                                         "or `rank --json`, measured on the same machine under the same control\n"
                                         "word: BASE NEW, or BASE... -- NEW... with several runs of each side.")) {
-    command_.add_option("BASE", request_.base, "The earlier JSON document(s); before -- when there are several")
+    ReadsFile(command_.add_option("BASE", request_.base, "The earlier JSON document(s); before -- when there are several"))
         ->required();
     // What the files after "--" become (MarkCompareSides); not typed by the user.
-    command_.add_option(std::string(CompareNewSideOption), request_.next)->group("");
+    ReadsFile(command_.add_option(std::string(CompareNewSideOption), request_.next))->group("");
     RequireNumberIn(command_.add_option("--fail-above", request_.failAbove,
                                         "Exit with status 1 when a run got slower by more than PCT percent"),
                     0.0, 1e6)

@@ -1,54 +1,51 @@
-// convert: the window's probe for every Extended candidate, and the reference beside them.
+// convert: the probe for every width: one operand through the candidates of its width (or the
+// routines --load names) and the reference, each integer with the flags it raised.
 #include <CLI/CLI.hpp>
 
 #include <iostream>
+#include <optional>
 
 #include "cli/command.h"
 #include "cli/command_options.h"
 #include "cli/commands.h"
-#include "core/candidates.h"
-#include "core/errors.h"
-#include "core/report_line.h"
+#include "cli/usage_error.h"
 #include "core/text_conversion.h"
-#include "core/x87_fault.h"
+#include "harness/probe/probe_views.h"
 
 namespace {
 
-// One line label, tab, integer on stdout, or the fault's message on stderr. False on a fault.
-template <typename Round>
-bool ConvertLine(std::string_view label, Round round) {
-  try {
-    const std::int64_t result = round();
-    std::cout << ReportLine(label, Int64ToText(result)) << '\n';
-    return true;
-  } catch (const TX87FaultError& fault) {
-    ReportError(std::string(label) + ": " + fault.what());
-    return false;
+// The width of the routines to run, when they have one (those --load names, say; the seven have
+// three): a decimal operand is read at it.
+std::optional<TSweepWidth> OneWidth(const std::vector<TRoutine>& routines) {
+  std::optional<TSweepWidth> width;
+  for (const TRoutine& routine : routines) {
+    if (width && *width != routine.Width()) return std::nullopt;
+    width = routine.Width();
   }
+  return width;
 }
 
 }  // namespace
 
-int RunConvert(const TConvertRequest& request) {
-  ApplyControlChoice(request.control);
-  // A rejected text throws the window's message, reported by the caller.
-  const long double value = TextToExtended(request.value, UserDecimalSeparator());
+int RunConvert(const TConvertRequest& request, const TCandidateSet& candidates) {
+  const std::optional<TSweepWidth> width = request.width ? WidthNamed(*request.width) : std::nullopt;
+  const TProbeOperand operand =
+      ReadProbeOperand(request.value, width, OneWidth(candidates.defaults).value_or(TSweepWidth::Extended),
+                       UserDecimalSeparator());
+  TProbeRequest probe{operand, PrecisionCode(request.control.precision), RoundingCode(request.control.rounding), {}};
+  for (const TRoutine& routine : candidates.defaults)
+    if (routine.Width() == operand.width) probe.routines.push_back(routine);
+  // The seven hold every width, so only routines named instead of them can miss it.
+  if (probe.routines.empty())
+    throw TUsageError("no routine to run takes " + WidthTitle(operand.width) + " values: --load named others");
 
-  bool allConverted = true;
-  for (std::size_t i = 0; i < ExtendedCandidates.size(); ++i) {
-    // Through the slot, as the window's probe calls the selected candidate.
-    InstallExtendedFunction(static_cast<int>(i));
-    allConverted &= ConvertLine(ExtendedCandidates[i].label,
-                                [&] { return RoundChecked(RoundExtendedFunction, value); });
-  }
-  allConverted &= ConvertLine(ReferenceExtendedLabel, [&] {
-    const std::int64_t result = ReferenceRoundExtended(value);
-    // The reference's FWAIT has raised any fault already; the handler recorded it.
-    RaiseRecordedX87Fault();
-    return result;
-  });
+  const TProbeRecord record = RunProbe(probe);
+  std::cout << ProbeHeadLine(record) << '\n';
+  for (const std::string& line : ProbeLines(record)) std::cout << line << '\n';
+  for (const TProbeConversion& conversion : record.conversions)
+    if (!conversion.outcome) ReportError(conversion.label + ": " + conversion.failure);
   std::cout.flush();
-  return allConverted ? ExitPassed : ExitUnusable;
+  return record.AllConverted() ? ExitPassed : ExitUnusable;
 }
 
 namespace {
@@ -58,38 +55,56 @@ class TConvertCommand : public TCommand {
   explicit TConvertCommand(CLI::App& parent)
       : command_(*parent.add_subcommand(
             "convert",
-            "The probe: read VALUE as the window reads its X field, convert it with every Extended\n"
-            "candidate and with the reference rounding (RoundExtendedRTL), one line each. A VALUE\n"
-            "outside the 64-bit integer range is an error \"Invalid floating point operation\".")) {
+            "The probe, for every width: read VALUE at a width, convert it with every candidate of\n"
+            "that width (or the routines --load names) and with the width's reference rounding,\n"
+            "every exception masked, and print each integer with the flags it raised.")) {
     AddControlOptions(command_, control_);
     command_
+        .add_option("--width", width_,
+                    "The width VALUE is read at and whose routines run (default: the width of\n"
+                    "VALUE's bits, else of the --load routines, else extended)")
+        ->check(CLI::IsMember({"single", "double", "extended"}))
+        ->type_name("single|double|extended");
+    command_
         .add_option("VALUE", value_,
-                    "Decimal text, e.g. 2.5, -1e18 or \" 7 \", with the locale's decimal\n"
-                    "separator; put -- before a VALUE that starts with '-' and a letter")
+                    "Decimal text as the window's X field reads it (2.5, -1e18, \" 7 \", with the\n"
+                    "locale's decimal separator), the bits as case files write them (0x and 8, 16\n"
+                    "or 20 hex digits: 0x3F800000, 0x43E0000000000000, 0x3FFF8000000000000000),\n"
+                    "or inf, -inf, nan, snan; put -- before a VALUE that starts with '-'")
         ->required();
   }
 
   CLI::App& Options() override { return command_; }
-  bool RunsCandidates() const override { return false; }
+  bool RunsCandidates() const override { return true; }
 
   std::string OutputHelp() const override {
     return R"(Output of convert:
-  One line per converter: the label, a tab, the 64-bit integer. A converter whose integer
-  store faults reports "<label>: Invalid floating point operation" on stderr instead; a text
-  that the conversion rejects reports "'<text>' is not a valid floating point value".)";
+  A first line names the operand as the routines get it: its width, its bits and its
+  shortest decimal text, and the control word. Then one line per converter: the label, a
+  tab, the 64-bit integer, a tab, the flags it raised: "inexact" (the precision flag),
+  "invalid" (for a value outside the 64-bit range, an infinity or a NaN, with the integer
+  indefinite -9223372036854775808), or "none". A loaded routine that crashes or changes
+  the x87 unit has no line; "<label>: <what happened>" goes to stderr. A text that is not
+  a value reports "'<text>' is not a valid floating point value".)";
   }
   std::string ExamplesHelp() const override {
     return R"(Examples of convert:
   roundbench-cli convert 65541.7142857143
   roundbench-cli convert --rounding up 2.1
-  roundbench-cli convert -- -1e18)";
+  roundbench-cli convert --width double 0.49999999999999994
+  roundbench-cli convert 0x43E0000000000000
+  roundbench-cli convert --width single -- -inf
+  roundbench-cli convert --load examples/round_example.so:RoundSingleExample:single 2.5)";
   }
 
-  int Run(const TCandidateSet&) override { return RunConvert({value_, control_}); }
+  int Run(const TCandidateSet& candidates) override {
+    return RunConvert({value_, control_, width_}, candidates);
+  }
 
  private:
   CLI::App& command_;
   TControlChoice control_ = StartupControlChoice();
+  std::optional<std::string> width_;
   std::string value_;
 };
 

@@ -2,23 +2,28 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
+
 #include "cli/number_option.h"
+#include "cli/program.h"
 #include "harness/isolation/loaded_candidate.h"
 
 void TLoadedRoutines::AddOptions(CLI::App& command) {
+  commands_.push_back(&command);
   command
       .add_option("--load", requests_,
                   "Load the routine SYMBOL of WIDTH (extended, double or single;\n"
                   "System V calling convention) from the shared object PATH and run it\n"
-                  "as a candidate labelled LABEL (default SYMBOL), so that two builds of\n"
-                  "one routine can run side by side; repeatable. Without LABELs the\n"
-                  "loaded routines run instead of the seven (benchmark: after the\n"
-                  "three reference runs; rank: with the reference of each width).\n"
-                  "A PATH without '/' is a file in the current directory. Each run of a\n"
-                  "loaded routine is checked after every call and runs in a child\n"
-                  "process of its own, in a process group of its own that is ended with\n"
-                  "the run; what it writes to stdout is counted (a warning on stderr),\n"
-                  "never mixed into the output")
+                  "as a candidate labelled LABEL (default SYMBOL; no white space,\n"
+                  "control character or ':'), so that two builds of one routine can\n"
+                  "run side by side; repeatable. Without LABELs the loaded routines\n"
+                  "run instead of the seven (benchmark: after the three reference runs;\n"
+                  "rank: with the reference of each width); one the LABELs leave out is\n"
+                  "warned about. A PATH without '/' is a file in the current directory.\n"
+                  "Each run of a loaded routine is checked after every call and runs in\n"
+                  "a child process of its own; every process the routine starts (also\n"
+                  "one that calls setsid) is ended with the run; what it writes to\n"
+                  "stdout is counted (a warning on stderr), never mixed into the output")
       ->type_name("PATH:SYMBOL:WIDTH[:LABEL]")
       ->allow_extra_args(false);
   RequireNumberIn(command.add_option("--time-limit", limitSeconds_,
@@ -43,4 +48,20 @@ void TLoadedRoutines::Contribute(TCandidateSet& set) {
     }
   }
   if (!loaded.empty()) set.defaults = loaded;
+  const std::vector<std::string> named = NamedLabels();
+  if (named.empty()) return;
+  for (std::size_t i = 0; i < loaded.size(); ++i)
+    if (std::ranges::find(named, loaded[i].label) == named.end())
+      ReportWarning("--load " + requests_[i] + ": no LABEL names " + loaded[i].label + ", so it does not run");
+}
+
+std::vector<std::string> TLoadedRoutines::NamedLabels() const {
+  std::vector<std::string> named;
+  for (const CLI::App* command : commands_) {
+    if (!command->parsed()) continue;
+    for (const char* name : {"LABEL", "--baseline"})
+      if (const CLI::Option* option = command->get_option_no_throw(name))
+        for (const std::string& label : option->results()) named.push_back(label);
+  }
+  return named;
 }

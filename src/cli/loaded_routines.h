@@ -20,9 +20,15 @@ class TLoadedRoutines : public TCandidateSource {
   // Loads each routine in the order given and adds it to the set; when any is loaded, the loaded
   // routines are what runs without LABELs. A malformed request, a missing file, a file the
   // loader refuses or a missing symbol throws TWorkbenchError; a label already taken, TUsageError.
+  // A loaded routine that the command's LABELs (or --baseline) leave out is warned about: it
+  // does not run.
   void Contribute(TCandidateSet& set) override;
 
  private:
+  // The labels the parsed command names, if it names any.
+  std::vector<std::string> NamedLabels() const;
+
+  std::vector<CLI::App*> commands_;
   std::vector<std::string> requests_;
   int limitSeconds_ = DefaultIsolatedSeconds;
 };

@@ -7,6 +7,7 @@
 
 #include "cli/case_report.h"
 #include "cli/command.h"
+#include "cli/declared_files.h"
 #include "cli/command_options.h"
 #include "cli/commands.h"
 #include "cli/exhaustive_command.h"
@@ -85,7 +86,7 @@ class TMergeCommand : public TCommand {
             "the whole run, as if it had run at once.")) {
     AddJsonFlag(command_, json_);
     AddJUnitOption(command_, junit_);
-    command_.add_option("PART", parts_, "The JSON documents of the shards, each once, in any order")->required();
+    ReadsFile(command_.add_option("PART", parts_, "The JSON documents of the shards, each once, in any order"))->required();
   }
 
   CLI::App& Options() override { return command_; }

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <iostream>
 
+#include "cli/declared_files.h"
 #include "cli/exit_status.h"
 #include "core/errors.h"
 
@@ -42,8 +43,9 @@ int Parse(const TProgram& program, CLI::App& app, int argc, char** argv) {
     std::ranges::reverse(arguments);  // CLI11 takes them last first
     app.parse(arguments);
   } catch (const CLI::CallForHelp&) {
-    // Without a command, --help describes every command.
-    return PrintInformation(app.get_subcommands().empty() ? app.help("", CLI::AppFormatMode::All) : app.help());
+    // Without a command, --help is the program's summary (or describes every command).
+    if (!app.get_subcommands().empty()) return PrintInformation(app.help());
+    return PrintInformation(program.summaryHelp ? program.summaryHelp(app) : app.help("", CLI::AppFormatMode::All));
   } catch (const CLI::CallForAllHelp&) {
     return PrintInformation(app.help("", CLI::AppFormatMode::All));
   } catch (const CLI::CallForVersion& version) {
@@ -61,6 +63,7 @@ int Run(const TProgram& program, CLI::App& app, int argc, char** argv) {
   if (const int parsed = Parse(program, app, argc, argv); parsed >= 0) return parsed;
   try {
     RefuseEmptyValues(app);
+    CheckDeclaredFiles(app);
     return program.run();
   } catch (const TWorkbenchError& error) {
     // Unusable input, what a part refused, or a fault outside a probe's own handling.
@@ -80,7 +83,15 @@ void ReportError(std::string_view message) {
   std::cerr << ProgramName() << ": " << message << '\n';
 }
 
-void ReportWarning(std::string_view warning) { ReportError("warning: " + std::string(warning)); }
+namespace {
+bool warningsSilenced = false;
+}  // namespace
+
+void ReportWarning(std::string_view warning) {
+  if (!warningsSilenced) ReportError("warning: " + std::string(warning));
+}
+
+void SilenceWarnings() { warningsSilenced = true; }
 
 int RunProgram(const TProgram& program, CLI::App& app, int argc, char** argv) {
   ProgramName() = program.name;

@@ -20,6 +20,8 @@ struct TProgram {
   // The run once the command line is parsed; returns the exit status. A TWorkbenchError it throws
   // is reported, with exit status 2.
   std::function<int()> run;
+  // The text of --help given without a command; none: the help of every command.
+  std::function<std::string(const CLI::App&)> summaryHelp;
 };
 
 // Parses the command line into `app` and runs the program; returns its exit status.
@@ -27,5 +29,7 @@ int RunProgram(const TProgram& program, CLI::App& app, int argc, char** argv);
 
 // Prints "<program>: <message>" on stderr.
 void ReportError(std::string_view message);
-// "<program>: warning: <warning>" on stderr.
+// "<program>: warning: <warning>" on stderr, unless warnings are silenced.
 void ReportWarning(std::string_view warning);
+// -q: no warnings for the rest of the process (they stay in the records, and so in --json).
+void SilenceWarnings();

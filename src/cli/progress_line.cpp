@@ -5,8 +5,14 @@
 #include <cstdio>
 #include <iostream>
 
+namespace {
+bool silenced = false;
+}  // namespace
+
 TProgressLine::TProgressLine(bool alsoStdout)
-    : enabled_(isatty(STDERR_FILENO) == 1 && (!alsoStdout || isatty(STDOUT_FILENO) == 1)) {}
+    : enabled_(!silenced && isatty(STDERR_FILENO) == 1 && (!alsoStdout || isatty(STDOUT_FILENO) == 1)) {}
+
+void TProgressLine::Silence() { silenced = true; }
 
 void TProgressLine::Show(std::string_view text) {
   if (!enabled_) return;

@@ -10,8 +10,10 @@
 
 class TProgressLine {
  public:
-  // Enabled when stderr is a terminal, and stdout too with `alsoStdout`.
+  // Enabled when stderr is a terminal, and stdout too with `alsoStdout`, unless silenced.
   explicit TProgressLine(bool alsoStdout = false);
+  // -q: no progress line for the rest of the process.
+  static void Silence();
   ~TProgressLine() { Clear(); }
   TProgressLine(const TProgressLine&) = delete;
   TProgressLine& operator=(const TProgressLine&) = delete;

@@ -13,75 +13,43 @@
 #include "cli/commands.h"
 #include "cli/json_output.h"
 #include "cli/progress_line.h"
-#include "core/text_format.h"
 #include "harness/machine/machine_warnings.h"
 #include "harness/machine/run_context.h"
+#include "harness/ranking/rank_views.h"
 #include "harness/report/report_page.h"
-#include "harness/timing/rank_record.h"
-#include "harness/timing/ratio_ranking.h"
 
 int RunRank(const TRankRequest& request) {
   // Before any work: a run of minutes must not end in an output that cannot be written.
   CheckReportFiles(request.report);
   PinForTiming(request.cpu);
-  nlohmann::ordered_json warnings = nlohmann::ordered_json::array();
-  for (const std::string& warning : MachineWarnings(request.cpu)) {
-    ReportWarning(warning);
-    warnings.push_back(warning);
-  }
+  const TMachineContext machine = ReadMachineContext(request.cpu);
+  // What the machine warns of is known before the run; the rest after it.
+  const std::vector<std::string> early = MachineWarnings(machine);
+  for (const std::string& warning : early) ReportWarning(warning);
   ApplyControlChoice(request.control);
 
   TProgressLine progress(true);
   auto outcome = RankTargets({request.targets, request.seconds, request.rounds, request.baselines, request.validate},
-                             request.control, progress.Report());
-  if (const auto* refusal = std::get_if<TRankRefusal>(&outcome)) {
-    progress.Show("");
-    progress.Clear();
-    ReportError(refusal->message);
-    return ExitValidationFailed;
-  }
-  if (const auto* error = std::get_if<std::string>(&outcome)) {
+                             request.control, machine, request.cpu, progress.Report());
+  if (!std::holds_alternative<TRankRecord>(outcome)) {
     // Whatever a child process left of the progress line goes first.
     progress.Show("");
     progress.Clear();
-    ReportError(*error);
+    if (const auto* refusal = std::get_if<TRankRefusal>(&outcome)) {
+      ReportError(refusal->message);
+      return ExitValidationFailed;
+    }
+    ReportError(std::get<std::string>(outcome));
     return ExitUnusable;
   }
   const TRankRecord& record = std::get<TRankRecord>(outcome);
-  for (const std::string& warning : record.warnings) {
-    ReportWarning(warning);
-    warnings.push_back(warning);
-  }
-  const std::vector<TRankedRun>& runs = record.trials.runs;
-  const TRunContext context = ReadRunContext(request.cpu);
-  if (request.json) {
-    nlohmann::ordered_json results = nlohmann::ordered_json::array(), rankingJson = nlohmann::ordered_json::array();
-    for (const TRankedRun& run : runs)
-      results.push_back({{"label", run.label},
-                         {"width", RoundWidthName(run.width)},
-                         {"reference", run.reference},
-                         {"trials", run.timings.Count()},
-                         {"trialSteps", record.trials.steps.at(run.width)},
-                         {"conversionTiming", run.timings.Json()}});
-    for (const TWidthRatios& ranking : record.rankings) rankingJson.push_back(RatioJson(ranking, runs));
-    nlohmann::ordered_json leftOut = nlohmann::ordered_json::object();
-    for (const auto& [width, count] : record.trials.leftOut) leftOut[std::string(RoundWidthName(width))] = count;
-    PrintJson({{"command", "rank"},
-               {"machine", RunContextJson(context)},
-               {"precision", request.control.precision},
-               {"rounding", request.control.rounding},
-               {"cpu", request.cpu ? nlohmann::ordered_json(*request.cpu) : nullptr},
-               {"seconds", record.trials.elapsed},
-               {"rounds", record.trials.rounds},
-               {"roundsLeftOut", leftOut},
-               {"results", results},
-               {"rankings", rankingJson},
-               {"warnings", warnings}});
-  } else {
-    for (const std::string& line : RankLines(record)) std::cout << line << '\n';
-    std::cout << std::flush;
-  }
-  if (auto failed = WriteReportFiles(request.report, RankPage(record, context))) {
+  for (const std::string& warning : record.warnings)
+    if (std::ranges::find(early, warning) == early.end()) ReportWarning(warning);
+  if (request.json)
+    PrintJson(RankJson(record));
+  else
+    PrintLines(RankLines(record));
+  if (auto failed = WriteReportFiles(request.report, RankPage(record))) {
     ReportError(*failed);
     return ExitUnusable;
   }
@@ -118,19 +86,6 @@ std::map<TSweepWidth, std::size_t> AddBaselines(std::vector<TBenchTarget>& targe
     baselines.emplace(width, indexOf(reference->label));
   }
   return baselines;
-}
-
-// Without LABELs: the default candidates grouped by width, each width's reference first.
-std::vector<TBenchTarget> DefaultRankTargets(const std::vector<TRoutine>& defaults) {
-  const std::vector<TBenchTarget> all = TargetsOf(defaults);
-  std::vector<TBenchTarget> targets;
-  for (TSweepWidth width : AllWidths) {
-    const bool used = std::ranges::any_of(defaults, [&](const TRoutine& c) { return c.Width() == width; });
-    if (!used) continue;
-    for (const TBenchTarget& target : all)
-      if (target.width == width) targets.push_back(target);
-  }
-  return targets;
 }
 
 class TRankCommand : public TCommand {
@@ -211,7 +166,7 @@ class TRankCommand : public TCommand {
   int Run(const TCandidateSet& candidates) override {
     TRankRequest request;
     const std::vector<TBenchTarget> available = TargetsOf(candidates.All());
-    request.targets = ResolveLabels(labels_, available, DefaultRankTargets(candidates.defaults));
+    request.targets = ResolveLabels(labels_, available, RankDefaultTargets(candidates.defaults));
     request.baselines = AddBaselines(request.targets, baselines_, available);
     request.control = control_;
     request.seconds = seconds_;

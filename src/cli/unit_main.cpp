@@ -15,5 +15,5 @@ int main(int argc, char** argv) {
   TUnitOptions options;
   AddUnitOptions(app, options);
   app.footer(UnitOutputHelp() + "\n\n" + UnitExitStatusHelp() + "\n\n" + UnitExamples("roundbench-unit"));
-  return RunProgram({"roundbench-unit", {}, [&options] { return RunUnit(options); }}, app, argc, argv);
+  return RunProgram({"roundbench-unit", {}, [&options] { return RunUnit(options); }, {}}, app, argc, argv);
 }

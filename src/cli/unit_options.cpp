@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <iostream>
 
+#include "cli/declared_files.h"
 #include "cli/exit_status.h"
 #include "cli/json_output.h"
 #include "cli/number_option.h"
@@ -12,6 +13,7 @@
 #include "core/errors.h"
 #include "harness/report/output_file.h"
 #include "harness/shards/shards.h"
+#include "harness/unit/unit_case_file.h"
 #include "harness/unit/unit_check.h"
 #include "harness/unit/unit_views.h"
 
@@ -24,27 +26,54 @@ TX87Operation OperationNamed(const std::string& name) {
                         "fisttp-m16, fisttp-m32, fisttp-m64 or frndint)");
 }
 
+// The names of the case files --write may make in its folder with these options (each of the
+// selected operations and widths under each rounding), for the check of the run's files.
+std::vector<std::string> CaseFileNames(const TUnitOptions& options) {
+  std::vector<std::string> names;
+  for (TX87Operation operation : AllX87Operations) {
+    const bool operationSelected =
+        options.operations.empty() || std::ranges::any_of(options.operations, [&](const std::string& name) {
+          return X87OperationNamed(name) == operation;
+        });
+    if (!operationSelected) continue;
+    for (TSweepWidth width : AllWidths) {
+      if (!options.widths.empty() && std::ranges::find(options.widths, std::string(RoundWidthName(width))) == options.widths.end())
+        continue;
+      for (unsigned rounding = 0; rounding < 4; ++rounding) names.push_back(UnitCaseFileName(operation, width, rounding));
+    }
+  }
+  return names;
+}
+
 }  // namespace
 
 void AddUnitOptions(CLI::App& app, TUnitOptions& options) {
-  app.add_flag("--json", options.json, "Print one JSON document with the same content instead of\nthe lines");
-  app.add_option("--junit", options.junit,
-                 "Also write the results as JUnit XML to FILE: one test case per\n"
-                 "operation, width and control word")
+  auto* json = app.add_flag("--json", options.json, "Print one JSON document with the same content instead of\nthe lines");
+  app.add_flag("--tap", options.tap,
+               "Print TAP version 14 instead of the lines: a test point per operation,\n"
+               "width and control word (known failures '# TODO', not probed '# SKIP')")
+      ->excludes(json);
+  app.add_flag("--fail-on-fixed", options.failOnFixed,
+               "A known failure that no longer occurs makes the run fail (exit status 3)");
+  WritesFile(app.add_option("--junit", options.junit,
+                            "Also write the results as JUnit XML to FILE: one test case per\n"
+                            "operation, width and control word"))
       ->type_name("FILE");
-  app.add_option("--known-failures", options.knownFailures,
+  ReadsFile(app.add_option("--known-failures", options.knownFailures,
                  "Kinds of disagreement to expect, one 'OPERATION WIDTH KIND' a line\n"
                  "('FISTP m16 double missing-IE', '* * C1'; # starts a comment):\n"
                  "reported as known, exit status 0 unless something else fails; a\n"
-                 "listed failure that no longer occurs is reported as fixed")
+                 "listed failure that no longer occurs is reported as fixed"))
       ->type_name("FILE");
-  auto* write = app.add_option("--write", options.writeDir,
-                               "Also write the cases with the results observed here to DIR, one\n"
-                               "case file per operation, width and rounding")
+  auto* write = WritesFolder(app.add_option("--write", options.writeDir,
+                                            "Also write the cases with the results observed here to DIR, one\n"
+                                            "case file per operation, width and rounding"),
+                             [&options] { return CaseFileNames(options); })
                     ->type_name("DIR");
-  auto* casesDir = app.add_option("--cases-dir", options.casesDir,
-                                  "Hold the unit to the results in the case files of DIR (as --write\n"
-                                  "writes them on real hardware) instead of to the models")
+  auto* casesDir = ReadsFolder(app.add_option("--cases-dir", options.casesDir,
+                                              "Hold the unit to the results in the case files of DIR (as --write\n"
+                                              "writes them on real hardware) instead of to the models"),
+                               ".txt")
                        ->type_name("DIR");
   auto* noEdges = app.add_flag("--no-edges", options.noEdges,
                                "Random cases only, without the edge cases (for the parts of a\n"
@@ -85,6 +114,7 @@ int RunUnit(const TUnitOptions& options) {
   settings.writeDir = options.writeDir;
   settings.knownFailuresFile = options.knownFailures;
   settings.threads = options.threads;
+  settings.failOnFixed = options.failOnFixed;
   if (!options.shard.empty()) settings.shard = ParseShardOption(options.shard);
   if (!settings.edges && settings.count == 0) throw TWorkbenchError("--no-edges with --count 0 leaves no case to check");
   for (const std::string& name : options.operations) settings.operations.push_back(OperationNamed(name));
@@ -99,6 +129,8 @@ int RunUnit(const TUnitOptions& options) {
   }
   if (options.json)
     PrintJson(UnitReportJson(report));
+  else if (options.tap)
+    std::cout << UnitReportTap(report);
   else
     std::cout << UnitReportText(report);
   std::cout.flush();

@@ -14,6 +14,8 @@ class App;
 
 struct TUnitOptions {
   bool json = false;
+  bool tap = false;
+  bool failOnFixed = false;
   std::string junit;
   std::string knownFailures;
   std::string writeDir;

@@ -63,7 +63,7 @@ class TValidateCommand : public TCommand {
             .add_flag("--matrix", matrix_, "Run under all twelve precision and rounding combinations,\none line each")
             ->excludes(control.precision)
             ->excludes(control.rounding);
-    auto* verbose = command_.add_flag("--verbose", verbose_,
+    auto* verbose = command_.add_flag("-v,--verbose", verbose_,
                                       "Add the values tested by each sweep and, on a failure, the first\n"
                                       "disagreeing value (decimal and bit pattern, whether it was the\n"
                                       "negation) with the reference's and the candidate's results");

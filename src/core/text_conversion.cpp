@@ -87,16 +87,30 @@ bool NormaliseDecimalText(std::string_view text, std::string_view separator, std
 // with every exception masked an overflow gives infinity instead of a scaled result. The flags
 // the conversion raised are cleared before the caller's word is loaded again, so that a flag its
 // word unmasks cannot fault later.
-long double StrToLongDoubleRoundedToNearest(const std::string& text) {
+// The same holds for strtod_l and strtof_l, which round once from the digits to their width.
+template <typename T, typename Read>
+T ReadRoundedToNearest(const std::string& text, Read read) {
   const locale_t c = CLocale();
   std::uint16_t saved;
   asm volatile("fnstcw %0\n\tfnclex\n\tfldcw %1"
                : "=m"(saved)
                : "m"(ConversionControlWord)
                : "memory");
-  const long double value = strtold_l(text.c_str(), nullptr, c);
+  const T value = read(text.c_str(), nullptr, c);
   asm volatile("fnclex\n\tfldcw %0" : : "m"(saved) : "memory");
   return value;
+}
+
+long double StrToLongDoubleRoundedToNearest(const std::string& text) {
+  return ReadRoundedToNearest<long double>(text, strtold_l);
+}
+
+// The normalised text of `text`, or the rejection.
+std::string NormalisedOrRejected(std::string_view text, std::string_view decimalSeparator) {
+  if (decimalSeparator.empty()) decimalSeparator = ".";
+  std::string normalised;
+  if (!NormaliseDecimalText(text, decimalSeparator, normalised)) RejectText(text);
+  return normalised;
 }
 
 // Infinity from its exponent bits: an x87 comparison would raise the denormal flag for a
@@ -118,12 +132,26 @@ std::string UserDecimalSeparator() {
 }
 
 long double TextToExtended(std::string_view text, std::string_view decimalSeparator) {
-  if (decimalSeparator.empty()) decimalSeparator = ".";
-  std::string normalised;
-  if (!NormaliseDecimalText(text, decimalSeparator, normalised)) RejectText(text);
-  const long double value = StrToLongDoubleRoundedToNearest(normalised);
+  const long double value = StrToLongDoubleRoundedToNearest(NormalisedOrRejected(text, decimalSeparator));
   if (IsInfinite(value)) RejectText(text);  // overflow; underflow gives a denormal or zero
   return value;
+}
+
+// Overflow gives infinity (HUGE_VAL), told from its bits so that no comparison touches a flag.
+std::uint64_t TextToDoubleBits(std::string_view text, std::string_view decimalSeparator) {
+  const double value = ReadRoundedToNearest<double>(NormalisedOrRejected(text, decimalSeparator), strtod_l);
+  std::uint64_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  if ((bits & 0x7FF0000000000000) == 0x7FF0000000000000) RejectText(text);
+  return bits;
+}
+
+std::uint32_t TextToSingleBits(std::string_view text, std::string_view decimalSeparator) {
+  const float value = ReadRoundedToNearest<float>(NormalisedOrRejected(text, decimalSeparator), strtof_l);
+  std::uint32_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  if ((bits & 0x7F800000) == 0x7F800000) RejectText(text);
+  return bits;
 }
 
 std::string ExtendedToGeneralText(long double value, std::string_view decimalSeparator) {

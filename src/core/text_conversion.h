@@ -16,6 +16,12 @@ std::string UserDecimalSeparator();
 // Rejected text throws TWorkbenchError("'<text>' is not a valid floating point value").
 long double TextToExtended(std::string_view text, std::string_view decimalSeparator);
 
+// The same text read as a Double or a Single, rounded to nearest once, from the digits to the
+// width (never through an Extended, which would round twice), given as its bits: what a routine
+// of that width takes. A value beyond the width's range is rejected with the same message.
+std::uint64_t TextToDoubleBits(std::string_view text, std::string_view decimalSeparator);
+std::uint32_t TextToSingleBits(std::string_view text, std::string_view decimalSeparator);
+
 // General format with 15 significant digits under the loaded control word, e.g. 65541.7142857143:
 // fixed-point unless the decimal exponent is 15 or more or below -4, then "1E20", "1.5E-7" (no
 // plus sign, no leading zeros); trailing zeros dropped; "0" for either zero, "INF", "-INF", "NAN".

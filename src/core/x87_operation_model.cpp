@@ -117,9 +117,10 @@ std::string_view X87OperationName(TX87Operation operation) {
     case TX87Operation::Fisttp16: return "FISTTP m16";
     case TX87Operation::Fisttp32: return "FISTTP m32";
     case TX87Operation::Fisttp64: return "FISTTP m64";
-    case TX87Operation::Frndint: break;
+    case TX87Operation::Frndint: return "FRNDINT";
+    case TX87Operation::Fld: break;
   }
-  return "FRNDINT";
+  return "FLD";
 }
 
 std::optional<TX87Operation> X87OperationNamed(std::string_view name) {
@@ -142,9 +143,10 @@ std::string_view X87OperationMnemonic(TX87Operation operation) {
     case TX87Operation::Fisttp16: return "fisttps";
     case TX87Operation::Fisttp32: return "fisttpl";
     case TX87Operation::Fisttp64: return "fisttpll";
-    case TX87Operation::Frndint: break;
+    case TX87Operation::Frndint: return "frndint";
+    case TX87Operation::Fld: break;
   }
-  return "frndint";
+  return "fld";
 }
 
 unsigned StoreBits(TX87Operation operation) {
@@ -157,14 +159,15 @@ unsigned StoreBits(TX87Operation operation) {
     case TX87Operation::Fisttp32: return 32;
     case TX87Operation::Fistp64:
     case TX87Operation::Fisttp64: return 64;
-    case TX87Operation::Frndint: break;
+    case TX87Operation::Frndint:
+    case TX87Operation::Fld: break;
   }
   return 0;
 }
 
 bool PopsStack(TX87Operation operation) {
   return operation != TX87Operation::Fist16 && operation != TX87Operation::Fist32 &&
-         operation != TX87Operation::Frndint;
+         operation != TX87Operation::Frndint && operation != TX87Operation::Fld;
 }
 
 bool Truncates(TX87Operation operation) {
@@ -184,6 +187,7 @@ TLoadOutcome ModelLoadDouble(std::uint64_t bits) {
 TLoadOutcome ModelLoadExtended(TExtendedBits bits) { return {bits, 0}; }
 
 TX87Outcome ModelX87Operation(TX87Operation operation, const TLoadOutcome& loaded, unsigned rounding) {
+  if (operation == TX87Operation::Fld) return {0, loaded.value, loaded.flags};
   if (operation == TX87Operation::Frndint) return RoundToIntegral(loaded, rounding);
   const unsigned effective = Truncates(operation) ? rmTruncate : rounding;
   x87_rounding::TIntegerStore store{};

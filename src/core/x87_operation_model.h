@@ -28,22 +28,25 @@ enum class TX87Operation : std::uint8_t {
   Fisttp32,
   Fisttp64,
   Frndint,
+  Fld,  // the load alone (FLD m32, m64 or m80 by the operand's width): its value, flags and tag
 };
 
-inline constexpr std::array<TX87Operation, 9> AllX87Operations = {
+inline constexpr std::array<TX87Operation, 10> AllX87Operations = {
     TX87Operation::Fist16,   TX87Operation::Fist32,   TX87Operation::Fistp16,
     TX87Operation::Fistp32,  TX87Operation::Fistp64,  TX87Operation::Fisttp16,
-    TX87Operation::Fisttp32, TX87Operation::Fisttp64, TX87Operation::Frndint};
+    TX87Operation::Fisttp32, TX87Operation::Fisttp64, TX87Operation::Frndint,
+    TX87Operation::Fld};
 
-// "FIST m16", ..., "FRNDINT".
+// "FIST m16", ..., "FRNDINT", "FLD".
 std::string_view X87OperationName(TX87Operation operation);
 // The operation of a name as a user may write it: "FISTP m16", "fistp m16", "fistp-m16",
 // "FRNDINT" (case and a '-' for the space do not matter); nullopt for no operation.
 std::optional<TX87Operation> X87OperationNamed(std::string_view name);
 // The mnemonic alone, lower case as GNU assembler spells it with its size suffix: "fists",
-// "fistl", "fistps", "fistpl", "fistpll", "fisttps", "fisttpl", "fisttpll", "frndint".
+// "fistl", "fistps", "fistpl", "fistpll", "fisttps", "fisttpl", "fisttpll", "frndint"; "fld"
+// for the load, whose suffix is the operand's width's.
 std::string_view X87OperationMnemonic(TX87Operation operation);
-// The integer's width in bits (16, 32, 64), 0 for FRNDINT.
+// The integer's width in bits (16, 32, 64), 0 for FRNDINT and FLD.
 unsigned StoreBits(TX87Operation operation);
 // FISTP and FISTTP pop the register stack; FIST and FRNDINT leave the value there.
 bool PopsStack(TX87Operation operation);
@@ -90,7 +93,8 @@ struct TX87Outcome {
 // 32767.5 fits m16 under truncation and not under nearest), infinity, NaN and the unsupported
 // encodings store the integer indefinite with IE, without PE and C1; otherwise PE is set exactly
 // when the integer differs from the value, and C1 exactly when it was rounded away from zero.
-// FRNDINT: see the definition for each class of operand.
+// FRNDINT: see the definition for each class of operand. FLD: the load's outcome, its value in
+// `value`.
 TX87Outcome ModelX87Operation(TX87Operation operation, const TLoadOutcome& loaded, unsigned rounding);
 
 // The tag the unit gives a register holding `value`: 0 valid, 1 zero, 2 special (NaN,

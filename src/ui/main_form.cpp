@@ -1,5 +1,7 @@
 #include "ui/main_form.h"
 
+#include <QApplication>
+#include <QCursor>
 #include <QEvent>
 #include <QFontDatabase>
 #include <QFrame>
@@ -9,6 +11,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QStyle>
 #include <QToolButton>
 #include <QToolTip>
 #include <QVBoxLayout>
@@ -63,9 +66,16 @@ QLabel* MakeLabel(QWidget* parent, const char* name, const char* text, int left,
   return label;
 }
 
+// A button keeps its place and size unless its text would not fit within its bevel in the
+// window's font (the sizes are those of the classic font): then it grows to the right until it
+// does, by the few pixels a wider font needs.
 QPushButton* MakeButton(QWidget* parent, const char* name, const char* text, int left, int top,
                         int width, int height) {
-  return Place(new QPushButton(QLatin1String(text), parent), name, left, top, width, height);
+  auto* button = Place(new QPushButton(QLatin1String(text), parent), name, left, top, width, height);
+  const int frame = button->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, button);
+  const int needed = button->fontMetrics().size(Qt::TextShowMnemonic, button->text()).width() + 2 * frame;
+  if (needed > width) button->resize(needed, height);
+  return button;
 }
 
 // The fields and the report pane: tooltip colours, and the focus only by a click.
@@ -115,6 +125,7 @@ TMainForm::TMainForm(QWidget* parent) : QWidget(parent) {
   setFont(WorkbenchFont());
   CreateControls();
   SetTabOrder();
+  SetToolTips();
   ConnectCommands();
 
   resize(ClientWidth, ClientHeight);
@@ -217,6 +228,100 @@ void TMainForm::OnClicked(QAbstractButton* button, void (TMainForm::*handler)())
           [this, handler] { HandleEvent([this, handler] { (this->*handler)(); }); });
 }
 
+namespace {
+
+// The busy pointer over the application's windows for as long as it lives. Qt sends the change
+// to the display at once, so it shows although the command blocks the event loop meanwhile.
+class TBusyPointer {
+ public:
+  TBusyPointer() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+  ~TBusyPointer() { QApplication::restoreOverrideCursor(); }
+  TBusyPointer(const TBusyPointer&) = delete;
+  TBusyPointer& operator=(const TBusyPointer&) = delete;
+};
+
+}  // namespace
+
+void TMainForm::OnCommand(QAbstractButton* button, void (TMainForm::*handler)()) {
+  connect(button, &QAbstractButton::clicked, this, [this, handler] {
+    HandleEvent([this, handler] {
+      const TBusyPointer busy;
+      (this->*handler)();
+    });
+  });
+}
+
+void TMainForm::SetToolTips() {
+  const auto tip = [](QWidget* control, const char* text) { control->setToolTip(QString::fromUtf8(text)); };
+  const char* const x = "The value the probe rounds: decimal text, with your locale's decimal separator";
+  tip(Label1, x);
+  tip(XEdit, x);
+  const char* const i = "The probe's integer result; after a benchmark, the run's check value I1 div I2";
+  tip(Label2, i);
+  tip(IEdit, i);
+  tip(DevelopButton,
+      "Round X to a 64-bit integer with the selected Extended candidate, under the precision and "
+      "rounding chosen, and show it in I");
+  tip(Set8087PrecisionRadioGroup,
+      "The x87 precision control every run uses: 24, 53 or 64 significand bits for the results of "
+      "arithmetic (the integer stores themselves ignore it)");
+  const char* const precisions[] = {"24-bit significand", "53-bit significand", "64-bit significand"};
+  for (int index = 0; index < 3; ++index) tip(Set8087PrecisionRadioGroup->Button(index), precisions[index]);
+  tip(SetRoundModeRadioGroup, "The x87 rounding control every conversion and run uses");
+  const char* const roundings[] = {"Round to the nearest integer, a tie to the even one", "Round down, toward -infinity",
+                                   "Round up, toward +infinity", "Round toward zero (truncate)"};
+  for (int index = 0; index < 4; ++index) tip(SetRoundModeRadioGroup->Button(index), roundings[index]);
+
+  tip(FunctionExtendedSelectionRadioGroup,
+      "The Extended (80-bit) candidate that Develop, Validate Extended and Benchmark Extended run");
+  tip(FunctionDoubleSelectionRadioGroup,
+      "The Double (64-bit) candidate that Validate Double and Benchmark Double run");
+  tip(FunctionSingleSelectionRadioGroup,
+      "The Single (32-bit) candidate that Validate Single and Benchmark Single run");
+  // Each candidate is the same FLD and FISTP; they differ in how they address memory.
+  const auto candidateTip = [&](TRadioGroup* list) {
+    for (int index = 0; index < list->Count(); ++index) {
+      const QString label = list->ItemText(index);
+      const char* form = label.endsWith(QLatin1String("Tern4"))
+                             ? "argument and result addressed from the stack pointer"
+                             : label.endsWith(QLatin1String("Ibis")) ? "argument and result addressed through a register"
+                                                                     : "argument addressed from the frame pointer";
+      tip(list->Button(index), form);
+    }
+  };
+  candidateTip(FunctionExtendedSelectionRadioGroup);
+  candidateTip(FunctionDoubleSelectionRadioGroup);
+  candidateTip(FunctionSingleSelectionRadioGroup);
+
+  const char* const report =
+      "One line per validation (Passed or Failed) or benchmark (the time in hundredths of a second); "
+      "save or print it with the buttons above";
+  tip(Label3, report);
+  tip(ReportRichEdit, report);
+  const char* const error = "Green when the last single validation passed, red when it failed";
+  tip(Label5, error);
+  tip(ErrorEdit, error);
+  const char* const figure = "The last benchmark's time, in hundredths of a second";
+  tip(Label4, figure);
+  tip(BenchEdit, figure);
+  tip(ClearButton, "Empty the report");
+
+  tip(ValidateExtendedButton, "Check the selected Extended candidate against the processor's own rounding");
+  tip(ValidateDoubleButton, "Check the selected Double candidate against the processor's own rounding");
+  tip(ValidateSingleButton, "Check the selected Single candidate against the processor's own rounding");
+  tip(ValidateAllButton, "Check all seven candidates, one report line each");
+  tip(BenchmarkExtendedButton, "Time the selected Extended candidate, in hundredths of a second");
+  tip(BenchmarkDoubleButton, "Time the selected Double candidate, in hundredths of a second");
+  tip(BenchmarkSingleButton, "Time the selected Single candidate, in hundredths of a second");
+  tip(BenchExtendedRTLButton, "Time the reference rounding (RTL: the processor's own FISTP) on Extended values");
+  tip(BenchDoubleRTLButton, "Time the reference rounding (RTL: the processor's own FISTP) on Double values");
+  tip(BenchSingleRTLButton, "Time the reference rounding (RTL: the processor's own FISTP) on Single values");
+  tip(BenchmarkAllButton, "Time the three references, then every candidate of every list, ten report lines");
+  tip(CloseBitBtn, "Close the workbench");
+  tip(SaveReportSpeedButton, "Save the report as a text file");
+  tip(PrintSpeedButton, "Print the report");
+}
+
 // The one place where the window's events meet their handlers.
 void TMainForm::ConnectCommands() {
   Set8087PrecisionRadioGroup->SetOnClick([this] { Set8087PrecisionRadioGroupClick(); });
@@ -229,19 +334,19 @@ void TMainForm::ConnectCommands() {
   connect(CloseBitBtn, &QPushButton::clicked, this, &QWidget::close);
 
   // Validation commands (main_form_validation.cpp).
-  OnClicked(ValidateExtendedButton, &TMainForm::ValidateExtendedButtonClick);
-  OnClicked(ValidateDoubleButton, &TMainForm::ValidateDoubleButtonClick);
-  OnClicked(ValidateSingleButton, &TMainForm::ValidateSingleButtonClick);
-  OnClicked(ValidateAllButton, &TMainForm::ValidateAllButtonClick);
+  OnCommand(ValidateExtendedButton, &TMainForm::ValidateExtendedButtonClick);
+  OnCommand(ValidateDoubleButton, &TMainForm::ValidateDoubleButtonClick);
+  OnCommand(ValidateSingleButton, &TMainForm::ValidateSingleButtonClick);
+  OnCommand(ValidateAllButton, &TMainForm::ValidateAllButtonClick);
 
   // Benchmark commands (main_form_benchmark.cpp).
-  OnClicked(BenchmarkExtendedButton, &TMainForm::BenchmarkExtendedButtonClick);
-  OnClicked(BenchmarkDoubleButton, &TMainForm::BenchmarkDoubleButtonClick);
-  OnClicked(BenchmarkSingleButton, &TMainForm::BenchmarkSingleButtonClick);
-  OnClicked(BenchExtendedRTLButton, &TMainForm::BenchExtendedRTLButtonClick);
-  OnClicked(BenchDoubleRTLButton, &TMainForm::BenchDoubleRTLButtonClick);
-  OnClicked(BenchSingleRTLButton, &TMainForm::BenchSingleRTLButtonClick);
-  OnClicked(BenchmarkAllButton, &TMainForm::BenchmarkAllButtonClick);
+  OnCommand(BenchmarkExtendedButton, &TMainForm::BenchmarkExtendedButtonClick);
+  OnCommand(BenchmarkDoubleButton, &TMainForm::BenchmarkDoubleButtonClick);
+  OnCommand(BenchmarkSingleButton, &TMainForm::BenchmarkSingleButtonClick);
+  OnCommand(BenchExtendedRTLButton, &TMainForm::BenchExtendedRTLButtonClick);
+  OnCommand(BenchDoubleRTLButton, &TMainForm::BenchDoubleRTLButtonClick);
+  OnCommand(BenchSingleRTLButton, &TMainForm::BenchSingleRTLButtonClick);
+  OnCommand(BenchmarkAllButton, &TMainForm::BenchmarkAllButtonClick);
 
   // Report export (report_export.cpp).
   OnClicked(SaveReportSpeedButton, &TMainForm::SaveReportSpeedButtonClick);

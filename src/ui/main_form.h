@@ -6,8 +6,10 @@
 // name. The commands live in files of their own (main_form_validation.cpp,
 // main_form_benchmark.cpp, report_export.cpp). To add one: declare its handler in its section
 // below, define it in its file (listed in src/ui/CMakeLists.txt), and connect it in its section
-// of ConnectCommands (main_form.cpp) with OnClicked(button, &TMainForm::Handler). OnClicked runs
-// the handler through HandleEvent, which shows any error in the error box. A handler that calls
+// of ConnectCommands (main_form.cpp) with OnClicked(button, &TMainForm::Handler), or with
+// OnCommand for one that runs sweeps or timed runs, which shows the busy pointer meanwhile, and
+// give its button a tooltip in SetToolTips. OnClicked runs the handler through HandleEvent,
+// which shows any error in the error box. A handler that calls
 // another handler or sets a list's ItemIndex in code lets that one's errors propagate to it.
 #pragma once
 
@@ -120,8 +122,13 @@ class TMainForm : public QWidget {
   void CreateControls();
   void SetTabOrder();
   void ConnectCommands();
+  // What each control does, shown when the pointer rests on it; the texts shown stay as they are.
+  void SetToolTips();
   // Connects the button's click to `handler` through HandleEvent.
   void OnClicked(QAbstractButton* button, void (TMainForm::*handler)());
+  // The same for a command that runs for a while: the busy pointer shows until it has ended, and
+  // is gone before an error box of it opens.
+  void OnCommand(QAbstractButton* button, void (TMainForm::*handler)());
 
   QWidget* client_;  // the client area; scroll bars show when the window is smaller
 };

@@ -1,19 +1,22 @@
 #!/bin/bash
-# boot_image_test.sh EMULATOR ELF ISO: the unit image booted as a user boots it (run_image.sh),
-# its report on COM1 read back.
+# boot_image_test.sh EMULATOR ELF ISO: the unit image booted as an emulator project boots it
+# (run_image.sh), its report on COM1 compared with what the emulator is known for: the run fails
+# without the known failures shipped for it and passes with them (built in, known=NAME, or the
+# same file as a multiboot module), and the command line's errors end it with status 2.
 set -u
 emulator=${1:?usage: boot_image_test.sh EMULATOR ELF ISO}
 elf=${2:?}
 iso=${3:?}
 here=$(cd "$(dirname "$0")" && pwd)
+known_dir=$here/../../src/boot/known
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failures=0
 
 fail() {
   echo "FAIL: $*"
-  echo "--- COM1:"
-  cat "$work/serial"
+  echo "--- COM1 (the lines that are no reproducer):"
+  grep -v '^      ' "$work/serial" | head -n 80
   failures=$((failures + 1))
 }
 
@@ -23,28 +26,103 @@ boot() {
   # Bochs boots a CD: the shipped one where nothing is added to its command line.
   [[ $emulator == bochs && -z $line && -z $module ]] && image=$iso
   "$here/run_image.sh" "$emulator" "$image" "$work/serial" "$line" "$module"
-  local status=$?
+  status=$?
   (( status == 77 )) && exit 77
-  (( status == expected )) || fail "'$line' ended with status $status, expected $expected"
+  (( status == expected )) || fail "'$line' ${module:+(module $module) }ended with status $status, expected $expected"
 }
 
 has() { grep -qF -- "$1" "$work/serial" || fail "COM1 lacks: $1"; }
+# The kinds listed under a group's line ("FISTP m64 extended"), one a line.
+group_kinds() {
+  tr -d '\r' <"$work/serial" | awk -v group="$1: " '
+    index($0, group) == 1 { inside = 1; next }
+    /^[^ ]/ { inside = 0 }
+    inside && /^  [A-Za-z0-9-]+( \(known\))?: [0-9]+ probes/ { sub(/^  /, ""); sub(/[ :].*/, ""); print }'
+}
+matches() { grep -qE -- "$1" "$work/serial" || fail "COM1 has no line matching: $1"; }
+lacks() { ! grep -qF -- "$1" "$work/serial" || fail "COM1 has: $1"; }
+# Every line of a known-failures file is a kind the run showed: none is stale.
+none_fixed() { lacks "fixed"; }
 
-# qemu-system 7.2 aborts on the FERR# path (an assertion in its TCG); its own test shows that.
-skip_ferr=
-[[ $emulator == qemu-* ]] && skip_ferr="irq13=no"
+case $emulator in
+  qemu-*)
+    known=$known_dir/qemu-system-7.2.known-failures
+    # Without the known failures: the kinds qemu is known for, by name, and the status.
+    boot 1 "irq13=no"
+    has "x87 exception delivery, #MF (CR0.NE set): conforms (#MF at the FWAIT"
+    has "FISTP m64 double: does not conform"
+    has "  C1: "
+    has "  missing-DE: "
+    has "  precision-control: "
+    has "  unmasked-popped: "
+    has "  unmasked-state: "
+    # The invalid operation unmasked is delivered, as #MF at the FWAIT (qemu-user sends no
+    # SIGFPE): the Extended operands, which no load fault gets in the way of, show no unmasked-signal.
+    [[ $(group_kinds "FISTP m64 extended") != *unmasked-signal* ]] || fail "FISTP m64 extended: unmasked-signal"
+    lacks "FERR#/IRQ13"
+    # With them, built in and as a module: conforms but for the known failures.
+    boot 0 "irq13=no known=qemu-system-7.2"
+    none_fixed
+    boot 0 "irq13=no count=2000 seed=7" "$known"
+    has "2000 random cases (seed 7)"
+    # A known-failures file that leaves out one kind fails the run again.
+    grep -v '^FRNDINT double precision-control$' "$known" >"$work/short.known-failures"
+    boot 1 "irq13=no" "$work/short.known-failures"
+    has "FRNDINT double: does not conform"
+    # TAP, read by prove: a pass with the known failures as TODO, a failure without them.
+    if command -v prove >/dev/null; then
+      boot 0 "irq13=no format=tap count=100 known=qemu-system-7.2"
+      prove --exec cat "$work/serial" >"$work/prove" 2>&1 || fail "prove fails the TAP: $(tail -n 3 "$work/prove")"
+      matches '^ok [0-9]+ - x87 exception delivery, #MF \(CR0\.NE set\)' 
+      boot 1 "irq13=no format=tap count=100"
+      ! prove --exec cat "$work/serial" >"$work/prove" 2>&1 || fail "prove passes the TAP of a run that does not conform"
+    fi
+    # qemu 7.2 dies on the FERR# path: the report is out before, and the probe said last.
+    if [[ $emulator == qemu-i386 ]]; then
+      boot 90 "count=0 known=qemu-system-7.2"
+      has "The x87 unit"
+      [[ $(tail -n 1 "$work/serial" | tr -d '\r') == "x87 exception delivery, FERR#/IRQ13 (CR0.NE clear): probing" ]] ||
+        fail "the FERR# probe is not the last line before qemu ended"
+    fi ;;
+  bochs)
+    known=$known_dir/bochs-2.7.known-failures
+    # The shipped CD, Bochs's default CPU (no SSE3): FISTTP not probed, the rest judged.
+    boot 1 ""
+    has "x87 exception delivery, #MF (CR0.NE set): conforms (#MF at the FWAIT"
+    has "x87 exception delivery, FERR#/IRQ13 (CR0.NE clear): conforms (IRQ13"
+    has "FISTTP m64 double: not probed: the CPU has no SSE3"
+    has "FRNDINT extended: does not conform"
+    has "FISTP m64 extended: conforms"
+    boot 0 "known=bochs-2.7"
+    none_fixed
+    # FISTTP run where CPUID has no SSE3: Bochs raises #UD, each FISTTP group is reported as
+    # crashed and the others still run.
+    boot 1 "count=0 known=bochs-2.7 assume=sse3" ""
+    has "FISTTP m16 single: crashed (#UD at 0x"
+    has "FISTTP m64 extended: crashed (#UD at 0x"
+    has "FRNDINT double: conforms"
+    # TAP with both delivery paths last.
+    boot 0 "count=0 format=tap known=bochs-2.7"
+    matches '^ok [0-9]+ - x87 exception delivery, FERR#/IRQ13 \(CR0\.NE clear\)'
+    lacks ", booted: "
+    if command -v prove >/dev/null; then
+      prove --exec cat "$work/serial" >"$work/prove" 2>&1 || fail "prove fails the TAP: $(tail -n 3 "$work/prove")"
+    fi
+    # A CPU with SSE3: FISTTP probed, and it conforms.
+    BOCHS_CPU=core2_penryn_t9600 boot 0 "count=1000" "$known"
+    has "FISTTP m64 extended: conforms"
+    lacks "not probed" ;;
+esac
 
-boot 0 "$skip_ferr"
-has "x87 exception delivery, #MF (CR0.NE set): conforms (#MF at the FWAIT"
-if [[ -n $skip_ferr ]]; then
-  grep -q "FERR#/IRQ13" "$work/serial" && fail "irq13=no probed the FERR# path"
-else
-  has "x87 exception delivery, FERR#/IRQ13 (CR0.NE clear): conforms (IRQ13"
-fi
-
+# The command line's errors.
 boot 2 "count=12x"
 has "roundbench-unit: not a number in 'count=12x'"
 boot 2 "colour=blue"
 has "roundbench-unit: 'colour=blue' on the command line"
+boot 2 "known=nowhere"
+has "known=nowhere: no known failures of that name in the image (it holds "
+printf 'FISTP m64 double missing-DE\nFISTP m99 double C1\n' >"$work/bad.known-failures"
+boot 2 "count=0" "$work/bad.known-failures"
+has "module 1:2:"
 
 (( failures == 0 ))

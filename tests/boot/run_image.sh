@@ -4,7 +4,8 @@
 # itself when it is one, else made from the ELF with the command line and module given) with
 # COM1 written to SERIAL-FILE, and exits with the status the image printed last on COM1
 # (0 conforms, 1 does not, 2 could not run); 90 when it printed none, 91 when qemu's own
-# status does not match it; 77 (skipped) when the emulator is not installed.
+# status does not match it; 77 (skipped) when the emulator is not installed. BOCHS_CPU names a
+# CPU model of Bochs's (core2_penryn_t9600 has SSE3; its default has not).
 set -u
 emulator=${1:?usage: run_image.sh EMULATOR IMAGE SERIAL-FILE [COMMAND-LINE [KNOWN-FAILURES-FILE]]}
 image=${2:?}
@@ -70,6 +71,7 @@ info: action=ignore
 debug: action=ignore
 clock: sync=none, time0=local
 CONFIG
+    [[ -n ${BOCHS_CPU:-} ]] && echo "cpu: model=$BOCHS_CPU" >>"$work/bochsrc"
     # Debian's Bochs has its debugger built in: it waits for `c`. Its term display wants a terminal.
     echo c >"$work/commands"
     timeout 900 script -qfec "bochs -q -f $work/bochsrc -rc $work/commands" /dev/null >/dev/null 2>&1 </dev/null

@@ -85,7 +85,7 @@ class CandidateSourceRun : public X87Test {
 TEST_F(CandidateSourceRun, ASourcesOptionAndCandidatesReachValidateAndBenchmark) {
   TOptionalTruncating source;
   EXPECT_EQ(Run({"validate", "--truncating"}, source), 1) << err;
-  EXPECT_EQ(source.commandsOffered_, 3);  // validate, benchmark and rank, not convert or compare
+  EXPECT_EQ(source.commandsOffered_, 4);  // validate, benchmark, convert and rank, not compare
   EXPECT_EQ(out, "TruncatingSingle\tFailed\n");
 
   TOptionalTruncating named;
@@ -97,9 +97,10 @@ TEST_F(CandidateSourceRun, ASourcesOptionAndCandidatesReachValidateAndBenchmark)
   EXPECT_EQ(Run({"validate", "TruncatingSingle"}, off), 2);
   EXPECT_NE(err.find("unknown label 'TruncatingSingle'"), std::string::npos) << err;
 
+  // convert runs the source's routine, at its width, beside the reference of that width.
   TOptionalTruncating convert;
-  EXPECT_EQ(Run({"convert", "--truncating", "1"}, convert), 2);
-  EXPECT_NE(err.find("--truncating"), std::string::npos) << err;
+  EXPECT_EQ(Run({"convert", "--truncating", "1.5"}, convert), 0) << err;
+  EXPECT_NE(out.find("\nTruncatingSingle\t1\tinexact\nRoundSingleRTL\t2\tinexact\n"), std::string::npos) << out;
 }
 
 // A label from the command line need not be UTF-8; the JSON document is still printed whole.

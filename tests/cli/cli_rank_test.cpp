@@ -140,6 +140,10 @@ TEST(CliRank, EveryBenchmarkJsonHoldsTheMachine) {
     EXPECT_TRUE(machine["kernel"].get<std::string>().starts_with("Linux "));
     EXPECT_TRUE(std::regex_match(machine["date"].get<std::string>(), std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ)")));
     EXPECT_EQ(machine["version"], "1.1");
+    // The command line that made it, as the program was started.
+    std::vector<std::string> commandLine{ROUNDBENCH_CLI};
+    commandLine.insert(commandLine.end(), arguments.begin(), arguments.end());
+    EXPECT_EQ(machine["commandLine"], json(commandLine));
   }
 }
 
@@ -184,8 +188,13 @@ TEST_F(CliReport, RankPageAndPlotAreSelfContainedWellFormedAndRender) {
   }
   // The page holds the plot itself, the machine record and the results.
   EXPECT_NE(page.find(plot), std::string::npos);
-  for (const char* text : {"<td>cpuModel</td>", "<td>controlWord</td><td>0x13", "ranking: "})
+  for (const std::string& text : {std::string("<td>CPU</td>"), std::string("<td>x87 control word</td><td>0x13"),
+                                  std::string("<td>Pinned to</td><td>not pinned</td>"),
+                                  "<td>Command line</td><td>" + std::string(ROUNDBENCH_CLI_TEST) + " rank --rounds 8 --html " +
+                                      html.string(),
+                                  std::string("ranking: ")})
     EXPECT_NE(page.find(text), std::string::npos) << text;
+  EXPECT_TRUE(std::regex_search(page, std::regex("<td>TSC</td><td>[0-9]+\\.[0-9]{3} GHz")));
   // The page is XHTML: the same checks apply, and librsvg cannot render it, so the SVG stands for
   // its picture.
   const TProcessResult lint = RunProcess("/usr/bin/xmllint", {"--noout", html.string()});

@@ -4,8 +4,12 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <ctime>
+#include <fstream>
+#include <iterator>
 #include <regex>
 #include <string>
 #include <vector>
@@ -369,49 +373,106 @@ TEST_F(CliBenchmark, TestOnlyCandidateRunsThroughItsSlot) {
 
 struct ConvertCase {
   std::vector<std::string> arguments;
-  const char* result;  // every candidate and the reference agree
+  const char* head;    // the operand as the routines got it, as the first line names it
+  const char* result;  // every candidate of the width and the reference agree
 };
 
 class CliConvert : public X87Test, public ::testing::WithParamInterface<ConvertCase> {};
 
-TEST_P(CliConvert, EveryExtendedCandidateAndTheReference) {
+// The candidates of the head's width, then that width's reference.
+std::vector<std::string> ConvertLines(const ConvertCase& c) {
+  const std::string head = c.head;
+  std::vector<std::string> lines{head};
+  const auto add = [&](std::string_view label) { lines.push_back(ReportLine(label, c.result)); };
+  if (head.starts_with("Extended")) {
+    for (const auto& candidate : ExtendedCandidates) add(candidate.label);
+    add("RoundExtendedRTL");
+  } else if (head.starts_with("Double")) {
+    for (const auto& candidate : DoubleCandidates) add(candidate.label);
+    add("RoundDoubleRTL");
+  } else {
+    for (const auto& candidate : SingleCandidates) add(candidate.label);
+    add("RoundSingleRTL");
+  }
+  return lines;
+}
+
+TEST_P(CliConvert, EveryCandidateOfTheWidthAndTheReference) {
   std::vector<std::string> arguments{"convert"};
   arguments.insert(arguments.end(), GetParam().arguments.begin(), GetParam().arguments.end());
   const TProcessResult run = Cli(arguments);
   EXPECT_EQ(run.exitStatus, 0) << run.err;
   EXPECT_EQ(run.err, "");
-  std::vector<std::string> expected;
-  for (const auto& c : ExtendedCandidates) expected.push_back(ReportLine(c.label, GetParam().result));
-  expected.push_back(ReportLine("RoundExtendedRTL", GetParam().result));
-  EXPECT_EQ(Lines(run.out), expected);
+  EXPECT_EQ(Lines(run.out), ConvertLines(GetParam()));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Probe, CliConvert,
-    ::testing::Values(ConvertCase{{"65541.7142857143"}, "65542"}, ConvertCase{{"2.5"}, "2"},
-                      ConvertCase{{"-2.5"}, "-2"}, ConvertCase{{"--", "-2.5"}, "-2"},
-                      ConvertCase{{"--rounding", "up", "2.1"}, "3"}, ConvertCase{{"--rounding", "down", "-2.1"}, "-3"},
-                      ConvertCase{{"--rounding", "truncate", "-2.9"}, "-2"},
-                      ConvertCase{{"--precision", "single", "65541.7142857143"}, "65542"},
-                      ConvertCase{{" 7 "}, "7"}, ConvertCase{{"--", "-9223372036854775808"}, "-9223372036854775808"}),
+    ::testing::Values(
+        ConvertCase{{"65541.7142857143"}, "Extended 0x400F8002DB6DB6DB7591 (65541.7142857143) under extended/nearest, every exception masked:", "65542\tinexact"},
+        ConvertCase{{"2.5"}, "Extended 0x4000A000000000000000 (2.5) under extended/nearest, every exception masked:", "2\tinexact"},
+        ConvertCase{{"--", "-2.5"}, "Extended 0xC000A000000000000000 (-2.5) under extended/nearest, every exception masked:", "-2\tinexact"},
+        ConvertCase{{"--rounding", "up", "2.1"}, "Extended 0x40008666666666666666 (2.1) under extended/up, every exception masked:", "3\tinexact"},
+        ConvertCase{{"--rounding", "down", "--", "-2.1"}, "Extended 0xC0008666666666666666 (-2.1) under extended/down, every exception masked:", "-3\tinexact"},
+        ConvertCase{{"--rounding", "truncate", "--", "-2.9"}, "Extended 0xC000B99999999999999A (-2.9) under extended/truncate, every exception masked:", "-2\tinexact"},
+        ConvertCase{{"--precision", "single", "65541.7142857143"}, "Extended 0x400F8002DB6DB6DB7591 (65541.7142857143) under single/nearest, every exception masked:", "65542\tinexact"},
+        ConvertCase{{" 7 "}, "Extended 0x4001E000000000000000 (7) under extended/nearest, every exception masked:", "7\tnone"},
+        ConvertCase{{"--", "-9223372036854775808"}, "Extended 0xC03E8000000000000000 (-9223372036854775808) under extended/nearest, every exception masked:", "-9223372036854775808\tnone"},
+        // Out of the 64-bit range, infinities and NaNs: the integer indefinite and the invalid flag.
+        ConvertCase{{"1e19"}, "Extended 0x403E8AC7230489E80000 (1e+19) under extended/nearest, every exception masked:", "-9223372036854775808\tinvalid"},
+        // 2^63 - 1/2 is an Extended; up, it rounds to 2^63.
+        ConvertCase{{"--rounding", "up", "9223372036854775807.5"}, "Extended 0x403DFFFFFFFFFFFFFFFF (9223372036854775807.5) under extended/up, every exception masked:", "-9223372036854775808\tinvalid"},
+        ConvertCase{{"0x43E0000000000000", "--width", "double"}, "Double 0x43E0000000000000 (9223372036854775808) under extended/nearest, every exception masked:", "-9223372036854775808\tinvalid"},
+        // The bits give the width without --width.
+        ConvertCase{{"0x43DFFFFFFFFFFFFF"}, "Double 0x43DFFFFFFFFFFFFF (9223372036854774784) under extended/nearest, every exception masked:", "9223372036854774784\tnone"},
+        ConvertCase{{"0x3FC00000"}, "Single 0x3FC00000 (1.5) under extended/nearest, every exception masked:", "2\tinexact"},
+        ConvertCase{{"0xbfff8000000000000001"}, "Extended 0xBFFF8000000000000001 (-1.0000000000000000001) under extended/nearest, every exception masked:", "-1\tinexact"},
+        ConvertCase{{"--width", "single", "inf"}, "Single 0x7F800000 (inf) under extended/nearest, every exception masked:", "-9223372036854775808\tinvalid"},
+        ConvertCase{{"--width", "double", "--", "-inf"}, "Double 0xFFF0000000000000 (-inf) under extended/nearest, every exception masked:", "-9223372036854775808\tinvalid"},
+        ConvertCase{{"nan"}, "Extended 0x7FFFC000000000000000 (nan) under extended/nearest, every exception masked:", "-9223372036854775808\tinvalid"},
+        ConvertCase{{"--width", "double", "snan"}, "Double 0x7FF4000000000000 (nan) under extended/nearest, every exception masked:", "-9223372036854775808\tinvalid"},
+        ConvertCase{{"--width", "single", "snan"}, "Single 0x7FA00000 (nan) under extended/nearest, every exception masked:", "-9223372036854775808\tinvalid"},
+        // Decimal text is rounded once, to the width: through an Extended this text would be the
+        // tie 1 + 2^-24 and round to even, 1.
+        ConvertCase{{"--width", "single", "--rounding", "up", "1.0000000596046447753906251"}, "Single 0x3F800001 (1.0000001) under extended/up, every exception masked:", "2\tinexact"},
+        ConvertCase{{"--width", "double", "0.49999999999999994"}, "Double 0x3FDFFFFFFFFFFFFF (0.49999999999999994) under extended/nearest, every exception masked:", "0\tinexact"}),
     [](const auto& info) { return ArgumentsName(info.index, info.param.arguments); });
 
 TEST(CliConvertErrors, RejectedTextGivesTheWindowsMessage) {
   struct Case {
-    const char* text;
-    bool accepted;
+    std::vector<std::string> arguments;
+    const char* message;  // nullptr: accepted
   };
   // "1e" is accepted (exponent digits are optional); "1,5" is not with a point as separator.
-  for (const Case& c : {Case{"abc", false}, Case{"1,5", false}, Case{"", false}, Case{"1e", true}}) {
-    const TProcessResult run = Cli({"convert", c.text});
-    SCOPED_TRACE(c.text);
-    if (c.accepted) {
+  const Case cases[] = {
+      {{"abc"}, "'abc' is not a valid floating point value"},
+      {{"1,5"}, "'1,5' is not a valid floating point value"},
+      {{""}, "'' is not a valid floating point value"},
+      {{"1e"}, nullptr},
+      {{"infinity"}, "'infinity' is not a valid floating point value"},
+      // Beyond the width's range: the window's message, as for an Extended.
+      {{"--width", "single", "1e39"}, "'1e39' is not a valid floating point value"},
+      {{"--width", "double", "1e309"}, "'1e309' is not a valid floating point value"},
+      {{"0x3FF"}, "'0x3FF' is not a bit pattern: 0x and 8, 16 or 20 hex digits (a Single, a Double, an Extended)"},
+      {{"0x3FF000000000000G"}, "is not a bit pattern"},
+      {{"0x-3FF00000"}, "is not a bit pattern"},
+      {{"--width", "single", "0x43E0000000000000"},
+       "'0x43E0000000000000' has 16 hex digits, the bits of a Double, not of a Single"},
+      {{"--width", "quad", "1"}, "--width: quad not in {single,double,extended}"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> arguments{"convert"};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    const TProcessResult run = Cli(arguments);
+    SCOPED_TRACE(c.arguments.back());
+    if (!c.message) {
       EXPECT_EQ(run.exitStatus, 0) << run.err;
       continue;
     }
     EXPECT_EQ(run.exitStatus, 2);
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, std::string("roundbench-cli: '") + c.text + "' is not a valid floating point value\n");
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    EXPECT_TRUE(run.err.starts_with("roundbench-cli: ")) << run.err;
   }
 }
 
@@ -421,30 +482,20 @@ TEST(CliConvertLocale, ReadsTheUsersDecimalSeparator) {
 #else
   const TProcessOptions german{.environment = {"LOCPATH=" ROUNDBENCH_TEST_LOCALE_DIR, "LC_ALL=de_DE.UTF-8"},
                                .stderrIsTerminal = false};
-  const TProcessResult comma = Cli({"convert", "1,5"}, german);
-  EXPECT_EQ(comma.exitStatus, 0) << comma.err;
-  for (const std::string& line : Lines(comma.out)) EXPECT_TRUE(line.ends_with("\t2")) << line;
-  EXPECT_EQ(Lines(comma.out).size(), ExtendedCandidates.size() + 1);
+  for (const char* width : {"extended", "double", "single"}) {
+    SCOPED_TRACE(width);
+    const TProcessResult comma = Cli({"convert", "--width", width, "1,5"}, german);
+    EXPECT_EQ(comma.exitStatus, 0) << comma.err;
+    const std::vector<std::string> lines = Lines(comma.out);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_NE(lines[0].find("(1.5)"), std::string::npos) << lines[0];
+    for (std::size_t i = 1; i < lines.size(); ++i) EXPECT_TRUE(lines[i].ends_with("\t2\tinexact")) << lines[i];
 
-  const TProcessResult point = Cli({"convert", "1.5"}, german);
-  EXPECT_EQ(point.exitStatus, 2);
-  EXPECT_EQ(point.err, "roundbench-cli: '1.5' is not a valid floating point value\n");
-#endif
-}
-
-TEST(CliConvertErrors, OutOfRangeValueIsAnInvalidOperationForEveryConverter) {
-  for (const std::vector<std::string>& arguments :
-       {std::vector<std::string>{"convert", "1e19"}, std::vector<std::string>{"convert", "--", "-1e300"},
-        std::vector<std::string>{"convert", "--rounding", "up", "9223372036854775807.5"}}) {
-    const TProcessResult run = Cli(arguments);
-    SCOPED_TRACE(arguments.back());
-    EXPECT_EQ(run.exitStatus, 2);
-    EXPECT_EQ(run.out, "");
-    std::string expected;
-    for (const auto& c : ExtendedCandidates) expected += "roundbench-cli: " + std::string(c.label) + ": Invalid floating point operation\n";
-    expected += "roundbench-cli: RoundExtendedRTL: Invalid floating point operation\n";
-    EXPECT_EQ(run.err, expected);
+    const TProcessResult point = Cli({"convert", "--width", width, "1.5"}, german);
+    EXPECT_EQ(point.exitStatus, 2);
+    EXPECT_EQ(point.err, "roundbench-cli: '1.5' is not a valid floating point value\n");
   }
+#endif
 }
 
 // ---- arguments, help, progress ---------------------------------------------------------------
@@ -522,8 +573,65 @@ TEST(CliOutput, AnUnwritableStdoutIsAnError) {
   }
 }
 
-TEST(CliHelp, DescribesEveryCommandAndOption) {
+// --help is the summary a newcomer reads first: on one screen of a terminal (23 lines of 79
+// columns, the prompt below), every command of the whole text on a line of its own, and where to
+// read more.
+// -o FILE: the command's output goes to FILE, put in place whole once the command has ended,
+// whatever the verdict; a path that cannot be written is refused before any work, and a command
+// that ends in an error leaves the file as it was.
+TEST(CliOutput, TheOutputOptionWritesTheFileWhole) {
+  const std::string path = testing::TempDir() + "rb_output_" + std::to_string(getpid()) + ".txt";
+  const TProcessResult plain = Cli({"validate", "--cases", "edges", "RoundSingleTern2", "RoundDoubleIbis"});
+  ASSERT_EQ(plain.exitStatus, 0) << plain.err;
+
+  const TProcessResult written = Cli({"validate", "-o", path, "--cases", "edges", "RoundSingleTern2", "RoundDoubleIbis"});
+  EXPECT_EQ(written.exitStatus, 0) << written.err;
+  EXPECT_EQ(written.out, "");
+  std::ifstream file(path);
+  const std::string content{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  EXPECT_EQ(content, plain.out);
+
+  // A refusal after the options were read: no work, the old file kept.
+  const TProcessResult refused = Cli({"validate", "--output", path, "NoSuchLabel"});
+  EXPECT_EQ(refused.exitStatus, 2);
+  std::ifstream again(path);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(again), std::istreambuf_iterator<char>()), plain.out);
+  std::remove(path.c_str());
+
+  const TProcessResult unwritable = Cli({"convert", "-o", "/nonexistent-folder/out.txt", "2.5"});
+  EXPECT_EQ(unwritable.exitStatus, 2);
+  EXPECT_EQ(unwritable.out, "");
+  EXPECT_EQ(unwritable.err, "roundbench-cli: cannot write /nonexistent-folder/out.txt: No such file or directory\n");
+}
+
+TEST(CliHelp, TheSummaryFitsOneScreenAndNamesEveryCommand) {
+  const TProcessResult all = Cli({"--help-all"});
+  ASSERT_EQ(all.exitStatus, 0);
+  std::vector<std::string> commands;
+  const std::string after = all.out.substr(all.out.find("\nSubcommands:\n"));
+  const std::regex name("^([a-z][a-z0-9-]*)$", std::regex::multiline);
+  for (auto it = std::sregex_iterator(after.begin(), after.end(), name); it != std::sregex_iterator(); ++it)
+    commands.push_back((*it)[1]);
+  ASSERT_EQ(commands.size(), 7u) << all.out;
+
   const TProcessResult run = Cli({"--help"});
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(run.err, "");
+  const std::vector<std::string> lines = Lines(run.out);
+  EXPECT_LE(lines.size(), 23u) << run.out;
+  for (const std::string& line : lines) EXPECT_LE(line.size(), 79u) << line;
+  for (const std::string& command : commands) {
+    const auto listed = std::count_if(lines.begin(), lines.end(),
+                                      [&](const std::string& line) { return line.starts_with("  " + command + " "); });
+    EXPECT_EQ(listed, 1) << command << "\n" << run.out;
+  }
+  for (const char* more : {"COMMAND --help", "--help-all", "man roundbench-cli", "-o FILE", "-q"})
+    EXPECT_NE(run.out.find(more), std::string::npos) << more;
+  EXPECT_LT(run.out.size() * 10, all.out.size()) << "the summary is the whole text again";
+}
+
+TEST(CliHelp, DescribesEveryCommandAndOption) {
+  const TProcessResult run = Cli({"--help-all"});
   EXPECT_EQ(run.exitStatus, 0);
   EXPECT_EQ(run.err, "");
   for (const char* word : {"validate", "benchmark", "convert", "--precision", "--rounding", "--matrix",

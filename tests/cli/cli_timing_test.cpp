@@ -6,6 +6,7 @@
 #include "cli_test_support.h"
 #include "harness/machine/cpu_affinity.h"
 #include "harness/machine/cpu_governor.h"
+#include "harness/machine/machine_context.h"
 #include "harness/timing/loop_timing.h"
 
 namespace {

@@ -65,6 +65,25 @@ TEST(CliLoad, AWrongRoutineFailsWithItsFirstDisagreement) {
   EXPECT_EQ(lines[2], "  integer sweep: not run (the geometric sweep failed)");
 }
 
+// convert runs the loaded routines of the operand's width beside that width's reference; a
+// decimal operand is read at the loaded routines' width, and a wrong routine shows its own result.
+TEST(CliLoad, ConvertRunsTheLoadedRoutinesOfTheOperandsWidth) {
+  const TProcessResult run = Cli({"convert", "--rounding", "up", "--load", Load(Example, "RoundSingleExample", "single"),
+                                  "--load", Load(Wrong, "RoundSingleTruncating", "single"), "2.5"});
+  EXPECT_EQ(run.exitStatus, 0) << run.err;
+  EXPECT_EQ(Lines(run.out), (std::vector<std::string>{
+                                "Single 0x40200000 (2.5) under extended/up, every exception masked:",
+                                "RoundSingleExample\t3\tinexact", "RoundSingleTruncating\t2\tinexact",
+                                "RoundSingleRTL\t3\tinexact"}));
+
+  // The operand's bits name another width than the loaded routines': none of them can take it.
+  const TProcessResult other = Cli({"convert", "--load", Load(Example, "RoundSingleExample", "single"),
+                                    "0x4004000000000000"});
+  EXPECT_EQ(other.exitStatus, 2);
+  EXPECT_EQ(other.out, "");
+  EXPECT_EQ(other.err, "roundbench-cli: no routine to run takes Double values: --load named others\n");
+}
+
 // Without LABELs the three reference runs, then the loaded routine's run through its slot.
 TEST(CliLoad, BenchmarkRunsALoadedRoutineAfterTheReferenceRuns) {
   const TProcessResult run = Cli({"benchmark", "--json", "--load", Load(Example, "RoundSingleExample", "single")});
@@ -168,12 +187,33 @@ TEST(CliLoad, UnusableLoadsAreRefusedWithExitStatusTwo) {
       {{"validate", "--load", Load(Example, "RoundSingleExample", "single"), "--load",
         Load(Example, "RoundSingleExample", "single")},
        "--load " + Load(Example, "RoundSingleExample", "single") + ": the label 'RoundSingleExample' is taken already"},
+      // The fault named where it is, and a label that could fake a report line refused.
+      {{"validate", "--load", Example + ":RoundSingleExample:single:a:b"},
+       "'" + Example + ":RoundSingleExample:single:a:b': the LABEL 'a:b' after the width holds ':'"},
+      {{"validate", "--load", Example + ":RoundSingleExample:single:a\nFAKE\tPassed"},
+       "'" + Example + ":RoundSingleExample:single:a\\x0AFAKE\\x09Passed': the LABEL 'a\\x0AFAKE\\x09Passed' holds white space or a control character"},
   };
   for (const auto& c : cases) {
     const TProcessResult run = Cli(c.arguments);
     EXPECT_EQ(run.exitStatus, 2) << c.message;
     EXPECT_EQ(run.out, "") << c.message;
     EXPECT_EQ(run.err, "roundbench-cli: " + c.message + "\n");
+  }
+}
+
+// A loaded routine that the LABELs given leave out does not run: a warning says so, once per
+// routine; one that a LABEL (or --baseline) names gets none.
+TEST(CliLoad, ALoadedRoutineNoLabelNamesIsWarnedAbout) {
+  const std::string mine = Example + ":RoundSingleExample:single:mine";
+  const TProcessResult left = Cli({"validate", "--load", mine, "RoundSingleTern2"});
+  EXPECT_EQ(left.exitStatus, 0) << left.err;
+  EXPECT_EQ(left.err, "roundbench-cli: warning: --load " + mine + ": no LABEL names mine, so it does not run\n");
+  EXPECT_EQ(Lines(left.out).size(), 1u) << left.out;
+  for (const std::vector<std::string>& named :
+       {std::vector<std::string>{"validate", "--load", mine, "mine"}, std::vector<std::string>{"validate", "--load", mine}}) {
+    const TProcessResult run = Cli(named);
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_EQ(run.err, "");
   }
 }
 

@@ -104,6 +104,20 @@ TEST(CliMisbehavingRoutines, CaseRunsReportEachAsAnErrorAndGoOn) {
   }
 }
 
+// convert calls the routine once, checked, in a child process: no line of its own, the error, and
+// the reference's line as ever.
+TEST(CliMisbehavingRoutines, ConvertReportsEachAsAnErrorAndGoesOn) {
+  for (const TMisbehaviour& m : Misbehaviours) {
+    SCOPED_TRACE(m.symbol);
+    const TProcessResult run = Cli(Arguments("convert", m, {"2.5"}));
+    const std::string width = m.width == "single" ? "Single 0x40200000" : "Double 0x4004000000000000";
+    const std::string reference = m.width == "single" ? "RoundSingleRTL" : "RoundDoubleRTL";
+    EXPECT_EQ(Lines(run.out), (std::vector<std::string>{width + " (2.5) under extended/nearest, every exception masked:",
+                                                        reference + "\t2\tinexact"}));
+    ExpectOneError(run, m, TRun::Cases);
+  }
+}
+
 // Under every control word of --matrix each run is its own child process, and a case file's
 // cases go the same way; JSON carries the verdicts, where the run stopped and the errors.
 TEST(CliMisbehavingRoutines, CaseRunsInJsonAndFromACaseFile) {
@@ -138,6 +152,14 @@ TEST(CliMisbehavingRoutines, CaseRunsInJsonAndFromACaseFile) {
   EXPECT_EQ(lines[0], "RoundSingleExits\tFailed");
   EXPECT_EQ(lines[2], "RoundSingleTern2\tPassed");
   EXPECT_EQ(fromFile.err, "roundbench-cli: RoundSingleExits: the routine ended the process (status 3)\n");
+
+  // exit() while the case run's threads are still at work ends the process before the static
+  // destructors can crash under them: never "crashed", however the threads lie.
+  for (int run = 0; run < 6; ++run) {
+    const TProcessResult threaded =
+        Cli({"validate", "--cases", "random", "--count", "200000", "--load", Wrong + ":RoundSingleExits:single"});
+    EXPECT_EQ(threaded.err, "roundbench-cli: RoundSingleExits: the routine ended the process (status 3)\n") << run;
+  }
 }
 
 // A ranking with a loaded routine runs its trials in a child process, each loaded routine first

@@ -1,14 +1,13 @@
 // End to end: loaded routines that write to standard output or start processes. The output of
 // roundbench-cli stays its own (a JSON document still parses), and no process a routine started
 // outlives the run, nor the child process of a run that roundbench-cli was stopped in.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -16,8 +15,6 @@
 #include <vector>
 
 #include "cli_test_support.h"
-
-extern char** environ;
 
 namespace {
 
@@ -98,6 +95,27 @@ TEST(CliRoutineProcesses, ARoutinesOutputStaysOutOfTheJson) {
   }
 }
 
+// -o with a loaded routine that prints: the document in the file is the program's alone (no child
+// process flushes a copy of it), and -q drops the warning about the routine's bytes.
+TEST(CliRoutineProcesses, TheOutputFileAndQuietWithARoutineThatPrints) {
+  const std::string prints = Processes + ":RoundDoublePrints:double";
+  const std::string path = testing::TempDir() + "rb_quiet_" + std::to_string(getpid()) + ".json";
+  for (const bool quiet : {false, true}) {
+    SCOPED_TRACE(quiet);
+    std::vector<std::string> arguments{"validate", "--cases", "edges", "--json", "-o", path, "--load", prints};
+    if (quiet) arguments.push_back("-q");
+    const TProcessResult run = Cli(arguments);
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_EQ(run.out, "");
+    std::ifstream file(path);
+    const json document = json::parse(file);
+    EXPECT_EQ(document["results"].size(), 1u) << document.dump();
+    const std::string warning = "roundbench-cli: warning: RoundDoublePrints: the routine wrote 15 bytes to standard output\n";
+    EXPECT_EQ(run.err, quiet ? "" : warning);
+  }
+  std::remove(path.c_str());
+}
+
 // A routine that forks a busy copy of itself: the run ends as soon as the routine's own work
 // has, says what the routine did, and leaves no copy running.
 TEST(CliRoutineProcesses, ABusyForkedCopyIsNamedAndEnded) {
@@ -124,32 +142,34 @@ TEST(CliRoutineProcesses, AForkThatReturnsIsNamed) {
   ExpectNoneLeft(library);
 }
 
+// A routine whose copy leaves the run's process group and session (setsid) and leaves a sleeper
+// behind: under every command that runs loaded routines, the run names it and no sleeper is
+// left (the program is the sleeper's subreaper and ends it).
+TEST(CliRoutineProcesses, ASleeperInASessionOfItsOwnIsNamedAndEnded) {
+  const std::string library = OwnCopy(Processes);
+  const std::string single = library + ":RoundSingleLeavesSleeper:single";
+  const std::string doubled = library + ":RoundDoubleLeavesSleeper:double";
+  const std::vector<std::vector<std::string>> runs = {
+      {"validate", "--load", single},
+      {"validate", "--cases", "edges", "--load", doubled},
+      {"validate", "--exhaustive", "--stride", "65537", "--load", single},
+      {"benchmark", "--load", single, "RoundSingleLeavesSleeper"},
+      {"rank", "--rounds", "6", "--load", doubled},
+  };
+  for (const auto& arguments : runs) {
+    SCOPED_TRACE(arguments[0] + " " + arguments[1]);
+    const TProcessResult run = Cli(arguments);
+    EXPECT_EQ(run.exitStatus, 2) << run.err;
+    EXPECT_NE(run.err.find("the routine started a process that did not end"), std::string::npos) << run.err;
+    ExpectNoneLeft(library);
+  }
+}
+
 // roundbench-cli ended by a signal while a routine runs in its child process: the child goes too.
 TEST(CliRoutineProcesses, TheChildEndsWithTheProgram) {
   const std::string library = OwnCopy(Wrong);
-  const std::vector<std::string> arguments{ROUNDBENCH_CLI, "validate", "--load", library + ":RoundSingleNeverReturns:single"};
-  std::vector<char*> argv;
-  for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-  // The program as a shell starts it: the three signals at their default and none blocked,
-  // whatever the test runner left of them.
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  sigset_t signals;
-  sigemptyset(&signals);
-  posix_spawnattr_setsigmask(&attributes, &signals);
-  for (int signal : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&signals, signal);
-  posix_spawnattr_setsigdefault(&attributes, &signals);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-  const auto spawn = [&](pid_t& program) {
-    return posix_spawn(&program, ROUNDBENCH_CLI, &actions, &attributes, argv.data(), environ);
-  };
-  pid_t program = 0;
-  ASSERT_EQ(spawn(program), 0);
+  const std::vector<std::string> arguments{"validate", "--load", library + ":RoundSingleNeverReturns:single"};
+  pid_t program = StartProcess(ROUNDBENCH_CLI, arguments);
   // The program and its child, once the child has started.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (ProcessesWith(library).size() != 2 && std::chrono::steady_clock::now() < deadline)
@@ -163,13 +183,11 @@ TEST(CliRoutineProcesses, TheChildEndsWithTheProgram) {
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
     ExpectNoneLeft(library);
     if (signal == SIGHUP) break;
-    ASSERT_EQ(spawn(program), 0);
+    program = StartProcess(ROUNDBENCH_CLI, arguments);
     while (ProcessesWith(library).size() != 2 && std::chrono::steady_clock::now() < deadline + std::chrono::seconds(20))
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_EQ(ProcessesWith(library).size(), 2u);
   }
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attributes);
 }
 
 }  // namespace

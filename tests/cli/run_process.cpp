@@ -5,10 +5,13 @@
 #include <pty.h>
 #include <spawn.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstring>
 #include <stdexcept>
 
@@ -44,10 +47,6 @@ class TCaptureFile {
  private:
   int fd_;
 };
-
-}  // namespace
-
-namespace {
 
 // Reads every open pty master until its slave side has closed (EIO), all at once, so that the
 // child never blocks on a full pty buffer.
@@ -86,17 +85,28 @@ struct TPty {
   }
 };
 
-}  // namespace
-
-TProcessResult RunProcess(const std::string& executable, const std::vector<std::string>& arguments,
-                          const TProcessOptions& options) {
-  TCaptureFile out, err;
-  TPty outTerminal(options.stdoutIsTerminal), errTerminal(options.stderrIsTerminal);
-
+// Starts the program with its stdout and stderr on `out` and `err`.
+pid_t Spawn(const std::string& executable, const std::vector<std::string>& arguments, const TProcessOptions& options,
+            int out, int err) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, outTerminal.open() ? outTerminal.slave : out.fd(), STDOUT_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, errTerminal.open() ? errTerminal.slave : err.fd(), STDERR_FILENO);
+  if (options.discardOutput) {
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  } else {
+    posix_spawn_file_actions_adddup2(&actions, out, STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, err, STDERR_FILENO);
+  }
+  // As a shell starts it: the ending signals at their default and none blocked, whatever the
+  // test runner left of them.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t signals;
+  sigemptyset(&signals);
+  posix_spawnattr_setsigmask(&attributes, &signals);
+  for (int signal : {SIGTERM, SIGINT, SIGHUP, SIGPIPE}) sigaddset(&signals, signal);
+  posix_spawnattr_setsigdefault(&attributes, &signals);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
   std::vector<std::string> argvText{executable};
   argvText.insert(argvText.end(), arguments.begin(), arguments.end());
@@ -112,9 +122,30 @@ TProcessResult RunProcess(const std::string& executable, const std::vector<std::
   envp.push_back(nullptr);
 
   pid_t pid;
-  const int spawned = posix_spawn(&pid, executable.c_str(), &actions, nullptr, argv.data(), envp.data());
+  const int spawned = (options.searchPath ? posix_spawnp : posix_spawn)(&pid, executable.c_str(), &actions, &attributes,
+                                                                          argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
   if (spawned != 0) throw std::runtime_error("posix_spawn " + executable + ": " + std::strerror(spawned));
+  return pid;
+}
+
+}  // namespace
+
+pid_t StartProcess(const std::string& executable, const std::vector<std::string>& arguments,
+                   const TProcessOptions& options) {
+  TProcessOptions discarding = options;
+  discarding.discardOutput = true;
+  return Spawn(executable, arguments, discarding, -1, -1);
+}
+
+TProcessResult RunProcess(const std::string& executable, const std::vector<std::string>& arguments,
+                          const TProcessOptions& options) {
+  TCaptureFile out, err;
+  TPty outTerminal(options.stdoutIsTerminal), errTerminal(options.stderrIsTerminal);
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t pid = Spawn(executable, arguments, options, outTerminal.open() ? outTerminal.slave : out.fd(),
+                          errTerminal.open() ? errTerminal.slave : err.fd());
 
   TProcessResult result;
   // Read the terminals while the child runs; each read ends with EIO once the child has exited
@@ -130,10 +161,14 @@ TProcessResult RunProcess(const std::string& executable, const std::vector<std::
   }
   ReadTerminals(terminals);
   int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  rusage usage{};
+  while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
   }
+  result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  result.peakKilobytes = usage.ru_maxrss;
   if (WIFEXITED(status)) result.exitStatus = WEXITSTATUS(status);
-  if (!outTerminal.open()) result.out = out.ReadAll();
-  if (!errTerminal.open()) result.err = err.ReadAll();
+  if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+  if (!outTerminal.open() && !options.discardOutput) result.out = out.ReadAll();
+  if (!errTerminal.open() && !options.discardOutput) result.err = err.ReadAll();
   return result;
 }

@@ -1,13 +1,20 @@
-// Runs an executable with arguments and captures its stdout, stderr and exit status.
+// The one way tests and benchmarks start a program: as a shell would (the ending signals at their
+// default, none blocked), with extra environment entries; RunProcess waits for it and captures
+// its stdout, stderr, exit status, time and peak memory.
 #pragma once
+
+#include <sys/types.h>
 
 #include <string>
 #include <vector>
 
 struct TProcessResult {
   int exitStatus = -1;  // -1 when it did not exit normally
+  int signal = 0;       // the signal that ended it, if one did
   std::string out;
   std::string err;
+  double seconds = 0;      // from the start to the end, by the steady clock
+  long peakKilobytes = 0;  // its peak resident memory
 };
 
 struct TProcessOptions {
@@ -17,7 +24,16 @@ struct TProcessOptions {
   bool stderrIsTerminal = false;
   // The same for stdout (a terminal of its own; its line ends read back as "\r\n").
   bool stdoutIsTerminal = false;
+  // Stdout and stderr to /dev/null instead of captured.
+  bool discardOutput = false;
+  // An executable without '/' is looked up on PATH.
+  bool searchPath = false;
 };
 
 TProcessResult RunProcess(const std::string& executable, const std::vector<std::string>& arguments,
                           const TProcessOptions& options = {});
+
+// Starts the program and returns at once with its process id, its output discarded; the caller
+// waits for it.
+pid_t StartProcess(const std::string& executable, const std::vector<std::string>& arguments,
+                   const TProcessOptions& options = {});

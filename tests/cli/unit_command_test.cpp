@@ -15,7 +15,7 @@
 
 namespace {
 
-void ExpectConforms(const TProcessResult& run, std::size_t groups = 27) {
+void ExpectConforms(const TProcessResult& run, std::size_t groups = 30) {
   ASSERT_EQ(run.exitStatus, 0) << run.out << run.err;
   const auto lines = Lines(run.out);
   ASSERT_EQ(lines.size(), 1 + groups + 1) << run.out;
@@ -45,12 +45,12 @@ TEST(CliUnit, JsonAndJUnit) {
   const json report = ParseJson(run);
   EXPECT_EQ(report["command"], "unit");
   EXPECT_EQ(report["conforms"], true);
-  EXPECT_EQ(report["groups"].size(), 27u);
+  EXPECT_EQ(report["groups"].size(), 30u);
   EXPECT_EQ(report["settings"]["count"], 100);
   const std::string xml = ReadFile(junit);
   std::size_t cases = 0;
   for (std::size_t at = xml.find("<testcase"); at != std::string::npos; at = xml.find("<testcase", at + 1)) ++cases;
-  EXPECT_EQ(cases, 27u * 12);
+  EXPECT_EQ(cases, 30u * 12);
   EXPECT_EQ(xml.find("<failure"), std::string::npos);
   EXPECT_EQ(RunProcess("/usr/bin/xmllint", {"--noout", junit}).exitStatus, 0);
 }
@@ -68,14 +68,22 @@ TEST(CliUnit, WriteThenHoldToTheCaseFiles) {
   const std::string path = dir + "/fistp-m16-double-nearest.txt";
   std::string text = ReadFile(path);
   ASSERT_TRUE(text.starts_with("# operation FISTP m16\n# rounding nearest\n")) << text.substr(0, 80);
-  ExpectConforms(Cli({"unit", "--threads", "4", "--cases-dir", dir}), 3);  // FISTP m16 at the three widths
+  ExpectConforms(Cli({"unit", "--threads", "4", "--cases-dir", dir, "--operation", "fistp-m16"}), 3);  // the three widths
+
+  // A file gone and the operations never written: named, not taken as checked.
+  fs::remove(path);
+  const TProcessResult partial = Cli({"unit", "--threads", "4", "--cases-dir", dir});
+  EXPECT_EQ(partial.exitStatus, 0) << partial.err;
+  EXPECT_NE(partial.out.find("\nFISTP m16 double nearest: not probed: no case file\n"), std::string::npos) << partial.out;
+  EXPECT_NE(partial.out.find("\nFRNDINT extended: not probed: no case file\n"), std::string::npos) << partial.out;
+  EXPECT_EQ(partial.out.find("FISTP m16 single: not probed"), std::string::npos) << partial.out;
 }
 
 TEST(CliUnit, DisagreementsByKindWithReproducers) {
   TTemporaryFolder folder;
   std::ofstream(folder / "fistp-m16-double-nearest.txt")
       << "# operation FISTP m16\n# rounding nearest\n40E3880000000000 0000 00\n4008000000000000 0003 00\n";
-  const TProcessResult run = Cli({"unit", "--threads", "4", "--cases-dir", folder.Path().string()});
+  const TProcessResult run = Cli({"unit", "--threads", "4", "--cases-dir", folder.Dir().string()});
   EXPECT_EQ(run.exitStatus, 3) << run.out << run.err;
   EXPECT_NE(run.out.find("FISTP m16 double: does not conform (2 cases): 2 kinds of disagreement"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("  value: 3 probes"), std::string::npos) << run.out;
@@ -90,7 +98,7 @@ TEST(CliUnit, DisagreementsByKindWithReproducers) {
 
   // JUnit: the three control words of the file's rounding failed, with the first disagreement.
   const std::string junit = folder / "unit.xml";
-  EXPECT_EQ(Cli({"unit", "--threads", "4", "--cases-dir", folder.Path().string(), "--junit", junit}).exitStatus, 3);
+  EXPECT_EQ(Cli({"unit", "--threads", "4", "--cases-dir", folder.Dir().string(), "--junit", junit}).exitStatus, 3);
   std::string xml = ReadFile(junit);
   EXPECT_EQ(RunProcess("/usr/bin/xmllint", {"--noout", junit}).exitStatus, 0);
   const auto count = [&xml](const std::string& what) {
@@ -104,13 +112,13 @@ TEST(CliUnit, DisagreementsByKindWithReproducers) {
 
   const std::string known = folder / "known";
   std::ofstream(known) << "FISTP m16 double value\nfistp m16 * spurious-IE\nFRNDINT * C1  # a kind that does not occur\n";
-  EXPECT_EQ(Cli({"unit", "--threads", "4", "--cases-dir", folder.Path().string(), "--junit", junit, "--known-failures",
+  EXPECT_EQ(Cli({"unit", "--threads", "4", "--cases-dir", folder.Dir().string(), "--junit", junit, "--known-failures",
                  known}).exitStatus,
             0);
   xml = ReadFile(junit);
   EXPECT_EQ(count("<failure"), 0u) << xml;
   EXPECT_EQ(count("<skipped"), 3u) << xml;
-  const TProcessResult marked = Cli({"unit", "--threads", "4", "--cases-dir", folder.Path().string(), "--known-failures", known, "--json"});
+  const TProcessResult marked = Cli({"unit", "--threads", "4", "--cases-dir", folder.Dir().string(), "--known-failures", known, "--json"});
   EXPECT_EQ(marked.exitStatus, 0) << marked.out << marked.err;
   const json report = ParseJson(marked);
   EXPECT_EQ(report["conforms"], true);
@@ -123,9 +131,11 @@ TEST(CliUnit, DisagreementsByKindWithReproducers) {
 TEST(CliUnit, UnusableArguments) {
   TTemporaryFolder folder;
   std::ofstream(folder / "bad-known") << "FISTP m16 double\n";
+  fs::create_directory(folder / "head-only");
+  std::ofstream(folder / "head-only/fistp-m16-double-nearest.txt") << "# operation FISTP m16\n# rounding nearest\n";
   const struct {
     std::vector<std::string> arguments;
-    const char* message;
+    std::string message;
   } cases[] = {
       {{"unit", "--shard", "0/3"}, "--shard"},
       {{"unit", "--shard", "4/3"}, "--shard"},
@@ -133,10 +143,13 @@ TEST(CliUnit, UnusableArguments) {
       {{"unit", "--count", "-1"}, "'-1' is not a whole number"},
       {{"unit", "--operation", "fistq-m16"}, "unknown operation 'fistq-m16'"},
       {{"unit", "--width", "quad"}, "--width"},
-      {{"unit", "--known-failures", folder / "missing"}, "cannot open the known-failures file"},
+      {{"unit", "--known-failures", folder / "missing"}, "cannot open the known-failures file " + folder / "missing" + ": No such file or directory"},
+      {{"unit", "--known-failures", folder.Dir().string()}, "is not a regular file"},
+      {{"unit", "--known-failures", "/dev/zero"}, "the known-failures file /dev/zero is not a regular file"},
+      {{"unit", "--cases-dir", folder / "head-only"}, "fistp-m16-double-nearest.txt: no cases (only the head lines)"},
       {{"unit", "--known-failures", folder / "bad-known"}, "bad-known:1: expected 'OPERATION WIDTH KIND'"},
       {{"unit", "--cases-dir", folder / "missing"}, "not a folder of case files"},
-      {{"unit", "--write", folder / "w", "--cases-dir", folder.Path().string()}, "excludes"},
+      {{"unit", "--write", folder / "w", "--cases-dir", folder.Dir().string()}, "excludes"},
       {{"unit", "--junit", "/nonexistent/folder/unit.xml", "--count", "0"}, "/nonexistent/folder/unit.xml"},
   };
   for (const auto& c : cases) {
@@ -159,26 +172,37 @@ void CheckUnderQemu(const char* qemu, const char* program) {
       RunProcess(qemu, {program, "--threads", "4", "--count", "300", "--seed", "1", "--known-failures", Fixture("qemu-7.2.known-failures")});
   EXPECT_EQ(known.exitStatus, 0) << known.out << known.err;
   EXPECT_EQ(known.out.find(": fixed"), std::string::npos) << known.out;
-  EXPECT_TRUE(known.out.ends_with("The x87 unit conforms.\n")) << known.out;
+  EXPECT_TRUE(known.out.ends_with("The x87 unit conforms but for known failures.\n")) << known.out;
 }
 
 // The random cases go through the batch probes: alone, they find what qemu gets wrong too, each
-// first case a random one.
+// first case a random one. Its missing DE on FLD m64 of a subnormal is reported once, against
+// the load, not under every store of Double operands.
 TEST(StaticUnitUnderQemu, RandomCasesAloneFindItsKinds) {
   if (access(QEMU_X86_64, X_OK) != 0) GTEST_SKIP() << "qemu-x86_64 is not installed";
   const TProcessResult run = RunProcess(QEMU_X86_64, {ROUNDBENCH_UNIT, "--threads", "4", "--no-edges", "--count", "2000",
-                                                      "--operation", "fistp-m64", "--width", "double", "--json"});
+                                                      "--operation", "fistp-m64", "--operation", "fld", "--width", "double", "--json"});
   EXPECT_EQ(run.exitStatus, 3) << run.err;
   const json report = ParseJson(run);
-  ASSERT_EQ(report["groups"].size(), 1u);
-  std::set<std::string> kinds;
-  for (const json& kind : report["groups"][0]["kinds"]) {
-    kinds.insert(kind["kind"].get<std::string>());
-    if (!kind["kind"].get<std::string>().starts_with("unmasked")) {
-      EXPECT_TRUE(kind["first"]["source"].get<std::string>().starts_with("random case ")) << kind;
+  ASSERT_EQ(report["groups"].size(), 2u);
+  const auto kindsOf = [](const json& group, std::initializer_list<const char*> random) {
+    std::set<std::string> kinds;
+    for (const json& kind : group["kinds"]) {
+      kinds.insert(kind["kind"].get<std::string>());
+      for (const char* name : random)
+        if (kind["kind"] == name) {
+          EXPECT_TRUE(kind["first"]["source"].get<std::string>().starts_with("random case ")) << kind;
+        }
     }
-  }
-  for (const char* expected : {"C1", "missing-DE", "precision-control"}) EXPECT_TRUE(kinds.contains(expected)) << expected;
+    return kinds;
+  };
+  const std::set<std::string> store = kindsOf(report["groups"][0], {"C1", "precision-control"});
+  const std::set<std::string> load = kindsOf(report["groups"][1], {"missing-DE"});
+  EXPECT_EQ(report["groups"][0]["operation"], "FISTP m64");
+  for (const char* expected : {"C1", "precision-control"}) EXPECT_TRUE(store.contains(expected)) << expected;
+  EXPECT_FALSE(store.contains("missing-DE"));
+  EXPECT_EQ(report["groups"][1]["operation"], "FLD");
+  EXPECT_TRUE(load.contains("missing-DE"));
 }
 
 TEST(StaticUnitUnderQemu, X86_64) { CheckUnderQemu(QEMU_X86_64, ROUNDBENCH_UNIT); }
@@ -198,7 +222,7 @@ TEST(StaticUnitUnderQemu, OlderCpusGetAReport) {
     EXPECT_EQ(report["cpu"]["sse"], std::string(model) == "pentium3") << model;
     EXPECT_EQ(report["cpu"]["sse3"], false) << model;
     EXPECT_EQ(report["notProbed"].size(), std::string(model) == "pentium2" ? 1u : 0u) << report["notProbed"];
-    ASSERT_EQ(report["groups"].size(), 27u) << model;
+    ASSERT_EQ(report["groups"].size(), 30u) << model;
     for (const json& group : report["groups"]) {
       const bool fisttp = group["operation"].get<std::string>().starts_with("FISTTP");
       EXPECT_EQ(group["notProbed"], fisttp ? json("the CPU has no SSE3") : json(nullptr)) << group["operation"];
@@ -208,4 +232,26 @@ TEST(StaticUnitUnderQemu, OlderCpusGetAReport) {
   const TProcessResult text = RunProcess(QEMU_I386, {"-cpu", "pentium2", ROUNDBENCH_UNIT_I386, "--threads", "4", "--count", "0"});
   EXPECT_NE(text.out.find("\nMXCSR: not probed: the CPU has no SSE\n"), std::string::npos) << text.out;
   EXPECT_NE(text.out.find("\nFISTTP m64 extended: not probed: the CPU has no SSE3\n"), std::string::npos) << text.out;
+}
+
+// What the report calls observed is read from the unit: under qemu an unmasked FRNDINT of a
+// signalling NaN overwrites ST(0) with the quiet NaN, where this CPU leaves it; the report shows
+// qemu's value beside the expected one.
+TEST(StaticUnitUnderQemu, ObservedValuesAreReadFromTheUnit) {
+  if (access(QEMU_X86_64, X_OK) != 0) GTEST_SKIP() << "qemu-x86_64 is not installed";
+  const TProcessResult run = RunProcess(QEMU_X86_64, {ROUNDBENCH_UNIT, "--threads", "4", "--count", "0", "--operation", "frndint",
+                                                      "--width", "extended", "--json"});
+  EXPECT_EQ(run.exitStatus, 3) << run.err;
+  const json report = ParseJson(run);
+  ASSERT_EQ(report["groups"].size(), 1u);
+  bool seen = false;
+  for (const json& kind : report["groups"][0]["kinds"]) {
+    if (kind["kind"] != "unmasked-register") continue;
+    seen = true;
+    const json& first = kind["first"];
+    EXPECT_EQ(first["source"], "invalid operation unmasked");
+    EXPECT_EQ(first["expected"]["result"], first["operand"]) << first;  // ST(0) left as loaded
+    EXPECT_NE(first["observed"]["result"], first["expected"]["result"]) << first;
+  }
+  EXPECT_TRUE(seen) << run.out;
 }

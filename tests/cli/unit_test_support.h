@@ -11,24 +11,13 @@
 #include <string>
 
 #include "cli_test_support.h"
+#include "scratch_folder.h"
 
 inline namespace unit_test_support {
 
 namespace fs = std::filesystem;
 
-class TTemporaryFolder {
- public:
-  TTemporaryFolder() {
-    char name[] = "/tmp/roundbench-unit-cli-XXXXXX";
-    path_ = mkdtemp(name);
-  }
-  ~TTemporaryFolder() { fs::remove_all(path_); }
-  std::string operator/(const std::string& name) const { return (path_ / name).string(); }
-  const fs::path& Path() const { return path_; }
-
- private:
-  fs::path path_;
-};
+using TTemporaryFolder = TScratchFolder;
 
 inline std::string Fixture(const std::string& name) { return std::string(UNIT_FIXTURES) + "/" + name; }
 

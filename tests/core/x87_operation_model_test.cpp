@@ -40,6 +40,7 @@ std::int64_t LowestOf(unsigned bits) { return bits == 64 ? INT64_MIN : -(std::in
 // What MPFR says the operation gives on the exact value x (not NaN), with the load's flags.
 TX87Outcome MpfrOperation(TX87Operation operation, mpfr_ptr x, const TLoadOutcome& loaded, unsigned rounding) {
   TX87Outcome out{0, loaded.value, loaded.flags};
+  if (operation == TX87Operation::Fld) return out;  // the load alone, checked above
   const mpfr_rnd_t mode = Truncates(operation) ? MPFR_RNDZ : MpfrRounding(rounding);
   TExactNumber r;
   if (mpfr_inf_p(x)) {

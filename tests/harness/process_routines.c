@@ -4,7 +4,11 @@
  *   RoundSingleWrites            writes a line to file descriptor 1 with write(2);
  *   RoundDoublePrints            prints a line with printf, into stdio's buffer of stdout;
  *   RoundSingleForksBusy         forks a copy of the process that loops for ever;
- *   RoundSingleForksAndReturns   forks, and both processes return from the routine. */
+ *   RoundSingleForksAndReturns   forks, and both processes return from the routine;
+ *   RoundSingleLeavesSleeper     forks a copy that leaves the process group and the session
+ *                                (setsid), forks a sleeper and ends, so that the sleeper's
+ *                                parent is gone and its group is not the run's;
+ *   RoundDoubleLeavesSleeper     the same at Double. */
 #include <stdio.h>
 #include <unistd.h>
 
@@ -45,4 +49,23 @@ long long RoundSingleForksBusy(float x) {
 long long RoundSingleForksAndReturns(float x) {
   if (!Called++) fork();
   return StoreSingle(x);
+}
+
+static void LeaveSleeper(void) {
+  if (fork() == 0) {
+    setsid();
+    if (fork() == 0)
+      for (;;) pause();
+    _exit(0);
+  }
+}
+
+long long RoundSingleLeavesSleeper(float x) {
+  if (!Called++) LeaveSleeper();
+  return StoreSingle(x);
+}
+
+long long RoundDoubleLeavesSleeper(double x) {
+  if (!Called++) LeaveSleeper();
+  return StoreDouble(x);
 }

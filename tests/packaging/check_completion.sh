@@ -1,18 +1,22 @@
 #!/usr/bin/env bash
-# Drives the bash completion of roundbench-cli as bash does on Tab (COMP_WORDS, COMP_CWORD, the
-# completion function) and compares what it offers with what the program itself names: the
-# commands and top-level options of --help, each command's options from its --help, the labels
-# its refusal of an unknown label lists, and the values its refusal of a bad --precision or
-# --rounding lists.
+# Drives the bash completion of roundbench-cli and roundbench-unit as bash does on Tab
+# (COMP_WORDS, COMP_CWORD, the completion function) and compares what it offers with what the
+# programs themselves name: the commands and top-level options of --help, each command's options
+# from its --help, the labels its refusal of an unknown label lists, and the values its refusal
+# of a bad --precision or --rounding lists; roundbench-unit's options from its --help.
 set -uo pipefail
-completion=${1:?usage: check_completion.sh COMPLETION ROUNDBENCH-CLI}
-cli=${2:?usage: check_completion.sh COMPLETION ROUNDBENCH-CLI}
+usage="usage: check_completion.sh COMPLETION ROUNDBENCH-CLI ROUNDBENCH-UNIT"
+completion=${1:?$usage}
+cli=${2:?$usage}
+unit=${3:?$usage}
 export LC_ALL=C
 
 . /usr/share/bash-completion/bash_completion
 . "$completion"
-[ "$(complete -p roundbench-cli 2>/dev/null)" = "complete -F _roundbench_cli roundbench-cli" ] ||
-  { echo "FAIL: the script does not register _roundbench_cli for roundbench-cli"; exit 1; }
+for program in cli unit; do
+  [ "$(complete -p roundbench-$program 2>/dev/null)" = "complete -F _roundbench_$program roundbench-$program" ] ||
+    { echo "FAIL: the script does not register _roundbench_$program for roundbench-$program"; exit 1; }
+done
 
 # offered WORD...: the words offered when the last WORD is completed (an empty last WORD for a
 # Tab after a blank), one a line, sorted. The words are split as bash splits them, ':' apart.
@@ -28,7 +32,7 @@ offered() {
   COMP_LINE=$line
   COMP_POINT=${#COMP_LINE}
   COMPREPLY=()
-  _roundbench_cli roundbench-cli "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD - 1]}"
+  "_${1//-/_}" "$1" "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD - 1]}"
   [ ${#COMPREPLY[@]} -eq 0 ] || printf '%s\n' "${COMPREPLY[@]}" | sort
 }
 
@@ -53,8 +57,9 @@ expect() {
 
 words() { tr ', ' '\n\n' | sed '/^$/d'; }
 # The options of a help's Options: section, short and long.
-help_options() {
-  "$cli" "$@" --help | awk '/^Options:/ {f = 1; next} /^[^ ]/ {f = 0} f' |
+help_options() { program_options "$cli" "$@"; }
+program_options() {
+  "$@" --help | awk '/^Options:/ {f = 1; next} /^[^ ]/ {f = 0} f' |
     grep -oE '^ +(-[A-Za-z],)?--[a-z][a-z0-9-]*' | words
 }
 # The labels a command accepts, from its refusal of one it does not know.
@@ -62,7 +67,7 @@ labels_of() { "$cli" "$1" NoSuchLabel 2>&1 >/dev/null | sed -n 's/.*choose from 
 # The values an option accepts, from its refusal of one it does not know.
 values_of() { "$cli" convert "$1" NoSuchValue 1 2>&1 >/dev/null | sed -n 's/.* not in {\(.*\)}.*/\1/p' | words; }
 
-commands=$("$cli" --help | awk '/^Subcommands:/ {f = 1; next} f && /^[a-z][a-z0-9-]*$/')
+commands=$("$cli" --help | awk '/^Commands:/ {f = 1; next} f && /^$/ {f = 0} f {print $1}')
 [ -n "$commands" ] || { echo "FAIL: no commands read from roundbench-cli --help"; exit 1; }
 expect "the commands" "$commands" roundbench-cli ''
 expect "a command by its start" "validate" roundbench-cli va
@@ -82,5 +87,11 @@ expect "no word for a number" "" roundbench-cli benchmark --repeat ''
 # --load PATH:SYMBOL:WIDTH: bash splits the word at each ':'.
 expect "the widths of --load" "$(printf 'double\nextended\nsingle')" roundbench-cli validate --load lib.so : RoundX : ''
 
-[ $status -eq 0 ] && echo "ok: the completion offers what roundbench-cli names"
+expect "the options of roundbench-unit" "$(program_options "$unit")" roundbench-unit -
+expect "the operations of roundbench-unit" "$("$unit" --help | sed -n '/^  --operation/,/^  --/p' |
+  grep -oE 'fi[a-z]+-m[0-9]+|frndint' | sort -u)" roundbench-unit --operation ''
+expect "the widths of roundbench-unit" "$(printf 'double\nextended\nsingle')" roundbench-unit --width ''
+expect "no word for roundbench-unit's numbers" "" roundbench-unit --count ''
+
+[ $status -eq 0 ] && echo "ok: the completion offers what roundbench-cli and roundbench-unit name"
 exit $status

@@ -17,7 +17,7 @@ compare_file_lists "$root/expected" "$root/actual" "the DESTDIR install"
 
 status=0
 fail() { echo "FAIL: $*"; status=1; }
-for program in roundbench roundbench-cli; do
+for program in roundbench roundbench-cli roundbench-unit; do
   [ -x "$dest/usr/bin/$program" ] || fail "usr/bin/$program is not executable"
   version=$("$dest/usr/bin/$program" --version) || fail "$program --version exits $?"
   [[ $version =~ ^$program\ [0-9]+(\.[0-9]+)+$ ]] || fail "$program --version prints '$version'"

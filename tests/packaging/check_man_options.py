@@ -16,11 +16,11 @@ import sys
 OPTION = re.compile(r"(?<![\w-])--?[A-Za-z][\w-]*")
 
 
-def run_help(program, *arguments):
-    run = subprocess.run([program, *arguments, "--help"], capture_output=True, text=True,
+def run_help(program, *arguments, flag="--help"):
+    run = subprocess.run([program, *arguments, flag], capture_output=True, text=True,
                          env={"LC_ALL": "C", "PATH": "/usr/bin:/bin"})
     if run.returncode != 0:
-        sys.exit(f"FAIL: {program} {' '.join(arguments)} --help exits {run.returncode}: {run.stderr}")
+        sys.exit(f"FAIL: {program} {' '.join(arguments)} {flag} exits {run.returncode}: {run.stderr}")
     return run.stdout
 
 
@@ -53,9 +53,12 @@ def split_exit_statuses(help_text):
 
 
 def commands_of(help_text):
-    """The commands CLI11 lists under Subcommands: a line holding the name alone."""
-    after = help_text.split("\nSubcommands:\n", 1)
-    return [] if len(after) < 2 else re.findall(r"^([a-z][a-z0-9-]*)$", after[1], re.M)
+    """The commands the summary of --help lists under Commands:, a line each, name first."""
+    after = help_text.split("\nCommands:\n", 1)
+    if len(after) < 2:
+        return []
+    block = after[1].split("\n\n", 1)[0]
+    return re.findall(r"^  ([a-z][a-z0-9-]*)  ", block, re.M)
 
 
 def page_sections(path):
@@ -94,7 +97,7 @@ def main():
         problems.append(f"{cli_page}: missing {', '.join(missing)} (named by `roundbench-cli --help`)")
     commands = commands_of(top)
     if not commands:
-        problems.append("`roundbench-cli --help` lists no commands under Subcommands:")
+        problems.append("`roundbench-cli --help` lists no commands under Commands:")
     common = options_named(sections.get("OPTIONS", ""))
     for command in commands:
         section = sections.get("SS " + command)
@@ -108,8 +111,8 @@ def main():
         if missing := sorted(options_named(statuses) - options_named(sections.get("EXIT STATUS", ""))):
             problems.append(f"{cli_page}: EXIT STATUS lacks {', '.join(missing)} "
                             f"(named by the exit statuses of `roundbench-cli {command} --help`)")
-    if missing := sorted(exit_statuses(top) - statuses_listed(sections)):
-        problems.append(f"{cli_page}: EXIT STATUS lacks {', '.join(missing)} (listed by `roundbench-cli --help`)")
+    if missing := sorted(exit_statuses(run_help(cli, flag="--help-all")) - statuses_listed(sections)):
+        problems.append(f"{cli_page}: EXIT STATUS lacks {', '.join(missing)} (listed by `roundbench-cli --help-all`)")
 
     # The window's page, and the static unit program's: their OPTIONS and EXIT STATUS.
     for program, page in [(window, window_page), *zip(sys.argv[5::2], sys.argv[6::2])]:

@@ -2,8 +2,11 @@
 // state after creation and the settings and selection handlers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include <QApplication>
 #include <QFileDialog>
@@ -18,6 +21,9 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QTextEdit>
 #include <QToolTip>
 
 #include "core/candidates.h"
@@ -36,47 +42,6 @@ QWidget* Control(TMainForm& form, const char* name) { return form.findChild<QWid
 // carry it over as read, so it is also what FormCreate leaves in DefaultControlWord.
 constexpr std::uint16_t StartupWordAsRead = 0x1372;
 
-struct TPlace {
-  const char* name;
-  int left, top, width, height;
-};
-
-// Client pixels; the two picture buttons within Panel1.
-constexpr TPlace Places[] = {
-    {"Label1", 24, 56, 7, 13},
-    {"XEdit", 24, 72, 121, 21},
-    {"Label2", 24, 96, 3, 13},
-    {"IEdit", 24, 112, 121, 21},
-    {"DevelopButton", 48, 144, 75, 25},
-    {"Set8087PrecisionRadioGroup", 24, 176, 145, 105},
-    {"SetRoundModeRadioGroup", 24, 288, 145, 105},
-    {"FunctionExtendedSelectionRadioGroup", 184, 64, 185, 105},
-    {"FunctionDoubleSelectionRadioGroup", 184, 176, 185, 105},
-    {"FunctionSingleSelectionRadioGroup", 184, 288, 185, 105},
-    {"Label3", 384, 48, 32, 13},
-    {"ReportRichEdit", 384, 64, 281, 329},
-    {"Label5", 32, 408, 22, 13},
-    {"ErrorEdit", 32, 424, 121, 21},
-    {"Label4", 176, 408, 54, 13},
-    {"BenchEdit", 176, 424, 121, 21},
-    {"ClearButton", 488, 408, 75, 25},
-    {"ValidateExtendedButton", 32, 464, 121, 25},
-    {"ValidateDoubleButton", 32, 496, 121, 25},
-    {"ValidateSingleButton", 32, 528, 121, 25},
-    {"BenchmarkExtendedButton", 176, 464, 121, 25},
-    {"BenchmarkDoubleButton", 176, 496, 121, 25},
-    {"BenchmarkSingleButton", 176, 528, 121, 25},
-    {"BenchExtendedRTLButton", 320, 464, 113, 25},
-    {"BenchDoubleRTLButton", 320, 496, 113, 25},
-    {"BenchSingleRTLButton", 320, 528, 113, 25},
-    {"BenchmarkAllButton", 480, 464, 89, 33},
-    {"ValidateAllButton", 480, 504, 89, 33},
-    {"CloseBitBtn", 592, 528, 75, 25},
-    {"Panel1", 0, 0, 684, 41},
-    {"SaveReportSpeedButton", 16, 8, 23, 22},
-    {"PrintSpeedButton", 48, 8, 23, 22},
-};
-
 TEST_F(MainFormTest, CaptionAndClientArea) {
   EXPECT_EQ(form->objectName(), "MainForm");
   EXPECT_EQ(form->windowTitle(), "Round Benchmark & Validation for Corvala Version 1.1 ");
@@ -88,27 +53,119 @@ TEST_F(MainFormTest, CaptionAndClientArea) {
   EXPECT_FALSE(scrollArea->verticalScrollBar()->isVisible());
 }
 
-TEST_F(MainFormTest, EveryControlIsInItsPlace) {
-  for (const TPlace& place : Places) {
-    QWidget* control = Control(*form, place.name);
-    ASSERT_NE(control, nullptr) << place.name;
-    ASSERT_TRUE(control->isVisible()) << place.name;
-    const QRect expected(place.left, place.top, place.width, place.height);
-    if (qobject_cast<QLabel*>(control)) {
-      // A label grows to its text in the window's font, as the classic label sized itself to its
-      // text and font.
-      EXPECT_EQ(control->pos(), expected.topLeft()) << place.name;
-      EXPECT_EQ(control->font(), form->font()) << place.name;
-      EXPECT_EQ(control->size(), control->sizeHint().expandedTo(expected.size())) << place.name;
-    } else {
-      EXPECT_EQ(control->geometry(), expected) << place.name;
-    }
+// The controls of the client area, and those of the toolbar panel: what the layout must keep
+// apart and whole. Their exact places and texts are the reference picture's
+// (MainForm.MatchesItsReferencePictureOnX11).
+QList<QWidget*> PlacedControls(QWidget* parent) { return parent->findChildren<QWidget*>(Qt::FindDirectChildrenOnly); }
+
+TEST_F(MainFormTest, TheControlsLieInTheClientAreaApart) {
+  QWidget* client = form->Panel1->parentWidget();
+  const QList<QWidget*> controls = PlacedControls(client);
+  ASSERT_EQ(controls.size(), 30);  // 5 labels, 4 fields, the report, 5 lists, 14 buttons, Panel1
+  const QRect area(0, 0, TMainForm::ClientWidth, TMainForm::ClientHeight);
+  for (qsizetype i = 0; i < controls.size(); ++i) {
+    const std::string name = controls[i]->objectName().toStdString();
+    EXPECT_FALSE(name.empty());
+    EXPECT_TRUE(controls[i]->isVisible()) << name;
+    EXPECT_TRUE(area.contains(controls[i]->geometry())) << name;
+    for (qsizetype j = i + 1; j < controls.size(); ++j)
+      EXPECT_FALSE(controls[i]->geometry().intersects(controls[j]->geometry()))
+          << name << " overlaps " << controls[j]->objectName().toStdString();
   }
-  EXPECT_EQ(form->SaveReportSpeedButton->parentWidget(), form->Panel1);
-  EXPECT_EQ(form->PrintSpeedButton->parentWidget(), form->Panel1);
+  const QList<QWidget*> tools = PlacedControls(form->Panel1);
+  ASSERT_EQ(tools.size(), 2);
+  EXPECT_TRUE(form->Panel1->contentsRect().contains(tools[0]->geometry()));
+  EXPECT_TRUE(form->Panel1->contentsRect().contains(tools[1]->geometry()));
+  EXPECT_FALSE(tools[0]->geometry().intersects(tools[1]->geometry()));
   // The save dialog is made at the first save, not with the window.
   EXPECT_EQ(form->SaveDialog1, nullptr);
   EXPECT_EQ(form->findChild<QFileDialog*>(), nullptr);
+}
+
+// Every text the window shows fits where it is shown, in the window's font, whatever that font
+// is (the classic one or the desktop's): labels, button texts, list captions and items.
+TEST_F(MainFormTest, EveryTextFitsItsControlInTheWindowsFont) {
+  const auto fits = [&](QWidget* control, const QString& text, const QRect& room) {
+    const QFontMetrics metrics(control->font());
+    const QSize needed = metrics.size(Qt::TextShowMnemonic, text);
+    EXPECT_LE(needed.width(), room.width()) << control->objectName().toStdString() << ": " << text.toStdString();
+    EXPECT_LE(needed.height(), room.height()) << control->objectName().toStdString() << ": " << text.toStdString();
+  };
+  for (QWidget* control : PlacedControls(form->Panel1->parentWidget())) {
+    EXPECT_EQ(control->font(), form->font()) << control->objectName().toStdString();
+    if (auto* label = qobject_cast<QLabel*>(control)) {
+      EXPECT_FALSE(label->text().isEmpty());
+      fits(label, label->text(), label->contentsRect());
+    } else if (auto* button = qobject_cast<QPushButton*>(control)) {
+      // Within the bevel, beside the icon.
+      const int frame = button->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, button);
+      QRect room = button->rect().adjusted(frame, frame, -frame, -frame);
+      if (!button->icon().isNull()) room.setWidth(room.width() - button->iconSize().width() - 4);
+      EXPECT_FALSE(button->text().isEmpty());
+      fits(button, button->text(), room);
+    } else if (auto* list = qobject_cast<TRadioGroup*>(control)) {
+      fits(list, list->title(), list->rect());
+      for (int index = 0; index < list->Count(); ++index) {
+        QRadioButton* item = list->Button(index);
+        EXPECT_TRUE(list->contentsRect().contains(item->geometry())) << item->text().toStdString();
+        fits(item, item->text(), item->rect());
+      }
+    }
+  }
+}
+
+// Each control says what it does when the pointer rests on it, beyond its own text.
+TEST_F(MainFormTest, EveryControlHasATooltipOfItsOwn) {
+  QList<QWidget*> controls = PlacedControls(form->Panel1->parentWidget()) + PlacedControls(form->Panel1);
+  for (auto* list : form->findChildren<TRadioGroup*>())
+    for (int index = 0; index < list->Count(); ++index) controls << list->Button(index);
+  for (QWidget* control : controls) {
+    if (control == form->Panel1) continue;
+    const std::string name = control->objectName().toStdString() + " " +
+                             (qobject_cast<QAbstractButton*>(control)
+                                  ? qobject_cast<QAbstractButton*>(control)->text().toStdString()
+                                  : std::string());
+    const QString tip = control->toolTip();
+    EXPECT_GT(tip.size(), 10) << name;
+    if (auto* button = qobject_cast<QAbstractButton*>(control)) {
+      EXPECT_NE(tip, button->text()) << name;
+    }
+  }
+  // The report's figures and the Benchmark field say their unit.
+  for (QWidget* figure : {static_cast<QWidget*>(form->BenchEdit), static_cast<QWidget*>(form->ReportRichEdit),
+                          static_cast<QWidget*>(form->BenchmarkDoubleButton)})
+    EXPECT_TRUE(figure->toolTip().contains("hundredths of a second")) << figure->objectName().toStdString();
+}
+
+// While a validation or a benchmark runs the busy pointer shows over the window (the event loop
+// is blocked meanwhile); it is gone when the command has ended, and before the error box of one
+// that failed opens. Develop and Clear take no time and show none.
+TEST_F(MainFormTest, TheBusyPointerShowsWhileACommandRuns) {
+  std::vector<int> shapes;  // the override pointer's shape at each change of the report, -1 none
+  const auto record = [&shapes] {
+    const QCursor* pointer = QApplication::overrideCursor();
+    shapes.push_back(pointer ? pointer->shape() : -1);
+  };
+  QObject::connect(form->ReportRichEdit, &QTextEdit::textChanged, form.get(), record);
+  form->ValidateSingleButton->click();
+  form->BenchSingleRTLButton->click();
+  EXPECT_EQ(shapes, (std::vector<int>{Qt::WaitCursor, Qt::WaitCursor}));
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  shapes.clear();
+  form->ClearButton->click();
+  ASSERT_FALSE(shapes.empty());
+  EXPECT_EQ(std::count(shapes.begin(), shapes.end(), -1), std::ssize(shapes));
+
+  FillLeaving(0);
+  std::optional<int> atTheBox;
+  // Timers run only in an event loop: the first is the error box's.
+  QTimer::singleShot(0, form.get(), [&atTheBox] {
+    const QCursor* pointer = QApplication::overrideCursor();
+    atTheBox = pointer ? pointer->shape() : -1;
+  });
+  EXPECT_EQ(ErrorBoxTextOf([this] { form->ValidateDoubleButton->click(); }), "RichEdit line insertion error.");
+  EXPECT_EQ(atTheBox, std::optional<int>(-1));
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
 TEST_F(MainFormTest, MembersAreTheControlsOfTheirNames) {
@@ -134,29 +191,6 @@ TEST_F(MainFormTest, OnlyPanel1FollowsTheWidthAndASmallWindowScrolls) {
   EXPECT_TRUE(scrollArea->verticalScrollBar()->isVisible());
   EXPECT_EQ(form->Panel1->width(), 684);
   EXPECT_EQ(form->CloseBitBtn->geometry(), QRect(592, 528, 75, 25));
-}
-
-TEST_F(MainFormTest, TextsOfLabelsAndButtons) {
-  const std::pair<const char*, const char*> texts[] = {
-      {"Label1", "X"}, {"Label2", "I"}, {"Label3", "Report"}, {"Label4", "Benchmark"}, {"Label5", "Error"},
-      {"DevelopButton", "Develop"}, {"ClearButton", "Clear"},
-      {"ValidateExtendedButton", "Validate Extended"}, {"ValidateDoubleButton", "Validate Double"},
-      {"ValidateSingleButton", "Validate Single"}, {"BenchmarkExtendedButton", "Benchmark Extended"},
-      {"BenchmarkDoubleButton", "Benchmark Double"}, {"BenchmarkSingleButton", "Benchmark Single"},
-      {"BenchExtendedRTLButton", "Bench Extended RTL"}, {"BenchDoubleRTLButton", "Bench Double RTL"},
-      {"BenchSingleRTLButton", "Bench Single RTL"}, {"BenchmarkAllButton", "Benchmark All"},
-      {"ValidateAllButton", "Validate All"}, {"CloseBitBtn", "&Close"},
-  };
-  for (const auto& [name, text] : texts) {
-    QWidget* control = Control(*form, name);
-    if (auto* label = qobject_cast<QLabel*>(control))
-      EXPECT_EQ(label->text(), text) << name;
-    else if (auto* button = qobject_cast<QPushButton*>(control))
-      EXPECT_EQ(button->text(), text) << name;
-    else
-      ADD_FAILURE() << name << " is neither a label nor a button";
-  }
-  EXPECT_FALSE(form->CloseBitBtn->icon().isNull());
 }
 
 struct TListState {

@@ -10,6 +10,8 @@
 #include <memory>
 #include <thread>
 
+#include "cli/run_process.h"
+
 namespace {
 
 template <typename T>
@@ -50,18 +52,7 @@ TXClient::TXClient() : connection_(xcb_connect(nullptr, nullptr)) {
 TXClient::~TXClient() { xcb_disconnect(connection_); }
 
 pid_t TXClient::Start(const std::vector<std::string>& arguments) {
-  std::vector<char*> argv;
-  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-  argv.push_back(nullptr);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const int null = open("/dev/null", O_RDWR);
-    dup2(null, 1);
-    dup2(null, 2);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  return pid;
+  return StartProcess(arguments.front(), {arguments.begin() + 1, arguments.end()});
 }
 
 xcb_generic_event_t* TXClient::NextEvent(TClock::time_point deadline) {

@@ -8,12 +8,46 @@
 
 #include "core/candidates.h"
 #include "core/errors.h"
+#include "core/text_format.h"
 
 namespace {
 
 constexpr std::string_view RequestForm = "PATH:SYMBOL:WIDTH[:LABEL]";
 
 std::string Quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
+
+// A byte of a label that would let it pass for something else on a line of the report: white
+// space (a label is one field, the lines part fields with tabs) and control characters (a
+// newline makes a fake line, ESC drives the terminal), C1 controls in UTF-8 included.
+bool Unprintable(std::string_view text, std::size_t at) {
+  const auto byte = static_cast<unsigned char>(text[at]);
+  if (byte <= 0x20 || byte == 0x7F) return true;
+  return byte == 0xC2 && at + 1 < text.size() && static_cast<unsigned char>(text[at + 1]) <= 0x9F &&
+         static_cast<unsigned char>(text[at + 1]) >= 0x80;
+}
+
+// The label as a message may show it: what Unprintable refuses as \xNN.
+std::string Shown(std::string_view text) {
+  std::string shown;
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    if (!Unprintable(text, at)) {
+      shown += text[at];
+      continue;
+    }
+    const std::size_t length = static_cast<unsigned char>(text[at]) == 0xC2 ? 2 : 1;
+    for (std::size_t byte = at; byte < at + length; ++byte)
+      shown += "\\x" + HexDigits(static_cast<unsigned char>(text[byte]), 2);
+    at += length - 1;
+  }
+  return shown;
+}
+
+void CheckLabel(std::string_view text, std::string_view label) {
+  for (std::size_t at = 0; at < label.size(); ++at)
+    if (Unprintable(label, at))
+      throw TWorkbenchError(Quoted(Shown(text)) + ": the LABEL " + Quoted(Shown(label)) +
+                            " holds white space or a control character");
+}
 
 TSweepWidth ParseWidth(std::string_view text) {
   if (const auto width = WidthNamed(text)) return *width;
@@ -38,7 +72,17 @@ TLoadRequest ParseLoadRequest(std::string_view text) {
     if (before != std::string_view::npos && WidthNamed(text.substr(before + 1, last - before - 1))) {
       label = std::string(text.substr(last + 1));
       if (label.empty()) throw TWorkbenchError(Quoted(text) + ": the LABEL after the width is empty");
+      CheckLabel(text, label);
       text = text.substr(0, last);
+    } else {
+      // A width further left with more than one field after it: the LABEL holds a colon.
+      for (std::size_t colon = text.rfind(':', before == std::string_view::npos ? 0 : before); colon != std::string_view::npos && colon > 0;
+           colon = text.rfind(':', colon - 1)) {
+        const std::size_t next = text.find(':', colon + 1);
+        if (WidthNamed(text.substr(colon + 1, next - colon - 1)) && text.rfind(':', colon - 1) != std::string_view::npos)
+          throw TWorkbenchError(Quoted(Shown(text)) + ": the LABEL " + Quoted(Shown(text.substr(next + 1))) +
+                                " after the width holds ':'");
+      }
     }
   }
   const std::size_t widthColon = text.rfind(':');

@@ -2,6 +2,7 @@
 
 #include <sys/utsname.h>
 #include <unistd.h>
+#include <cpuid.h>
 #include <x86intrin.h>
 
 #include <chrono>
@@ -39,9 +40,9 @@ double MeasureTscHz() {
   return static_cast<double>(last - first) / std::chrono::duration<double>(end - start).count();
 }
 
-std::string GovernorOf(const std::vector<int>& cpus) {
+std::string GovernorOf(const std::vector<TCpuGovernor>& governors) {
   std::string names;
-  for (const TCpuGovernor& entry : ReadGovernors(cpus)) {
+  for (const TCpuGovernor& entry : governors) {
     const std::string name = entry.governor.value_or("unknown");
     if (names.find(name) == std::string::npos) names += (names.empty() ? "" : ", ") + name;
   }
@@ -52,6 +53,16 @@ std::string GovernorOf(const std::vector<int>& cpus) {
 
 TMachineContext ReadMachineContext(std::optional<int> pinnedCpu) {
   const std::vector<int> cpus = pinnedCpu ? std::vector<int>{*pinnedCpu} : AllowedCpus();
-  return {ReadCpuModel(), static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN)), MeasureTscHz(), GovernorOf(cpus), ReadKernel()};
+  std::vector<TCpuGovernor> governors = ReadGovernors(cpus);
+  const std::string governor = GovernorOf(governors);
+  return {ReadCpuModel(), static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN)), MeasureTscHz(), governor, ReadKernel(),
+          std::move(governors), HasInvariantTsc()};
+}
+
+bool HasInvariantTsc() {
+  unsigned eax, ebx, ecx, edx;
+  if (__get_cpuid_max(0x80000000, nullptr) < 0x80000007) return false;
+  __cpuid(0x80000007, eax, ebx, ecx, edx);
+  return (edx >> 8) & 1;
 }
 

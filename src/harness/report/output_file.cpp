@@ -105,29 +105,49 @@ void CheckWritable(const std::string& path) {
   close(fd);
 }
 
-void CheckDistinctOutputs(const std::vector<std::pair<std::string, std::string>>& optionAndPath) {
-  // Two names are one file when they resolve to the same existing file, or to the same name in
-  // the same existing folder.
+void CheckDistinctFiles(const std::vector<TRunFile>& files) {
+  // Two names are one file when they lead to the same existing file, or to the same name in the
+  // same existing folder.
   const auto identity = [](const std::string& path) -> std::string {
     if (path == "-") return "-";
+    const std::string target = FinalTarget(path);
     struct stat status {};
-    if (stat(path.c_str(), &status) == 0)
+    if (stat(target.c_str(), &status) == 0)
       return "inode " + std::to_string(status.st_dev) + ":" + std::to_string(status.st_ino);
-    const size_t slash = path.find_last_of('/');
-    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    if (stat(FolderOf(path).c_str(), &status) == 0)
+    const size_t slash = target.find_last_of('/');
+    const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+    if (stat(FolderOf(target).c_str(), &status) == 0)
       return "inode " + std::to_string(status.st_dev) + ":" + std::to_string(status.st_ino) + "/" + name;
-    return "path " + path;
+    return "path " + target;
   };
-  for (size_t i = 0; i < optionAndPath.size(); ++i)
-    for (size_t j = i + 1; j < optionAndPath.size(); ++j) {
-      const auto& [firstOption, firstPath] = optionAndPath[i];
-      const auto& [secondOption, secondPath] = optionAndPath[j];
-      if (identity(firstPath) != identity(secondPath)) continue;
-      if (firstPath == "-")
-        throw TWorkbenchError(firstOption + " and " + secondOption + " both write to standard output");
-      throw TWorkbenchError(firstOption + " and " + secondOption + " name the same file " + secondPath);
+  std::vector<std::string> identities;
+  for (const TRunFile& file : files) identities.push_back(identity(file.path));
+  for (size_t j = 0; j < files.size(); ++j)
+    for (size_t i = 0; i < j; ++i) {
+      const TRunFile& first = files[i];
+      const TRunFile& second = files[j];
+      if (identities[i] != identities[j]) continue;
+      if (first.path == "-") {
+        if (first.output && second.output)
+          throw TWorkbenchError(first.name + " and " + second.name + " both write to standard output");
+        if (!first.output && !second.output)
+          throw TWorkbenchError(first.name + " and " + second.name + " both read standard input");
+        continue;  // one reads standard input, the other writes standard output
+      }
+      if (!first.output && !second.output) continue;  // read twice: harmless
+      if (first.output && second.output)
+        throw TWorkbenchError(first.name + " and " + second.name + " name the same file " + second.path);
+      const TRunFile& input = first.output ? second : first;
+      const TRunFile& output = first.output ? first : second;
+      throw TWorkbenchError(output.name + " names the input of " + input.name + " (" + output.path +
+                            "): it would be overwritten");
     }
+}
+
+void CheckDistinctOutputs(const std::vector<std::pair<std::string, std::string>>& optionAndPath) {
+  std::vector<TRunFile> files;
+  for (const auto& [option, path] : optionAndPath) files.push_back({option, path, true});
+  CheckDistinctFiles(files);
 }
 
 TOutputFile::TOutputFile(const std::string& path) : Path_(path) {

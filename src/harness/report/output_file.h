@@ -24,8 +24,21 @@
 // can refuse before it starts its work rather than fail after it.
 void CheckWritable(const std::string& path);
 
-// Throws TWorkbenchError when two outputs (option name, path) name the same file, which would
-// silently keep only the last one written; "-" twice is two documents on standard output.
+// A file a run reads or writes: its name for messages (an option's), its path ("-": standard
+// input or output).
+struct TRunFile {
+  std::string name;
+  std::string path;
+  bool output = false;
+};
+
+// Throws TWorkbenchError when an output is the same file as an input or as another output (by
+// device and inode where it exists, through links too; by folder and name where it does not yet),
+// which would destroy the input or keep only the last output written; "-" for two outputs is two
+// documents on standard output, for two inputs two readers of standard input.
+void CheckDistinctFiles(const std::vector<TRunFile>& files);
+
+// CheckDistinctFiles of outputs alone (option name, path).
 void CheckDistinctOutputs(const std::vector<std::pair<std::string, std::string>>& optionAndPath);
 
 class TOutputFile {

@@ -8,6 +8,8 @@
 #include "core/errors.h"
 #include "core/text_format.h"
 #include "harness/machine/run_context.h"
+#include "harness/ranking/benchmark_views.h"
+#include "harness/ranking/rank_views.h"
 #include "harness/report/output_file.h"
 
 namespace {
@@ -243,8 +245,8 @@ std::string SvgPlot(const std::vector<TPlotGroup>& groups) {
   return out + "</svg>\n";
 }
 
-TReportPage RankPage(const TRankRecord& record, const TRunContext& context) {
-  return {"roundbench-cli rank", PlotGroups(record.trials.runs, record.rankings), context, RankLines(record)};
+TReportPage RankPage(const TRankRecord& record) {
+  return {"roundbench-cli rank", PlotGroups(record.trials.runs, record.rankings), record.machine, RankLines(record)};
 }
 
 TReportPage BenchmarkPage(const TBenchmarkRecord& record) {
@@ -273,19 +275,6 @@ std::string HtmlPage(const TReportPage& page) {
   out += "</table>\n<h2>Results</h2>\n<pre>";
   for (const std::string& line : page.results) out += Escaped(line) + "\n";
   return out + "</pre>\n</body>\n</html>\n";
-}
-
-void CheckReportFiles(const TReportFiles& files, std::vector<std::pair<std::string, std::string>> otherOutputs) {
-  if (!files.html.empty()) otherOutputs.emplace_back("--html", files.html);
-  if (!files.svg.empty()) otherOutputs.emplace_back("--svg", files.svg);
-  CheckDistinctOutputs(otherOutputs);
-  for (const auto& [option, path] : otherOutputs) {
-    try {
-      CheckWritable(path);
-    } catch (const TWorkbenchError& error) {
-      throw TWorkbenchError(option + ": " + error.what());
-    }
-  }
 }
 
 std::optional<std::string> WriteReportFiles(const TReportFiles& files, const TReportPage& page) {

@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "harness/machine/run_context.h"
-#include "harness/timing/benchmark_record.h"
-#include "harness/timing/rank_record.h"
-#include "harness/timing/ranking.h"
-#include "harness/timing/ratio_ranking.h"
+#include "harness/ranking/benchmark_record.h"
+#include "harness/ranking/rank_record.h"
+#include "harness/ranking/ratio_ranking.h"
+#include "harness/timing/ranked_run.h"
 
-// Where a report page and a plot go (--html, --svg); empty for none.
+// Where a report page and a plot go; empty for none.
 struct TReportFiles {
   std::string html;
   std::string svg;
@@ -54,17 +54,13 @@ struct TReportPage {
 };
 
 // rank's page: the record's rankings drawn, its text under them.
-TReportPage RankPage(const TRankRecord& record, const TRunContext& context);
+TReportPage RankPage(const TRankRecord& record);
 // benchmark's page: the record's costs and ratios drawn, under them the lines of its targets
 // that ran and their rankings, as benchmark prints them.
 TReportPage BenchmarkPage(const TBenchmarkRecord& record);
 
 std::string SvgPlot(const std::vector<TPlotGroup>& groups);
 std::string HtmlPage(const TReportPage& page);
-
-// Before any work: throws TWorkbenchError naming the option when the page's or the plot's path,
-// or one of `otherOutputs` (option, path), cannot be written, or when two name the same file.
-void CheckReportFiles(const TReportFiles& files, std::vector<std::pair<std::string, std::string>> otherOutputs = {});
 
 // Writes the page and the plot asked for, each whole or not at all (a temporary file renamed
 // over the old one); returns the reason when a file cannot be written.

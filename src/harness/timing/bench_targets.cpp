@@ -13,6 +13,17 @@ std::vector<TBenchTarget> TargetsOf(const std::vector<TRoutine>& candidates) {
   return targets;
 }
 
+std::vector<TBenchTarget> RankDefaultTargets(const std::vector<TRoutine>& defaults) {
+  const std::vector<TBenchTarget> all = TargetsOf(defaults);
+  std::vector<TBenchTarget> targets;
+  for (TSweepWidth width : AllWidths) {
+    if (std::ranges::none_of(defaults, [&](const TRoutine& c) { return c.Width() == width; })) continue;
+    for (const TBenchTarget& target : all)
+      if (target.width == width) targets.push_back(target);
+  }
+  return targets;
+}
+
 std::optional<int> IsolatedSecondsOf(const std::vector<TBenchTarget>& targets) {
   std::optional<int> seconds;
   for (const TBenchTarget& target : targets)

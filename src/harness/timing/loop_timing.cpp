@@ -6,6 +6,8 @@
 #include <chrono>
 #include <cstddef>
 
+#include <string>
+
 #include "core/errors.h"
 
 // What a measured loop leaves behind; measured_runs.S relies on this layout.
@@ -50,15 +52,9 @@ void FixedDoubleRun(TLoopRecord* record, std::int64_t steps);
 void FixedDoubleRTLRun(TLoopRecord* record, std::int64_t steps);
 void FixedSingleRun(TLoopRecord* record, std::int64_t steps);
 void FixedSingleRTLRun(TLoopRecord* record, std::int64_t steps);
-void StretchExtendedRun(TLoopRecord* record, std::int64_t steps);
-void StretchExtendedRTLRun(TLoopRecord* record, std::int64_t steps);
-void StretchDoubleRun(TLoopRecord* record, std::int64_t steps);
-void StretchDoubleRTLRun(TLoopRecord* record, std::int64_t steps);
-void StretchSingleRun(TLoopRecord* record, std::int64_t steps);
-void StretchSingleRTLRun(TLoopRecord* record, std::int64_t steps);
-void StretchBaselineExtendedRun(TLoopRecord* record, std::int64_t steps);
-void StretchBaselineDoubleRun(TLoopRecord* record, std::int64_t steps);
-void StretchBaselineSingleRun(TLoopRecord* record, std::int64_t steps);
+// The copies of a ranking's loops (measured_runs.S): per width in AllWidths' order, per kind in
+// TCopyKind's, LoopCopies of each.
+extern void (*const LoopCopyTable[3][5][LoopCopies])(TLoopRecord*, std::int64_t);
 }
 
 namespace {
@@ -96,28 +92,17 @@ TLoopSpan MeasureStretch(TStretchRun run, bool converts, std::int64_t steps, con
   return SpanOf(record, converts);
 }
 
-TStretchRun StretchRunOf(TSweepWidth width, bool reference) {
-  switch (width) {
-    case TSweepWidth::Extended: return reference ? StretchExtendedRTLRun : StretchExtendedRun;
-    case TSweepWidth::Double: return reference ? StretchDoubleRTLRun : StretchDoubleRun;
-    case TSweepWidth::Single: break;
-  }
-  return reference ? StretchSingleRTLRun : StretchSingleRun;
-}
+enum TCopyKind { CandidateStretch, ReferenceStretch, BaselineStretch, CandidateFixed, ReferenceFixed };
 
-TStretchRun StretchBaselineOf(TSweepWidth width) {
-  switch (width) {
-    case TSweepWidth::Extended: return StretchBaselineExtendedRun;
-    case TSweepWidth::Double: return StretchBaselineDoubleRun;
-    case TSweepWidth::Single: break;
-  }
-  return StretchBaselineSingleRun;
+TStretchRun CopyOf(TSweepWidth width, TCopyKind kind, int copy) {
+  if (copy < 0 || copy >= LoopCopies) throw TWorkbenchError("no copy " + std::to_string(copy) + " of the loops");
+  const int row = width == TSweepWidth::Extended ? 0 : width == TSweepWidth::Double ? 1 : 2;
+  return LoopCopyTable[row][kind][copy];
 }
 
 }  // namespace
 
 bool HasRdtscp() { return ExtendedFeature(0x80000001, 27); }
-bool HasInvariantTsc() { return ExtendedFeature(0x80000007, 8); }
 
 TLoopSpan MeasureSweep(TSweepWidth width, bool reference) {
   RequireRdtscp();
@@ -175,12 +160,15 @@ TConversionCost MeasureConversionCost(TSweepWidth width, bool reference) {
 }
 
 TConversionCost MeasureShortTrial(TSweepWidth width, bool reference, std::int64_t steps, const TSweepPosition& from,
-                                  TSweepPosition& next) {
+                                  TSweepPosition& next, int copy) {
   RequireRdtscp();
   TConversionCost cost;
   TSweepPosition baselineEnd;
-  cost.sweep = MeasureStretch(StretchRunOf(width, reference), true, steps, from, next);
-  cost.baseline = MeasureStretch(StretchBaselineOf(width), false, steps, from, baselineEnd);
-  cost.fixed = MeasureFixedArgument(width, reference, cost.sweep.steps);
+  cost.sweep =
+      MeasureStretch(CopyOf(width, reference ? ReferenceStretch : CandidateStretch, copy), true, steps, from, next);
+  cost.baseline = MeasureStretch(CopyOf(width, BaselineStretch, copy), false, steps, from, baselineEnd);
+  TLoopRecord record{};
+  CopyOf(width, reference ? ReferenceFixed : CandidateFixed, copy)(&record, cost.sweep.steps);
+  cost.fixed = SpanOf(record, true);
   return cost;
 }

@@ -24,8 +24,6 @@ struct TLoopSpan {
 
 // True when the processor has RDTSCP, which every measured loop uses.
 bool HasRdtscp();
-// True when the TSC ticks at a constant rate whatever the core's frequency and sleep states.
-bool HasInvariantTsc();
 
 // The window's sweep of `width` through the installed candidate, or the reference rounding when
 // `reference`, under the loaded control word. Throw TWorkbenchError without RDTSCP.
@@ -59,8 +57,13 @@ struct TSweepPosition {
   bool atStart = true;
 };
 
-// A short trial: a stretch of at most `steps` steps of the sweep from `from`, its baseline over
-// the same stretch right after it, and the fixed-argument loop with as many steps. `next` is
-// where the stretch ended: the start again when it reached the limit (then sweep.steps < steps).
+// The copies of a short trial's loops in the program: a ranking runs each target on copies of its
+// own, so that no call site of a candidate's loop calls two routines (measured_runs.S says why).
+inline constexpr int LoopCopies = 12;
+
+// A short trial on copy `copy` (0 to LoopCopies - 1) of the loops: a stretch of at most `steps`
+// steps of the sweep from `from`, its baseline over the same stretch right after it, and the
+// fixed-argument loop with as many steps. `next` is where the stretch ended: the start again
+// when it reached the limit (then sweep.steps < steps).
 TConversionCost MeasureShortTrial(TSweepWidth width, bool reference, std::int64_t steps, const TSweepPosition& from,
-                                  TSweepPosition& next);
+                                  TSweepPosition& next, int copy = 0);

@@ -223,40 +223,125 @@ RUN_END FixedSingleRTLRun
         movq    %rax, REC_X+8(%rbx)
 .endm
 
-RUN_BEGIN StretchExtendedRun
+# A ranking gives every target copies of its own of the stretch, its baseline and the
+# fixed-argument loop (LoopCopies of each, StretchDoubleRun0 ... StretchDoubleRun11, listed in
+# the tables at the end), so that the candidates' call through their width's slot is a separate
+# branch for every candidate: one call site that jumps to two routines in turn is predicted
+# differently from one that always jumps to the same, and the fixed-argument loop of two
+# candidates of a width that shared one cost each up to half as much again as it did alone (the
+# figures are in docs/timing.md). The copies start at four different offsets within 64 bytes,
+# so that a ranking that moves a target from copy to copy round by round samples the code's
+# placement instead of hanging on one.
+        .set    LOOP_COPIES, 12
+
+.macro LOOP_COPY n
+        .p2align 6
+        .skip   16 * (\n % 4), 0x90
+RUN_BEGIN StretchExtendedRun\n
         STRETCH fldt, fstpt, EXTENDED_CANDIDATE_STEP
-RUN_END StretchExtendedRun
-
-RUN_BEGIN StretchExtendedRTLRun
+RUN_END StretchExtendedRun\n
+        .p2align 6
+        .skip   16 * (\n % 4), 0x90
+RUN_BEGIN StretchExtendedRTLRun\n
         STRETCH fldt, fstpt, EXTENDED_REFERENCE_STEP
-RUN_END StretchExtendedRTLRun
-
-RUN_BEGIN StretchDoubleRun
+RUN_END StretchExtendedRTLRun\n
+        .p2align 6
+        .skip   16 * (\n % 4), 0x90
+RUN_BEGIN StretchDoubleRun\n
         STRETCH fldl, fstpl, DOUBLE_CANDIDATE_STEP
-RUN_END StretchDoubleRun
-
-RUN_BEGIN StretchDoubleRTLRun
+RUN_END StretchDoubleRun\n
+        .p2align 6
+        .skip   16 * (\n % 4), 0x90
+RUN_BEGIN StretchDoubleRTLRun\n
         STRETCH fldl, fstpl, DOUBLE_REFERENCE_STEP
-RUN_END StretchDoubleRTLRun
-
-RUN_BEGIN StretchSingleRun
+RUN_END StretchDoubleRTLRun\n
+        .p2align 6
+        .skip   16 * (\n % 4), 0x90
+RUN_BEGIN StretchSingleRun\n
         STRETCH flds, fstps, SINGLE_CANDIDATE_STEP
-RUN_END StretchSingleRun
-
-RUN_BEGIN StretchSingleRTLRun
+RUN_END StretchSingleRun\n
+        .p2align 6
+        .skip   16 * (\n % 4), 0x90
+RUN_BEGIN StretchSingleRTLRun\n
         STRETCH flds, fstps, SINGLE_REFERENCE_STEP
-RUN_END StretchSingleRTLRun
-
-RUN_BEGIN StretchBaselineExtendedRun
+RUN_END StretchSingleRTLRun\n
+        .p2align 6
+        .skip   16 * (\n % 4), 0x90
+RUN_BEGIN StretchBaselineExtendedRun\n
         STRETCH fldt, fstpt, NO_CONVERSION
-RUN_END StretchBaselineExtendedRun
-
-RUN_BEGIN StretchBaselineDoubleRun
+RUN_END StretchBaselineExtendedRun\n
+        .p2align 6
+        .skip   16 * (\n % 4), 0x90
+RUN_BEGIN StretchBaselineDoubleRun\n
         STRETCH fldl, fstpl, NO_CONVERSION
-RUN_END StretchBaselineDoubleRun
-
-RUN_BEGIN StretchBaselineSingleRun
+RUN_END StretchBaselineDoubleRun\n
+        .p2align 6
+        .skip   16 * (\n % 4), 0x90
+RUN_BEGIN StretchBaselineSingleRun\n
         STRETCH flds, fstps, NO_CONVERSION
-RUN_END StretchBaselineSingleRun
+RUN_END StretchBaselineSingleRun\n
+        .p2align 6
+        .skip   16 * (\n % 4), 0x90
+RUN_BEGIN FixedExtendedRun\n
+        FIXED_VALUE fstpt
+        FIXED_STEPS EXTENDED_CANDIDATE_STEP
+RUN_END FixedExtendedRun\n
+        .p2align 6
+        .skip   16 * (\n % 4), 0x90
+RUN_BEGIN FixedExtendedRTLRun\n
+        FIXED_VALUE fstpt
+        FIXED_STEPS EXTENDED_REFERENCE_STEP
+RUN_END FixedExtendedRTLRun\n
+        .p2align 6
+        .skip   16 * (\n % 4), 0x90
+RUN_BEGIN FixedDoubleRun\n
+        FIXED_VALUE_AND_NEGATION fstpl
+        FIXED_STEPS FIXED_DOUBLE_CANDIDATE_STEP
+RUN_END FixedDoubleRun\n
+        .p2align 6
+        .skip   16 * (\n % 4), 0x90
+RUN_BEGIN FixedDoubleRTLRun\n
+        FIXED_VALUE_AND_NEGATION fstpl
+        FIXED_STEPS FIXED_DOUBLE_REFERENCE_STEP
+RUN_END FixedDoubleRTLRun\n
+        .p2align 6
+        .skip   16 * (\n % 4), 0x90
+RUN_BEGIN FixedSingleRun\n
+        FIXED_VALUE_AND_NEGATION fstps
+        FIXED_STEPS FIXED_SINGLE_CANDIDATE_STEP
+RUN_END FixedSingleRun\n
+        .p2align 6
+        .skip   16 * (\n % 4), 0x90
+RUN_BEGIN FixedSingleRTLRun\n
+        FIXED_VALUE_AND_NEGATION fstps
+        FIXED_STEPS FIXED_SINGLE_REFERENCE_STEP
+RUN_END FixedSingleRTLRun\n
+.endm
+
+        .irp    n, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11
+        LOOP_COPY \n
+        .endr
+
+# The tables of the copies, in the order of TLoopCopies (loop_timing.cpp): per width (Extended,
+# Double, Single) the candidate's stretch, the reference's stretch, the baseline stretch, the
+# candidate's fixed-argument loop and the reference's, LOOP_COPIES of each.
+.macro COPY_TABLE loop
+        .irp    n, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11
+        .quad   \loop\n
+        .endr
+.endm
+
+        .section .data.rel.ro, "aw"
+        .p2align 3
+        .globl  LoopCopyTable
+        .hidden LoopCopyTable
+LoopCopyTable:
+        .irp    width, Extended, Double, Single
+        COPY_TABLE Stretch\width\()Run
+        COPY_TABLE Stretch\width\()RTLRun
+        COPY_TABLE StretchBaseline\width\()Run
+        COPY_TABLE Fixed\width\()Run
+        COPY_TABLE Fixed\width\()RTLRun
+        .endr
 
         .section .note.GNU-stack, "", @progbits

@@ -49,6 +49,34 @@ std::int64_t TrialSteps(TSweepWidth width) {
 }
 
 
+// The copies of the loops a target's trials run on (loop_timing.h): the i-th of the n targets of
+// a width has the copies i, i + n, i + 2n, ... below LoopCopies to itself, one of them drawn at
+// random for each of its trials, so that no candidate's call site calls another routine and the
+// rounds sample the placement of its code. With more targets of a width than copies, targets
+// share copies (i modulo LoopCopies).
+struct TCopyChoice {
+  int first;
+  int stride;
+  int count;
+  int Draw(std::mt19937_64& random) const {
+    return first + stride * static_cast<int>(std::uniform_int_distribution<int>(0, count - 1)(random));
+  }
+};
+
+std::vector<TCopyChoice> CopyChoices(const std::vector<TBenchTarget>& targets) {
+  std::map<TSweepWidth, int> ofWidth, seen;
+  for (const TBenchTarget& target : targets) ++ofWidth[target.width];
+  std::vector<TCopyChoice> choices;
+  for (const TBenchTarget& target : targets) {
+    const int n = ofWidth[target.width], i = seen[target.width]++;
+    if (n > LoopCopies)
+      choices.push_back({i % LoopCopies, LoopCopies, 1});
+    else
+      choices.push_back({i, n, (LoopCopies - 1 - i) / n + 1});
+  }
+  return choices;
+}
+
 // The label of the routine in its trial, where the parent can read it after the child process
 // running the trials died: one page shared with it, set before each trial; and whether the
 // trial's own watchdog (an alarm of the routine's time limit, set around each trial of a routine
@@ -151,6 +179,7 @@ TRankTrials RunTrials(const TRankPlan& request, TTrialLabel* label, const TProgr
   }
 
   std::mt19937_64 random{std::random_device{}()};
+  const std::vector<TCopyChoice> copies = CopyChoices(request.targets);
   std::vector<std::size_t> order(runs.size());
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
   const auto start = TClock::now();
@@ -189,7 +218,7 @@ TRankTrials RunTrials(const TRankPlan& request, TTrialLabel* label, const TProgr
       TUnitWatch watch = StartUnitWatch();
       const long switches = InvoluntarySwitches();
       costs[index] = MeasureShortTrial(target.width, !target.candidate, steps[target.width],
-                                       position[target.width], next[target.width]);
+                                       position[target.width], next[target.width], copies[index].Draw(random));
       preempted[target.width] |= InvoluntarySwitches() != switches;
       if (checked && watched) label->Bound(0);
       std::optional<std::string> taken;

@@ -13,7 +13,7 @@
 
 #include "harness/progress.h"
 #include "harness/timing/bench_targets.h"
-#include "harness/timing/ranking.h"
+#include "harness/timing/ranked_run.h"
 
 struct TRankPlan {
   std::vector<TBenchTarget> targets;

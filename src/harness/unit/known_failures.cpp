@@ -55,7 +55,7 @@ std::vector<TKnownFailure> ReadKnownFailures(std::string_view text, const std::s
     TKnownFailure entry;
     entry.line = number;
     std::size_t at = 1;
-    if (words[0] == "*" || Lower(words[0]) == "frndint") {
+    if (words[0] == "*" || Lower(words[0]) == "frndint" || Lower(words[0]) == "fld") {
       entry.operation = words[0];
     } else if (words.size() >= 2) {
       entry.operation = words[0] + " " + words[1];

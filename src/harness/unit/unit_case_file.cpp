@@ -32,8 +32,13 @@ std::string UnitCaseFileName(TX87Operation operation, TSweepWidth width, unsigne
   return name + "-" + std::string(RoundWidthName(width)) + "-" + RoundingName(rounding) + ".txt";
 }
 
+std::string UnitCaseFileHeader(TX87Operation operation, unsigned rounding) {
+  return std::string(OperationHeader) + std::string(X87OperationName(operation)) + '\n' + std::string(RoundingKey) +
+         RoundingName(rounding) + '\n';
+}
+
 void WriteUnitCaseFileHeader(std::ostream& out, TX87Operation operation, unsigned rounding) {
-  out << OperationHeader << X87OperationName(operation) << '\n' << RoundingKey << RoundingName(rounding) << '\n';
+  out << UnitCaseFileHeader(operation, rounding);
 }
 
 std::string UnitCaseLine(TX87Operation operation, TSweepWidth width, const TCaseOperand& operand,

@@ -38,6 +38,8 @@ struct TUnitCaseFile {
 std::string UnitCaseFileName(TX87Operation operation, TSweepWidth width, unsigned rounding);
 
 void WriteUnitCaseFileHeader(std::ostream& out, TX87Operation operation, unsigned rounding);
+// The same lines as a text (no stream: the bootable image has none).
+std::string UnitCaseFileHeader(TX87Operation operation, unsigned rounding);
 // One case line, without the line end.
 std::string UnitCaseLine(TX87Operation operation, TSweepWidth width, const TCaseOperand& operand,
                          const TX87Outcome& outcome);

@@ -1,10 +1,13 @@
 #include "harness/unit/unit_case_folder.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "core/control_settings.h"
 #include "core/errors.h"
 #include "harness/report/output_file.h"
 #include "harness/unit/unit_case_file.h"
@@ -23,7 +26,7 @@ class TStreamSink : public TUnitCaseLineSink {
 
 }  // namespace
 
-std::vector<TUnitWorkItem> UnitItemsFromFolder(const TUnitSettings& settings) {
+std::vector<TUnitWorkItem> UnitItemsFromFolder(const TUnitSettings& settings, std::vector<TUnitNotProbed>& missing) {
   const std::string& folder = settings.casesDir;
   namespace fs = std::filesystem;
   std::error_code error;
@@ -39,6 +42,7 @@ std::vector<TUnitWorkItem> UnitItemsFromFolder(const TUnitSettings& settings) {
     std::ifstream in(path);
     if (!in) throw TWorkbenchError(path.string() + ": cannot be opened");
     const TUnitCaseFile file = ReadUnitCaseFile(in, path.string());
+    if (file.cases.empty()) throw TWorkbenchError(path.string() + ": no cases (only the head lines)");
     for (TSweepWidth width : UnitWidths) {
       if (!settings.Selected(file.operation, width)) continue;
       TUnitWorkItem item;
@@ -55,6 +59,21 @@ std::vector<TUnitWorkItem> UnitItemsFromFolder(const TUnitSettings& settings) {
       if (!item.edges.empty()) items.push_back(std::move(item));
     }
   }
+  // What was asked for (everything, by default) and has no cases is named.
+  for (TX87Operation operation : AllX87Operations)
+    for (TSweepWidth width : UnitWidths) {
+      if (!settings.Selected(operation, width)) continue;
+      std::string roundings;
+      unsigned count = 0;
+      for (unsigned rounding = 0; rounding < 4; ++rounding)
+        if (std::ranges::none_of(items, [&](const TUnitWorkItem& item) {
+              return item.operation == operation && item.width == width && item.rounding == rounding;
+            })) {
+          roundings += std::string(count++ ? ", " : " ") + RoundingName(rounding);
+        }
+      const std::string group = std::string(X87OperationName(operation)) + " " + std::string(RoundWidthName(width));
+      if (count != 0) missing.push_back({count == 4 ? group : group + roundings, "no case file"});
+    }
   return items;
 }
 
@@ -74,8 +93,14 @@ TUnitWorkResult RunMaskedItemWritten(const TUnitWorkItem& item, const std::strin
 }
 
 std::vector<TKnownFailure> ReadKnownFailuresFile(const std::string& path) {
+  std::error_code error;
+  const auto status = std::filesystem::status(path, error);
+  if (error) throw TWorkbenchError("cannot open the known-failures file " + path + ": " + error.message());
+  // A directory reads as nothing and a device such as /dev/zero never ends.
+  if (!std::filesystem::is_regular_file(status))
+    throw TWorkbenchError("the known-failures file " + path + " is not a regular file");
   std::ifstream in(path);
-  if (!in) throw TWorkbenchError("cannot open the known-failures file " + path);
+  if (!in) throw TWorkbenchError("cannot open the known-failures file " + path + ": " + std::strerror(errno));
   std::ostringstream text;
   text << in.rdbuf();
   if (in.bad()) throw TWorkbenchError(path + ": cannot be read");

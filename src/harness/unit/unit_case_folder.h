@@ -9,9 +9,10 @@
 #include "harness/unit/unit_masked_run.h"
 
 // An item per operation, width and rounding of the case files (*.txt) of settings.casesDir, in
-// the order of the files' names. Throws TWorkbenchError for a folder that cannot be read or a
-// malformed file.
-std::vector<TUnitWorkItem> UnitItemsFromFolder(const TUnitSettings& settings);
+// the order of the files' names. Throws TWorkbenchError for a folder that cannot be read, a
+// malformed file and a file with no cases. The operations, widths and roundings selected (all, by
+// default) that no file has cases of are added to `missing`.
+std::vector<TUnitWorkItem> UnitItemsFromFolder(const TUnitSettings& settings, std::vector<TUnitNotProbed>& missing);
 
 // Makes the folder (and its parents) to write case files into; throws TWorkbenchError.
 void MakeUnitWriteFolder(const std::string& folder);

@@ -63,6 +63,9 @@ struct TUnitControlResult {
   std::uint64_t disagreements = 0;
   std::uint32_t kinds = 0;  // bit k: TUnitKind k was seen
   std::optional<TUnitCase> first;
+  // The time its probes took: each work item's measured time shared among its three control
+  // words by their probes (their probes run interleaved, case by case).
+  double seconds = 0;
 };
 
 // One operation on operands of one width.
@@ -73,6 +76,7 @@ struct TUnitGroup {
   std::uint64_t probes = 0;  // probes run (each case under twelve words, and the other passes)
   std::vector<TUnitKindResult> kinds;  // in the order of TUnitKind
   std::array<TUnitControlResult, 12> controls;
+  double seconds = 0;     // the time its work items and its unmasked pass took
   std::string notProbed;  // why the group did not run ("the CPU has no SSE3"); empty when it ran
   bool Conforms() const;  // no kind, or only known ones (a group not probed shows none)
 };
@@ -101,22 +105,40 @@ struct TUnitSettings {
   std::vector<TSweepWidth> widths;
   // The CPU the check takes itself to run on; CPUID's word when not given (tests give one).
   std::optional<TUnitCpu> cpu;
+  // A known failure that no longer occurs ("fixed") makes the run fail.
+  bool failOnFixed = false;
+  // A work item (an operation, width and rounding, or a group's unmasked and stack cases) runs in
+  // a process of its own; one that gives no result in this time is killed: the kind "hung".
+  double hangSeconds = 120;
+  // For the tests of that isolation: every work item of this group executes UD2 (SIGILL) or
+  // waits for ever in place of its probes.
+  struct TInjectedFault {
+    TX87Operation operation;
+    TSweepWidth width;
+    bool hangs;
+  };
+  std::optional<TInjectedFault> injectedFault;
   bool Selected(TX87Operation operation, TSweepWidth width) const;
+};
+
+// A part left out, beyond whole groups, and why: "MXCSR", "the CPU has no SSE"; "FISTP m16 double
+// down, up", "no case file".
+struct TUnitNotProbed {
+  std::string part, reason;
 };
 
 struct TUnitReport {
   TUnitSettings settings;
   TUnitCpu cpu;  // the machine it ran on, as CPUID says
-  // What was left out for the CPU, beyond whole groups: the part and why ("MXCSR", "the CPU has
-  // no SSE").
-  struct TNotProbed {
-    std::string part, reason;
-  };
-  std::vector<TNotProbed> notProbed;
+  std::vector<TUnitNotProbed> notProbed;
   std::vector<TUnitGroup> groups;
   std::vector<TKnownFailure> knownFailures;
   double seconds = 0;
+  // Every group conforms (only known failures shown), and with failOnFixed no known failure is
+  // fixed.
   bool Conforms() const;
+  bool FixedKnownFailures() const;  // a known failure of a checked group that did not occur
+  bool KnownFailuresShown() const;  // a group shows a known kind
 };
 
 // The control word of the check: every exception masked (the invalid-operation exception too,

@@ -23,6 +23,10 @@ std::size_t UnitControlIndex(unsigned precision, unsigned rounding) {
   return p * 4 + rounding;
 }
 
+std::uint16_t UnitLoadFlagsOnly(TX87Operation operation, const TLoadOutcome& loaded) {
+  return operation == TX87Operation::Fld ? 0 : static_cast<std::uint16_t>(loaded.flags & X87Denormal);
+}
+
 bool SameBits(TExtendedBits a, TExtendedBits b) {
   return a.significand == b.significand && a.signExponent == b.signExponent;
 }
@@ -84,7 +88,8 @@ std::uint32_t ProbeKinds(const TX87Probe& probe, const TUnitExpectation& e, TX87
       break;
     }
   }
-  const std::uint16_t expectedFlags = e.outcome.flags | (e.staleFlags & (X87Invalid | X87Denormal | X87Inexact));
+  const std::uint16_t expectedFlags =
+      static_cast<std::uint16_t>((e.outcome.flags | (e.staleFlags & (X87Invalid | X87Denormal | X87Inexact))) & ~e.unjudged);
   const struct {
     std::uint16_t bit;
     TUnitKind missing, spurious;
@@ -92,18 +97,19 @@ std::uint32_t ProbeKinds(const TX87Probe& probe, const TUnitExpectation& e, TX87
                {X87Denormal, TUnitKind::MissingDenormal, TUnitKind::SpuriousDenormal},
                {X87Inexact, TUnitKind::MissingInexact, TUnitKind::SpuriousInexact}};
   for (const auto& f : flags) {
+    if (e.unjudged & f.bit) continue;
     if ((expectedFlags & f.bit) && !(sw & f.bit)) kinds |= UnitKindBit(f.missing);
     if (!(expectedFlags & f.bit) && (sw & f.bit)) kinds |= UnitKindBit(f.spurious);
   }
   if ((sw & X87C1) != (e.outcome.flags & X87C1)) kinds |= UnitKindBit(TUnitKind::C1);
   const std::uint16_t staleOther = e.staleFlags & OtherFlags;
   if ((sw & OtherFlags) != staleOther) note(TUnitKind::SpuriousFlag, "status word " + HexText(sw, 4));
-  if (sw & StackFault) note(TUnitKind::Stack, "stack fault (SF) set");
+  if (sw & StackFault) note(TUnitKind::StackFault, "stack fault (SF) set");
 
   // The stack: sentinels, then the loaded value unless popped.
   const unsigned top = (sw >> 11) & 7;
   const unsigned expectedTop = pops ? ProbeTopAfterLoad + 1 : ProbeTopAfterLoad;
-  if (top != expectedTop) note(TUnitKind::Stack, "TOP " + std::to_string(top) + ", expected " + std::to_string(expectedTop));
+  if (top != expectedTop) note(TUnitKind::StackTop, "TOP " + std::to_string(top) + ", expected " + std::to_string(expectedTop));
   TExtendedBits stack[3];
   unsigned depth = 0;
   if (!pops) stack[depth++] = bits == 0 ? e.outcome.value : e.loaded;
@@ -117,11 +123,11 @@ std::uint32_t ProbeKinds(const TX87Probe& probe, const TUnitExpectation& e, TX87
     if (i == 0 && !pops && bits == 0) continue;
     const TExtendedBits seen = ProbeRegister(probe, i);
     if (!SameBits(seen, stack[i]))
-      note(TUnitKind::Stack, "ST(" + std::to_string(i) + ") " + UnitExtendedText(seen) + ", expected " + UnitExtendedText(stack[i]));
+      note(TUnitKind::StackRegisters, "ST(" + std::to_string(i) + ") " + UnitExtendedText(seen) + ", expected " + UnitExtendedText(stack[i]));
   }
   std::uint16_t tags = 0;
   std::memcpy(&tags, probe.state + 8, 2);
-  if (tags != expectedTags) note(TUnitKind::Stack, "tag word " + HexText(tags, 4) + ", expected " + HexText(expectedTags, 4));
+  if (tags != expectedTags) note(TUnitKind::StackTags, "tag word " + HexText(tags, 4) + ", expected " + HexText(expectedTags, 4));
   if ((probe.options & ProbeUsesSse) && probe.mxcsrAfter != probe.mxcsr)
     note(TUnitKind::Mxcsr, "MXCSR " + HexText(probe.mxcsrAfter, 4) + " after, " + HexText(probe.mxcsr, 4) + " before");
   return kinds;
@@ -143,9 +149,10 @@ bool SlotAsExpected(const TX87BatchSlot& slot, const TUnitExpectation& e) {
   const std::size_t width = bits / 8;
   std::uint16_t sw = 0;
   std::memcpy(&sw, slot.bytes + BatchStatusOffset, 2);
-  const std::uint16_t flags = e.outcome.flags | (stale & (X87Invalid | X87Denormal | X87Inexact));
+  const std::uint16_t judged = static_cast<std::uint16_t>((X87Invalid | X87Denormal | X87Inexact | X87C1) & ~e.unjudged);
+  const std::uint16_t flags = (e.outcome.flags | (stale & (X87Invalid | X87Denormal | X87Inexact))) & judged;
   const bool pops = PopsStack(e.operation);
-  if ((sw & (X87Invalid | X87Denormal | X87Inexact | X87C1)) != flags) return false;
+  if ((sw & judged) != flags) return false;
   if ((sw & (OtherFlags | StackFault)) != (stale & OtherFlags)) return false;
   if (((sw >> 11) & 7) != (pops ? ProbeTopAfterLoad + 1 : ProbeTopAfterLoad)) return false;
   const std::uint64_t stored = static_cast<std::uint64_t>(e.outcome.stored);

@@ -31,7 +31,13 @@ struct TUnitExpectation {
   TX87Outcome outcome;
   TExtendedBits loaded;
   std::uint16_t staleFlags;
+  // Flags not judged here: DE of the load, which the load's own group judges (UnitLoadFlagsOnly).
+  std::uint16_t unjudged = 0;
 };
+
+// The flags of the load that an operation after it does not answer for: DE, raised by FLD m32
+// and m64 alone (none of the operations here raises DE on the normal value they are given).
+std::uint16_t UnitLoadFlagsOnly(TX87Operation operation, const TLoadOutcome& loaded);
 
 bool SameBits(TExtendedBits a, TExtendedBits b);
 // "0x3FFF8000000000000000": sign and exponent, then the significand, as every report writes it.

@@ -14,7 +14,7 @@ class TMaskedRun {
  public:
   TMaskedRun(const TUnitWorkItem& item, TUnitCaseLineSink* write)
       : item_(item), write_(write), function_(ProbeFunction(item.width, item.operation)) {
-    for (std::size_t p = 0; p < 3; ++p) result_.controls[p].controlWord = UnitControlWord(UnitPrecisions[p], item.rounding);
+    for (std::size_t p = 0; p < 3; ++p) Control(p).controlWord = UnitControlWord(UnitPrecisions[p], item.rounding);
   }
 
   TUnitWorkResult Run() {
@@ -34,6 +34,11 @@ class TMaskedRun {
  private:
   static constexpr std::uint64_t RandomBlock = 512;
 
+  // The item's control word of precision index p (in UnitPrecisions' order).
+  TUnitControlResult& Control(std::size_t p) {
+    return result_.controls[UnitControlIndex(UnitPrecisions[p], item_.rounding)];
+  }
+
   std::uint32_t Mxcsr(std::uint64_t salt) const { return item_.sse ? UnitMxcsr(item_.rounding, salt) : 0; }
 
   // Random cases first .. first + count - 1 through the batch probes, in the same four passes as
@@ -49,7 +54,8 @@ class TMaskedRun {
     for (std::uint64_t i = 0; i < count; ++i) {
       operands_[i] = RandomCase(item_.width, item_.seed, first + i);
       const TLoadOutcome loaded = ModelLoad(item_.width, operands_[i]);
-      expected_[i] = {item_.operation, ModelX87Operation(item_.operation, loaded, item_.rounding), loaded.value, 0};
+      expected_[i] = {item_.operation, ModelX87Operation(item_.operation, loaded, item_.rounding), loaded.value, 0,
+                      UnitLoadFlagsOnly(item_.operation, loaded)};
     }
     const std::uint32_t mxcsr = Mxcsr(first / RandomBlock);
     const TX87BatchFunction batch = BatchFunction(item_.width, item_.operation);
@@ -59,7 +65,7 @@ class TMaskedRun {
       const std::uint16_t stale = pass == 3 ? AllExceptionFlags : 0;
       std::memset(slots_.data(), ProbeGuard, count * sizeof(TX87BatchSlot));
       TX87Batch b{};
-      b.controlWord = result_.controls[p].controlWord;
+      b.controlWord = Control(p).controlWord;
       b.staleFlags = stale;
       b.mxcsr = mxcsr;
       b.options = item_.sse ? ProbeUsesSse : 0;
@@ -69,7 +75,7 @@ class TMaskedRun {
       b.stride = sizeof(TCaseOperand);
       batch(&b);
       result_.probes += count;
-      result_.controls[p].probes += count;
+      Control(p).probes += count;
       wholeBlock |= !BatchEndAsExpected(b);
       if (pass == 0 && write_)
         for (std::uint64_t i = 0; i < count; ++i)
@@ -98,7 +104,7 @@ class TMaskedRun {
     const TLoadOutcome loaded = ModelLoad(item_.width, operand);
     // A case file's outcome, or the model's (computed only when there is no file).
     TUnitExpectation e{item_.operation, file ? *file : ModelX87Operation(item_.operation, loaded, item_.rounding),
-                   loaded.value, 0};
+                   loaded.value, 0, UnitLoadFlagsOnly(item_.operation, loaded)};
     if (file) {
       // A case file holds what FIST leaves and what FISTP popped only through the load.
       e.outcome.value = StoreBits(item_.operation) == 0 ? file->value : loaded.value;
@@ -107,16 +113,16 @@ class TMaskedRun {
     std::uint32_t kinds[3];
     TX87Outcome observed[3];
     for (std::size_t p = 0; p < 3; ++p) {
-      RunProbe(probe_, function_, operand, result_.controls[p].controlWord, mxcsr, 0);
+      RunProbe(probe_, function_, operand, Control(p).controlWord, mxcsr, 0);
       kinds[p] = ProbeKinds(probe_, e, observed[p], nullptr);
       ++result_.probes;
-      ++result_.controls[p].probes;
+      ++Control(p).probes;
       if (p == 0 && write_ && writes) write_->Write(UnitCaseLine(item_.operation, item_.width, operand, observed[0]));
       if (p == 0 && kinds[0] != 0 && item_.sse) {
         // Held to MXCSR with the x87's own rounding and neither DAZ nor FTZ: when the unit then
         // agrees, it took MXCSR's settings for its own.
         TX87Probe plain{};
-        RunProbe(plain, function_, operand, result_.controls[0].controlWord,
+        RunProbe(plain, function_, operand, Control(0).controlWord,
                  0x1F80u | (item_.rounding << 13), 0);
         TX87Outcome ignored;
         ++result_.probes;
@@ -140,10 +146,10 @@ class TMaskedRun {
     // value, C1 and stack, with every flag still set.
     TUnitExpectation stale = e;
     stale.staleFlags = AllExceptionFlags;
-    RunProbe(probe_, function_, operand, result_.controls[0].controlWord, mxcsr, AllExceptionFlags);
+    RunProbe(probe_, function_, operand, Control(0).controlWord, mxcsr, AllExceptionFlags);
     TX87Outcome ignored;
     ++result_.probes;
-    ++result_.controls[0].probes;
+    ++Control(0).probes;
     if (ProbeKinds(probe_, stale, ignored, nullptr) != 0)
       Record(UnitKindBit(TUnitKind::StaleFlags), 0, operand, stale, mxcsr, source, {});
   }
@@ -153,7 +159,7 @@ class TMaskedRun {
   template <typename Source>
   void Record(std::uint32_t kinds, std::size_t p, const TCaseOperand& operand, const TUnitExpectation& e,
               std::uint32_t mxcsr, Source source, const std::string& why) {
-    TUnitControlResult& control = result_.controls[p];
+    TUnitControlResult& control = Control(p);
     ++control.disagreements;
     control.kinds |= kinds;
     const bool needCase = !control.first || [&] {

@@ -24,6 +24,9 @@ struct TUnitWorkItem {
   std::uint64_t randomBegin = 0, randomEnd = 0;  // the random cases, by number
   std::uint64_t seed = 1;
   bool sse = true;        // MXCSR set and read (UnitMxcsr); without SSE left alone (MXCSR 0)
+  // The group's unmasked and empty-stack cases (unit_unmasked_run.h, unit_stack_run.h) instead
+  // of masked ones: one such item per group of the model's.
+  bool groupPasses = false;
   std::string notProbed;  // the reason the item is not run, if it is not
 };
 
@@ -32,7 +35,8 @@ struct TUnitWorkResult {
   std::uint64_t cases = 0, probes = 0;
   std::array<std::uint64_t, UnitKindCount> counts{};
   std::array<std::optional<TUnitCase>, UnitKindCount> firsts;
-  std::array<TUnitControlResult, 3> controls;  // by precision, in the order of Precisions
+  std::array<TUnitControlResult, 12> controls;  // by UnitControlIndex; an item fills its rounding's
+  double seconds = 0;  // measured by the caller, which has the clock
 };
 
 // Where a run writes the observed outcome of each case as a case-file line (--write).

@@ -2,12 +2,14 @@
 
 #include <algorithm>
 
+#include "core/control_settings.h"
 #include "core/control_word.h"
 #include "core/text_format.h"
 #include "harness/cases/case_line.h"
 #include "harness/shards/shards.h"
 #include "harness/unit/unit_cases.h"
 #include "harness/unit/unit_judging.h"
+#include "harness/unit/unit_stack_run.h"
 #include "harness/unit/unit_unmasked_run.h"
 
 std::vector<TUnitWorkItem> UnitItemsFromModel(const TUnitSettings& s) {
@@ -29,6 +31,11 @@ std::vector<TUnitWorkItem> UnitItemsFromModel(const TUnitSettings& s) {
         item.seed = s.seed;
         items.push_back(std::move(item));
       }
+      TUnitWorkItem passes;
+      passes.operation = operation;
+      passes.width = width;
+      passes.groupPasses = true;
+      items.push_back(std::move(passes));
     }
   return items;
 }
@@ -38,6 +45,45 @@ void FitItemsToCpu(std::vector<TUnitWorkItem>& items, const TUnitCpu& cpu) {
     item.sse = cpu.sse;
     if (Truncates(item.operation) && !cpu.sse3) item.notProbed = "the CPU has no SSE3";
   }
+}
+
+TUnitWorkResult RunUnitWorkItem(const TUnitWorkItem& item, TUnitCaseLineSink* write) {
+  if (!item.groupPasses || !item.notProbed.empty()) return RunMaskedItem(item, write);
+  TUnitGroup group;
+  group.operation = item.operation;
+  group.width = item.width;
+  TUnitWorkResult result;
+  RunUnmaskedGroup(group, item.sse, result.counts, result.firsts);
+  if (item.operation == TX87Operation::Fld)
+    RunFullStackCases(group, item.sse, result.counts, result.firsts);
+  else
+    RunEmptyStackCases(group, item.sse, result.counts, result.firsts);
+  result.probes = group.probes;
+  result.controls = group.controls;
+  return result;
+}
+
+TUnitWorkResult FailedUnitWorkResult(const TUnitWorkItem& item, const std::string& failure, bool hung) {
+  TUnitWorkResult result;
+  const TUnitKind kind = hung ? TUnitKind::Hung : TUnitKind::Crashed;
+  TUnitCase c;
+  c.operation = item.operation;
+  c.width = item.width;
+  c.controlWord = UnitControlWord(UnitPrecisions[0], item.rounding);
+  c.source = item.groupPasses ? "the group's unmasked and empty-stack cases"
+                              : "the cases under rounding " + std::string(RoundingName(item.rounding));
+  c.detail = failure;
+  result.counts[static_cast<std::size_t>(kind)] = 1;
+  result.firsts[static_cast<std::size_t>(kind)] = c;
+  for (unsigned p : UnitPrecisions)
+    for (unsigned rounding = 0; rounding < 4; ++rounding) {
+      if (!item.groupPasses && rounding != item.rounding) continue;
+      TUnitControlResult& control = result.controls[UnitControlIndex(p, rounding)];
+      control.disagreements = 1;
+      control.kinds = UnitKindBit(kind);
+      control.first = c;
+    }
+  return result;
 }
 
 TUnitReport GatherUnitReport(const TUnitSettings& settings, const TUnitCpu& cpu, const std::vector<TUnitWorkItem>& items,
@@ -65,18 +111,20 @@ TUnitReport GatherUnitReport(const TUnitSettings& settings, const TUnitCpu& cpu,
     group->notProbed = item.notProbed;
     const TUnitWorkResult& r = results[i];
     // The model's cases run under each rounding; a case file's under its own.
-    if (!settings.casesDir.empty() || item.rounding == 0) group->cases += r.cases;
+    if (!item.groupPasses && (!settings.casesDir.empty() || item.rounding == 0)) group->cases += r.cases;
     group->probes += r.probes;
-    for (std::size_t p = 0; p < 3; ++p) {
-      TUnitControlResult& control = group->controls[UnitControlIndex(UnitPrecisions[p], item.rounding)];
-      control.probes += r.controls[p].probes;
-      control.disagreements += r.controls[p].disagreements;
-      control.kinds |= r.controls[p].kinds;
-      if (!control.first) control.first = r.controls[p].first;
+    group->seconds += r.seconds;
+    for (std::size_t i = 0; i < r.controls.size(); ++i) {
+      TUnitControlResult& control = group->controls[i];
+      control.probes += r.controls[i].probes;
+      control.disagreements += r.controls[i].disagreements;
+      if (r.probes != 0)
+        control.seconds += r.seconds * static_cast<double>(r.controls[i].probes) / static_cast<double>(r.probes);
+      control.kinds |= r.controls[i].kinds;
+      if (!control.first) control.first = r.controls[i].first;
     }
   }
-  // Kinds in TUnitKind order, the first case of each by item order; then the unmasked pass, on
-  // this thread, for the model's groups.
+  // Kinds in TUnitKind order, the first case of each by item order.
   for (TUnitGroup& group : report.groups) {
     std::array<std::uint64_t, UnitKindCount> counts{};
     std::array<std::optional<TUnitCase>, UnitKindCount> firsts;
@@ -87,7 +135,6 @@ TUnitReport GatherUnitReport(const TUnitSettings& settings, const TUnitCpu& cpu,
         if (!firsts[k]) firsts[k] = results[i].firsts[k];
       }
     }
-    if (settings.casesDir.empty() && group.notProbed.empty()) RunUnmaskedGroup(group, cpu.sse, counts, firsts);
     for (std::size_t k = 0; k < UnitKindCount; ++k)
       if (counts[k] != 0) group.kinds.push_back({static_cast<TUnitKind>(k), counts[k], *firsts[k], false});
   }
@@ -129,6 +176,17 @@ bool TUnitGroup::Conforms() const {
   return std::ranges::all_of(kinds, [](const TUnitKindResult& k) { return k.known; });
 }
 
+bool TUnitReport::FixedKnownFailures() const {
+  return std::ranges::any_of(knownFailures, [](const TKnownFailure& f) { return f.checked && !f.occurred; });
+}
+
+bool TUnitReport::KnownFailuresShown() const {
+  return std::ranges::any_of(groups, [](const TUnitGroup& g) {
+    return std::ranges::any_of(g.kinds, [](const TUnitKindResult& k) { return k.known; });
+  });
+}
+
 bool TUnitReport::Conforms() const {
-  return std::ranges::all_of(groups, [](const TUnitGroup& g) { return g.Conforms(); });
+  return std::ranges::all_of(groups, [](const TUnitGroup& g) { return g.Conforms(); }) &&
+         !(settings.failOnFixed && FixedKnownFailures());
 }

@@ -15,6 +15,11 @@ inline constexpr TSweepWidth UnitWidths[3] = {TSweepWidth::Single, TSweepWidth::
 // settings' part of the random cases.
 std::vector<TUnitWorkItem> UnitItemsFromModel(const TUnitSettings& settings);
 
+// Runs one item: its masked cases, or its group's passes (inside WithSigfpeCaught).
+TUnitWorkResult RunUnitWorkItem(const TUnitWorkItem& item, TUnitCaseLineSink* write);
+// The result of an item that gave none: the group's kind crashed or hung, with what happened.
+TUnitWorkResult FailedUnitWorkResult(const TUnitWorkItem& item, const std::string& failure, bool hung);
+
 // The items as the CPU can run them: MXCSR left alone without SSE, FISTTP not probed without SSE3.
 void FitItemsToCpu(std::vector<TUnitWorkItem>& items, const TUnitCpu& cpu);
 

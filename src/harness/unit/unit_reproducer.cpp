@@ -1,7 +1,6 @@
 #include "harness/unit/unit_reproducer.h"
 
 #include <algorithm>
-#include <sstream>
 
 #include "core/text_format.h"
 #include "harness/unit/unit_case_file.h"
@@ -45,9 +44,7 @@ std::string ControlText(std::uint16_t cw) {
 }  // namespace
 
 std::string UnitReproducerHeader(const TUnitCase& c) {
-  std::ostringstream out;
-  WriteUnitCaseFileHeader(out, c.operation, (c.controlWord >> 10) & 3);
-  std::string text = out.str();
+  std::string text = UnitCaseFileHeader(c.operation, (c.controlWord >> 10) & 3);
   if (!text.empty() && text.back() == '\n') text.pop_back();
   return text;
 }
@@ -56,7 +53,8 @@ std::string UnitReproducerLine(const TUnitCase& c) { return UnitCaseLine(c.opera
 
 std::string UnitReproducerAssembly(const TUnitCase& c, TUnitKind kind) {
   const bool unmasked = (c.controlWord & 1) == 0;
-  const bool stack = kind == TUnitKind::Stack;
+  const bool stack = kind == TUnitKind::StackTop || kind == TUnitKind::StackTags || kind == TUnitKind::StackFault ||
+                     kind == TUnitKind::StackRegisters;
   const unsigned bits = StoreBits(c.operation);
   std::string s;
   s += "# " + std::string(X87OperationName(c.operation)) + " of the " + WidthWord(c.width) + " " +

@@ -1,7 +1,6 @@
 #include "harness/unit/unit_views.h"
 
 #include <algorithm>
-#include <sstream>
 
 #include "core/control_settings.h"
 #include "core/text_format.h"
@@ -33,6 +32,7 @@ std::string FlagsText(std::uint16_t flags) {
 // "edge case 12, Double 0x..., control word 0x133F (extended/nearest), MXCSR 0xBFC0: expected
 // ..., observed ...".
 std::string CaseText(const TUnitCase& c) {
+  if (c.source.starts_with("the ")) return c.source + ": " + c.detail;  // a work item that crashed or hung
   std::string text = c.source + ", " + WidthTitle(c.width) + " " + UnitOperandText(c.width, c.operand) + ", control word " +
                      ControlText(c.controlWord) + ", MXCSR " + HexText(c.mxcsr, 4);
   if (c.staleFlags) text += ", flags " + HexText(c.staleFlags, 2) + " left set";
@@ -44,8 +44,11 @@ std::string CaseText(const TUnitCase& c) {
 
 std::string Indented(const std::string& text, const std::string& indent) {
   std::string out;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) out += indent + line + "\n";
+  for (std::size_t start = 0; start < text.size();) {
+    const std::size_t end = std::min(text.find('\n', start), text.size());
+    out += indent + text.substr(start, end - start) + "\n";
+    start = end + 1;
+  }
   return out;
 }
 
@@ -86,12 +89,52 @@ nlohmann::ordered_json CaseJson(const TUnitCase& c) {
           {"detail", c.detail}};
 }
 
+// The kinds a control word of the group showed, by name: those no known failure lists, the known.
+std::pair<std::string, std::string> ControlKinds(const TUnitGroup& g, const TUnitControlResult& control) {
+  std::string unknown, known;
+  for (std::size_t k = 0; k < UnitKindCount; ++k) {
+    if (!(control.kinds >> k & 1)) continue;
+    const auto kind = static_cast<TUnitKind>(k);
+    const bool isKnown = std::ranges::any_of(g.kinds, [&](const TUnitKindResult& r) { return r.kind == kind && r.known; });
+    std::string& list = isKnown ? known : unknown;
+    list += std::string(list.empty() ? "" : ", ") + std::string(UnitKindName(kind));
+  }
+  return {unknown, known};
+}
+
+std::string ControlName(const TUnitControlResult& control) {
+  return PrecisionNameOf(control.controlWord) + "/" + RoundingName((control.controlWord >> 10) & 3) + " (control word " +
+         HexText(control.controlWord, 4) + ")";
+}
+
+// A YAML double-quoted scalar.
+std::string YamlText(const std::string& text) {
+  std::string out = "\"";
+  for (char c : text) {
+    if (c == '"' || c == '\\') out += '\\';
+    if (static_cast<unsigned char>(c) < 0x20) {
+      out += "\\x" + HexDigits(static_cast<unsigned char>(c), 2);
+      continue;
+    }
+    out += c;
+  }
+  return out + "\"";
+}
+
 }  // namespace
+
+std::string UnitVerdictText(const TUnitReport& report) {
+  if (!std::ranges::all_of(report.groups, [](const TUnitGroup& g) { return g.Conforms(); }))
+    return "The x87 unit does not conform: it does not do what the architecture defines.";
+  if (report.settings.failOnFixed && report.FixedKnownFailures())
+    return "The x87 unit conforms, but known failures listed no longer occur: the list is out of date.";
+  return report.KnownFailuresShown() ? "The x87 unit conforms but for known failures." : "The x87 unit conforms.";
+}
 
 std::string UnitReportText(const TUnitReport& report) {
   std::string out = "unit: " + SettingsText(report.settings) + ", under 12 control words: " +
                     std::to_string(TotalProbes(report)) + " probes\n";
-  for (const TUnitReport::TNotProbed& part : report.notProbed) out += part.part + ": not probed: " + part.reason + "\n";
+  for (const TUnitNotProbed& part : report.notProbed) out += part.part + ": not probed: " + part.reason + "\n";
   for (const TUnitGroup& g : report.groups) {
     out += GroupName(g) + ": ";
     if (!g.notProbed.empty()) {
@@ -111,7 +154,7 @@ std::string UnitReportText(const TUnitReport& report) {
       out += "  " + std::string(UnitKindName(k.kind)) + (k.known ? " (known)" : "") + ": " + std::to_string(k.count) +
              (k.count == 1 ? " probe" : " probes") + ", " + std::string(UnitKindDescription(k.kind)) + "\n";
       out += "    first: " + CaseText(k.first) + "\n";
-      if (k.known) continue;
+      if (k.known || k.kind == TUnitKind::Crashed || k.kind == TUnitKind::Hung) continue;
       out += "    case file:\n" + Indented(UnitReproducerHeader(k.first) + "\n" + UnitReproducerLine(k.first), "      ");
       out += "    reproducer:\n" + Indented(UnitReproducerAssembly(k.first, k.kind), "      ");
     }
@@ -122,9 +165,7 @@ std::string UnitReportText(const TUnitReport& report) {
       out += "  line " + std::to_string(f.line) + ": " + f.operation + " " + f.width + " " + f.kind + ": " +
              KnownStatus(f) + (f.checked && !f.occurred ? " (it no longer occurs)" : "") + "\n";
   }
-  out += report.Conforms() ? "The x87 unit conforms.\n"
-                           : "The x87 unit does not conform: it does not do what the architecture defines.\n";
-  return out;
+  return out + UnitVerdictText(report) + "\n";
 }
 
 nlohmann::ordered_json UnitReportJson(const TUnitReport& report) {
@@ -162,7 +203,7 @@ nlohmann::ordered_json UnitReportJson(const TUnitReport& report) {
                                      {"shard", std::to_string(s.shard.index) + "/" + std::to_string(s.shard.of)},
                                      {"casesDir", s.casesDir.empty() ? nullptr : nlohmann::ordered_json(s.casesDir)}};
   nlohmann::ordered_json notProbed = nlohmann::ordered_json::array();
-  for (const TUnitReport::TNotProbed& part : report.notProbed)
+  for (const TUnitNotProbed& part : report.notProbed)
     notProbed.push_back({{"part", part.part}, {"reason", part.reason}});
   return {{"command", "unit"},
           {"settings", settings},
@@ -183,18 +224,11 @@ std::string UnitReportJUnit(const TUnitReport& report) {
     for (const TUnitControlResult& control : g.controls) {
       if (control.probes == 0 && g.notProbed.empty()) continue;
       TJUnitCase test;
+      test.Seconds = control.seconds;
       test.ClassName = "roundbench.unit." + std::string(X87OperationName(g.operation)) + "." +
                        std::string(RoundWidthName(g.width));
-      test.Name = PrecisionNameOf(control.controlWord) + "/" + RoundingName((control.controlWord >> 10) & 3) +
-                  " (control word " + HexText(control.controlWord, 4) + ")";
-      std::string unknown, known;
-      for (std::size_t k = 0; k < UnitKindCount; ++k) {
-        if (!(control.kinds >> k & 1)) continue;
-        const auto kind = static_cast<TUnitKind>(k);
-        const bool isKnown = std::ranges::any_of(g.kinds, [&](const TUnitKindResult& r) { return r.kind == kind && r.known; });
-        std::string& list = isKnown ? known : unknown;
-        list += std::string(list.empty() ? "" : ", ") + std::string(UnitKindName(kind));
-      }
+      test.Name = ControlName(control);
+      const auto [unknown, known] = ControlKinds(g, control);
       if (!g.notProbed.empty()) {
         test.Outcome = TJUnitCase::TOutcome::Skipped;
         test.Message = "not probed: " + g.notProbed;
@@ -211,4 +245,45 @@ std::string UnitReportJUnit(const TUnitReport& report) {
     }
   }
   return JUnitXml(suites);
+}
+
+std::string UnitReportTap(const TUnitReport& report, const std::vector<std::string>& more) {
+  std::vector<std::string> points;
+  for (const TUnitGroup& g : report.groups)
+    for (const TUnitControlResult& control : g.controls) {
+      if (control.probes == 0 && g.notProbed.empty()) continue;
+      const std::string name = GroupName(g) + " " + ControlName(control);
+      if (!g.notProbed.empty()) {
+        points.push_back("ok %N - " + name + " # SKIP not probed: " + g.notProbed);
+        continue;
+      }
+      const auto [unknown, known] = ControlKinds(g, control);
+      if (unknown.empty() && known.empty()) {
+        points.push_back("ok %N - " + name);
+        continue;
+      }
+      std::string point = "not ok %N - " + name;
+      if (unknown.empty()) point += " # TODO known failures: " + known;
+      point += "\n  ---\n  message: " +
+               YamlText(std::to_string(control.disagreements) + " of " + std::to_string(control.probes) +
+                        " probes disagree: " + (unknown.empty() ? known : unknown)) +
+               "\n";
+      if (control.first) point += "  first: " + YamlText(CaseText(*control.first)) + "\n";
+      point += "  ...";
+      points.push_back(point);
+    }
+  for (const TKnownFailure& f : report.knownFailures) {
+    if (!f.checked || f.occurred) continue;
+    const std::string name = "known failure of line " + std::to_string(f.line) + " (" + f.operation + " " + f.width +
+                             " " + f.kind + ") no longer occurs";
+    points.push_back("not ok %N - " + name + (report.settings.failOnFixed ? "" : " # TODO fixed"));
+  }
+  points.insert(points.end(), more.begin(), more.end());
+  std::string out = "TAP version 13\n1.." + std::to_string(points.size()) + "\n";
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    std::string& point = points[i];
+    point.replace(point.find("%N"), 2, std::to_string(i + 1));
+    out += point + "\n";
+  }
+  return out;
 }

@@ -107,11 +107,17 @@ X87ProbeSentinels:
         sub     $32, SP
         .cfi_adjust_cfa_offset 32
         SET_UP  P_CW, P_STALE, P_MXCSR, P_SAVEDCW, P_SAVEDMXCSR, P_OPTIONS
+        .globl  \name\()Load
+\name\()Load:
         \load   P_OPERAND(BLOCK)
+        .globl  \name\()Op
+\name\()Op:
   .ifc \operation, frndint
         frndint
   .else
+    .ifnc \operation, none
         \operation P_DEST(BLOCK)
+    .endif
   .endif
         fnstsw  P_SW(BLOCK)
         .globl  \name\()Wait
@@ -135,11 +141,88 @@ X87ProbeSentinels:
         PROBE   X87Probe\width\()Fisttp32, \load, fisttpl
         PROBE   X87Probe\width\()Fisttp64, \load, fisttpll
         PROBE   X87Probe\width\()Frndint, \load, frndint
+        PROBE   X87Probe\width\()Fld, \load, none
 .endm
 
         PROBES  Single, flds
         PROBES  Double, fldl
         PROBES  Extended, fldt
+
+# EMPTY_PROBE name, operation: the operation on an empty ST(0). After the two sentinels, FLDZ and
+# FFREE ST(0) leave TOP at 5 with ST(0) tagged empty (its bits a zero), the sentinels below.
+.macro EMPTY_PROBE name, operation
+        .globl  \name
+        .type   \name, @function
+        .p2align 4
+\name:
+        .cfi_startproc
+        TAKE_BLOCK
+        sub     $32, SP
+        .cfi_adjust_cfa_offset 32
+        SET_UP  P_CW, P_STALE, P_MXCSR, P_SAVEDCW, P_SAVEDMXCSR, P_OPTIONS
+        fldz
+        ffree   %st(0)
+        .globl  \name\()Op
+\name\()Op:
+  .ifc \operation, frndint
+        frndint
+  .else
+        \operation P_DEST(BLOCK)
+  .endif
+        fnstsw  P_SW(BLOCK)
+        .globl  \name\()Wait
+\name\()Wait:
+        fwait
+        TAKE_DOWN P_MXCSR_AFTER, P_STATE, P_SAVEDMXCSR, P_SAVEDCW, P_OPTIONS
+        add     $32, SP
+        .cfi_adjust_cfa_offset -32
+        ret
+        .cfi_endproc
+        .size   \name, . - \name
+.endm
+
+        EMPTY_PROBE X87ProbeEmptyFist16, fists
+        EMPTY_PROBE X87ProbeEmptyFist32, fistl
+        EMPTY_PROBE X87ProbeEmptyFistp16, fistps
+        EMPTY_PROBE X87ProbeEmptyFistp32, fistpl
+        EMPTY_PROBE X87ProbeEmptyFistp64, fistpll
+        EMPTY_PROBE X87ProbeEmptyFisttp16, fisttps
+        EMPTY_PROBE X87ProbeEmptyFisttp32, fisttpl
+        EMPTY_PROBE X87ProbeEmptyFisttp64, fisttpll
+        EMPTY_PROBE X87ProbeEmptyFrndint, frndint
+
+# FULL_PROBE name, load: the load onto a full stack. After the two sentinels six FLDZ fill the
+# other registers (TOP 0), so the load overflows the stack.
+.macro FULL_PROBE name, load
+        .globl  \name
+        .type   \name, @function
+        .p2align 4
+\name:
+        .cfi_startproc
+        TAKE_BLOCK
+        sub     $32, SP
+        .cfi_adjust_cfa_offset 32
+        SET_UP  P_CW, P_STALE, P_MXCSR, P_SAVEDCW, P_SAVEDMXCSR, P_OPTIONS
+        fldz
+        fldz
+        fldz
+        fldz
+        fldz
+        fldz
+        \load   P_OPERAND(BLOCK)
+        fnstsw  P_SW(BLOCK)
+        fwait
+        TAKE_DOWN P_MXCSR_AFTER, P_STATE, P_SAVEDMXCSR, P_SAVEDCW, P_OPTIONS
+        add     $32, SP
+        .cfi_adjust_cfa_offset -32
+        ret
+        .cfi_endproc
+        .size   \name, . - \name
+.endm
+
+        FULL_PROBE X87ProbeFullSingle, flds
+        FULL_PROBE X87ProbeFullDouble, fldl
+        FULL_PROBE X87ProbeFullExtended, fldt
 
 # void X87ProbeRestore(const TX87Probe* probe)
         .globl  X87ProbeRestore
@@ -249,7 +332,9 @@ X87ProbeRestore:
   .ifc \operation, frndint
         frndint
   .else
+    .ifnc \operation, none
         \operation 4(SLOT)
+    .endif
   .endif
         fnstsw  %ax
         movw    %ax, 26(SLOT)
@@ -282,6 +367,7 @@ X87ProbeRestore:
         BATCH   X87Batch\width\()Fisttp32, \load, fisttpl
         BATCH   X87Batch\width\()Fisttp64, \load, fisttpll
         BATCH   X87Batch\width\()Frndint, \load, frndint, keeps
+        BATCH   X87Batch\width\()Fld, \load, none, keeps
 .endm
 
         BATCHES Single, flds

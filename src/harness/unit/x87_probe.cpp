@@ -6,6 +6,11 @@
 static_assert(sizeof(TExtendedBits) == (sizeof(void*) == 8 ? 16 : 12));
 
 extern "C" {
+#define ROUNDBENCH_PROBE_LABELS(width, label)                                                                 \
+  extern const char X87Probe##width##Fist16##label[], X87Probe##width##Fist32##label[],                        \
+      X87Probe##width##Fistp16##label[], X87Probe##width##Fistp32##label[], X87Probe##width##Fistp64##label[],  \
+      X87Probe##width##Fisttp16##label[], X87Probe##width##Fisttp32##label[], X87Probe##width##Fisttp64##label[], \
+      X87Probe##width##Frndint##label[], X87Probe##width##Fld##label[];
 #define ROUNDBENCH_PROBES(width)                                                                         \
   void X87Probe##width##Fist16(TX87Probe*);                                                             \
   void X87Probe##width##Fist32(TX87Probe*);                                                             \
@@ -16,11 +21,27 @@ extern "C" {
   void X87Probe##width##Fisttp32(TX87Probe*);                                                           \
   void X87Probe##width##Fisttp64(TX87Probe*);                                                           \
   void X87Probe##width##Frndint(TX87Probe*);                                                            \
-  extern const char X87Probe##width##Fist16Wait[], X87Probe##width##Fist32Wait[],                        \
-      X87Probe##width##Fistp16Wait[], X87Probe##width##Fistp32Wait[], X87Probe##width##Fistp64Wait[],    \
-      X87Probe##width##Fisttp16Wait[], X87Probe##width##Fisttp32Wait[], X87Probe##width##Fisttp64Wait[], \
-      X87Probe##width##FrndintWait[];
+  void X87Probe##width##Fld(TX87Probe*);                                                                \
+  ROUNDBENCH_PROBE_LABELS(width, Wait)                                                                   \
+  ROUNDBENCH_PROBE_LABELS(width, Load)                                                                   \
+  ROUNDBENCH_PROBE_LABELS(width, Op)
 ROUNDBENCH_PROBES(Single)
+// The probes on an empty ST(0): no load.
+#define ROUNDBENCH_EMPTY_PROBE(operation) \
+  void X87ProbeEmpty##operation(TX87Probe*); \
+  extern const char X87ProbeEmpty##operation##Op[], X87ProbeEmpty##operation##Wait[];
+ROUNDBENCH_EMPTY_PROBE(Fist16)
+ROUNDBENCH_EMPTY_PROBE(Fist32)
+ROUNDBENCH_EMPTY_PROBE(Fistp16)
+ROUNDBENCH_EMPTY_PROBE(Fistp32)
+ROUNDBENCH_EMPTY_PROBE(Fistp64)
+ROUNDBENCH_EMPTY_PROBE(Fisttp16)
+ROUNDBENCH_EMPTY_PROBE(Fisttp32)
+ROUNDBENCH_EMPTY_PROBE(Fisttp64)
+ROUNDBENCH_EMPTY_PROBE(Frndint)
+void X87ProbeFullSingle(TX87Probe*);
+void X87ProbeFullDouble(TX87Probe*);
+void X87ProbeFullExtended(TX87Probe*);
 ROUNDBENCH_PROBES(Double)
 ROUNDBENCH_PROBES(Extended)
 
@@ -33,7 +54,8 @@ ROUNDBENCH_PROBES(Extended)
   void X87Batch##width##Fisttp16(TX87Batch*);                                                           \
   void X87Batch##width##Fisttp32(TX87Batch*);                                                           \
   void X87Batch##width##Fisttp64(TX87Batch*);                                                           \
-  void X87Batch##width##Frndint(TX87Batch*);
+  void X87Batch##width##Frndint(TX87Batch*);                                                            \
+  void X87Batch##width##Fld(TX87Batch*);
 ROUNDBENCH_BATCHES(Single)
 ROUNDBENCH_BATCHES(Double)
 ROUNDBENCH_BATCHES(Extended)
@@ -44,29 +66,41 @@ namespace {
 struct TProbeEntry {
   TX87ProbeFunction probe;
   const void* wait;
+  const void* load;
+  const void* operation;
 };
 
 // In the order of AllX87Operations.
 #define ROUNDBENCH_PROBE_ROW(width)                                                                      \
-  {{X87Probe##width##Fist16, X87Probe##width##Fist16Wait},                                               \
-   {X87Probe##width##Fist32, X87Probe##width##Fist32Wait},                                               \
-   {X87Probe##width##Fistp16, X87Probe##width##Fistp16Wait},                                             \
-   {X87Probe##width##Fistp32, X87Probe##width##Fistp32Wait},                                             \
-   {X87Probe##width##Fistp64, X87Probe##width##Fistp64Wait},                                             \
-   {X87Probe##width##Fisttp16, X87Probe##width##Fisttp16Wait},                                           \
-   {X87Probe##width##Fisttp32, X87Probe##width##Fisttp32Wait},                                           \
-   {X87Probe##width##Fisttp64, X87Probe##width##Fisttp64Wait},                                           \
-   {X87Probe##width##Frndint, X87Probe##width##FrndintWait}}
+  {{X87Probe##width##Fist16, X87Probe##width##Fist16Wait, X87Probe##width##Fist16Load, X87Probe##width##Fist16Op},                                               \
+   {X87Probe##width##Fist32, X87Probe##width##Fist32Wait, X87Probe##width##Fist32Load, X87Probe##width##Fist32Op},                                               \
+   {X87Probe##width##Fistp16, X87Probe##width##Fistp16Wait, X87Probe##width##Fistp16Load, X87Probe##width##Fistp16Op},                                             \
+   {X87Probe##width##Fistp32, X87Probe##width##Fistp32Wait, X87Probe##width##Fistp32Load, X87Probe##width##Fistp32Op},                                             \
+   {X87Probe##width##Fistp64, X87Probe##width##Fistp64Wait, X87Probe##width##Fistp64Load, X87Probe##width##Fistp64Op},                                             \
+   {X87Probe##width##Fisttp16, X87Probe##width##Fisttp16Wait, X87Probe##width##Fisttp16Load, X87Probe##width##Fisttp16Op},                                           \
+   {X87Probe##width##Fisttp32, X87Probe##width##Fisttp32Wait, X87Probe##width##Fisttp32Load, X87Probe##width##Fisttp32Op},                                           \
+   {X87Probe##width##Fisttp64, X87Probe##width##Fisttp64Wait, X87Probe##width##Fisttp64Load, X87Probe##width##Fisttp64Op},                                           \
+   {X87Probe##width##Frndint, X87Probe##width##FrndintWait, X87Probe##width##FrndintLoad, X87Probe##width##FrndintOp}, \
+   {X87Probe##width##Fld, X87Probe##width##FldWait, X87Probe##width##FldLoad, X87Probe##width##FldOp}}
 
-const TProbeEntry Probes[3][9] = {ROUNDBENCH_PROBE_ROW(Extended), ROUNDBENCH_PROBE_ROW(Double),
+const TProbeEntry Probes[3][AllX87Operations.size()] = {ROUNDBENCH_PROBE_ROW(Extended), ROUNDBENCH_PROBE_ROW(Double),
                                   ROUNDBENCH_PROBE_ROW(Single)};
+
+#define ROUNDBENCH_EMPTY_ENTRY(operation) \
+  {X87ProbeEmpty##operation, X87ProbeEmpty##operation##Wait, nullptr, X87ProbeEmpty##operation##Op}
+const TProbeEntry EmptyProbes[9] = {ROUNDBENCH_EMPTY_ENTRY(Fist16),   ROUNDBENCH_EMPTY_ENTRY(Fist32),
+                                    ROUNDBENCH_EMPTY_ENTRY(Fistp16),  ROUNDBENCH_EMPTY_ENTRY(Fistp32),
+                                    ROUNDBENCH_EMPTY_ENTRY(Fistp64),  ROUNDBENCH_EMPTY_ENTRY(Fisttp16),
+                                    ROUNDBENCH_EMPTY_ENTRY(Fisttp32), ROUNDBENCH_EMPTY_ENTRY(Fisttp64),
+                                    ROUNDBENCH_EMPTY_ENTRY(Frndint)};
 
 #define ROUNDBENCH_BATCH_ROW(width)                                                                          \
   {X87Batch##width##Fist16,   X87Batch##width##Fist32,   X87Batch##width##Fistp16,                            \
    X87Batch##width##Fistp32,  X87Batch##width##Fistp64,  X87Batch##width##Fisttp16,                           \
-   X87Batch##width##Fisttp32, X87Batch##width##Fisttp64, X87Batch##width##Frndint}
+   X87Batch##width##Fisttp32, X87Batch##width##Fisttp64, X87Batch##width##Frndint,                           \
+   X87Batch##width##Fld}
 
-const TX87BatchFunction Batches[3][9] = {ROUNDBENCH_BATCH_ROW(Extended), ROUNDBENCH_BATCH_ROW(Double),
+const TX87BatchFunction Batches[3][AllX87Operations.size()] = {ROUNDBENCH_BATCH_ROW(Extended), ROUNDBENCH_BATCH_ROW(Double),
                                          ROUNDBENCH_BATCH_ROW(Single)};
 
 std::size_t RowOf(TSweepWidth width) {
@@ -82,7 +116,27 @@ const TProbeEntry& EntryOf(TSweepWidth width, TX87Operation operation) {
 TX87ProbeFunction ProbeFunction(TSweepWidth width, TX87Operation operation) { return EntryOf(width, operation).probe; }
 
 const void* ProbeWaitAddress(TSweepWidth width, TX87Operation operation) { return EntryOf(width, operation).wait; }
+const void* ProbeLoadAddress(TSweepWidth width, TX87Operation operation) { return EntryOf(width, operation).load; }
+const void* ProbeOperationAddress(TSweepWidth width, TX87Operation operation) {
+  return EntryOf(width, operation).operation;
+}
 
 TX87BatchFunction BatchFunction(TSweepWidth width, TX87Operation operation) {
   return Batches[RowOf(width)][static_cast<std::size_t>(operation)];
+}
+
+TX87ProbeFunction EmptyProbeFunction(TX87Operation operation) {
+  return EmptyProbes[static_cast<std::size_t>(operation)].probe;
+}
+const void* EmptyProbeWaitAddress(TX87Operation operation) {
+  return EmptyProbes[static_cast<std::size_t>(operation)].wait;
+}
+const void* EmptyProbeOperationAddress(TX87Operation operation) {
+  return EmptyProbes[static_cast<std::size_t>(operation)].operation;
+}
+
+TX87ProbeFunction FullProbeFunction(TSweepWidth width) {
+  return width == TSweepWidth::Extended ? X87ProbeFullExtended
+         : width == TSweepWidth::Double ? X87ProbeFullDouble
+                                        : X87ProbeFullSingle;
 }

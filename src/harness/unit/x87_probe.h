@@ -1,6 +1,6 @@
 // One x87 operation run in a known unit state and read back whole (assembly in x87_probe.S), for
 // the unit check: FLD of the operand, then one of FIST m16/m32, FISTP m16/m32/m64, FISTTP
-// m16/m32/m64 or FRNDINT, under a given control word, with MXCSR set as given, optionally with
+// m16/m32/m64, FRNDINT or nothing (the load alone), under a given control word, with MXCSR set as given, optionally with
 // exception flags left set from before, the destination surrounded by guard bytes; then the
 // status word, MXCSR and the whole x87 state (FNSAVE) are taken.
 #pragma once
@@ -51,6 +51,11 @@ TX87ProbeFunction ProbeFunction(TSweepWidth width, TX87Operation operation);
 // The address of the probe's waiting instruction (FWAIT) right after the operation, where an
 // unmasked exception the operation left pending is delivered as SIGFPE.
 const void* ProbeWaitAddress(TSweepWidth width, TX87Operation operation);
+// The addresses of the probe's load (FLD of the operand) and of its operation: where the x87
+// state's instruction pointer points after either raised an exception, and where the operation,
+// itself a waiting instruction, takes a SIGFPE the load left pending.
+const void* ProbeLoadAddress(TSweepWidth width, TX87Operation operation);
+const void* ProbeOperationAddress(TSweepWidth width, TX87Operation operation);
 
 // Many operands through one operation, for the random cases (the batch probes of x87_probe.S):
 // the unit is set up once as for a probe, then each operand runs in turn with the flags cleared
@@ -84,6 +89,18 @@ static_assert(offsetof(TX87Batch, operands) == 8 && offsetof(TX87Batch, slots) =
               offsetof(TX87Batch, count) == 24 && offsetof(TX87Batch, savedControlWord) == 32 &&
               offsetof(TX87Batch, savedMxcsr) == 36 && offsetof(TX87Batch, mxcsrAfter) == 40 &&
               offsetof(TX87Batch, options) == 44 && offsetof(TX87Batch, state) == 48);
+
+// The probe of an operation on an empty ST(0): the unit set up as for a probe (the sentinels in
+// place), then FLDZ and FFREE ST(0) instead of the load, so that TOP is 5 and ST(0) an empty
+// register (holding a zero a unit that ignores the tags would take); then the operation, read
+// back as a probe is. The operand is not used.
+TX87ProbeFunction EmptyProbeFunction(TX87Operation operation);
+const void* EmptyProbeWaitAddress(TX87Operation operation);
+const void* EmptyProbeOperationAddress(TX87Operation operation);
+
+// The probe of the load (FLD of the width) onto a full stack: the sentinels and six zeros below
+// it (TOP 0), so that it overflows; read back as a probe is.
+TX87ProbeFunction FullProbeFunction(TSweepWidth width);
 
 using TX87BatchFunction = void (*)(TX87Batch*);
 TX87BatchFunction BatchFunction(TSweepWidth width, TX87Operation operation);

@@ -9,6 +9,7 @@
 
 #include "core/errors.h"
 #include "harness/cases/case_stream.h"
+#include "scratch_folder.h"
 
 namespace {
 
@@ -32,10 +33,8 @@ TEST(CaseLines, DamagedFileRefusedWithItsLine) {
       {"# rounding up\n3F800000 0000000000000001 1\n", ":2: the flags '1'"},
       {"3F800000 0000000000000001 00\r\n3F800000 0000000000000001 0x\r\n", ":2: the flags '0x'"},
   };
-  const std::filesystem::path dir =
-      std::filesystem::temp_directory_path() / ("roundbench-lines-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
-  const std::string path = (dir / "damaged.txt").string();
+  const TScratchFolder scratch;
+  const std::string path = scratch.Path("damaged.txt");
   for (const TDamage& damage : damages) {
     SCOPED_TRACE(damage.text);
     std::ofstream(path, std::ios::binary | std::ios::trunc) << damage.text;
@@ -48,7 +47,6 @@ TEST(CaseLines, DamagedFileRefusedWithItsLine) {
     }
     EXPECT_TRUE(error.starts_with(path + damage.message)) << error;
   }
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

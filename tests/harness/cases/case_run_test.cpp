@@ -14,6 +14,7 @@
 #include "harness/cases/case_stream.h"
 #include "harness/cases/case_views.h"
 #include "harness/test_candidates.h"
+#include "scratch_folder.h"
 #include "x87_fixture.h"
 
 namespace {
@@ -75,8 +76,8 @@ TEST_F(X87Test, CaseJsonRoundTripKeepsEveryFigure) {
 
 // A case file's run names its first disagreement by its line, and the JSON keeps it.
 TEST_F(X87Test, CaseFileRunRoundTripKeepsTheLine) {
-  const std::string path = std::filesystem::temp_directory_path() / ("roundbench-run-" + std::to_string(::getpid()));
-  std::ofstream(path) << "# rounding up\n\n3F800000 0000000000000001 00\n3FF8000000000000 0000000000000002 01\n";
+  const TScratchFolder scratch;
+  const std::string path = scratch.Put("up.txt", "# rounding up\n\n3F800000 0000000000000001 00\n3FF8000000000000 0000000000000002 01\n");
   TCaseFileInput input(path, false);
   TCaseRunRequest request = RandomRun(std::nullopt);
   request.settings = {"file", 0, 0, std::nullopt, path, true};
@@ -84,7 +85,6 @@ TEST_F(X87Test, CaseFileRunRoundTripKeepsTheLine) {
   request.candidates.resize(1);
   request.caseFile = &input;
   const TCaseRunReport read = ThroughJson(RunCases(request));
-  std::filesystem::remove(path);
   ASSERT_TRUE(read.entries[0].result.first);
   EXPECT_EQ(read.entries[0].result.first->index, 4u);
   EXPECT_EQ(read.entries[0].result.checked, 1u);

@@ -33,7 +33,7 @@ TEST(ParseLoadRequestTest, SplitsFromTheRight) {
       {"a:b:c:Mine:single", "a:b:c", "Mine", TSweepWidth::Single},
       // A label of its own, after the width: two builds of one routine side by side.
       {"old.so:f:double:old", "old.so", "f", TSweepWidth::Double, "old"},
-      {"/opt/x:y/lib.so:f:extended:new build", "/opt/x:y/lib.so", "f", TSweepWidth::Extended, "new build"},
+      {"/opt/x:y/lib.so:f:extended:new-build", "/opt/x:y/lib.so", "f", TSweepWidth::Extended, "new-build"},
       // A last field that names a width is the width: the label-less form.
       {"a:double:single", "a", "double", TSweepWidth::Single},
   };
@@ -60,6 +60,13 @@ TEST(ParseLoadRequestTest, RefusesBadSyntaxAndBadWidths) {
       {"lib.so:Mine:Single", "'Single' is not a width: use extended, double or single"},
       {"lib.so:Mine:", "'' is not a width: use extended, double or single"},
       {"lib.so:Mine:double:", "'lib.so:Mine:double:': the LABEL after the width is empty"},
+      {"x.so:Good:double:a:b", "'x.so:Good:double:a:b': the LABEL 'a:b' after the width holds ':'"},
+      // A label is one field of a report line, shown as it stands: nothing that could fake a
+      // line, a field or a terminal's state.
+      {"x.so:Good:double:a\nFAKE\tPassed", "'x.so:Good:double:a\\x0AFAKE\\x09Passed': the LABEL 'a\\x0AFAKE\\x09Passed' holds white space or a control character"},
+      {"x.so:Good:double:my label", "'x.so:Good:double:my\\x20label': the LABEL 'my\\x20label' holds white space or a control character"},
+      {"x.so:Good:double:\x1b[31mred", "'x.so:Good:double:\\x1B[31mred': the LABEL '\\x1B[31mred' holds white space or a control character"},
+      {"x.so:Good:double:a\xc2\x85" "b", "'x.so:Good:double:a\\xC2\\x85b': the LABEL 'a\\xC2\\x85b' holds white space or a control character"},
   };
   for (const auto& c : cases) {
     try {

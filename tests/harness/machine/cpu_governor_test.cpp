@@ -5,25 +5,20 @@
 
 #include <fstream>
 
+#include "scratch_folder.h"
+
 namespace {
 
 // A cpu directory in the sysfs layout: cpu<N>/cpufreq/scaling_governor.
-class GovernorTest : public ::testing::Test {
+class GovernorTest : public TScratchFolderTest {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/roundbench-governor-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root_ = pattern;
-  }
-  void TearDown() override { std::filesystem::remove_all(root_); }
-
   void Write(int cpu, const std::string& content) {
     const auto dir = root_ / ("cpu" + std::to_string(cpu)) / "cpufreq";
     std::filesystem::create_directories(dir);
     std::ofstream(dir / "scaling_governor") << content;
   }
 
-  std::filesystem::path root_;
+  const std::filesystem::path& root_ = dir_;
 };
 
 TEST_F(GovernorTest, ReadsEachCpusGovernor) {

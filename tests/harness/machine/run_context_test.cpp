@@ -20,6 +20,7 @@ TRunContext FixedContext(std::optional<int> pinnedCpu) {
   context.controlWord = 0x37F;
   context.date = "2026-12-24T18:00:00Z";
   context.version = "1.2.3";
+  context.commandLine = {"roundbench-cli", "rank", "--html", "my page.html"};
   return context;
 }
 
@@ -28,18 +29,37 @@ TEST(RunContext, JsonAndRowsOfAFixedRecord) {
   EXPECT_EQ(json.dump(),
             "{\"cpuModel\":\"Test CPU \\\"A\\\"\",\"cpuCount\":16,\"tscHz\":2500000000.0,\"governor\":\"performance\","
             "\"pinnedCpu\":3,\"kernel\":\"Linux 6.1.0\",\"controlWord\":\"0x037F\",\"date\":\"2026-12-24T18:00:00Z\","
-            "\"version\":\"1.2.3\"}");
+            "\"version\":\"1.2.3\",\"commandLine\":[\"roundbench-cli\",\"rank\",\"--html\",\"my page.html\"]}");
   const auto rows = RunContextRows(FixedContext(std::nullopt));
-  ASSERT_EQ(rows.size(), 9u);
-  EXPECT_EQ(rows[0], (std::pair<std::string, std::string>{"cpuModel", "Test CPU \"A\""}));
-  EXPECT_EQ(rows[1], (std::pair<std::string, std::string>{"cpuCount", "16"}));
-  EXPECT_EQ(rows[4], (std::pair<std::string, std::string>{"pinnedCpu", "null"}));
-  EXPECT_EQ(rows[6], (std::pair<std::string, std::string>{"controlWord", "0x037F"}));
+  using TRow = std::pair<std::string, std::string>;
+  EXPECT_EQ(rows, (std::vector<TRow>{{"CPU", "Test CPU \"A\""},
+                                     {"CPUs online", "16"},
+                                     {"TSC", "2.500 GHz"},
+                                     {"Frequency governor", "performance"},
+                                     {"Pinned to", "not pinned"},
+                                     {"Kernel", "Linux 6.1.0"},
+                                     {"x87 control word", "0x037F"},
+                                     {"Date", "2026-12-24 18:00:00 UTC"},
+                                     {"roundbench version", "1.2.3"},
+                                     {"Command line", "roundbench-cli rank --html 'my page.html'"}}));
+  TRunContext pinned = FixedContext(3);
+  pinned.machine.invariantTsc = false;
+  EXPECT_EQ(RunContextRows(pinned)[2].second, "2.500 GHz, not invariant");
+  EXPECT_EQ(RunContextRows(pinned)[4].second, "CPU 3");
+}
+
+TEST(RunContext, ShellTextQuotesWhatAShellWouldSplitOrExpand) {
+  EXPECT_EQ(ShellCommandText({"roundbench-cli", "rank", "--load", "a.so:f:double:x", "--seconds=3"}),
+            "roundbench-cli rank --load a.so:f:double:x --seconds=3");
+  EXPECT_EQ(ShellCommandText({"x", "", "a b", "it's", "$HOME", "a\nb"}), "x '' 'a b' 'it'\\''s' '$HOME' 'a\nb'");
 }
 
 TEST(RunContext, ARunReadsThisMachineAndThisProgram) {
   const TRunContext context = ReadRunContext(std::nullopt);
   EXPECT_EQ(context.version, RoundbenchVersion);
+  // This test program started it.
+  ASSERT_FALSE(context.commandLine.empty());
+  EXPECT_NE(context.commandLine.front().find("harness"), std::string::npos) << context.commandLine.front();
   EXPECT_GT(context.machine.cpuCount, 0);
   EXPECT_TRUE(std::regex_match(context.date, std::regex("20[0-9]{2}-[01][0-9]-[0-3][0-9]T[0-2][0-9]:[0-5][0-9]:[0-6][0-9]Z")))
       << context.date;

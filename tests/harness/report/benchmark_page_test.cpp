@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "harness/report/report_page.h"
-#include "harness/timing/benchmark_record.h"
+#include "harness/ranking/benchmark_views.h"
 #include "harness/timing_fixture.h"
 
 namespace {
@@ -39,8 +39,10 @@ std::vector<TBenchmarkRuns> Targets() {
   return targets;
 }
 
+TBenchmarkPlan Plan(int repeat, bool timed) { return {{}, repeat, timed, {"double", "up"}, {}, 2}; }
+
 TEST(BenchmarkPage, ShowsTheRecordsLinesPlotsAndMachine) {
-  const TBenchmarkRecord record = BenchmarkRecordOf(10, true, Targets(), FixedRunContext());
+  const TBenchmarkRecord record = BenchmarkRecordOf(Plan(10, true), Targets(), FixedRunContext());
   // The ratios of the one width whose reference ran beside a candidate, the sweep's first.
   ASSERT_EQ(record.ratios.size(), 2u);
   EXPECT_EQ(record.ratios[0].width, TSweepWidth::Double);
@@ -78,25 +80,43 @@ TEST(BenchmarkPage, ShowsTheRecordsLinesPlotsAndMachine) {
 
   const std::string html = HtmlPage(page);
   EXPECT_NE(html.find("<title>roundbench-cli benchmark --repeat 10</title>"), std::string::npos);
-  EXPECT_NE(html.find("<tr><td>cpuModel</td><td>Test CPU &lt;x86&gt;</td></tr>"), std::string::npos);
-  EXPECT_NE(html.find("<tr><td>pinnedCpu</td><td>2</td></tr>"), std::string::npos);
+  EXPECT_NE(html.find("<tr><td>CPU</td><td>Test CPU &lt;x86&gt;</td></tr>"), std::string::npos);
+  EXPECT_NE(html.find("<tr><td>Pinned to</td><td>CPU 2</td></tr>"), std::string::npos);
   EXPECT_NE(html.find("\nDear&lt;er&gt;\t259\tns per conversion: min 8.000 median 8.160 max 8.320\n"),
             std::string::npos);
   EXPECT_EQ(html.find("Dear<er>"), std::string::npos);  // nothing of a label unescaped
   EXPECT_NE(html.find(SvgPlot(page.groups)), std::string::npos);
 }
 
-TEST(BenchmarkPage, TargetWarningsAreData) {
-  const TBenchmarkRecord record = BenchmarkRecordOf(10, true, Targets(), FixedRunContext());
+// The record's warnings: the machine's, derived from its context, then each target's.
+TEST(BenchmarkPage, WarningsAreDataOfTheRecord) {
+  TRunContext machine = FixedRunContext();
+  machine.machine.governors = {{2, "powersave"}};
+  machine.machine.invariantTsc = false;
+  const TBenchmarkRecord record = BenchmarkRecordOf(Plan(10, true), Targets(), machine);
   EXPECT_EQ(BenchmarkTargetWarnings(record, 0), std::vector<std::string>{});
-  EXPECT_EQ(BenchmarkTargetWarnings(record, 1),
-            std::vector<std::string>{"Dear<er>: the clock was set back during the run; its figure is not the time it took"});
+  const std::string clock = "Dear<er>: the clock was set back during the run; its figure is not the time it took";
+  EXPECT_EQ(BenchmarkTargetWarnings(record, 1), std::vector<std::string>{clock});
+  EXPECT_EQ(record.warnings, (std::vector<std::string>{"CPU frequency governor is not \"performance\": powersave on CPU 2",
+                                                       "the TSC is not invariant: its ticks need not follow the time",
+                                                       clock}));
+  EXPECT_TRUE(BenchmarkRecordOf(Plan(10, true), Targets(), FixedRunContext()).warnings == std::vector<std::string>{clock});
+
+  const nlohmann::ordered_json json = BenchmarkJson(record);
+  EXPECT_EQ(json["command"], "benchmark");
+  EXPECT_EQ(json["cpu"], 2);
+  EXPECT_EQ(json["precision"], "double");
+  EXPECT_EQ(json["warnings"].size(), 3u);
+  EXPECT_EQ(json["machine"]["cpuModel"], "Test CPU <x86>");
+  EXPECT_EQ(json["results"][3]["error"], "Division by zero");
+  EXPECT_EQ(BenchmarkTargetError(record, 3), "Broken: Division by zero");
+  EXPECT_EQ(BenchmarkTargetError(record, 1), std::nullopt);
 }
 
 TEST(BenchmarkPage, UntimedRunsHaveNoRatiosPlotsOrText) {
   std::vector<TBenchmarkRuns> targets = Targets();
   for (TBenchmarkRuns& target : targets) target.timings = {};
-  const TBenchmarkRecord record = BenchmarkRecordOf(1, false, targets, FixedRunContext());
+  const TBenchmarkRecord record = BenchmarkRecordOf(Plan(1, false), targets, FixedRunContext());
   EXPECT_TRUE(record.ratios.empty());
   EXPECT_EQ(BenchmarkTargetLines(record, 1), std::vector<std::string>{"Dear<er>\t259"});
   const TReportPage page = BenchmarkPage(record);

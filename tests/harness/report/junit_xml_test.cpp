@@ -10,6 +10,8 @@
 #include <fstream>
 #include <string>
 
+#include "cli/run_process.h"
+
 namespace {
 
 class JUnitXmlTest : public testing::Test {
@@ -30,11 +32,7 @@ class JUnitXmlTest : public testing::Test {
     for (char c : expression) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
     const std::string command = "xmllint --noout " + Path_ + " 2>/dev/null && xmllint --xpath '" +
                                 quoted + "' " + Path_ + " 2>/dev/null || echo ERROR";
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    std::array<char, 4096> buffer{};
-    for (size_t n; (n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0;) out.append(buffer.data(), n);
-    pclose(pipe);
+    std::string out = RunProcess("/bin/sh", {"-c", command}).out;
     while (!out.empty() && out.back() == '\n') out.pop_back();
     return out;
   }

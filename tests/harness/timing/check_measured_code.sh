@@ -57,9 +57,13 @@ for width in Extended Double Single; do
   check Baseline${width}Run Baseline $width
   check Fixed${width}Run Fixed $width
   check Fixed${width}RTLRun FixedRTL $width
-  # The stretches of the short trials: the sweep's steps, counted.
-  check Stretch${width}Run Measured $width
-  check Stretch${width}RTLRun MeasuredRTL $width
-  check StretchBaseline${width}Run Baseline $width
+  # Every copy of the short trials' loops: the sweep's steps, counted, and the fixed argument.
+  for copy in 0 1 2 3 4 5 6 7 8 9 10 11; do
+    check Stretch${width}Run$copy Measured $width
+    check Stretch${width}RTLRun$copy MeasuredRTL $width
+    check StretchBaseline${width}Run$copy Baseline $width
+    check Fixed${width}Run$copy Fixed $width
+    check Fixed${width}RTLRun$copy FixedRTL $width
+  done
 done
 exit $status

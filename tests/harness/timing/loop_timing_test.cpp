@@ -7,6 +7,7 @@
 #include <ostream>
 #include <string>
 
+#include "core/errors.h"
 #include "core/round_unit.h"
 #include "harness/benchmark_cases.h"
 #include "harness/sweep_fixture.h"
@@ -132,6 +133,29 @@ TEST_P(LoopTimingTest, ShortTrialsContinueTheSweep) {
   EXPECT_GT(last.sweep.i1, 99999000000000000);
   EXPECT_LT(last.sweep.i1, 100000000000000000);
   EXPECT_EQ(last.sweep.i2, loop.width == TSweepWidth::Extended ? last.sweep.i1 : -last.sweep.i1);
+}
+
+// Every copy of the short trials' loops is the same loop: from the same place in the sweep each
+// ends where copy 0 does with the same results, on the stretch and on the fixed argument; a copy
+// beyond the last is refused.
+TEST_P(LoopTimingTest, EveryCopyOfTheTrialLoopsMeasuresTheSameSteps) {
+  const TLoopCase& loop = GetParam();
+  TSweepPosition middle, end;
+  MeasureShortTrial(loop.width, loop.reference, 5000, TSweepPosition{}, middle);
+  const TConversionCost first = MeasureShortTrial(loop.width, loop.reference, 3000, middle, end, 0);
+  for (int copy = 1; copy < LoopCopies; ++copy) {
+    TSweepPosition next;
+    const TConversionCost cost = MeasureShortTrial(loop.width, loop.reference, 3000, middle, next, copy);
+    EXPECT_EQ(next.x, end.x) << copy;
+    EXPECT_EQ(next.atStart, end.atStart) << copy;
+    EXPECT_EQ(cost.sweep.steps, first.sweep.steps) << copy;
+    EXPECT_EQ(std::pair(cost.sweep.i1, cost.sweep.i2), std::pair(first.sweep.i1, first.sweep.i2)) << copy;
+    EXPECT_EQ(cost.baseline.steps, first.baseline.steps) << copy;
+    EXPECT_EQ(std::pair(cost.fixed.i1, cost.fixed.i2), std::pair(first.fixed.i1, first.fixed.i2)) << copy;
+    EXPECT_EQ(cost.fixed.steps, 3000) << copy;
+  }
+  TSweepPosition next;
+  EXPECT_THROW(MeasureShortTrial(loop.width, loop.reference, 10, middle, next, LoopCopies), TWorkbenchError);
 }
 
 INSTANTIATE_TEST_SUITE_P(Loops, LoopTimingTest, ::testing::ValuesIn(LoopCases), CaseName);

@@ -21,6 +21,7 @@
 #include "harness/unit/unit_check.h"
 #include "harness/unit/unit_reproducer.h"
 #include "harness/unit/x87_probe.h"
+#include "scratch_folder.h"
 
 namespace {
 
@@ -29,18 +30,7 @@ namespace fs = std::filesystem;
 // A few threads: the timing tests that run beside these must keep their cores.
 constexpr unsigned TestThreads = 4;
 
-class TTemporaryFolder {
- public:
-  TTemporaryFolder() {
-    char name[] = "/tmp/roundbench-unit-XXXXXX";
-    path_ = mkdtemp(name);
-  }
-  ~TTemporaryFolder() { fs::remove_all(path_); }
-  const fs::path& Path() const { return path_; }
-
- private:
-  fs::path path_;
-};
+using TTemporaryFolder = TScratchFolder;
 
 std::string KindsOf(const TUnitGroup& group) {
   std::string kinds;
@@ -86,6 +76,34 @@ TEST(UnitCheckOnThisCpu, ConformsTakenForACpuWithoutSse) {
     EXPECT_EQ(group.probes == 0, Truncates(group.operation)) << name;
   }
   EXPECT_TRUE(report.Conforms());
+}
+
+// Each work item runs in a process of its own: a group whose probes crash (SIGILL) or hang is
+// reported with the kind crashed or hung, and every other group is still checked.
+TEST(UnitCheckIsolation, ACrashOrAHangLosesOneGroup) {
+  for (const bool hangs : {false, true}) {
+    TUnitSettings settings;
+    settings.threads = TestThreads;
+    settings.count = 100;
+    settings.hangSeconds = 2;
+    settings.injectedFault = TUnitSettings::TInjectedFault{TX87Operation::Fistp16, TSweepWidth::Double, hangs};
+    const TUnitReport report = RunUnitCheck(settings);
+    ASSERT_EQ(report.groups.size(), AllX87Operations.size() * 3);
+    for (const TUnitGroup& group : report.groups) {
+      const bool faulty = group.operation == TX87Operation::Fistp16 && group.width == TSweepWidth::Double;
+      if (!faulty) {
+        EXPECT_TRUE(group.kinds.empty()) << KindsOf(group);
+        continue;
+      }
+      ASSERT_EQ(group.kinds.size(), 1u) << KindsOf(group);
+      EXPECT_EQ(group.kinds[0].kind, hangs ? TUnitKind::Hung : TUnitKind::Crashed);
+      EXPECT_EQ(group.kinds[0].count, 5u);  // four roundings and the group's passes
+      const std::string& detail = group.kinds[0].first.detail;
+      EXPECT_TRUE(hangs ? detail == "hung (no result after 2 s)" : detail.starts_with("crashed (SIGILL at 0x")) << detail;
+      for (const TUnitControlResult& control : group.controls) EXPECT_NE(control.kinds, 0u);
+    }
+    EXPECT_FALSE(report.Conforms());
+  }
 }
 
 // The precision control plays no part: under precision single and double every probe leaves
@@ -147,7 +165,7 @@ TEST(UnitCases, NarrowStoresGetTheirRangeEdges) {
 TEST(UnitCheckDisagreements, SortedByKindWithFirstCaseAndControlWord) {
   TTemporaryFolder folder;
   {
-    std::ofstream file(folder.Path() / "fistp-m16-double-nearest.txt");
+    std::ofstream file(folder.Dir() / "fistp-m16-double-nearest.txt");
     file << "# operation FISTP m16\n# rounding nearest\n"
          << "40E3880000000000 0000 00\n"   // 40000: stored 0 with no flag, it says
          << "4004000000000000 0002 41\n"   // 2.5: rounded up, it says
@@ -155,7 +173,7 @@ TEST(UnitCheckDisagreements, SortedByKindWithFirstCaseAndControlWord) {
   }
   TUnitSettings settings;
   settings.threads = TestThreads;
-  settings.casesDir = folder.Path();
+  settings.casesDir = folder.Dir();
   const TUnitReport report = RunUnitCheck(settings);
   ASSERT_EQ(report.groups.size(), 1u);
   const TUnitGroup& group = report.groups[0];
@@ -177,7 +195,7 @@ TEST(UnitCheckDisagreements, SortedByKindWithFirstCaseAndControlWord) {
   // Known failures: listed kinds are known, a listed one that did not occur is fixed.
   TUnitReport marked = report;
   ApplyKnownFailures(marked, ReadKnownFailures("FISTP m16 double value\n* * spurious-IE # any\nfistp m16 * C1\n"
-                                               "FRNDINT extended stack\n", "known.txt"));
+                                               "FRNDINT extended stack-top\n", "known.txt"));
   EXPECT_TRUE(marked.Conforms());
   ASSERT_EQ(marked.knownFailures.size(), 4u);
   EXPECT_TRUE(marked.knownFailures[0].occurred && marked.knownFailures[1].occurred && marked.knownFailures[2].occurred);
@@ -214,11 +232,11 @@ TEST(UnitCaseFiles, WrittenFilesReadBackAndConform) {
   TUnitSettings settings;
   settings.threads = TestThreads;
   settings.count = 200;
-  settings.writeDir = folder.Path();
+  settings.writeDir = folder.Dir();
   settings.operations = {TX87Operation::Fist16, TX87Operation::Frndint};
   ASSERT_TRUE(RunUnitCheck(settings).Conforms());
   std::size_t files = 0;
-  for (const auto& entry : fs::directory_iterator(folder.Path())) {
+  for (const auto& entry : fs::directory_iterator(folder.Dir())) {
     ++files;
     std::ifstream in(entry.path());
     const TUnitCaseFile file = ReadUnitCaseFile(in, entry.path().string());
@@ -226,7 +244,7 @@ TEST(UnitCaseFiles, WrittenFilesReadBackAndConform) {
     EXPECT_EQ(entry.path().filename().string(), UnitCaseFileName(file.operation, file.cases.at(0).width, file.rounding));
   }
   EXPECT_EQ(files, 2u * 3 * 4);
-  std::ifstream in(folder.Path() / "frndint-extended-up.txt");
+  std::ifstream in(folder.Dir() / "frndint-extended-up.txt");
   const TUnitCaseFile frndint = ReadUnitCaseFile(in, "frndint-extended-up.txt");
   EXPECT_EQ(frndint.rounding, rmUp);
   EXPECT_EQ(frndint.cases.size(), UnitEdgeCases(TX87Operation::Frndint, TSweepWidth::Extended).size() + 200);
@@ -238,7 +256,7 @@ TEST(UnitCaseFiles, WrittenFilesReadBackAndConform) {
   }
   TUnitSettings held;
   held.threads = TestThreads;
-  held.casesDir = folder.Path();
+  held.casesDir = folder.Dir();
   const TUnitReport report = RunUnitCheck(held);
   EXPECT_EQ(report.groups.size(), 2u * 3);
   EXPECT_TRUE(report.Conforms());
@@ -282,7 +300,7 @@ TEST(UnitReproducers, AssembleAndReadBack) {
   TTemporaryFolder folder;
   for (TX87Operation operation : AllX87Operations)
     for (TSweepWidth width : AllWidths)
-      for (TUnitKind kind : {TUnitKind::Value, TUnitKind::Stack, TUnitKind::StaleFlags, TUnitKind::UnmaskedSignal}) {
+      for (TUnitKind kind : {TUnitKind::Value, TUnitKind::StackTags, TUnitKind::StaleFlags, TUnitKind::UnmaskedSignal}) {
         TUnitCase c;
         c.operation = operation;
         c.width = width;
@@ -294,9 +312,9 @@ TEST(UnitReproducers, AssembleAndReadBack) {
         c.source = "edge case 1";
         c.expected = ModelX87Operation(operation, ModelLoad(width, c.operand), rmUp);
         c.observed = c.expected;
-        const fs::path source = folder.Path() / "reproducer.s";
+        const fs::path source = folder.Dir() / "reproducer.s";
         std::ofstream(source) << UnitReproducerAssembly(c, kind);
-        const std::string command = "as --64 -o " + (folder.Path() / "reproducer.o").string() + " " + source.string();
+        const std::string command = "as --64 -o " + (folder.Dir() / "reproducer.o").string() + " " + source.string();
         ASSERT_EQ(std::system(command.c_str()), 0) << UnitReproducerAssembly(c, kind);
         std::istringstream file(UnitReproducerHeader(c) + "\n" + UnitReproducerLine(c) + "\n");
         const TUnitCaseFile read = ReadUnitCaseFile(file, "reproducer");

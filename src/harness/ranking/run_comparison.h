@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-#include "harness/timing/paired_ranking.h"
+#include "harness/ranking/paired_ranking.h"
 
 // The floor when no side has two runs to measure it from: a ratio that moves less than this
 // between two runs of the same build is what the method cannot tell from noise.

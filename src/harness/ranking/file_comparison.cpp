@@ -1,4 +1,4 @@
-#include "harness/timing/file_comparison.h"
+#include "harness/ranking/file_comparison.h"
 
 #include <algorithm>
 #include <map>
@@ -8,8 +8,8 @@
 #include "core/width.h"
 #include "harness/report/json_document.h"
 #include "harness/timing/conversion_timing.h"
-#include "harness/timing/ranking.h"
-#include "harness/timing/ratio_ranking.h"
+#include "harness/timing/ranked_run.h"
+#include "harness/ranking/ratio_ranking.h"
 
 namespace {
 
@@ -129,7 +129,8 @@ bool Holds(const std::vector<TComparedFile>& side, const std::string& label) {
 
 }  // namespace
 
-TFileComparison CompareFiles(const std::vector<std::string>& basePaths, const std::vector<std::string>& nextPaths) {
+TFileComparison CompareFiles(const std::vector<std::string>& basePaths, const std::vector<std::string>& nextPaths,
+                             std::optional<double> failAbove) {
   std::vector<TComparedFile> base, next;
   for (const std::string& path : basePaths) base.push_back(ReadDocument(path));
   for (const std::string& path : nextPaths) next.push_back(ReadDocument(path));
@@ -160,7 +161,7 @@ TFileComparison CompareFiles(const std::vector<std::string>& basePaths, const st
   for (const std::string& label : labels)
     for (const std::vector<TComparedFile>* side : {&base, &next}) groups.push_back(SideRuns(*side, label).medians);
   const std::optional<double> measured = MeasuredNoiseFloor(groups);
-  TFileComparison comparison{measured.value_or(DefaultNoiseFloor), measured.has_value(), {}};
+  TFileComparison comparison{failAbove, measured.value_or(DefaultNoiseFloor), measured.has_value(), {}};
 
   bool common = false;
   const auto where = [](const std::vector<TComparedFile>& side, const char* name) {
@@ -186,10 +187,15 @@ TFileComparison CompareFiles(const std::vector<std::string>& basePaths, const st
       } else {
         run.baseline = ratios.baseline;
         run.change = CompareSides(SideRatioOf(before.runs), SideRatioOf(after.runs), comparison.noiseFloor);
+        run.aboveLimit = failAbove && run.change.verdict == TChangeVerdict::Slower && run.change.change * 100 > *failAbove;
       }
     }
     comparison.runs.push_back(std::move(run));
   }
   if (!common) throw TWorkbenchError("cannot compare: NEW has none of BASE's runs with a ratio to compare");
   return comparison;
+}
+
+bool ComparisonFailed(const TFileComparison& comparison) {
+  return std::ranges::any_of(comparison.runs, &TComparedRun::aboveLimit);
 }

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "harness/timing/ranking.h"
-#include "harness/timing/paired_ranking.h"
+#include "harness/timing/ranked_run.h"
+#include "harness/ranking/paired_ranking.h"
 
 // What is paired per round: the TSC ticks of a whole step of the sweep stretch (the same steps
 // for every run of a width), or of a step of the fixed-argument loop.

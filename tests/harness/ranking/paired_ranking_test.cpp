@@ -1,6 +1,6 @@
 // Paired rankings from given per-round costs: a drift of the machine that hits every target of a
 // round alike leaves the ratios and the ranking as they are.
-#include "harness/timing/paired_ranking.h"
+#include "harness/ranking/paired_ranking.h"
 
 #include <gtest/gtest.h>
 

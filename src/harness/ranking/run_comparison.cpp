@@ -1,4 +1,4 @@
-#include "harness/timing/run_comparison.h"
+#include "harness/ranking/run_comparison.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "harness/timing/paired_ranking.h"
+#include "harness/ranking/paired_ranking.h"
 
 #include <algorithm>
 #include <cmath>

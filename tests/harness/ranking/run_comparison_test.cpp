@@ -1,6 +1,6 @@
 // Comparisons of ratios between runs: the verdict needs both the intervals apart and the change
 // past the noise floor.
-#include "harness/timing/run_comparison.h"
+#include "harness/ranking/run_comparison.h"
 
 #include <gtest/gtest.h>
 

@@ -4,10 +4,11 @@
 // files of one side, or a default (run_comparison.h).
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "harness/timing/run_comparison.h"
+#include "harness/ranking/run_comparison.h"
 
 enum class TComparedRunKind {
   OnlyIn,    // in the files of one side only
@@ -23,9 +24,11 @@ struct TComparedRun {
   std::string width;     // Baseline: the width of the runs it is the baseline of
   std::string baseline;  // Compared: the run its ratios are to
   TRatioChange change{};  // Compared
+  bool aboveLimit = false;  // Compared, slower by more than the comparison's failAbove
 };
 
 struct TFileComparison {
+  std::optional<double> failAbove;  // a run slower by more than this percentage fails the comparison
   double noiseFloor;
   bool floorMeasured;              // the spread between files of one side; otherwise the default
   std::vector<TComparedRun> runs;  // every label of either side, BASE's first
@@ -36,4 +39,8 @@ struct TFileComparison {
 // benchmark's repetitions measure different things), control words, CPU models or CPU counts; for
 // a run of different widths or baselines in two files; and when NEW has none of BASE's runs with
 // a ratio to compare.
-TFileComparison CompareFiles(const std::vector<std::string>& base, const std::vector<std::string>& next);
+TFileComparison CompareFiles(const std::vector<std::string>& base, const std::vector<std::string>& next,
+                             std::optional<double> failAbove = std::nullopt);
+
+// True when a run got slower by more than the comparison's failAbove.
+bool ComparisonFailed(const TFileComparison& comparison);

@@ -1,4 +1,4 @@
-#include "harness/timing/ratio_ranking.h"
+#include "harness/ranking/ratio_ranking.h"
 
 #include <algorithm>
 #include <cstdio>

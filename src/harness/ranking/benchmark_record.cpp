@@ -1,23 +1,17 @@
-#include "harness/timing/benchmark_record.h"
+#include "harness/ranking/benchmark_record.h"
 
 #include <algorithm>
 #include <chrono>
 #include <variant>
 
-#include "core/figure_text.h"
-#include "core/report_line.h"
+#include "harness/machine/machine_warnings.h"
 
-namespace {
-
-// The position of a target among the timed runs: the targets without an error, in order.
 std::optional<std::size_t> TimedIndex(const TBenchmarkRecord& record, std::size_t target) {
   if (!record.timed || record.targets[target].error) return std::nullopt;
   return static_cast<std::size_t>(
       std::count_if(record.targets.begin(), record.targets.begin() + static_cast<std::ptrdiff_t>(target),
                     [](const TBenchmarkRuns& runs) { return !runs.error; }));
 }
-
-}  // namespace
 
 TSpread NanosecondsSpread(const TBenchmarkRuns& runs) {
   std::vector<double> ns;
@@ -58,36 +52,22 @@ TBenchmarkRecord RunBenchmarkPlan(const TBenchmarkPlan& plan, const TProgressRep
       runs.clockSetBack |= repeated.run.result.clockSetBack;
     }
   if (progress) progress("");
-  return BenchmarkRecordOf(plan.repeat, plan.timed, std::move(done), ReadRunContext(plan.cpu));
+  return BenchmarkRecordOf(plan, std::move(done), RunContextOn(plan.machine, plan.cpu));
 }
 
-TBenchmarkRecord BenchmarkRecordOf(int repeat, bool timed, std::vector<TBenchmarkRuns> targets, TRunContext machine) {
-  TBenchmarkRecord record{repeat, timed, std::move(targets), {}, {}, std::move(machine)};
+TBenchmarkRecord BenchmarkRecordOf(const TBenchmarkPlan& plan, std::vector<TBenchmarkRuns> targets,
+                                   const TRunContext& context) {
+  TBenchmarkRecord record{plan.control, plan.repeat, plan.timed, std::move(targets), {}, {}, context,
+                          MachineWarnings(context.machine)};
   for (const TBenchmarkRuns& runs : record.targets)
-    if (timed && !runs.error) record.timedRuns.push_back({runs.label, runs.width, runs.reference, runs.timings});
+    if (record.timed && !runs.error) record.timedRuns.push_back({runs.label, runs.width, runs.reference, runs.timings});
   record.ratios = RankRatios(record.timedRuns);
   // A reference with no candidate of its width beside it has nothing to be divided by it.
   std::erase_if(record.ratios, [](const TWidthRatios& width) { return width.runs.size() < 2; });
+  for (std::size_t target = 0; target < record.targets.size(); ++target)
+    if (!record.targets[target].error)
+      for (std::string& warning : BenchmarkTargetWarnings(record, target)) record.warnings.push_back(std::move(warning));
   return record;
-}
-
-std::vector<std::string> BenchmarkTargetLines(const TBenchmarkRecord& record, std::size_t target) {
-  const TBenchmarkRuns& runs = record.targets[target];
-  // The last run's figure, as the window shows the last press of a button.
-  std::string line = ReportLine(runs.label, FigureText(runs.runs.back().result.figure));
-  if (!record.timed) return {line};
-  std::vector<std::string> lines{line + "\tns per conversion: " + SpreadText(NanosecondsSpread(runs))};
-  const std::size_t timed = *TimedIndex(record, target);
-  const auto sweep = std::ranges::find_if(record.ratios, [&](const TWidthRatios& width) {
-    return width.measure == TRatioMeasure::Sweep && width.width == runs.width;
-  });
-  if (sweep != record.ratios.end() && timed != sweep->baseline) {
-    const std::size_t local = static_cast<std::size_t>(std::ranges::find(sweep->runs, timed) - sweep->runs.begin());
-    lines.push_back("  whole sweep step: " + RatioText(*sweep, local, record.timedRuns) +
-                    ", repetition by repetition");
-  }
-  for (std::string& cost : runs.timings.Lines()) lines.push_back(std::move(cost));
-  return lines;
 }
 
 std::vector<std::string> BenchmarkTargetWarnings(const TBenchmarkRecord& record, std::size_t target) {
@@ -97,11 +77,4 @@ std::vector<std::string> BenchmarkTargetWarnings(const TBenchmarkRecord& record,
     warnings.push_back(runs.label + ": the clock was set back during the run; its figure is not the time it took");
   if (auto spread = runs.timings.SpreadWarning(runs.label)) warnings.push_back(*spread);
   return warnings;
-}
-
-std::vector<std::string> BenchmarkRankingLines(const TBenchmarkRecord& record) {
-  std::vector<std::string> lines;
-  for (const TWidthRatios& width : record.ratios)
-    for (std::string& line : RatioLines(width, record.timedRuns)) lines.push_back(std::move(line));
-  return lines;
 }

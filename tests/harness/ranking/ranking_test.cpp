@@ -1,10 +1,10 @@
 // rank's record from given measurements: its rankings, its text and its page.
-#include "harness/timing/ranking.h"
+#include "harness/timing/ranked_run.h"
 
 #include <gtest/gtest.h>
 
 #include "harness/report/report_page.h"
-#include "harness/timing/rank_record.h"
+#include "harness/ranking/rank_views.h"
 #include "harness/timing_fixture.h"
 
 namespace {
@@ -24,7 +24,7 @@ TEST(Ranking, RankRecordGivesItsLinesAndItsPage) {
   trials.steps = {{TSweepWidth::Double, 40000}};
   trials.rounds = 10;
   trials.elapsed = 1.25;
-  const TRankRecord record = RankRecordOf({"double", "up"}, trials);
+  const TRankRecord record = RankRecordOf({"double", "up"}, FixedRunContext(), trials);
   // The reference is the baseline of its width: the sweep's ratios, then the fixed argument's.
   ASSERT_EQ(record.rankings.size(), 2u);
   EXPECT_EQ(record.rankings[0].measure, TRatioMeasure::Sweep);
@@ -39,8 +39,7 @@ TEST(Ranking, RankRecordGivesItsLinesAndItsPage) {
   EXPECT_TRUE(lines[3].starts_with("  Dear<er>\t1.")) << lines[3];
   EXPECT_EQ(lines[4], "  ranking: RoundDoubleRTL < Dear<er>");
 
-  const TRunContext context = FixedRunContext();
-  const TReportPage page = RankPage(record, context);
+  const TReportPage page = RankPage(record);
   EXPECT_EQ(page.results, lines);
   // The two ratio views, then the cost less the loop.
   ASSERT_EQ(page.groups.size(), 3u);
@@ -49,9 +48,10 @@ TEST(Ranking, RankRecordGivesItsLinesAndItsPage) {
   EXPECT_FALSE(page.groups[2].markedValue);
   const std::string html = HtmlPage(page);
   EXPECT_NE(html.find("<title>roundbench-cli rank</title>"), std::string::npos);
-  EXPECT_NE(html.find("<tr><td>cpuModel</td><td>Test CPU &lt;x86&gt;</td></tr>"), std::string::npos);
-  EXPECT_NE(html.find("<tr><td>pinnedCpu</td><td>2</td></tr>"), std::string::npos);
-  EXPECT_NE(html.find("<tr><td>controlWord</td><td>0x037F</td></tr>"), std::string::npos);
+  EXPECT_NE(html.find("<tr><td>CPU</td><td>Test CPU &lt;x86&gt;</td></tr>"), std::string::npos);
+  EXPECT_NE(html.find("<tr><td>Pinned to</td><td>CPU 2</td></tr>"), std::string::npos);
+  EXPECT_NE(html.find("<tr><td>TSC</td><td>3.000 GHz</td></tr>"), std::string::npos);
+  EXPECT_NE(html.find("<tr><td>x87 control word</td><td>0x037F</td></tr>"), std::string::npos);
   EXPECT_NE(html.find("  ranking: RoundDoubleRTL &lt; Dear&lt;er&gt;\n"), std::string::npos);
   EXPECT_NE(html.find("&lt; significantly cheaper"), std::string::npos);
   EXPECT_EQ(html.find("Dear<er>"), std::string::npos);  // nothing of a label unescaped
@@ -68,9 +68,21 @@ TEST(Ranking, PreemptedRoundsGiveTheirLineAndWarning) {
   trials.rounds = 30;
   trials.leftOut = {{TSweepWidth::Double, 3}};
   trials.keptPreempted = {{TSweepWidth::Single, 7}};
-  const TRankRecord record = RankRecordOf({"double", "up"}, trials);
-  ASSERT_EQ(record.warnings.size(), 1u);
-  EXPECT_TRUE(record.warnings[0].starts_with("single: 7 of the rounds ranked had a preempted trial")) << record.warnings[0];
+  TRunContext machine = FixedRunContext();
+  machine.machine.governors = {{2, std::nullopt}};
+  const TRankRecord record = RankRecordOf({"double", "up"}, machine, trials);
+  // The machine's warning, derived from its record, first.
+  ASSERT_EQ(record.warnings.size(), 2u);
+  EXPECT_EQ(record.warnings[0],
+            "CPU frequency governor is not \"performance\": unknown on CPU 2 (no cpufreq/scaling_governor)");
+  EXPECT_TRUE(record.warnings[1].starts_with("single: 7 of the rounds ranked had a preempted trial")) << record.warnings[1];
+  const nlohmann::ordered_json json = RankJson(record);
+  EXPECT_EQ(json["command"], "rank");
+  EXPECT_EQ(json["warnings"], nlohmann::ordered_json(record.warnings));
+  EXPECT_EQ(json["roundsLeftOut"], (nlohmann::ordered_json{{"double", 3}}));
+  EXPECT_EQ(json["cpu"], 2);
+  EXPECT_EQ(json["results"].size(), 2u);
+  EXPECT_EQ(json["results"][1]["trialSteps"], 40000);
   const std::vector<std::string> lines = RankLines(record);
   ASSERT_GE(lines.size(), 2u);
   EXPECT_EQ(lines[1], "rank: rounds left out because a trial was preempted (another process took the CPU): double 3");

@@ -1,7 +1,7 @@
 // benchmark's record: every target's repetitions of the window's timed run, their figures and
 // costs per conversion, the ratios of each width's runs to its reference repetition by
-// repetition, and the machine they ran on; the command prints its lines or its JSON, the report
-// page draws the same record.
+// repetition, the machine they ran on and the warnings about them; its views (text, JSON:
+// benchmark_views.h; the page: report_page.h) draw it.
 #pragma once
 
 #include <cstddef>
@@ -9,12 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "core/control_settings.h"
 #include "harness/machine/run_context.h"
 #include "harness/progress.h"
 #include "harness/timing/bench_targets.h"
 #include "harness/timing/conversion_timing.h"
-#include "harness/timing/ranking.h"
-#include "harness/timing/ratio_ranking.h"
+#include "harness/timing/ranked_run.h"
+#include "harness/ranking/ratio_ranking.h"
 #include "harness/timing/repetition.h"
 
 struct TBenchmarkRuns {
@@ -29,6 +30,7 @@ struct TBenchmarkRuns {
 };
 
 struct TBenchmarkRecord {
+  TControlChoice control;
   int repeat = 1;
   bool timed = false;  // the loops were measured (--repeat)
   std::vector<TBenchmarkRuns> targets;
@@ -37,13 +39,17 @@ struct TBenchmarkRecord {
   std::vector<TRankedRun> timedRuns;
   std::vector<TWidthRatios> ratios;
   TRunContext machine;
+  // The machine's warnings (machine_warnings.h), then each target's (BenchmarkTargetWarnings).
+  std::vector<std::string> warnings;
 };
 
 struct TBenchmarkPlan {
   std::vector<TBenchTarget> targets;
   int repeat = 1;
   bool timed = false;
-  std::optional<int> cpu;  // the CPU the process is pinned to, for the machine record
+  TControlChoice control;    // the control word loaded, by name
+  TMachineContext machine;   // where the runs run, read before them
+  std::optional<int> cpu;    // the CPU the process is pinned to
 };
 
 // Runs the targets under the control word loaded now, round by round: every target's r-th
@@ -51,17 +57,16 @@ struct TBenchmarkPlan {
 // by side and their ratio pairs round by round. A target whose run failed runs no more.
 TBenchmarkRecord RunBenchmarkPlan(const TBenchmarkPlan& plan, const TProgressReport& progress = {});
 
-// The record of these runs, their ratios ranked.
-TBenchmarkRecord BenchmarkRecordOf(int repeat, bool timed, std::vector<TBenchmarkRuns> targets, TRunContext machine);
+// The record of these runs of `plan` in `context`, their ratios ranked, their warnings derived.
+TBenchmarkRecord BenchmarkRecordOf(const TBenchmarkPlan& plan, std::vector<TBenchmarkRuns> targets,
+                                   const TRunContext& context);
 
 // The spread of a target's steady-clock nanoseconds per conversion over its repetitions.
 TSpread NanosecondsSpread(const TBenchmarkRuns& runs);
 
-// What benchmark prints for a target without an error: the last run's report line (its figure
-// text made under the control word loaded now, as the window makes it), with the spread of the
-// nanoseconds per conversion and the indented lines of the costs when timed.
-std::vector<std::string> BenchmarkTargetLines(const TBenchmarkRecord& record, std::size_t target);
 // What cannot be trusted in a target's figures: the clock set back, repetitions far apart.
 std::vector<std::string> BenchmarkTargetWarnings(const TBenchmarkRecord& record, std::size_t target);
-// The rankings of the widths, after the targets' lines.
-std::vector<std::string> BenchmarkRankingLines(const TBenchmarkRecord& record);
+
+// The position of a target among the timed runs (the targets without an error, in order), or
+// none when the record is not timed or the target has an error.
+std::optional<std::size_t> TimedIndex(const TBenchmarkRecord& record, std::size_t target);

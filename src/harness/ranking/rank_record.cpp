@@ -1,13 +1,11 @@
-#include "harness/timing/rank_record.h"
+#include "harness/ranking/rank_record.h"
 
-#include <algorithm>
-
-#include "core/text_format.h"
+#include "harness/machine/machine_warnings.h"
 #include "harness/statistics/sample_statistics.h"
 
-TRankRecord RankRecordOf(const TControlChoice& control, TRankTrials trials,
+TRankRecord RankRecordOf(const TControlChoice& control, const TRunContext& machine, TRankTrials trials,
                          const std::map<TSweepWidth, std::size_t>& baselines) {
-  TRankRecord record{control, std::move(trials), {}, {}};
+  TRankRecord record{control, machine, std::move(trials), {}, MachineWarnings(machine.machine)};
   record.rankings = RankRatios(record.trials.runs, baselines);
   for (const auto& [width, count] : record.trials.keptPreempted)
     record.warnings.push_back(std::string(RoundWidthName(width)) + ": " + std::to_string(count) +
@@ -17,6 +15,8 @@ TRankRecord RankRecordOf(const TControlChoice& control, TRankTrials trials,
 }
 
 std::variant<TRankRecord, std::string, TRankRefusal> RankTargets(const TRankPlan& plan, const TControlChoice& control,
+                                                                 const TMachineContext& machine,
+                                                                 std::optional<int> cpu,
                                                                  const TProgressReport& progress) {
   auto outcome = RunRankTrials(plan, progress);
   if (auto* failure = std::get_if<std::string>(&outcome)) return std::move(*failure);
@@ -28,25 +28,5 @@ std::variant<TRankRecord, std::string, TRankRefusal> RankTargets(const TRankPlan
     if (run.timings.Count() < MinimumMedianIntervalSample)
       return "rank: " + run.label + " has " + std::to_string(run.timings.Count()) + " counted trials; at least " +
              std::to_string(MinimumMedianIntervalSample) + " are needed";
-  return RankRecordOf(control, std::move(trials), plan.baselines);
-}
-
-std::vector<std::string> RankLines(const TRankRecord& record) {
-  const TRankTrials& trials = record.trials;
-  const std::vector<TRankedRun>& runs = trials.runs;
-  std::vector<std::string> lines;
-  std::string stepsText;
-  for (const auto& [width, count] : trials.steps)
-    stepsText += (stepsText.empty() ? "" : ", ") + std::string(RoundWidthName(width)) + " " + std::to_string(count);
-  lines.push_back(Format("rank: %d rounds in %.1f s under %s/%s, trials of about 1 ms (steps: %s)", trials.rounds,
-                         trials.elapsed, record.control.precision.c_str(), record.control.rounding.c_str(),
-                         stepsText.c_str()));
-  std::string leftOut;
-  for (const auto& [width, count] : trials.leftOut)
-    leftOut += (leftOut.empty() ? "" : ", ") + std::string(RoundWidthName(width)) + " " + std::to_string(count);
-  if (!leftOut.empty())
-    lines.push_back("rank: rounds left out because a trial was preempted (another process took the CPU): " + leftOut);
-  for (const TWidthRatios& ranking : record.rankings)
-    for (std::string& line : RatioLines(ranking, runs)) lines.push_back(std::move(line));
-  return lines;
+  return RankRecordOf(control, RunContextOn(machine, cpu), std::move(trials), plan.baselines);
 }

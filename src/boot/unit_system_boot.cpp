@@ -1,0 +1,82 @@
+// The unit check's seam to the system beneath it (harness/unit/unit_system.h), for the image:
+// one processor, so the work items run one after the other; the time-stamp counter as the clock;
+// and the unmasked probes' exception taken through the guest's own IDT as #MF (CR0.NE set),
+// reported with the si_code Linux would give its SIGFPE, so the judging is the Linux program's.
+#include "harness/unit/unit_system.h"
+
+#include <cstring>
+
+#include "boot/boot_clock.h"
+#include "boot/interrupts.h"
+#include "boot/unit_faults.h"
+
+namespace {
+
+// Linux's si_code for an x87 exception, from the status word and the control word in force at
+// the fault: the first unmasked flag set, in the kernel's order.
+int SigfpeCode(std::uint16_t status, std::uint16_t control) {
+  const unsigned unmasked = status & ~control & 0x3F;
+  if (unmasked & 0x01) return FpeInvalidCode;  // a stack fault too
+  if (unmasked & 0x04) return 3;     // FPE_FLTDIV
+  if (unmasked & 0x08) return 4;     // FPE_FLTOVF
+  if (unmasked & 0x12) return FpeUnderflowCode;  // DE or UE
+  if (unmasked & 0x20) return FpeInexactCode;
+  return 0;
+}
+
+// The state a handler sees, from the FNSAVE image taken at the fault.
+TUnitHandlerState HandlerState(const std::uint8_t (&image)[108]) {
+  TUnitHandlerState state;
+  std::uint16_t tags = 0;
+  std::uint32_t selectorAndOpcode = 0, instruction = 0, data = 0;
+  std::memcpy(&state.controlWord, image + 0, 2);
+  std::memcpy(&state.statusWord, image + 4, 2);
+  std::memcpy(&tags, image + 8, 2);
+  std::memcpy(&instruction, image + 12, 4);
+  std::memcpy(&selectorAndOpcode, image + 16, 4);
+  std::memcpy(&data, image + 20, 4);
+  for (unsigned r = 0; r < 8; ++r)
+    if (((tags >> (2 * r)) & 3) != 3) state.tags |= static_cast<std::uint8_t>(1u << r);
+  state.opcode = static_cast<std::uint16_t>((selectorAndOpcode >> 16) & 0x7FF);
+  state.instruction = instruction;
+  state.data = data;
+  for (unsigned i = 0; i < 8; ++i) {
+    std::memcpy(&state.st[i].significand, image + 28 + 10 * i, 8);
+    std::memcpy(&state.st[i].signExponent, image + 36 + 10 * i, 2);
+  }
+  return state;
+}
+
+struct TProbeCall {
+  TX87Probe* probe;
+  TX87ProbeFunction function;
+};
+
+}  // namespace
+
+void RunOnThreads(std::size_t count, unsigned, const std::function<void(std::size_t)>& work) {
+  for (std::size_t i = 0; i < count; ++i) work(i);
+}
+
+double UnitClockSeconds() { return ClockSeconds(); }
+
+void WithSigfpeCaught(const std::function<void()>& body) { body(); }
+
+TUnitSignal RunProbeCatchingSigfpe(TX87Probe& probe, TX87ProbeFunction function) {
+  TProbeCall call{&probe, function};
+  const TCaughtFault fault = RunCatchingFaults(
+      [](void* argument) {
+        auto* c = static_cast<TProbeCall*>(argument);
+        c->function(c->probe);
+      },
+      &call);
+  if (!fault.caught) return {};
+  X87ProbeRestore(&probe);
+  if (fault.vector != VectorMathFault) {
+    // Not an x87 exception (a #UD, a #GP): the group's fault, not a signal the probe expected.
+    NoteUnitFault(fault, function);
+    return {};
+  }
+  return {true, SigfpeCode(fault.x87Status, fault.x87Control), reinterpret_cast<const void*>(fault.eip),
+          HandlerState(fault.x87State)};
+}

@@ -1,0 +1,38 @@
+// The files a command reads and writes, declared on its options, so that one check before any run
+// refuses an output that would overwrite an input or another output (the same file by device and
+// inode, also through a link or another name), the files an output folder will get included, and
+// two documents on standard output (the report, lines or --json, being one of them).
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace CLI {
+class App;
+class Option;
+}
+
+inline constexpr std::string_view FilesHelp =
+    "Files:\n"
+    "  An empty option value is refused. Before a run, an output that is an input or another\n"
+    "  output (the same file by device and inode, through links too, also a file a --write DIR\n"
+    "  would make) is refused, and so are two documents on standard output ('-' beside the\n"
+    "  report lines or --json). Outputs are written whole: an unnamed temporary file is linked\n"
+    "  under the name only when complete, so no kill leaves a partial file; a symbolic link\n"
+    "  writes the file it points to.";
+
+// A file the command reads ("-": standard input).
+CLI::Option* ReadsFile(CLI::Option* option);
+// A folder whose files ending in `suffix` the command reads.
+CLI::Option* ReadsFolder(CLI::Option* option, std::string suffix);
+// A file the command writes ("-": standard output). `takesReportsPlace`: with "-" the report goes
+// to standard error instead (validate --write -).
+CLI::Option* WritesFile(CLI::Option* option, bool takesReportsPlace = false);
+// A folder the command writes the files `names()` into (called once the options are parsed).
+CLI::Option* WritesFolder(CLI::Option* option, std::function<std::vector<std::string>()> names);
+
+// Throws TUsageError when two of the files the parsed command line names collide (RunProgram
+// calls it before the command runs).
+void CheckDeclaredFiles(const CLI::App& app);
