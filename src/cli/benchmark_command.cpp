@@ -22,7 +22,8 @@ int RunBenchmark(const TBenchmarkRequest& request) {
   const TMachineContext machine = ReadMachineContext(request.cpu);
   // What the machine warns of is known before the run; the rest after it.
   const std::vector<std::string> early = MachineWarnings(machine);
-  for (const std::string& warning : early) ReportWarning(warning);
+  if (!request.quiet)
+    for (const std::string& warning : early) ReportWarning(warning);
   ApplyControlChoice(request.control);
   TProgressLine progress(true);
   const TBenchmarkRecord record =
@@ -35,7 +36,7 @@ int RunBenchmark(const TBenchmarkRequest& request) {
     // After the line, as the window shows the error after the command has appended it.
     if (error) ReportError(*error);
     faulted |= error.has_value();
-    if (!record.targets[index].error)
+    if (!record.targets[index].error && !request.quiet)
       for (const std::string& warning : BenchmarkTargetWarnings(record, index)) ReportWarning(warning);
   }
   if (request.json)
@@ -69,6 +70,7 @@ class TBenchmarkCommand : public TCommand {
                         ->type_name("N");
     AddCpuOption(command_, cpu_, "Pin the process to CPU N before the runs (refused when it may\nnot run there)");
     AddJsonFlag(command_, json_);
+    AddQuietFlag(command_, quiet_);
     const auto [html, svg] = AddReportOptions(command_, report_);
     html->needs(repeatOption_);
     svg->needs(repeatOption_);
@@ -95,21 +97,25 @@ class TBenchmarkCommand : public TCommand {
       the same two conversions per step on one fixed value with no chain through X: the
       throughput of the converter
   The repetitions run round by round (round r runs every LABEL's r-th); where the reference
-  of a width runs beside a candidate, a further line gives the candidate's cost per whole
-  sweep step relative to the reference repetition by repetition ("1.012x the reference
-  (1.008 to 1.016)"), and the ranking of the width follows, as rank prints it.
+  of a width runs beside a candidate, a further line gives the candidate's cost per step of
+  the window's whole sweep relative to the reference repetition by repetition ("1.012x the
+  reference (1.008 to 1.016 within one process), +1.2% of its step (...)": one process's
+  repetitions, an interval a rerun need not fall in), and the ranking of the width follows, as
+  rank prints it ('?' and "too few repetitions to test (N needed)" below the repetitions the
+  signed-rank test needs: 6 for one pair, more for more). Its ratios are of the whole sweep,
+  rank's of stretches of it: the two weigh the sweep's values differently, and differ.
   A warning goes to stderr when the frequency governor of the CPUs used is not
   "performance" (or cannot be read), and when the repetitions of a loop differ by more than
-  5% (max/min). --json prints one JSON document with the same content (and the steps,
-  conversions and I1 div I2 of each run, the warnings and the machine record) instead;
-  `compare` reads it. With --repeat, --html FILE writes a page with the plots (the ratios to
+  5% (max/min); none with --quiet. --json prints one JSON document with the same content (and
+  the steps, conversions and I1 div I2 of each run, the warnings and the machine record)
+  instead; `compare` reads it. With --repeat, --html FILE writes a page with the plots (the ratios to
   the reference first, then the costs less the loop) and the machine record; --svg FILE the
   plot alone.)help";
   }
   std::string ExamplesHelp() const override {
     return R"(Examples of benchmark:
   roundbench-cli benchmark
-  roundbench-cli benchmark --repeat 5 RoundExtendedRTL RoundExtendedTern2
+  roundbench-cli benchmark --repeat 10 RoundExtendedRTL RoundExtendedTern2
   roundbench-cli benchmark --repeat 10 --cpu 2)";
   }
 
@@ -120,6 +126,7 @@ class TBenchmarkCommand : public TCommand {
     request.repeat = repeat_;
     request.timed = repeatOption_->count() > 0;
     request.json = json_;
+    request.quiet = quiet_;
     request.cpu = cpu_;
     request.report = report_;
     return RunBenchmark(request);
@@ -130,7 +137,7 @@ class TBenchmarkCommand : public TCommand {
   TControlChoice control_ = StartupControlChoice();
   int repeat_ = 1;
   CLI::Option* repeatOption_ = nullptr;
-  bool json_ = false;
+  bool json_ = false, quiet_ = false;
   std::optional<int> cpu_;
   TReportFiles report_;
   std::vector<std::string> labels_;
