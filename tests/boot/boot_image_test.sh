@@ -80,6 +80,13 @@ case $emulator in
       has "first: the cases under rounding nearest: hung (no result after 1 s)"
       has "FISTP m16 extended: conforms but for known failures"
     fi
+    # A 486 (no SSE, no TSC): the MXCSR parts and FISTTP not probed, the rest judged.
+    if [[ $emulator == qemu-i386 ]]; then
+      QEMU_CPU=486 boot 0 "irq13=no count=0 known=qemu-system-7.2"
+      has "MXCSR: not probed: the CPU has no SSE"
+      has "FISTTP m32 single: not probed: the CPU has no SSE3"
+      has "FISTP m64 double: conforms but for known failures"
+    fi
     # qemu 7.2 dies on the FERR# path: the report is out before, and the probe said last.
     if [[ $emulator == qemu-i386 ]]; then
       boot 90 "count=0 known=qemu-system-7.2"
