@@ -1,28 +1,28 @@
 #!/usr/bin/env python3
 """The figures of rank_stability.sh from the JSON documents of rank --json.
 
-  rank_stability.py FIRST SECOND [OTHER...]   ratios and intervals between the runs
-  rank_stability.py --ab FILE                 whether plain and delayed were told apart
+  rank_stability.py FILE...      over reruns of one ranking: per measure, how often a rerun's
+                                 median falls in another's interval, the largest move of each
+                                 ratio between any two reruns, the orders contradicted
+  rank_stability.py --ab FILE    whether plain and delayed were told apart
 """
+import itertools
 import json
 import sys
 
 
-def sweep_rankings(path):
-    document = json.load(open(path))
-    return document, [r for r in document["rankings"] if r["measure"] == "sweep"]
+def rankings(document, measure):
+    return [r for r in document["rankings"] if r["measure"] == measure]
 
 
-def ratios(path):
-    _, rankings = sweep_rankings(path)
-    return {t["label"]: t for r in rankings for t in r["ratios"] if t["label"] != r["baseline"]}
+def ratios(document, measure):
+    return {t["label"]: t for r in rankings(document, measure) for t in r["ratios"] if t["label"] != r["baseline"]}
 
 
-def separated(path):
+def separated(document, measure):
     """Pairs (cheaper, dearer) the ranking calls significantly apart."""
-    _, rankings = sweep_rankings(path)
     pairs = set()
-    for r in rankings:
+    for r in rankings(document, measure):
         order, steps = r["order"], r["steps"]
         for i in range(len(order)):
             for j in range(i + 1, len(order)):
@@ -32,8 +32,8 @@ def separated(path):
 
 
 def ab(path):
-    document, rankings = sweep_rankings(path)
-    ranking = rankings[0]
+    document = json.load(open(path))
+    ranking = rankings(document, "sweep")[0]
     step = [s for s in ranking["steps"] if {s["cheaper"], s["dearer"]} == {"plain", "delayed"}]
     delayed = [t for t in ranking["ratios"] if t["label"] == "delayed"][0]
     verdict = "told apart" if step and step[0]["significant"] and step[0]["cheaper"] == "plain" else "NOT told apart"
@@ -42,22 +42,28 @@ def ab(path):
 
 
 def stability(paths):
-    runs = [ratios(p) for p in paths]
-    first = paths[0]
-    worst_interval = 0.0
-    for path, run in zip(paths, runs):
-        document = json.load(open(path))
-        print(f"{path}: {document['rounds']} rounds at {document['machine']['date']}")
-        for label, t in run.items():
-            half = (t["high"] - t["low"]) / 2 / t["median"] * 100
-            worst_interval = max(worst_interval, half)
-            print(f"  {label:20} {t['median']:.4f} ({t['low']:.4f} to {t['high']:.4f}), interval +-{half:.2f}%")
-    for path, run in zip(paths[1:], runs[1:]):
-        worst = max(abs(run[l]["median"] / runs[0][l]["median"] - 1) * 100 for l in run)
-        contradicted = {(a, b) for (a, b) in separated(first) if (b, a) in separated(path)}
-        print(f"{first} against {path}: largest change of a ratio {worst:.2f}% (goal 2%), "
-              f"orders contradicted: {sorted(contradicted) or 'none'}")
-    print(f"widest interval: +-{worst_interval:.2f}% of its ratio (goal 1%)")
+    documents = [json.load(open(p)) for p in paths]
+    print(f"{len(documents)} reruns, {documents[0]['machine']['date']} to {documents[-1]['machine']['date']}")
+    for measure in ("sweep", "fixedArgument"):
+        runs = [ratios(d, measure) for d in documents]
+        labels = sorted(set.intersection(*(set(r) for r in runs)))
+        covered = pairs = 0
+        print(f"{measure}:")
+        for label in labels:
+            values = [r[label] for r in runs]
+            medians = [v["median"] for v in values]
+            own = sum(1 for i, j in itertools.permutations(range(len(values)), 2)
+                      if values[i]["low"] <= medians[j] <= values[i]["high"])
+            total = len(values) * (len(values) - 1)
+            covered, pairs = covered + own, pairs + total
+            half = max((v["high"] - v["low"]) / 2 / v["median"] * 100 for v in values)
+            print(f"  {label:20} median {min(medians):.4f} to {max(medians):.4f}: moves {(max(medians) / min(medians) - 1) * 100:5.2f}%"
+                  f" between reruns (goal 2%), intervals up to +-{half:.2f}%, cover a rerun's median {own}/{total}"
+                  f" ({own / total * 100:.1f}%)")
+        contradicted = sorted({(a, b) for x, y in itertools.combinations(documents, 2)
+                               for (a, b) in separated(x, measure) if (b, a) in separated(y, measure)})
+        print(f"  all: intervals cover a rerun's median {covered}/{pairs} ({covered / pairs * 100:.1f}%, goal 95%); "
+              f"orders contradicted: {contradicted or 'none'}")
 
 
 if __name__ == "__main__":

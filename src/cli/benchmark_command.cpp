@@ -95,21 +95,25 @@ class TBenchmarkCommand : public TCommand {
       the same two conversions per step on one fixed value with no chain through X: the
       throughput of the converter
   The repetitions run round by round (round r runs every LABEL's r-th); where the reference
-  of a width runs beside a candidate, a further line gives the candidate's cost per whole
-  sweep step relative to the reference repetition by repetition ("1.012x the reference
-  (1.008 to 1.016)"), and the ranking of the width follows, as rank prints it.
+  of a width runs beside a candidate, a further line gives the candidate's cost per step of
+  the window's whole sweep relative to the reference repetition by repetition ("1.012x the
+  reference (1.008 to 1.016 within one process), +1.2% of its step (...)": one process's
+  repetitions, an interval a rerun need not fall in), and the ranking of the width follows, as
+  rank prints it ('?' and "too few repetitions to test (N needed)" below the repetitions the
+  signed-rank test needs: 6 for one pair, more for more). Its ratios are of the whole sweep,
+  rank's of stretches of it: the two weigh the sweep's values differently, and differ.
   A warning goes to stderr when the frequency governor of the CPUs used is not
   "performance" (or cannot be read), and when the repetitions of a loop differ by more than
-  5% (max/min). --json prints one JSON document with the same content (and the steps,
-  conversions and I1 div I2 of each run, the warnings and the machine record) instead;
-  `compare` reads it. With --repeat, --html FILE writes a page with the plots (the ratios to
+  5% (max/min); none with --quiet. --json prints one JSON document with the same content (and
+  the steps, conversions and I1 div I2 of each run, the warnings and the machine record)
+  instead; `compare` reads it. With --repeat, --html FILE writes a page with the plots (the ratios to
   the reference first, then the costs less the loop) and the machine record; --svg FILE the
   plot alone.)help";
   }
   std::string ExamplesHelp() const override {
     return R"(Examples of benchmark:
   roundbench-cli benchmark
-  roundbench-cli benchmark --repeat 5 RoundExtendedRTL RoundExtendedTern2
+  roundbench-cli benchmark --repeat 10 RoundExtendedRTL RoundExtendedTern2
   roundbench-cli benchmark --repeat 10 --cpu 2)";
   }
 

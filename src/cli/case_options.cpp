@@ -93,6 +93,14 @@ void AddCaseOptions(CLI::App& validate, TCaseOptions& options, const TCaseOption
                   "_MIN, _COUNT, _STEP); indexed/N: K from a Kubernetes Indexed Job's\n"
                   "pod (JOB_COMPLETION_INDEX + 1)")
       ->type_name("K/N|slurm|indexed/N");
+  auto* listed = RequireNumberIn(validate.add_option("--max-disagreements", options.maxDisagreements,
+                                                     "The disagreements listed per candidate and control word, the\n"
+                                                     "first ones in case (or line) order, each as the first is\n"
+                                                     "printed (default 20, as TestFloat's verifier stops after 20;\n"
+                                                     "0: all); --json lists them as firstDisagreements"),
+                                 std::uint64_t{0}, ~std::uint64_t{0})
+                     ->type_name("N");
+  listed->excludes(links.exhaustive);
   count->needs(cases);
   seed->needs(cases);
   // Given with --cases edges, they would be ignored: RunCaseValidation refuses them.
@@ -140,6 +148,7 @@ int RunCaseValidation(const std::vector<std::string>& labels, const TCandidateSe
   TCaseRunSettings& s = request.settings;
   s.cases = options.casesFile.empty() ? options.cases : "file";
   s.flagsAll = options.flags == "all";
+  s.maxDisagreements = options.maxDisagreements;
   if (!options.shard.empty()) {
     if (s.cases != "random") throw TUsageError("--shard divides a random or an exhaustive run");
     s.shard = ParseShardOption(options.shard);

@@ -19,6 +19,7 @@
 #include "harness/isolation/checked_fault.h"
 #include "harness/report/report_page.h"
 #include "harness/timing/bench_targets.h"
+#include "harness/timing/rank_trials.h"
 
 
 struct TBenchmarkRequest {
@@ -33,17 +34,11 @@ struct TBenchmarkRequest {
 int RunBenchmark(const TBenchmarkRequest& request);
 
 struct TRankRequest {
-  std::vector<TBenchTarget> targets;
-  // Per width of the targets: the index of the target every other one of its width is divided
-  // by, round by round (the width's reference unless --baseline chose another).
-  std::map<TSweepWidth, std::size_t> baselines;
+  TRankPlan plan;  // the targets, their baselines, the time or rounds, the worker processes
   TControlChoice control;
-  double seconds = 3;           // --seconds: rank for this long
-  std::optional<int> rounds;    // --rounds: or for this many rounds
   std::optional<int> cpu;
   bool json = false;
   TReportFiles report;
-  bool validate = true;  // not --no-validate: loaded routines checked on the edge cases first
 };
 // Short trials of every target, interleaved in a fresh random order every round.
 int RunRank(const TRankRequest& request);

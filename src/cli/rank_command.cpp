@@ -29,12 +29,11 @@ int RunRank(const TRankRequest& request) {
   ApplyControlChoice(request.control);
 
   TProgressLine progress(true);
-  auto outcome = RankTargets({request.targets, request.seconds, request.rounds, request.baselines, request.validate},
-                             request.control, machine, request.cpu, progress.Report());
+  auto outcome = RankTargets(request.plan, request.control, machine, request.cpu, progress.Report());
+  // Whatever the worker processes left of the progress line goes first.
+  progress.Show("");
+  progress.Clear();
   if (!std::holds_alternative<TRankRecord>(outcome)) {
-    // Whatever a child process left of the progress line goes first.
-    progress.Show("");
-    progress.Clear();
     if (const auto* refusal = std::get_if<TRankRefusal>(&outcome)) {
       ReportError(refusal->message);
       return ExitValidationFailed;
@@ -58,36 +57,6 @@ int RunRank(const TRankRequest& request) {
 
 namespace {
 
-// Adds to `targets` what a paired ranking needs: the reference of every width present, and each
-// of `baselineLabels` (from `available`) not among them; returns the baseline of each width.
-std::map<TSweepWidth, std::size_t> AddBaselines(std::vector<TBenchTarget>& targets,
-                                                const std::vector<std::string>& baselineLabels,
-                                                const std::vector<TBenchTarget>& available) {
-  const auto indexOf = [&](const std::string& label) -> std::size_t {
-    const auto found = std::ranges::find(targets, label, &TBenchTarget::label);
-    if (found != targets.end()) return static_cast<std::size_t>(found - targets.begin());
-    targets.push_back(ResolveLabels({label}, available, {}).front());
-    return targets.size() - 1;
-  };
-  std::map<TSweepWidth, std::size_t> baselines;
-  for (const std::string& label : baselineLabels) {
-    const std::size_t index = indexOf(label);
-    const auto [place, added] = baselines.emplace(targets[index].width, index);
-    if (!added && place->second != index)
-      throw TUsageError("--baseline: " + targets[place->second].label + " and " + label + " are both " +
-                        std::string(RoundWidthName(targets[index].width)) + " routines; one baseline per width");
-  }
-  std::vector<TSweepWidth> widths;
-  for (const TBenchTarget& target : targets)
-    if (std::ranges::find(widths, target.width) == widths.end()) widths.push_back(target.width);
-  for (TSweepWidth width : widths) {
-    const auto reference =
-        std::ranges::find_if(available, [&](const TBenchTarget& t) { return t.width == width && !t.candidate; });
-    baselines.emplace(width, indexOf(reference->label));
-  }
-  return baselines;
-}
-
 class TRankCommand : public TCommand {
  public:
   explicit TRankCommand(CLI::App& parent)
@@ -105,6 +74,11 @@ class TRankCommand : public TCommand {
         ->type_name("N")
         ->excludes(seconds);
     AddCpuOption(command_, cpu_, "Pin the process to CPU N before the trials");
+    RequireNumberIn(command_.add_option("--processes", processes_,
+                                        "Run the trials in N fresh worker processes one after the\n"
+                                        "other (default 4), each with its share of the time or rounds"),
+                    1, 64)
+        ->type_name("N");
     command_
         .add_option("--baseline", baselines_,
                     "Divide the costs of LABEL's width by LABEL's, round by round, instead\n"
@@ -126,34 +100,37 @@ class TRankCommand : public TCommand {
   std::string OutputHelp() const override {
     return R"help(Output of rank:
   A round runs one short trial (about 1 ms) of every LABEL in a fresh random order, so that
-  drift of the machine hits all alike; a trial is a stretch of the window's sweep (every
-  LABEL of a width on the same stretch, the next round continuing the sweep), its baseline
-  loop with no conversion right after it, and the fixed-argument loop with as many steps; the
-  trials of a width whose stretch reaches the end of the sweep are shorter and not counted,
-  nor a width's round in which a trial was preempted (another process took the CPU), unless
-  too few ran unpreempted after three times the rounds asked for (a warning says so). Every
-  ranking runs the reference of each width of its LABELs, named or not. A routine loaded
-  with --load first runs the edge cases of its width once, checked after every call, and
-  its results and invalid flags are compared with the reference's: one that disagrees is not
-  ranked, its first disagreement on stderr, exit status 1 (--no-validate ranks it anyway).
-  After --seconds (or --rounds), per width and for each of two costs (a whole step of the
-  sweep; a step on the fixed argument 1234.5677):
-    one line per LABEL, cheapest first: its cost relative to the width's baseline (the
-      reference, or --baseline) measured in the same round, the median of the per-round
-      ratios with its 95% interval (exact order statistics), "1.012x the reference (1.008 to
-      1.016)"; then the absolute costs: the sweep step in ns and TSC ticks and the cost per
-      conversion less the loop (or "below resolution (... up to X)": no cost is shown below
-      zero), or the cost per conversion on the fixed argument
+  drift of the machine hits all alike: a stretch of the window's sweep (every LABEL of a width
+  on the same stretch, the next round continuing the sweep), its baseline loop with no
+  conversion, and the fixed-argument loop with as many steps, each LABEL on copies of the loops
+  of its own. The rounds run in --processes fresh worker processes one after the other. A
+  width's round with a preempted trial (another process took the CPU) is not counted, unless
+  too few ran clean after three times the rounds asked for (a warning says so); nor are the
+  shorter trials at the end of the sweep. Every ranking runs the reference of each width of
+  its LABELs. A routine loaded with --load first runs the edge cases of its width once,
+  checked after every call; one whose results or invalid flags disagree with the reference's
+  is not ranked, its first disagreement on stderr, exit status 1 (--no-validate ranks it).
+  Then per width and for each of two costs (a step of a stretch of the sweep; a step on the
+  fixed argument 1234.5677):
+    one line per LABEL, cheapest first: the median of its per-round ratios to the width's
+      baseline (the reference, or --baseline) in the same round, with the 95% interval a
+      rerun's median falls in (the processes the unit of a resampling; "within one process"
+      when one ran, an interval for that process only), and what it adds to the baseline's
+      step, "1.058x the reference (1.048 to 1.069), +5.8% of its step (+4.8% to +6.9%)"; then
+      the absolute costs: the step in ns and TSC ticks and the cost per conversion less the
+      loop (or "below resolution (... up to X)"), or the cost per conversion
     ranking: A < B ~ C
       '<' the neighbours differ significantly (two-sided Wilcoxon signed-rank test on the
-      per-round log ratios of the two, p below 0.05 after Holm's correction over the pairs of
-      the ranking), '~' they are indistinguishable; a line per pair gives their ratio per
-      round and the p-values
-  A ratio measured in the same round is free of the machine's speed; to judge a change, rank
-  the two builds together: --load old.so:f:double:old --load new.so:f:double:new
-  --baseline old. --json prints one JSON document instead, with every trial's loops, the
-  per-round ratios and the machine record; `compare` reads it. --html writes a page with the
-  plots (the ratios first) and the machine record; --svg the plot alone.)help";
+      per-round log ratios, p below 0.05 after Holm's correction over the pairs, and their
+      ratio's rerun interval clear of 1), '~' indistinguishable, '?' too few rounds to test
+      (N needed); a line per pair gives their ratio per round and the p-values
+  To judge a change, rank the two builds together: --load old.so:f:double:old --load
+  new.so:f:double:new --baseline old. Warnings (a governor other than "performance", a TSC
+  that is not invariant, preempted rounds ranked) go to stderr once, none with --quiet; the
+  JSON keeps them. --json prints one JSON document instead, with every trial's loops, the
+  per-round ratios and their processes and the machine record (and the command line);
+  `compare` reads it. --html writes a page with the plots and the machine record; --svg the
+  plot alone.)help";
   }
   std::string ExamplesHelp() const override {
     return R"(Examples of rank:
@@ -166,15 +143,21 @@ class TRankCommand : public TCommand {
   int Run(const TCandidateSet& candidates) override {
     TRankRequest request;
     const std::vector<TBenchTarget> available = TargetsOf(candidates.All());
-    request.targets = ResolveLabels(labels_, available, RankDefaultTargets(candidates.defaults));
-    request.baselines = AddBaselines(request.targets, baselines_, available);
+    TRankPlan& plan = request.plan;
+    plan.targets = ResolveLabels(labels_, available, RankDefaultTargets(candidates.defaults));
+    try {
+      plan.baselines = AddBaselines(plan.targets, ResolveLabels(baselines_, available, {}), available);
+    } catch (const TWorkbenchError& error) {
+      throw TUsageError(std::string("--baseline: ") + error.what());
+    }
+    plan.seconds = seconds_;
+    plan.rounds = rounds_;
+    plan.validate = !noValidate_;
+    plan.processes = processes_;
     request.control = control_;
-    request.seconds = seconds_;
-    request.rounds = rounds_;
     request.cpu = cpu_;
     request.json = json_;
     request.report = report_;
-    request.validate = !noValidate_;
     return RunRank(request);
   }
 
@@ -184,6 +167,7 @@ class TRankCommand : public TCommand {
   double seconds_ = 3;
   std::optional<int> rounds_;
   std::optional<int> cpu_;
+  int processes_ = DefaultRankProcesses;
   bool json_ = false, noValidate_ = false;
   TReportFiles report_;
   std::vector<std::string> labels_;

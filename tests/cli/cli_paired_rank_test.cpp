@@ -27,6 +27,10 @@ const json& StepBetween(const json& ranking, const std::string& a, const std::st
   throw std::runtime_error("no step between " + a + " and " + b);
 }
 
+// The step up to the dearest of the ranking, from whichever neighbour is below it: the
+// reference and PlainDouble are close, and either may stand next to DelayedDouble.
+const json& StepToTheDearest(const json& ranking) { return ranking["steps"].back(); }
+
 const std::string PaddedPlain = std::string(PADDED_PLAIN_PATH) + ":RoundDoublePadded:double:";
 const std::string PaddedDelayed = std::string(PADDED_DELAYED_PATH) + ":RoundDoublePadded:double:";
 
@@ -46,13 +50,14 @@ TEST(CliRank, RanksRoutinesThatDifferByConstructionApart) {
       const json& ranking = RankingOf(document, measure);
       // The reference of the width runs although it was not named, and is the baseline.
       EXPECT_EQ(ranking["baseline"], "RoundDoubleRTL") << measure;
-      const json& step = StepBetween(ranking, "PlainDouble", "DelayedDouble");
+      const json& step = StepToTheDearest(ranking);
       EXPECT_EQ(step["pairs"], 12) << measure;
       EXPECT_EQ(RatioOf(ranking, "RoundDoubleRTL")["median"], 1.0);
       EXPECT_EQ(RatioOf(ranking, "DelayedDouble")["perRound"].size(), 12u);
-      apart = apart && ranking["order"].back() == "DelayedDouble" && step["significant"] == true &&
-              step["ratio"]["median"].get<double>() > 1.5;
-      seen += std::string(measure) + ": " + step.dump() + "\n";
+      const double apartBy =
+          RatioOf(ranking, "DelayedDouble")["median"].get<double>() / RatioOf(ranking, "PlainDouble")["median"].get<double>();
+      apart = apart && step["dearer"] == "DelayedDouble" && step["significant"] == true && apartBy > 1.5;
+      seen += std::string(measure) + ": " + ranking["order"].dump() + " " + step.dump() + "\n";
     }
     ASSERT_EQ(document["results"].size(), 3u);
     for (const json& result : document["results"]) {
@@ -64,15 +69,16 @@ TEST(CliRank, RanksRoutinesThatDifferByConstructionApart) {
 
   const TProcessResult text = TestCli({"rank", "--rounds", "8", "PlainDouble", "DelayedDouble"});
   ASSERT_EQ(text.exitStatus, 0) << text.err;
-  EXPECT_TRUE(std::regex_search(text.out, std::regex(R"(\n  ranking: [\w <~]*DelayedDouble[\w <~]*\n)")))
+  EXPECT_TRUE(std::regex_search(text.out, std::regex(R"(\n  ranking: [\w <~?]*DelayedDouble[\w <~?]*\n)")))
       << text.out;
   // The ratio first, the absolute costs beside it.
   EXPECT_TRUE(std::regex_search(
-      text.out, std::regex(R"(\n  DelayedDouble\t\d+\.\d{3}x the reference \(\d+\.\d{3} to \d+\.\d{3}\); sweep step median )"
+      text.out, std::regex(R"(\n  DelayedDouble\t\d+\.\d{3}x the reference \(\d+\.\d{3} to \d+\.\d{3}( within one process)?\), )"
+                           R"([+-]\d+\.\d% of its step \([+-]\d+\.\d% to [+-]\d+\.\d%\); sweep step median )"
                            R"(\d+\.\d{3} ns, \d+\.\d{3} TSC ticks; per conversion less the loop )")))
       << text.out;
   EXPECT_NE(text.out.find("\n  RoundDoubleRTL\t1.000x, the baseline; "), std::string::npos) << text.out;
-  EXPECT_NE(text.out.find("\nDouble, cost in the sweep relative to RoundDoubleRTL (the reference) in the same round:\n"),
+  EXPECT_NE(text.out.find("\nDouble, cost of a stretch of the sweep relative to RoundDoubleRTL (the reference) in the same round:\n"),
             std::string::npos) << text.out;
 }
 

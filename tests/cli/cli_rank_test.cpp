@@ -17,9 +17,9 @@ TEST(CliRank, BaselineOfAWidthIsChosenOnceAndAlwaysRuns) {
   const TProcessResult chosen =
       Cli({"rank", "--rounds", "6", "--baseline", "RoundSingleTern2", "RoundSingleIbis", "RoundDoubleIbis"});
   ASSERT_EQ(chosen.exitStatus, 0) << chosen.err;
-  for (const char* line : {"\nSingle, cost in the sweep relative to RoundSingleTern2 in the same round:\n",
+  for (const char* line : {"\nSingle, cost of a stretch of the sweep relative to RoundSingleTern2 in the same round:\n",
                            "\n  RoundSingleTern2\t1.000x, the baseline; ",
-                           "\nDouble, cost in the sweep relative to RoundDoubleRTL (the reference) in the same round:\n"})
+                           "\nDouble, cost of a stretch of the sweep relative to RoundDoubleRTL (the reference) in the same round:\n"})
     EXPECT_NE(chosen.out.find(line), std::string::npos) << line << chosen.out;
   EXPECT_TRUE(std::regex_search(chosen.out, std::regex(R"(\n  RoundSingleIbis\t\d\.\d{3}x RoundSingleTern2 \()")))
       << chosen.out;
@@ -41,7 +41,11 @@ TEST(CliRank, BaselineOfAWidthIsChosenOnceAndAlwaysRuns) {
 TEST(CliRank, DefaultRunNeverShowsACostBelowZero) {
   const TProcessResult run = Cli({"rank", "--rounds", "6"});
   ASSERT_EQ(run.exitStatus, 0) << run.err;
-  EXPECT_FALSE(std::regex_search(run.out, std::regex(R"(-\d)"))) << run.out;
+  // A ratio's difference from its baseline, in percent of the baseline's step, has a sign; no
+  // cost has.
+  const std::string costs =
+      std::regex_replace(run.out, std::regex(R"(, [+-]\d+\.\d% of its step( \([+-]\d+\.\d% to [+-]\d+\.\d%\))?)"), "");
+  EXPECT_FALSE(std::regex_search(costs, std::regex(R"(-\d)"))) << costs;
   const auto lines = Lines(run.out);
   std::vector<std::string> labels = SevenLabels();
   for (const char* reference : {"RoundExtendedRTL", "RoundDoubleRTL", "RoundSingleRTL"}) labels.push_back(reference);
@@ -49,7 +53,7 @@ TEST(CliRank, DefaultRunNeverShowsACostBelowZero) {
     EXPECT_EQ(std::ranges::count_if(lines, [&](const std::string& l) { return l.starts_with("  " + label + "\t"); }), 2)
         << label;
   for (const char* title :
-       {"Extended, cost in the sweep relative to RoundExtendedRTL (the reference) in the same round:",
+       {"Extended, cost of a stretch of the sweep relative to RoundExtendedRTL (the reference) in the same round:",
         "Single, cost on the fixed argument 1234.5677 relative to RoundSingleRTL (the reference) in the same round:"})
     EXPECT_NE(std::ranges::find(lines, title), lines.end()) << title;
 
@@ -256,6 +260,7 @@ struct TFixtureRun {
   std::string width;
   bool reference;
   std::vector<double> ticksPerStep;
+  double fixedFactor = 0.5;  // the fixed-argument loop's ticks per step over the sweep's
 };
 
 // 30 rounds of a cost per step, times `machine` (the machine's speed), with a deterministic
@@ -279,7 +284,7 @@ json Document(const std::vector<TFixtureRun>& runs, const std::string& command =
                     {"steps", 1000}, {"conversions", conversions}};
       };
       list.push_back({{"sweep", span(ticks, 2000)}, {"baseline", span(ticks * 0.8, 0)},
-                      {"fixedArgument", span(ticks * 0.5, 2000)}});
+                      {"fixedArgument", span(ticks * run.fixedFactor, 2000)}});
     }
     results.push_back({{"label", run.label}, {"width", run.width}, {"reference", run.reference},
                        {"conversionTiming", {{"runs", list}}}});
@@ -287,13 +292,22 @@ json Document(const std::vector<TFixtureRun>& runs, const std::string& command =
   return {{"command", command}, {"machine", machine}, {"results", results}};
 }
 
-// The same build on a machine of the given speed, with B's cost changed by `change`.
-json Build(double machine, double change = 1.0, int seed = 0) {
+// The same build on a machine of the given speed, with B's cost changed by `change` (on the
+// fixed argument by `fixedChange`).
+json Build(double machine, double change = 1.0, int seed = 0, double fixedChange = 1.0) {
   return Document({{"RoundDoubleRTL", "double", true, Rounds(20, machine, seed)},
                    {"A", "double", false, Rounds(21, machine, seed + 1)},
-                   {"B", "double", false, Rounds(22 * change, machine, seed + 2)},
+                   {"B", "double", false, Rounds(22 * change, machine, seed + 2), 0.5 * fixedChange / change},
                    {"RoundSingleRTL", "single", true, Rounds(20, machine, seed + 3)},
                    {"S", "single", false, Rounds(25, machine, seed + 4)}});
+}
+
+// The lines of `label`: its sweep's, then its fixed argument's.
+std::vector<std::string> LinesOf(const TProcessResult& run, const std::string& label) {
+  std::vector<std::string> lines;
+  for (const std::string& line : Lines(run.out))
+    if (line.starts_with(label + "\t")) lines.push_back(line);
+  return lines;
 }
 
 class CliCompare : public CliReport {
@@ -339,6 +353,50 @@ TEST_F(CliCompare, ARatioTenPercentUpIsSlowerAndFailsTheGate) {
   const TProcessResult back = Cli({"compare", "--fail-above", "5", next, base});
   EXPECT_EQ(back.exitStatus, 0) << back.out;
   EXPECT_TRUE(std::regex_match(LineOf(back, "B"), std::regex(R"(B\t.*, -9\.\d%: faster)"))) << back.out;
+}
+
+// The fixed argument is compared on its own: 10% dearer there with the sweep unchanged is slower
+// and fails the gate, on its own line and against a floor of its own.
+TEST_F(CliCompare, TheFixedArgumentIsComparedOnItsOwnLine) {
+  const std::string base = Write("base.json", Build(1.0)), next = Write("new.json", Build(1.1, 1.0, 0, 1.1));
+  const TProcessResult run = Cli({"compare", "--fail-above", "5", base, next});
+  EXPECT_EQ(run.exitStatus, 1) << run.out << run.err;
+  ASSERT_GE(Lines(run.out).size(), 2u);
+  EXPECT_EQ(Lines(run.out)[1], "noise floor on the fixed argument: 2.0% (the default; give several files per side to measure it)");
+  const std::vector<std::string> b = LinesOf(run, "B");
+  ASSERT_EQ(b.size(), 2u) << run.out;
+  EXPECT_TRUE(b[0].ends_with(": no change beyond noise (±2.0%)")) << b[0];
+  EXPECT_TRUE(std::regex_match(b[1], std::regex(R"(B\tfixed argument: 1\.10\dx .* RoundDoubleRTL, \+10\.\d%: slower \(more than 5%\))")))
+      << b[1];
+  EXPECT_EQ(LinesOf(run, "RoundDoubleRTL"), std::vector<std::string>{"RoundDoubleRTL\tthe baseline of the double runs"});
+}
+
+// A file of several worker processes measures its own floor: B's rounds in one process of BASE
+// are 4% above the other's (a state of that process), so a 3% move to NEW is no change, where
+// the default floor would have called it slower.
+TEST_F(CliCompare, TheProcessesOfAFileMeasureTheNoiseFloor) {
+  json document = Build(1.0);
+  std::vector<int> processes(30, 0);
+  for (int round = 15; round < 30; ++round) {
+    processes[round] = 1;
+    for (const char* loop : {"sweep", "fixedArgument"})
+      for (const char* field : {"ticks", "nanoseconds"}) {
+        json& value = document["results"][2]["conversionTiming"]["runs"][round][loop][field];
+        value = std::llround(value.get<double>() * 1.04);
+      }
+  }
+  document["rankings"] = {{{"width", "double"}, {"measure", "sweep"}, {"baseline", "RoundDoubleRTL"},
+                           {"perRoundProcess", processes}}};
+  json after = Build(1.0, 1.05);
+  after["rankings"] = document["rankings"];
+  const std::string base = Write("base.json", document), next = Write("new.json", after);
+  const TProcessResult run = Cli({"compare", "--fail-above", "1", base, next});
+  EXPECT_EQ(run.exitStatus, 0) << run.out << run.err;
+  ASSERT_FALSE(run.out.empty());
+  EXPECT_TRUE(std::regex_match(Lines(run.out)[0],
+                               std::regex(R"(noise floor: [34]\.\d% \(the largest spread of a ratio between the processes of a file\))")))
+      << run.out;
+  for (const std::string& line : LinesOf(run, "B")) EXPECT_TRUE(line.find("no change beyond noise") != std::string::npos) << line;
 }
 
 // With several files per side the floor is the spread between them: B moved by 3% between two
@@ -415,7 +473,16 @@ TEST_F(CliCompare, CompareReadsWhatRankAndBenchmarkWrite) {
     const std::string file = Write(arguments[0] + ".json", json::parse(made.out));
     const TProcessResult run = Cli({"compare", file, file});
     EXPECT_EQ(run.exitStatus, 0) << run.err;
-    EXPECT_TRUE(LineOf(run, "RoundSingleIbis").ends_with(", +0.0%: no change beyond noise (±2.0%)")) << run.out;
+    // Both measures, each against its floor: from the processes of a rank's file, the default for
+    // a benchmark's (one process).
+    const std::vector<std::string> ibis = LinesOf(run, "RoundSingleIbis");
+    ASSERT_EQ(ibis.size(), 2u) << run.out;
+    for (const std::string& line : ibis)
+      EXPECT_TRUE(std::regex_search(line, std::regex(R"(, \+0\.0%: no change beyond noise \(±\d+\.\d%\)$)"))) << line;
+    EXPECT_TRUE(ibis[1].starts_with("RoundSingleIbis\tfixed argument: ")) << ibis[1];
+    if (arguments[0] == "benchmark") {
+      EXPECT_TRUE(ibis[0].ends_with("(±2.0%)")) << ibis[0];
+    }
     EXPECT_EQ(LineOf(run, "RoundSingleRTL"), "RoundSingleRTL\tthe baseline of the single runs");
   }
 }

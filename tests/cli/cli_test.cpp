@@ -383,17 +383,13 @@ class CliConvert : public X87Test, public ::testing::WithParamInterface<ConvertC
 std::vector<std::string> ConvertLines(const ConvertCase& c) {
   const std::string head = c.head;
   std::vector<std::string> lines{head};
-  const auto add = [&](std::string_view label) { lines.push_back(ReportLine(label, c.result)); };
-  if (head.starts_with("Extended")) {
-    for (const auto& candidate : ExtendedCandidates) add(candidate.label);
-    add("RoundExtendedRTL");
-  } else if (head.starts_with("Double")) {
-    for (const auto& candidate : DoubleCandidates) add(candidate.label);
-    add("RoundDoubleRTL");
-  } else {
-    for (const auto& candidate : SingleCandidates) add(candidate.label);
-    add("RoundSingleRTL");
-  }
+  const auto add = [&](const auto& candidates, std::string_view reference) {
+    for (const auto& candidate : candidates) lines.push_back(ReportLine(candidate.label, c.result));
+    lines.push_back(ReportLine(reference, c.result));
+  };
+  if (head.starts_with("Extended")) add(ExtendedCandidates, ReferenceExtendedLabel);
+  else if (head.starts_with("Double")) add(DoubleCandidates, ReferenceDoubleLabel);
+  else add(SingleCandidates, ReferenceSingleLabel);
   return lines;
 }
 

@@ -120,6 +120,68 @@ TEST(CliTiming, JsonGivesEveryLoopOfEveryRepetition) {
   EXPECT_FALSE(ParseJson(plain)["results"][0].contains("conversionTiming"));
 }
 
+// Each machine warning once per run, in rank and benchmark alike, and none at all with --quiet,
+// which leaves them in the JSON.
+TEST(CliTiming, MachineWarningsOncePerRunAndNoneWhenQuiet) {
+  const std::vector<std::string> expected = ExpectedMachineWarnings(AllowedCpus());
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"rank", "--rounds", "12", "--json", "RoundSingleRTL", "RoundSingleTern2"},
+        std::vector<std::string>{"benchmark", "--repeat", "2", "--json", "RoundSingleRTL"}}) {
+    const TProcessResult run = Cli(arguments);
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    for (const std::string& warning : expected) {
+      const std::string line = "roundbench-cli: warning: " + warning + "\n";
+      const std::size_t first = run.err.find(line);
+      EXPECT_NE(first, std::string::npos) << run.err;
+      EXPECT_EQ(run.err.find(line, first + 1), std::string::npos) << run.err;
+    }
+    std::vector<std::string> quietArguments = arguments;
+    quietArguments.insert(quietArguments.begin() + 1, "--quiet");
+    const TProcessResult quiet = Cli(quietArguments);
+    ASSERT_EQ(quiet.exitStatus, 0) << quiet.err;
+    EXPECT_EQ(quiet.err, "");
+    const json warnings = ParseJson(quiet)["warnings"];
+    for (const std::string& warning : expected)
+      EXPECT_NE(std::ranges::find(warnings, json(warning)), warnings.end()) << warnings;
+  }
+}
+
+// benchmark's own example, five repetitions of two routines far apart: too few for the signed-rank
+// test to reach its level at all, said as such, never "indistinguishable".
+TEST(CliTiming, TooFewRepetitionsAreNotCalledIndistinguishable) {
+  const TProcessResult run = Cli({"benchmark", "--repeat", "5", "RoundSingleRTL", "RoundSingleTern2"});
+  ASSERT_EQ(run.exitStatus, 0) << run.err;
+  EXPECT_EQ(run.out.find("indistinguishable"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find(": too few repetitions to test (6 needed), "), std::string::npos) << run.out;
+  EXPECT_TRUE(std::regex_search(run.out, std::regex(R"(\n  ranking: RoundSingle\w+ \? RoundSingle\w+\n)"))) << run.out;
+}
+
+// Rank's trials in fresh worker processes: each round knows its process, and each ratio's
+// interval is the one a rerun falls in; with one process the lines and the JSON say so.
+TEST(CliTiming, RankSamplesSeveralProcesses) {
+  const TProcessResult run = Cli({"rank", "--rounds", "24", "--json", "RoundDoubleTern2"});
+  ASSERT_EQ(run.exitStatus, 0) << run.err;
+  for (const json& ranking : ParseJson(run)["rankings"]) {
+    std::vector<int> processes = ranking["perRoundProcess"].get<std::vector<int>>();
+    ASSERT_EQ(processes.size(), 24u);
+    EXPECT_TRUE(std::ranges::is_sorted(processes));
+    EXPECT_EQ(processes.front(), 0);
+    EXPECT_EQ(processes.back(), 3);
+    const json& tern2 = ranking["ratios"][1];
+    EXPECT_EQ(tern2["interval"], "rerun");
+    EXPECT_EQ(tern2["processes"], 4);
+    EXPECT_GE(tern2["processSpread"].get<double>(), 0);
+    EXPECT_NEAR(tern2["beyond"]["percent"].get<double>(), (tern2["median"].get<double>() - 1) * 100, 1e-9);
+  }
+  const TProcessResult one = Cli({"rank", "--rounds", "6", "--processes", "1", "RoundDoubleTern2"});
+  ASSERT_EQ(one.exitStatus, 0) << one.err;
+  EXPECT_TRUE(std::regex_search(one.out, std::regex(R"(\n  RoundDoubleTern2\t\d\.\d{3}x the reference \(\d\.\d{3} to \d\.\d{3} within one process\), )")))
+      << one.out;
+  const TProcessResult refused = Cli({"rank", "--processes", "0"});
+  EXPECT_EQ(refused.exitStatus, 2);
+  EXPECT_NE(refused.err.find("--processes"), std::string::npos) << refused.err;
+}
+
 // Restores the test process's affinity, which the child inherits.
 class CliCpu : public ::testing::Test {
  protected:

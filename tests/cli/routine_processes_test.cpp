@@ -140,6 +140,12 @@ TEST(CliRoutineProcesses, AForkThatReturnsIsNamed) {
   EXPECT_EQ(document["results"][0]["error"], "the routine forked the process");
   EXPECT_EQ(run.err, "roundbench-cli: RoundSingleForksAndReturns: the routine forked the process\n");
   ExpectNoneLeft(library);
+  // rank names it too, though the fork is found only when its worker has ended.
+  const TProcessResult rank = Cli({"rank", "--quiet", "--rounds", "6", "--load",
+                                   library + ":RoundSingleForksAndReturns:single", "RoundSingleForksAndReturns"});
+  EXPECT_EQ(rank.exitStatus, 2);
+  EXPECT_EQ(rank.err, "roundbench-cli: RoundSingleForksAndReturns: the routine forked the process\n");
+  ExpectNoneLeft(library);
 }
 
 // A routine whose copy leaves the run's process group and session (setsid) and leaves a sleeper

@@ -419,6 +419,7 @@ TCaseFileCheck CheckCaseFile(const TCaseRoutine& routine, TCaseFileInput& input,
   check.counts = pass.Finish();
   TCaseCheckResult& r = check.result;
   if (r.first) r.first->index = pass.LineOf(r.first->index);
+  for (TCaseDisagreement& d : r.listed) d.index = pass.LineOf(d.index);
   if (r.firstUnit) r.firstUnit->index = pass.LineOf(r.firstUnit->index);
   if (r.unitChange) r.unitChange->index = pass.LineOf(r.unitChange->index);
   return check;

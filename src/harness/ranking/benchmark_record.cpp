@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <map>
 #include <variant>
 
 #include "harness/machine/machine_warnings.h"
@@ -27,6 +28,10 @@ TBenchmarkRecord RunBenchmarkPlan(const TBenchmarkPlan& plan, const TProgressRep
     done.back().width = target.width;
     done.back().reference = !target.candidate;
   }
+  // Each target of a width on a copy of the fixed-argument loop of its own (loop_timing.h).
+  std::vector<int> copies;
+  std::map<TSweepWidth, int> ofWidth;
+  for (const TBenchTarget& target : plan.targets) copies.push_back(ofWidth[target.width]++ % LoopCopies);
   const auto start = std::chrono::steady_clock::now();
   const std::size_t runsInAll = plan.targets.size() * static_cast<std::size_t>(plan.repeat);
   std::size_t runsDone = 0;
@@ -40,7 +45,7 @@ TBenchmarkRecord RunBenchmarkPlan(const TBenchmarkPlan& plan, const TProgressRep
                  runs.label +
                  (plan.repeat > 1 ? " run " + std::to_string(repetition) + "/" + std::to_string(plan.repeat) : "") +
                  TimeLeftText(std::chrono::steady_clock::now() - start, runsDone - 1, runsInAll));
-      auto outcome = RunRepetition(plan.targets[index], plan.timed);
+      auto outcome = RunRepetition(plan.targets[index], plan.timed, copies[index]);
       if (auto* message = std::get_if<std::string>(&outcome)) {
         runs.error = *message;
         continue;
@@ -61,7 +66,7 @@ TBenchmarkRecord BenchmarkRecordOf(const TBenchmarkPlan& plan, std::vector<TBenc
                           MachineWarnings(context.machine)};
   for (const TBenchmarkRuns& runs : record.targets)
     if (record.timed && !runs.error) record.timedRuns.push_back({runs.label, runs.width, runs.reference, runs.timings});
-  record.ratios = RankRatios(record.timedRuns);
+  record.ratios = RankRatios(record.timedRuns, {}, TSweepWorkload::WholeSweep);
   // A reference with no candidate of its width beside it has nothing to be divided by it.
   std::erase_if(record.ratios, [](const TWidthRatios& width) { return width.runs.size() < 2; });
   for (std::size_t target = 0; target < record.targets.size(); ++target)

@@ -15,16 +15,24 @@ std::string VerdictText(const TFileComparison& comparison, const TComparedRun& r
       return run.aboveLimit ? "slower (more than " + Format("%g", *comparison.failAbove) + "%)" : "slower";
     case TChangeVerdict::NoChange: break;
   }
-  return "no change beyond noise (±" + Percent(comparison.noiseFloor) + ")";
+  return "no change beyond noise (±" + Percent(comparison.FloorOf(run.measure).value) + ")";
+}
+
+std::string FloorText(const TNoiseFloor& floor) {
+  switch (floor.source) {
+    case TNoiseSource::Files: return Percent(floor.value) + " (the largest spread of a ratio between files of one side)";
+    case TNoiseSource::Processes:
+      return Percent(floor.value) + " (the largest spread of a ratio between the processes of a file)";
+    case TNoiseSource::Default: break;
+  }
+  return Percent(floor.value) + " (the default; give several files per side to measure it)";
 }
 
 }  // namespace
 
 std::vector<std::string> CompareLines(const TFileComparison& comparison) {
-  std::vector<std::string> lines{
-      "noise floor: " + Percent(comparison.noiseFloor) +
-      (comparison.floorMeasured ? " (the largest spread of a ratio between files of one side)"
-                                : " (the default; give several files per side to measure it)")};
+  std::vector<std::string> lines{"noise floor: " + FloorText(comparison.sweepFloor),
+                                 "noise floor on the fixed argument: " + FloorText(comparison.fixedFloor)};
   for (const TComparedRun& run : comparison.runs) {
     std::string line = run.label + "\t";
     switch (run.kind) {
@@ -32,6 +40,7 @@ std::vector<std::string> CompareLines(const TFileComparison& comparison) {
       case TComparedRunKind::NoRatio: line += "no ratio: no baseline of its width ran beside it in every file"; break;
       case TComparedRunKind::Baseline: line += "the baseline of the " + run.width + " runs"; break;
       case TComparedRunKind::Compared:
+        if (run.measure == TRatioMeasure::FixedArgument) line += "fixed argument: ";
         line += SideText(run.change.base) + " -> " + SideText(run.change.next) + " " + run.baseline +
                 Format(", %+.1f%%: ", run.change.change * 100) + VerdictText(comparison, run);
         break;

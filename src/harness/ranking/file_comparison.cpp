@@ -15,19 +15,24 @@ namespace {
 
 using json = nlohmann::json;
 
-// One target's per-round ratios to its width's baseline in one file.
+// One target's per-round ratios to its width's baseline in one file, and the process of each
+// round (none for a file of one process).
 struct TFileRatios {
   std::string width;
   std::string baseline;
   std::vector<double> perRound;
+  std::vector<int> processOf;
 };
+
+constexpr TRatioMeasure Measures[] = {TRatioMeasure::Sweep, TRatioMeasure::FixedArgument};
 
 struct TComparedFile {
   std::string path;
   std::string command;
   json machine;
-  std::map<std::string, TFileRatios> ratios;  // by label; the baselines included
-  std::vector<std::string> labels;            // every result's label, in the file's order
+  // Per measure, by label; the baselines included.
+  std::map<TRatioMeasure, std::map<std::string, TFileRatios>> ratios;
+  std::vector<std::string> labels;  // every result's label, in the file's order
 };
 
 TSweepWidth WidthOf(const std::string& name) {
@@ -46,7 +51,8 @@ void RequireMachine(const json& machine) {
 }
 
 // The runs of the file, their baselines (the one its rankings name, or the reference of the
-// width) and each run's per-round ratio of the whole sweep step, computed again from the trials.
+// width) and each run's per-round ratios of the sweep step and of the fixed argument's, computed
+// again from the trials, with the process of each round where the rankings name them.
 void ReadRatios(TComparedFile& file, const json& document) {
   std::vector<TRankedRun> runs;
   for (const json& result : document.at("results")) {
@@ -57,6 +63,7 @@ void ReadRatios(TComparedFile& file, const json& document) {
     if (run.timings.Count() > 0) runs.push_back(std::move(run));
   }
   std::map<TSweepWidth, std::size_t> baselines;
+  std::map<TSweepWidth, std::vector<int>> processOf;
   if (document.contains("rankings"))
     for (const json& ranking : document["rankings"]) {
       if (ranking.at("measure") != "sweep") continue;
@@ -64,13 +71,16 @@ void ReadRatios(TComparedFile& file, const json& document) {
       const auto found = std::ranges::find(runs, label, &TRankedRun::label);
       if (found == runs.end()) throw TWorkbenchError("the baseline " + label + " has no trials");
       baselines[found->width] = static_cast<std::size_t>(found - runs.begin());
+      if (ranking.contains("perRoundProcess") && !ranking["perRoundProcess"].empty())
+        processOf[found->width] = ranking["perRoundProcess"].get<std::vector<int>>();
     }
-  for (const TWidthRatios& width : RankRatios(runs, baselines)) {
-    if (width.measure != TRatioMeasure::Sweep) continue;
+  for (TRatioMeasure measure : Measures) file.ratios[measure] = {};
+  const TSweepWorkload workload = file.command == "rank" ? TSweepWorkload::Stretch : TSweepWorkload::WholeSweep;
+  for (const TWidthRatios& width : RankRatios(runs, baselines, workload, processOf))
     for (std::size_t target = 0; target < width.runs.size(); ++target)
-      file.ratios[runs[width.runs[target]].label] = {std::string(RoundWidthName(width.width)),
-                                                       runs[width.baseline].label, width.ranking.ratios[target]};
-  }
+      file.ratios[width.measure][runs[width.runs[target]].label] = {
+          std::string(RoundWidthName(width.width)), runs[width.baseline].label, width.ranking.ratios[target],
+          width.processOf};
 }
 
 TComparedFile ReadDocument(const std::string& path) {
@@ -107,20 +117,45 @@ void RequireComparable(const TComparedFile& first, const TComparedFile& other) {
   }
 }
 
-// One side's ratios of `label`, one per file that has it, and their medians.
+// One side's ratios of `label` on `measure`, one per file that has it, the processes of their
+// rounds, their medians and the largest spread between the processes of a file.
 struct TSideRuns {
   std::vector<std::vector<double>> runs;
+  std::vector<std::vector<int>> processOf;
   std::vector<double> medians;
+  std::optional<double> processSpread;
 };
 
-TSideRuns SideRuns(const std::vector<TComparedFile>& side, const std::string& label) {
+TSideRuns SideRuns(const std::vector<TComparedFile>& side, const std::string& label, TRatioMeasure measure) {
   TSideRuns runs;
-  for (const TComparedFile& file : side)
-    if (const auto found = file.ratios.find(label); found != file.ratios.end()) {
+  for (const TComparedFile& file : side) {
+    const auto& ofMeasure = file.ratios.at(measure);
+    if (const auto found = ofMeasure.find(label); found != ofMeasure.end()) {
+      const TRatioEstimate estimate = EstimateRatio(found->second.perRound, found->second.processOf);
       runs.runs.push_back(found->second.perRound);
-      runs.medians.push_back(EstimateRatio(found->second.perRound).median);
+      runs.processOf.push_back(found->second.processOf);
+      runs.medians.push_back(estimate.median);
+      if (estimate.processes >= 2) runs.processSpread = std::max(runs.processSpread.value_or(0), estimate.processSpread);
     }
+  }
   return runs;
+}
+
+// The floor of `measure`: from the files of a side with two or more, else from the processes of
+// the files, else the default.
+TNoiseFloor NoiseFloorOf(const std::vector<std::string>& labels, const std::vector<TComparedFile>& base,
+                         const std::vector<TComparedFile>& next, TRatioMeasure measure) {
+  std::vector<std::vector<double>> groups;
+  std::optional<double> processes;
+  for (const std::string& label : labels)
+    for (const std::vector<TComparedFile>* side : {&base, &next}) {
+      const TSideRuns runs = SideRuns(*side, label, measure);
+      groups.push_back(runs.medians);
+      if (runs.processSpread) processes = std::max(processes.value_or(0), *runs.processSpread);
+    }
+  if (const std::optional<double> files = MeasuredNoiseFloor(groups)) return {*files, TNoiseSource::Files};
+  if (processes) return {*processes, TNoiseSource::Processes};
+  return {DefaultNoiseFloor, TNoiseSource::Default};
 }
 
 bool Holds(const std::vector<TComparedFile>& side, const std::string& label) {
@@ -142,7 +177,7 @@ TFileComparison CompareFiles(const std::vector<std::string>& basePaths, const st
   std::map<std::string, const TFileRatios*> first;
   for (const std::vector<TComparedFile>* side : {&base, &next})
     for (const TComparedFile& file : *side)
-      for (const auto& [label, ratios] : file.ratios) {
+      for (const auto& [label, ratios] : file.ratios.at(TRatioMeasure::Sweep)) {
         const auto [place, added] = first.emplace(label, &ratios);
         if (added) continue;
         if (place->second->width != ratios.width)
@@ -157,19 +192,16 @@ TFileComparison CompareFiles(const std::vector<std::string>& basePaths, const st
       for (const std::string& label : file.labels)
         if (std::ranges::find(labels, label) == labels.end()) labels.push_back(label);
 
-  std::vector<std::vector<double>> groups;
-  for (const std::string& label : labels)
-    for (const std::vector<TComparedFile>* side : {&base, &next}) groups.push_back(SideRuns(*side, label).medians);
-  const std::optional<double> measured = MeasuredNoiseFloor(groups);
-  TFileComparison comparison{failAbove, measured.value_or(DefaultNoiseFloor), measured.has_value(), {}};
+  TFileComparison comparison{failAbove, NoiseFloorOf(labels, base, next, TRatioMeasure::Sweep),
+                             NoiseFloorOf(labels, base, next, TRatioMeasure::FixedArgument), {}};
 
   bool common = false;
   const auto where = [](const std::vector<TComparedFile>& side, const char* name) {
     return side.size() == 1 ? side.front().path : std::string(name);
   };
   for (const std::string& label : labels) {
-    const TSideRuns before = SideRuns(base, label), after = SideRuns(next, label);
-    TComparedRun run{label, TComparedRunKind::Compared, {}, {}, {}, {}};
+    const TSideRuns before = SideRuns(base, label, TRatioMeasure::Sweep), after = SideRuns(next, label, TRatioMeasure::Sweep);
+    TComparedRun run{label, TComparedRunKind::Compared, TRatioMeasure::Sweep, {}, {}, {}, {}};
     if (before.runs.empty() || after.runs.empty()) {
       const bool inBase = Holds(base, label);
       if (inBase && Holds(next, label)) {
@@ -186,8 +218,16 @@ TFileComparison CompareFiles(const std::vector<std::string>& basePaths, const st
         run.width = ratios.width;
       } else {
         run.baseline = ratios.baseline;
-        run.change = CompareSides(SideRatioOf(before.runs), SideRatioOf(after.runs), comparison.noiseFloor);
-        run.aboveLimit = failAbove && run.change.verdict == TChangeVerdict::Slower && run.change.change * 100 > *failAbove;
+        for (TRatioMeasure measure : Measures) {
+          const TSideRuns was = SideRuns(base, label, measure), is = SideRuns(next, label, measure);
+          run.measure = measure;
+          run.change = CompareSides(SideRatioOf(was.runs, was.processOf), SideRatioOf(is.runs, is.processOf),
+                                    comparison.FloorOf(measure).value);
+          run.aboveLimit =
+              failAbove && run.change.verdict == TChangeVerdict::Slower && run.change.change * 100 > *failAbove;
+          comparison.runs.push_back(run);
+        }
+        continue;
       }
     }
     comparison.runs.push_back(std::move(run));

@@ -1,13 +1,15 @@
 // compare's part: the runs of JSON documents of `benchmark --repeat N --json` or `rank --json`,
-// made on separate occasions, compared run by run on each target's ratio to its width's baseline
-// in the same rounds (machine-speed free), against a noise floor: the spread between several
-// files of one side, or a default (run_comparison.h).
+// made on separate occasions, compared run by run on each target's ratios to its width's baseline
+// in the same rounds (machine-speed free), the sweep's and the fixed argument's, each against a
+// noise floor of its own: the spread between several files of one side, or between the processes
+// of a file, or a default (run_comparison.h).
 #pragma once
 
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "harness/ranking/ratio_ranking.h"
 #include "harness/ranking/run_comparison.h"
 
 enum class TComparedRunKind {
@@ -20,6 +22,7 @@ enum class TComparedRunKind {
 struct TComparedRun {
   std::string label;
   TComparedRunKind kind;
+  TRatioMeasure measure = TRatioMeasure::Sweep;  // Compared: a line for each
   std::string onlyIn;    // OnlyIn: the file it is in, or "BASE" / "NEW" for a side of several files
   std::string width;     // Baseline: the width of the runs it is the baseline of
   std::string baseline;  // Compared: the run its ratios are to
@@ -27,11 +30,25 @@ struct TComparedRun {
   bool aboveLimit = false;  // Compared, slower by more than the comparison's failAbove
 };
 
+// Where a noise floor comes from.
+enum class TNoiseSource { Default, Files, Processes };
+
+struct TNoiseFloor {
+  double value;
+  TNoiseSource source;  // Files: the largest spread of a ratio between the files of one side;
+                        // Processes: between the processes of one file (a side of one file)
+};
+
 struct TFileComparison {
   std::optional<double> failAbove;  // a run slower by more than this percentage fails the comparison
-  double noiseFloor;
-  bool floorMeasured;              // the spread between files of one side; otherwise the default
-  std::vector<TComparedRun> runs;  // every label of either side, BASE's first
+  TNoiseFloor sweepFloor;
+  TNoiseFloor fixedFloor;
+  // Every label of either side, BASE's first; a compared one twice, the sweep then the fixed
+  // argument.
+  std::vector<TComparedRun> runs;
+  const TNoiseFloor& FloorOf(TRatioMeasure measure) const {
+    return measure == TRatioMeasure::Sweep ? sweepFloor : fixedFloor;
+  }
 };
 
 // Reads the files of both sides and compares them. TWorkbenchError, naming the file, for one that

@@ -16,14 +16,19 @@
 
 inline constexpr double PairedSignificanceLevel = 0.05;
 
-// The median of per-round ratios and, from MinimumMedianIntervalSample rounds on, its 95%
-// interval (exact order statistics).
+// The median of per-round ratios and its 95% interval. From rounds of several processes, the
+// interval a rerun's median falls in (rerun_interval.h); from the rounds of one process, from
+// MinimumMedianIntervalSample rounds on, the interval of this process's median (exact order
+// statistics), which a rerun in a fresh process need not fall in.
 struct TRatioEstimate {
   double median;
   std::optional<TMedianInterval> interval;
+  std::size_t processes = 1;
+  double processSpread = 0;  // the largest process's median over the smallest, less one
 };
-// Of ratios that must not be empty.
-TRatioEstimate EstimateRatio(const std::vector<double>& ratios);
+// Of ratios that must not be empty; `processOf[round]` the process of each round, or empty for
+// rounds of one process.
+TRatioEstimate EstimateRatio(const std::vector<double>& ratios, const std::vector<int>& processOf = {});
 
 // Neighbours in a paired ranking.
 struct TPairedStep {
@@ -33,7 +38,15 @@ struct TPairedStep {
   TSignedRankResult test;  // on log(dearer / cheaper) per round
   double adjustedP;        // Holm over the steps of the ranking
   bool significant;
+  // Too few pairs (rounds less their zero differences) for the test to reach the level at all:
+  // with n pairs of one sign its smallest p is 2 / 2^n, times Holm's factor. Then the pairs it
+  // needs; the step is neither significant nor "indistinguishable", only untested.
+  std::optional<std::size_t> pairsNeeded;
 };
+
+// The fewest pairs whose smallest two-sided p, times `tests` (Holm's largest factor over a
+// ranking of that many steps), is below PairedSignificanceLevel.
+std::size_t PairsNeededForTests(std::size_t tests);
 
 struct TPairedRanking {
   std::size_t baseline;
@@ -45,5 +58,10 @@ struct TPairedRanking {
 
 // `costs[target][round]`: one positive cost per round for each target, the rounds aligned (the
 // k-th value of every target measured in the same round), at least one round (the intervals
-// from MinimumMedianIntervalSample on). Throws TWorkbenchError for costs that are not of that form.
-TPairedRanking RankPaired(const std::vector<std::vector<double>>& costs, std::size_t baseline);
+// from MinimumMedianIntervalSample on); `processOf[round]` the process each round ran in, or
+// empty for one. Throws TWorkbenchError for costs that are not of that form. From several
+// processes, neighbours differ significantly only when their ratio's interval lies wholly to one
+// side of 1 as well: a difference the test finds within the processes that another process
+// would not repeat is not one a rerun confirms.
+TPairedRanking RankPaired(const std::vector<std::vector<double>>& costs, std::size_t baseline,
+                          const std::vector<int>& processOf = {});

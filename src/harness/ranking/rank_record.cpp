@@ -6,7 +6,7 @@
 TRankRecord RankRecordOf(const TControlChoice& control, const TRunContext& machine, TRankTrials trials,
                          const std::map<TSweepWidth, std::size_t>& baselines) {
   TRankRecord record{control, machine, std::move(trials), {}, MachineWarnings(machine.machine)};
-  record.rankings = RankRatios(record.trials.runs, baselines);
+  record.rankings = RankRatios(record.trials.runs, baselines, TSweepWorkload::Stretch, record.trials.roundProcess);
   for (const auto& [width, count] : record.trials.keptPreempted)
     record.warnings.push_back(std::string(RoundWidthName(width)) + ": " + std::to_string(count) +
                               " of the rounds ranked had a preempted trial (another process took the CPU), as too few "

@@ -18,7 +18,16 @@ double PerStep(const TLoopSpan& span) {
 
 std::string IntervalText(const TRatioEstimate& estimate) {
   if (!estimate.interval) return "";
-  return Format(" (%.3f to %.3f)", estimate.interval->low, estimate.interval->high);
+  return Format(" (%.3f to %.3f%s)", estimate.interval->low, estimate.interval->high,
+                estimate.processes < 2 ? " within one process" : "");
+}
+
+// What the run adds to the baseline's step, in percent of it: the ratio less one.
+std::string BeyondText(const TRatioEstimate& estimate) {
+  std::string text = Format(", %+.1f%% of its step", (estimate.median - 1) * 100);
+  if (estimate.interval)
+    text += Format(" (%+.1f%% to %+.1f%%)", (estimate.interval->low - 1) * 100, (estimate.interval->high - 1) * 100);
+  return text;
 }
 
 nlohmann::ordered_json EstimateJson(const TRatioEstimate& estimate) {
@@ -27,6 +36,20 @@ nlohmann::ordered_json EstimateJson(const TRatioEstimate& estimate) {
     json["low"] = estimate.interval->low;
     json["high"] = estimate.interval->high;
     json["coverage"] = estimate.interval->coverage;
+  }
+  // An interval of one process's rounds holds for this process only: a rerun in a fresh one
+  // need not fall in it.
+  json["interval"] = estimate.processes < 2 ? "withinOneProcess" : "rerun";
+  json["processes"] = estimate.processes;
+  json["processSpread"] = estimate.processSpread;
+  return json;
+}
+
+nlohmann::ordered_json BeyondJson(const TRatioEstimate& estimate) {
+  nlohmann::ordered_json json = {{"percent", (estimate.median - 1) * 100}};
+  if (estimate.interval) {
+    json["low"] = (estimate.interval->low - 1) * 100;
+    json["high"] = (estimate.interval->high - 1) * 100;
   }
   return json;
 }
@@ -53,7 +76,8 @@ double RoundCost(const TConversionCost& cost, TRatioMeasure measure) {
 }
 
 std::vector<TWidthRatios> RankRatios(const std::vector<TRankedRun>& runs,
-                                     const std::map<TSweepWidth, std::size_t>& named) {
+                                     const std::map<TSweepWidth, std::size_t>& named, TSweepWorkload workload,
+                                     const std::map<TSweepWidth, std::vector<int>>& processOf) {
   std::map<TSweepWidth, std::size_t> baselines = named;
   for (std::size_t i = 0; i < runs.size(); ++i)
     if (runs[i].reference) baselines.emplace(runs[i].width, i);
@@ -75,14 +99,18 @@ std::vector<TWidthRatios> RankRatios(const std::vector<TRankedRun>& runs,
         for (const TConversionCost& cost : runs[index].timings.Costs()) perRound.push_back(RoundCost(cost, measure));
         costs.push_back(std::move(perRound));
       }
-      rankings.push_back({width, measure, members, baseline->second, RankPaired(costs, local)});
+      const auto found = processOf.find(width);
+      const std::vector<int> processes = found == processOf.end() ? std::vector<int>{} : found->second;
+      rankings.push_back(
+          {width, measure, workload, members, baseline->second, RankPaired(costs, local, processes), processes});
     }
   }
   return rankings;
 }
 
-std::string RatioMeasureName(TRatioMeasure measure) {
-  return measure == TRatioMeasure::Sweep ? "in the sweep" : "on the fixed argument " + ShortestText(FixedArgument);
+std::string RatioMeasureName(TRatioMeasure measure, TSweepWorkload workload) {
+  if (measure == TRatioMeasure::FixedArgument) return "on the fixed argument " + ShortestText(FixedArgument);
+  return workload == TSweepWorkload::Stretch ? "of a stretch of the sweep" : "of the window's whole sweep";
 }
 
 std::string RatioText(const TWidthRatios& ratios, std::size_t target, const std::vector<TRankedRun>& runs) {
@@ -90,14 +118,16 @@ std::string RatioText(const TWidthRatios& ratios, std::size_t target, const std:
   if (target == ratios.ranking.baseline) return "1.000x, the baseline";
   const TRankedRun& baseline = runs[ratios.baseline];
   return Format("%.3fx ", estimate.median) + (baseline.reference ? "the reference" : baseline.label) +
-         IntervalText(estimate);
+         IntervalText(estimate) + BeyondText(estimate);
 }
 
 std::vector<std::string> RatioLines(const TWidthRatios& ratios, const std::vector<TRankedRun>& runs) {
   const TRankedRun& baseline = runs[ratios.baseline];
-  std::vector<std::string> lines{WidthTitle(ratios.width) + ", cost " + RatioMeasureName(ratios.measure) +
-                                 " relative to " + baseline.label + (baseline.reference ? " (the reference)" : "") +
-                                 " in the same round:"};
+  const bool repetitions = ratios.workload == TSweepWorkload::WholeSweep;
+  std::vector<std::string> lines{WidthTitle(ratios.width) + ", cost " +
+                                 RatioMeasureName(ratios.measure, ratios.workload) + " relative to " + baseline.label +
+                                 (baseline.reference ? " (the reference)" : "") +
+                                 (repetitions ? " in the same repetition:" : " in the same round:")};
   const TPairedRanking& ranking = ratios.ranking;
   for (std::size_t target : ranking.order) {
     const TRankedRun& run = runs[ratios.runs[target]];
@@ -107,18 +137,21 @@ std::vector<std::string> RatioLines(const TWidthRatios& ratios, const std::vecto
   if (ranking.order.size() < 2) return lines;
   std::string order;
   for (std::size_t i = 0; i < ranking.order.size(); ++i) {
-    if (i > 0) order += ranking.steps[i - 1].significant ? " < " : " ~ ";
+    if (i > 0) order += ranking.steps[i - 1].pairsNeeded ? " ? " : ranking.steps[i - 1].significant ? " < " : " ~ ";
     order += runs[ratios.runs[ranking.order[i]]].label;
   }
   lines.push_back("  ranking: " + order);
   for (const TPairedStep& step : ranking.steps) {
     const std::string& cheaper = runs[ratios.runs[step.cheaper]].label;
     const std::string& dearer = runs[ratios.runs[step.dearer]].label;
-    lines.push_back("    " + cheaper + " vs " + dearer + ": " +
-                    (step.significant ? "significantly cheaper" : "indistinguishable") +
-                    Format(", %.3fx", step.ratio.median) + IntervalText(step.ratio) + " per round (signed-rank p = " +
+    const std::string verdict =
+        step.pairsNeeded ? Format("too few %s to test (%zu needed)", repetitions ? "repetitions" : "rounds", *step.pairsNeeded)
+        : step.significant ? "significantly cheaper"
+                           : "indistinguishable";
+    lines.push_back("    " + cheaper + " vs " + dearer + ": " + verdict +
+                    Format(", %.3fx", step.ratio.median) + IntervalText(step.ratio) + (repetitions ? " per repetition" : " per round") + " (signed-rank p = " +
                     PValueText(step.test.p) + ", Holm-adjusted " + PValueText(step.adjustedP) + ", " +
-                    std::to_string(step.test.pairs) + " rounds)");
+                    std::to_string(step.test.pairs) + (repetitions ? " repetitions)" : " rounds)"));
   }
   return lines;
 }
@@ -130,6 +163,7 @@ nlohmann::ordered_json RatioJson(const TWidthRatios& ratios, const std::vector<T
   for (std::size_t target = 0; target < ratios.runs.size(); ++target) {
     nlohmann::ordered_json entry = {{"label", runs[ratios.runs[target]].label}};
     entry.update(EstimateJson(ranking.estimates[target]));
+    if (ratios.runs[target] != ratios.baseline) entry["beyond"] = BeyondJson(ranking.estimates[target]);
     entry["perRound"] = ranking.ratios[target];
     targets.push_back(std::move(entry));
   }
@@ -144,11 +178,16 @@ nlohmann::ordered_json RatioJson(const TWidthRatios& ratios, const std::vector<T
                      {"p", step.test.p},
                      {"exact", step.test.exact},
                      {"adjustedP", step.adjustedP},
-                     {"significant", step.significant}});
+                     {"significant", step.significant},
+                     {"pairsNeeded", step.pairsNeeded ? nlohmann::ordered_json(*step.pairsNeeded) : nullptr}});
   return {{"width", RoundWidthName(ratios.width)},
           {"measure", ratios.measure == TRatioMeasure::Sweep ? "sweep" : "fixedArgument"},
+          {"workload", ratios.measure == TRatioMeasure::FixedArgument       ? "fixedArgument"
+                       : ratios.workload == TSweepWorkload::Stretch ? "stretchOfTheSweep"
+                                                                     : "wholeSweep"},
           {"baseline", runs[ratios.baseline].label},
           {"ratios", targets},
           {"order", order},
-          {"steps", steps}};
+          {"steps", steps},
+          {"perRoundProcess", ratios.processOf}};
 }

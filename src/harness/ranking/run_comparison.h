@@ -24,8 +24,10 @@ struct TSideRatio {
   double high;
   std::size_t runs;
 };
-// Of each run's per-round ratios; at least one run, none empty.
-TSideRatio SideRatioOf(const std::vector<std::vector<double>>& runs);
+// Of each run's per-round ratios; at least one run, none empty; `processOf[run]` the process of
+// each of its rounds, or empty (or missing) for a run of one process.
+TSideRatio SideRatioOf(const std::vector<std::vector<double>>& runs,
+                       const std::vector<std::vector<int>>& processOf = {});
 
 // The noise between runs of one side: over every group (one target's median ratios in the runs
 // of one side) with two runs or more, the largest max / min - 1. None without such a group.

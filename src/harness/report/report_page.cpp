@@ -151,7 +151,9 @@ void DrawGroup(TSvgWriter& svg, std::string& out, const TPlotGroup& group, int t
     if (i + 1 < group.entries.size()) {
       const std::string& mark = group.marks[i];
       if (!mark.empty()) {
-        const std::string text = mark == "<" ? "< significantly cheaper" : "~ indistinguishable";
+        const std::string text = mark == "<"   ? "< significantly cheaper"
+                                 : mark == "?" ? "? too few to test"
+                                               : "~ indistinguishable";
         svg.Text(24, y + 11, text + (group.notes[i].empty() ? "" : " (" + group.notes[i] + ")"),
                  mark == "<" ? " font-size=\"10\" fill=\"#006d2c\"" : " font-size=\"10\" fill=\"#636363\"");
       }
@@ -192,16 +194,18 @@ std::vector<TPlotGroup> PlotGroups(const std::vector<TRankedRun>& runs, const st
       if (width.measure != measure) continue;
       const TPairedRanking& ranking = width.ranking;
       const std::string& baseline = runs[width.baseline].label;
-      TPlotGroup group{WidthTitle(width.width) + ", cost " + RatioMeasureName(measure) + " relative to " + baseline +
-                           " in the same round",
+      TPlotGroup group{WidthTitle(width.width) + ", cost " + RatioMeasureName(measure, width.workload) +
+                           " relative to " + baseline +
+                           (width.workload == TSweepWorkload::WholeSweep ? " in the same repetition" : " in the same round"),
                        "ratio to " + baseline, {}, {}, {}, 1.0};
       for (std::size_t target : ranking.order)
         group.entries.push_back({runs[width.runs[target]].label, ranking.ratios[target],
                                  ranking.estimates[target].median, ranking.estimates[target].interval,
                                  Format("%.3fx", ranking.estimates[target].median)});
       for (const TPairedStep& step : ranking.steps) {
-        group.marks.push_back(step.significant ? "<" : "~");
-        group.notes.push_back("Holm-adjusted p = " + PValueText(step.adjustedP));
+        group.marks.push_back(step.pairsNeeded ? "?" : step.significant ? "<" : "~");
+        group.notes.push_back(step.pairsNeeded ? std::to_string(*step.pairsNeeded) + " needed"
+                                               : "Holm-adjusted p = " + PValueText(step.adjustedP));
       }
       groups.push_back(std::move(group));
     }

@@ -33,7 +33,8 @@ struct TPlotGroup {
   std::string title;
   std::string unit;  // under the axis
   std::vector<TPlotEntry> entries;  // in ranked order
-  // Between entry i and i + 1: "<" significant, "~" indistinguishable, "" no ranking shown.
+  // Between entry i and i + 1: "<" significant, "~" indistinguishable, "?" too few to test, ""
+  // no ranking shown.
   std::vector<std::string> marks;
   std::vector<std::string> notes;   // the p-values of the marks, one per mark
   std::optional<double> markedValue;  // a value drawn across the rows: 1.0 of a ratio

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/candidates.h"
+#include "core/errors.h"
 #include "core/width.h"
 
 std::vector<TBenchTarget> TargetsOf(const std::vector<TRoutine>& candidates) {
@@ -22,6 +23,34 @@ std::vector<TBenchTarget> RankDefaultTargets(const std::vector<TRoutine>& defaul
       if (target.width == width) targets.push_back(target);
   }
   return targets;
+}
+
+std::map<TSweepWidth, std::size_t> AddBaselines(std::vector<TBenchTarget>& targets,
+                                                const std::vector<TBenchTarget>& baselines,
+                                                const std::vector<TBenchTarget>& available) {
+  const auto indexOf = [&](const TBenchTarget& target) -> std::size_t {
+    const auto found = std::ranges::find(targets, target.label, &TBenchTarget::label);
+    if (found != targets.end()) return static_cast<std::size_t>(found - targets.begin());
+    targets.push_back(target);
+    return targets.size() - 1;
+  };
+  std::map<TSweepWidth, std::size_t> chosen;
+  for (const TBenchTarget& baseline : baselines) {
+    const std::size_t index = indexOf(baseline);
+    const auto [place, added] = chosen.emplace(targets[index].width, index);
+    if (!added && place->second != index)
+      throw TWorkbenchError(targets[place->second].label + " and " + baseline.label + " are both " +
+                            std::string(RoundWidthName(targets[index].width)) + " routines; one baseline per width");
+  }
+  std::vector<TSweepWidth> widths;
+  for (const TBenchTarget& target : targets)
+    if (std::ranges::find(widths, target.width) == widths.end()) widths.push_back(target.width);
+  for (TSweepWidth width : widths) {
+    const auto reference =
+        std::ranges::find_if(available, [&](const TBenchTarget& t) { return t.width == width && !t.candidate; });
+    chosen.emplace(width, indexOf(*reference));
+  }
+  return chosen;
 }
 
 std::optional<int> IsolatedSecondsOf(const std::vector<TBenchTarget>& targets) {

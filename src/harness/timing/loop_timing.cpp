@@ -151,11 +151,13 @@ double TConversionCost::FixedTicks() const {
   return PerConversion(static_cast<double>(fixed.ticks), fixed.conversions);
 }
 
-TConversionCost MeasureConversionCost(TSweepWidth width, bool reference) {
+TConversionCost MeasureConversionCost(TSweepWidth width, bool reference, int copy) {
   TConversionCost cost;
   cost.sweep = MeasureSweep(width, reference);
   cost.baseline = MeasureBaseline(width);
-  cost.fixed = MeasureFixedArgument(width, reference, cost.sweep.steps);
+  TLoopRecord record{};
+  CopyOf(width, reference ? ReferenceFixed : CandidateFixed, copy)(&record, cost.sweep.steps);
+  cost.fixed = SpanOf(record, true);
   return cost;
 }
 

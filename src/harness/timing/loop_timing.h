@@ -34,6 +34,10 @@ TLoopSpan MeasureBaseline(TSweepWidth width);
 // otherwise), with no chain through X.
 TLoopSpan MeasureFixedArgument(TSweepWidth width, bool reference, std::int64_t steps);
 
+// The copies of a short trial's loops in the program: a ranking runs each target on copies of its
+// own, so that no call site of a candidate's loop calls two routines (measured_runs.S says why).
+inline constexpr int LoopCopies = 12;
+
 // One measurement of a converter: the sweep, its baseline right after it, and the
 // fixed-argument loop with as many steps as the sweep.
 struct TConversionCost {
@@ -48,7 +52,9 @@ struct TConversionCost {
   double FixedNanoseconds() const;
   double FixedTicks() const;
 };
-TConversionCost MeasureConversionCost(TSweepWidth width, bool reference);
+// The fixed-argument loop on copy `copy` of the loops (LoopCopies below): one of its own for each
+// target that a run compares, as a ranking's trials have.
+TConversionCost MeasureConversionCost(TSweepWidth width, bool reference, int copy = 0);
 
 // Where a run of short trials stands in the sweep: X at the sweep's width (its bytes), or the
 // start, before the first stretch and after one that reached the limit.
@@ -56,10 +62,6 @@ struct TSweepPosition {
   std::array<std::uint8_t, 16> x{};
   bool atStart = true;
 };
-
-// The copies of a short trial's loops in the program: a ranking runs each target on copies of its
-// own, so that no call site of a candidate's loop calls two routines (measured_runs.S says why).
-inline constexpr int LoopCopies = 12;
 
 // A short trial on copy `copy` (0 to LoopCopies - 1) of the loops: a stretch of at most `steps`
 // steps of the sweep from `from`, its baseline over the same stretch right after it, and the

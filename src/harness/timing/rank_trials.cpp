@@ -13,6 +13,7 @@
 #include <limits>
 #include <random>
 #include <ranges>
+#include <tuple>
 
 #include "core/control_word.h"
 #include "core/errors.h"
@@ -24,7 +25,9 @@
 #include "harness/cases/edge_cases.h"
 #include "harness/isolation/checked_fault.h"
 #include "harness/isolation/checked_run.h"
+#include "harness/isolation/isolated_run.h"
 #include "harness/machine/preemption.h"
+#include "harness/statistics/sample_statistics.h"
 #include "harness/timing/round_choice.h"
 
 namespace {
@@ -151,76 +154,99 @@ TProbe ProbeRoutine(const TBenchTarget& target, bool validate) {
           true};
 }
 
-// Rounds of trials until the time or the number of rounds asked for, or the first fault. A
-// routine from outside the program is probed first (ProbeUnit) and checked around each trial
-// (unit_watch.h); its label is set in `label` before each of its trials.
-TRankTrials RunTrials(const TRankPlan& request, TTrialLabel* label, const TProgressReport& progress) {
-  TRankTrials trials;
-  const bool watched = label && IsolatedSecondsOf(request.targets);
-  if (watched) label->ArmWatchdog();
+// One worker process's part of the trials: its time or its counted rounds, where it stands in
+// the sweep, and what came before it (for the progress line).
+struct TWorkerShare {
+  int index = 0;
+  double seconds = 0;
+  std::optional<int> rounds;
+  double elapsedBefore = 0;
+  int roundsBefore = 0;
+  std::map<TSweepWidth, std::int64_t> steps;
+  std::map<TSweepWidth, TSweepPosition> position;
+};
+
+// What a worker sends back, in the encoding of child_result.h.
+struct TWorkerTrials {
+  int rounds = 0;
+  std::optional<std::string> fault;
+  bool wrongResult = false;
+  std::map<TSweepWidth, int> leftOut;
+  std::map<TSweepWidth, int> keptPreempted;
+  std::map<TSweepWidth, TSweepPosition> position;   // where the next worker goes on
+  std::vector<std::vector<TConversionCost>> costs;  // per target, its counted trials
+  auto Fields() { return std::tie(rounds, fault, wrongResult, leftOut, keptPreempted, position, costs); }
+};
+
+// Rounds of trials until the share's time or number of rounds, or the first fault. The first
+// worker probes every routine from outside the program first (ProbeRoutine); such a routine is
+// checked around each trial (unit_watch.h); its label is set in `label` before each of its
+// trials.
+TWorkerTrials RunTrials(const TRankPlan& request, const TWorkerShare& share, TTrialLabel& label,
+                        const TProgressReport& progress) {
+  TWorkerTrials trials;
+  const bool watched = IsolatedSecondsOf(request.targets).has_value();
+  if (watched) label.ArmWatchdog();
   for (const TBenchTarget& target : request.targets) {
-    if (!target.candidate || !target.candidate->isolatedSeconds) continue;
-    if (label) label->Set(target.label);
-    if (watched) label->Bound(*target.candidate->isolatedSeconds);
+    if (share.index > 0 || !target.candidate || !target.candidate->isolatedSeconds) continue;
+    label.Set(target.label);
+    label.Bound(*target.candidate->isolatedSeconds);
     const TProbe probe = ProbeRoutine(target, request.validate);
-    if (watched) label->Bound(0);
+    label.Bound(0);
     if (probe.error) {
       trials.fault = target.label + ": " + *probe.error;
       trials.wrongResult = probe.wrongResult;
       return trials;
     }
   }
-  std::vector<TRankedRun>& runs = trials.runs;
-  std::map<TSweepWidth, std::int64_t>& steps = trials.steps;
-  std::map<TSweepWidth, TSweepPosition> position;
-  for (const TBenchTarget& target : request.targets) {
-    runs.push_back({target.label, target.width, !target.candidate, {}});
-    if (!steps.contains(target.width)) steps[target.width] = TrialSteps(target.width);
-  }
+  const std::vector<TBenchTarget>& targets = request.targets;
+  std::map<TSweepWidth, TSweepPosition> position = share.position;
+  std::map<TSweepWidth, std::int64_t> steps = share.steps;
 
   std::mt19937_64 random{std::random_device{}()};
-  const std::vector<TCopyChoice> copies = CopyChoices(request.targets);
-  std::vector<std::size_t> order(runs.size());
+  const std::vector<TCopyChoice> copies = CopyChoices(targets);
+  std::vector<std::size_t> order(targets.size());
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
   const auto start = TClock::now();
   auto lastShown = start - std::chrono::seconds(1);
   int& rounds = trials.rounds;
   std::optional<std::string>& fault = trials.fault;
-  // Per width, the full rounds measured (every run's trials of them) and which had a preempted
-  // trial; which of them count is round_choice.h's to say.
-  const TRoundRule rule = RoundRuleOf(request.rounds);
-  std::vector<std::vector<TConversionCost>> measured(runs.size());
+  // Per width, the full rounds measured (every target's trials of them) and which had a
+  // preempted trial; which of them count is round_choice.h's to say.
+  const TRoundRule rule = RoundRuleOf(share.rounds);
+  std::vector<std::vector<TConversionCost>> measured(targets.size());
   std::map<TSweepWidth, TRoundPreemption> disturbed;
   for (const auto& [width, count] : steps) disturbed[width] = {};
   while (true) {
-    trials.elapsed = std::chrono::duration<double>(TClock::now() - start).count();
-    if (RoundsEnough(disturbed, rule) && (request.rounds || trials.elapsed >= request.seconds)) break;
+    const double elapsed = std::chrono::duration<double>(TClock::now() - start).count();
+    if (RoundsEnough(disturbed, rule) && (share.rounds || elapsed >= share.seconds)) break;
     if (TClock::now() - lastShown > std::chrono::milliseconds(200)) {
       lastShown = TClock::now();
-      const int counted = RoundsCountedSoFar(disturbed, rule);
+      const int counted = share.roundsBefore + RoundsCountedSoFar(disturbed, rule);
       if (progress)
         progress(request.rounds ? Format("rank: round %d of %d", counted + 1, *request.rounds) +
-                                      TimeLeftText(TClock::now() - start, counted, *request.rounds)
-                                : Format("rank: round %d, about %.0f s left", rounds + 1,
-                                         std::max(0.0, request.seconds - trials.elapsed)));
+                                      TimeLeftText(TClock::now() - start, counted - share.roundsBefore,
+                                                   *request.rounds - share.roundsBefore)
+                                : Format("rank: round %d, about %.0f s left", share.roundsBefore + rounds + 1,
+                                         std::max(0.0, request.seconds - share.elapsedBefore - elapsed)));
     }
     // One round: every target once, in a fresh order, all of a width on the same stretch.
     std::ranges::shuffle(order, random);
-    std::vector<TConversionCost> costs(runs.size());
+    std::vector<TConversionCost> costs(targets.size());
     std::map<TSweepWidth, TSweepPosition> next;
     std::map<TSweepWidth, bool> preempted;
     for (std::size_t index : order) {
-      const TBenchTarget& target = request.targets[index];
+      const TBenchTarget& target = targets[index];
       const bool checked = target.candidate && target.candidate->isolatedSeconds;
-      if (label) label->Set(target.label);
+      label.Set(target.label);
       if (target.candidate) InstallCandidate(*target.candidate);
-      if (checked && watched) label->Bound(*target.candidate->isolatedSeconds);
+      if (checked) label.Bound(*target.candidate->isolatedSeconds);
       TUnitWatch watch = StartUnitWatch();
       const long switches = InvoluntarySwitches();
       costs[index] = MeasureShortTrial(target.width, !target.candidate, steps[target.width],
                                        position[target.width], next[target.width], copies[index].Draw(random));
       preempted[target.width] |= InvoluntarySwitches() != switches;
-      if (checked && watched) label->Bound(0);
+      if (checked) label.Bound(0);
       std::optional<std::string> taken;
       if (checked) {
         const bool changed = UnitChangedSince(watch);
@@ -238,133 +264,100 @@ TRankTrials RunTrials(const TRankPlan& request, TTrialLabel* label, const TProgr
     // A stretch that reached the end of the sweep is shorter than the others: not counted, and
     // the next round starts the sweep again.
     for (auto& [width, flags] : disturbed) {
-      const bool full = std::ranges::all_of(std::views::iota(std::size_t{0}, runs.size()), [&](std::size_t i) {
-        return runs[i].width != width || costs[i].sweep.steps == steps[width];
+      const bool full = std::ranges::all_of(std::views::iota(std::size_t{0}, targets.size()), [&](std::size_t i) {
+        return targets[i].width != width || costs[i].sweep.steps == steps[width];
       });
       if (!full) continue;
-      for (std::size_t i = 0; i < runs.size(); ++i)
-        if (runs[i].width == width) measured[i].push_back(costs[i]);
+      for (std::size_t i = 0; i < targets.size(); ++i)
+        if (targets[i].width == width) measured[i].push_back(costs[i]);
       flags.push_back(preempted[width]);
     }
     position = next;
     ++rounds;
   }
+  trials.costs.resize(targets.size());
   for (const auto& [width, flags] : disturbed) {
     const TRoundChoice choice = ChooseRounds(flags, rule);
     for (const std::size_t round : choice.counted)
-      for (std::size_t i = 0; i < runs.size(); ++i)
-        if (runs[i].width == width) runs[i].timings.Add(measured[i][round]);
+      for (std::size_t i = 0; i < targets.size(); ++i)
+        if (targets[i].width == width) trials.costs[i].push_back(measured[i][round]);
     if (choice.leftOut > 0) trials.leftOut[width] = choice.leftOut;
     if (choice.keptPreempted > 0) trials.keptPreempted[width] = choice.keptPreempted;
   }
-  if (label) label->Set("");
-  if (progress) progress("");
-  return trials;
-}
-
-// The trials as bytes, from the child process that ran them: the process image is the parent's,
-// so the plain values travel as they lie in memory.
-template <typename T>
-void Put(std::string& out, const T& value) {
-  static_assert(std::is_trivially_copyable_v<T>);
-  out.append(reinterpret_cast<const char*>(&value), sizeof value);
-}
-void PutText(std::string& out, const std::string& text) {
-  Put(out, text.size());
-  out += text;
-}
-
-template <typename T>
-T Take(std::string_view& in) {
-  if (in.size() < sizeof(T)) throw TWorkbenchError("rank: the trials' child process sent too little");
-  T value;
-  std::memcpy(static_cast<void*>(&value), in.data(), sizeof value);
-  in.remove_prefix(sizeof value);
-  return value;
-}
-std::string TakeText(std::string_view& in) {
-  const auto size = Take<std::size_t>(in);
-  if (in.size() < size) throw TWorkbenchError("rank: the trials' child process sent too little");
-  std::string text(in.substr(0, size));
-  in.remove_prefix(size);
-  return text;
-}
-
-std::string TrialsBytes(const TRankTrials& trials) {
-  std::string out;
-  Put(out, trials.rounds);
-  Put(out, trials.elapsed);
-  Put(out, trials.fault.has_value());
-  PutText(out, trials.fault.value_or(""));
-  Put(out, trials.wrongResult);
-  if (trials.fault) return out;
-  Put(out, trials.steps.size());
-  for (const auto& [width, count] : trials.steps) {
-    Put(out, width);
-    Put(out, count);
-    Put(out, trials.leftOut.contains(width) ? trials.leftOut.at(width) : 0);
-    Put(out, trials.keptPreempted.contains(width) ? trials.keptPreempted.at(width) : 0);
-  }
-  for (const TRankedRun& run : trials.runs) {
-    Put(out, run.timings.Count());
-    for (const TConversionCost& cost : run.timings.Costs()) Put(out, cost);
-  }
-  return out;
-}
-
-// The runs as the request names them, with the timings sent.
-TRankTrials TrialsFromBytes(const TRankPlan& request, std::string_view in) {
-  TRankTrials trials;
-  trials.rounds = Take<int>(in);
-  trials.elapsed = Take<double>(in);
-  const bool fault = Take<bool>(in);
-  const std::string faultText = TakeText(in);
-  trials.wrongResult = Take<bool>(in);
-  // The trials stopped there: nothing to rank.
-  if (fault) {
-    trials.fault = faultText;
-    return trials;
-  }
-  for (auto widths = Take<std::size_t>(in); widths > 0; --widths) {
-    const auto width = Take<TSweepWidth>(in);
-    trials.steps[width] = Take<std::int64_t>(in);
-    if (const int leftOut = Take<int>(in)) trials.leftOut[width] = leftOut;
-    if (const int kept = Take<int>(in)) trials.keptPreempted[width] = kept;
-  }
-  for (const TBenchTarget& target : request.targets) {
-    TRankedRun run{target.label, target.width, !target.candidate, {}};
-    for (auto count = Take<std::size_t>(in); count > 0; --count) run.timings.Add(Take<TConversionCost>(in));
-    trials.runs.push_back(std::move(run));
-  }
+  trials.position = position;
+  label.Set("");
   return trials;
 }
 
 }  // namespace
 
 std::variant<TRankTrials, std::string> RunRankTrials(const TRankPlan& plan, const TProgressReport& progress) {
-  // With a routine from outside the program, the trials run in a child process; each trial of
-  // such a routine is bounded by its time limit (the alarm of TTrialLabel), not the ranking as a
-  // whole. The child as a whole is bounded only for a ranking of the plan's seconds, by that time
-  // plus a limit per target, the longest a last round can take.
-  std::optional<int> limitSeconds = IsolatedSecondsOf(plan.targets);
-  const std::optional<int> trialSeconds = limitSeconds;
-  if (limitSeconds)
-    *limitSeconds = plan.rounds ? std::numeric_limits<int>::max() / 4
-                                : static_cast<int>(std::ceil(plan.seconds)) +
-                                      *limitSeconds * static_cast<int>(plan.targets.size() + 1);
+  // Every worker is a fresh process: what a process's placement and history do to the loops is
+  // sampled by the several of them, the interval of a ratio taking the processes as its unit
+  // (ratio_ranking.h). Each trial of a routine from outside the program is bounded by its time
+  // limit (the alarm of TTrialLabel); the worker as a whole only for a ranking of the plan's
+  // seconds, by its share of them plus a limit per target, the longest a last round can take.
+  // With a number of rounds, each worker has at least the rounds of an interval of its own.
+  const int workers = std::max(
+      1, std::min(plan.processes, plan.rounds ? *plan.rounds / static_cast<int>(MinimumMedianIntervalSample)
+                                              : plan.processes));
+  const std::optional<int> trialSeconds = IsolatedSecondsOf(plan.targets);
+  const int perTarget = trialSeconds.value_or(DefaultIsolatedSeconds);
   TTrialLabel label;
-  // The trials of every loaded routine share the child: what it writes is theirs together.
+  // The trials of every loaded routine share a worker: what it writes, or a process it leaves,
+  // is theirs together.
   std::string loaded;
   for (const TBenchTarget& target : plan.targets)
     if (target.candidate && target.candidate->isolatedSeconds) loaded += (loaded.empty() ? "" : ", ") + target.label;
-  const TIsolated<std::string> child = RunChecked<std::string>(
-      limitSeconds, loaded, [&](TCallCheck) { return TrialsBytes(RunTrials(plan, &label, progress)); });
-  if (!child.result) {
-    const std::string running = label.Get();
-    const std::string failure = label.TimedOut() && trialSeconds
-                                    ? "the routine did not finish within " + std::to_string(*trialSeconds) + " s"
-                                    : *child.failure;
-    return (running.empty() ? "rank" : running) + ": " + failure;
+
+  TRankTrials trials;
+  TWorkerShare share;
+  for (const TBenchTarget& target : plan.targets)
+    if (!share.steps.contains(target.width)) share.steps[target.width] = TrialSteps(target.width);
+  trials.steps = share.steps;
+  trials.processes = workers;
+  for (const TBenchTarget& target : plan.targets)
+    trials.runs.push_back({target.label, target.width, !target.candidate, {}});
+  const auto start = TClock::now();
+  for (int worker = 0; worker < workers; ++worker) {
+    share.index = worker;
+    share.elapsedBefore = std::chrono::duration<double>(TClock::now() - start).count();
+    share.seconds = std::max(0.0, plan.seconds - share.elapsedBefore) / (workers - worker);
+    if (plan.rounds) share.rounds = *plan.rounds / workers + (worker < *plan.rounds % workers ? 1 : 0);
+    const int limit = plan.rounds ? std::numeric_limits<int>::max() / 4
+                                  : static_cast<int>(std::ceil(share.seconds)) +
+                                        perTarget * static_cast<int>(plan.targets.size() + 1);
+    const TIsolated<TWorkerTrials> run =
+        RunIsolated<TWorkerTrials>([&] { return RunTrials(plan, share, label, progress); }, limit);
+    if (!loaded.empty()) ReportRoutineOutput(loaded, run.outputBytes);
+    if (!run.result) {
+      const std::string running = label.Get();
+      const std::string failure = label.TimedOut() && trialSeconds
+                                      ? "the routine did not finish within " + std::to_string(*trialSeconds) + " s"
+                                      : *run.failure;
+      return (running.empty() ? (loaded.empty() ? "rank" : loaded) : running) + ": " + failure;
+    }
+    const TWorkerTrials& part = *run.result;
+    trials.rounds += part.rounds;
+    if (part.fault) {
+      trials.fault = part.fault;
+      trials.wrongResult = part.wrongResult;
+      return trials;
+    }
+    for (const auto& [width, count] : part.leftOut) trials.leftOut[width] += count;
+    for (const auto& [width, count] : part.keptPreempted) trials.keptPreempted[width] += count;
+    for (std::size_t i = 0; i < trials.runs.size(); ++i)
+      for (const TConversionCost& cost : part.costs[i]) trials.runs[i].timings.Add(cost);
+    for (const auto& [width, count] : share.steps) {
+      const auto first = std::ranges::find(plan.targets, width, &TBenchTarget::width) - plan.targets.begin();
+      trials.roundProcess[width].insert(trials.roundProcess[width].end(), part.costs[first].size(), worker);
+    }
+    share.roundsBefore = 0;
+    if (plan.rounds)
+      for (int k = 0; k <= worker; ++k) share.roundsBefore += *plan.rounds / workers + (k < *plan.rounds % workers);
+    share.position = part.position;
   }
-  return TrialsFromBytes(plan, *child.result);
+  trials.elapsed = std::chrono::duration<double>(TClock::now() - start).count();
+  if (progress) progress("");
+  return trials;
 }

@@ -1,8 +1,8 @@
 // rank's trials: many short trials of each target, interleaved in a fresh random order every
-// round, all targets of a width on the same stretch of the sweep. A routine from outside the
-// program is probed on the edge cases first and checked around each of its trials, each bounded
-// by its time limit; with one, the trials run in a child process of their own. A width's round
-// in which a trial was preempted is left out while enough rounds run without.
+// round, all targets of a width on the same stretch of the sweep, in several worker processes
+// one after the other. A routine from outside the program is probed on the edge cases first and
+// checked around each of its trials, each bounded by its time limit. A width's round in which a
+// trial was preempted is left out while enough rounds run without.
 #pragma once
 
 #include <map>
@@ -15,6 +15,8 @@
 #include "harness/timing/bench_targets.h"
 #include "harness/timing/ranked_run.h"
 
+inline constexpr int DefaultRankProcesses = 4;
+
 struct TRankPlan {
   std::vector<TBenchTarget> targets;
   double seconds = 3;         // rank for this long
@@ -25,6 +27,9 @@ struct TRankPlan {
   // Each routine from outside the program is validated on the edge cases before the trials, and
   // one that disagrees with the reference is not ranked; false ranks it all the same.
   bool validate = true;
+  // The worker processes the trials run in, one after the other, each a fresh process with its
+  // share of the time or of the rounds (at most one per round).
+  int processes = DefaultRankProcesses;
 };
 
 // What the trials give the report: every run's timings, or the fault that stopped them.
@@ -41,9 +46,12 @@ struct TRankTrials {
   // as too few ran without (round_choice.h).
   std::map<TSweepWidth, int> leftOut;
   std::map<TSweepWidth, int> keptPreempted;
+  // The worker processes that ran, and per width the worker of each counted round.
+  int processes = 1;
+  std::map<TSweepWidth, std::vector<int>> roundProcess;
 };
 
 // The trials, under the control word loaded now; `progress` told about every round (about five
-// times a second). The failure of the trials' child process, "<label of the trial it was in>:
-// <failure>", instead when it gave no result.
+// times a second). The failure of a worker process, "<label of the trial it was in>: <failure>",
+// instead when it gave no result.
 std::variant<TRankTrials, std::string> RunRankTrials(const TRankPlan& plan, const TProgressReport& progress = {});

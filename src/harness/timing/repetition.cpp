@@ -19,7 +19,7 @@ TRun RunOf(const TBenchTarget& target) {
   return reference ? BenchmarkSingleRTL : BenchmarkSingle;
 }
 
-TRepetition Repeat(const TBenchTarget& target, bool timed, const std::function<TBenchmarkResult()>& run) {
+TRepetition Repeat(const TBenchTarget& target, bool timed, int copy, const std::function<TBenchmarkResult()>& run) {
   const auto start = std::chrono::steady_clock::now();
   const TBenchmarkResult result = run();
   const auto end = std::chrono::steady_clock::now();
@@ -28,7 +28,7 @@ TRepetition Repeat(const TBenchTarget& target, bool timed, const std::function<T
   const double ns = static_cast<double>(std::chrono::nanoseconds(end - start).count());
   TRepetition repetition{{result, ns / conversions}, false, {}, {}};
   if (timed && !result.unitChange) {
-    repetition.cost = MeasureConversionCost(target.width, !target.candidate);
+    repetition.cost = MeasureConversionCost(target.width, !target.candidate, copy);
     repetition.timed = true;
   }
   repetition.fault = TakeCheckedFault();
@@ -37,11 +37,11 @@ TRepetition Repeat(const TBenchTarget& target, bool timed, const std::function<T
 
 }  // namespace
 
-std::variant<TRepetition, std::string> RunRepetition(const TBenchTarget& target, bool timed) {
+std::variant<TRepetition, std::string> RunRepetition(const TBenchTarget& target, bool timed, int copy) {
   const std::optional<int> isolated = target.candidate ? target.candidate->isolatedSeconds : std::nullopt;
-  const TIsolated<TRepetition> run = RunChecked<TRepetition>(isolated, target.label, [&target, timed](TCallCheck check) {
+  const TIsolated<TRepetition> run = RunChecked<TRepetition>(isolated, target.label, [&target, timed, copy](TCallCheck check) {
     if (target.candidate) InstallCandidate(*target.candidate);
-    return Repeat(target, timed, [&target, check] {
+    return Repeat(target, timed, copy, [&target, check] {
       return check == TCallCheck::Checked ? BenchmarkChecked(target.width) : RunOf(target)(ReadClock);
     });
   });

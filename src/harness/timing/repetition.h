@@ -27,4 +27,6 @@ struct TRepetition {
 
 // A repetition, or the error that ends the target's runs: the routine's change of the unit, why
 // its child process gave no result, or the message of a run whose quotient has no value.
-std::variant<TRepetition, std::string> RunRepetition(const TBenchTarget& target, bool timed);
+// `copy`: the copy of the fixed-argument loop it is timed on (loop_timing.h), one of its own for
+// each target of a width.
+std::variant<TRepetition, std::string> RunRepetition(const TBenchTarget& target, bool timed, int copy = 0);

@@ -60,4 +60,57 @@ TEST(PairedRankingTest, RefusesCostsThatAreNotPaired) {
   EXPECT_NO_THROW(RankPaired({six}, 0));
 }
 
+// Five pairs all of one sign give the signed-rank test a smallest two-sided p of 1/16: no
+// difference, however large, can be significant, so the step is untested, not "indistinguishable".
+TEST(PairedRankingTest, TooFewPairsAreUntestedAndSayHowManyAreNeeded) {
+  const std::vector<double> base{1, 1.01, 0.99, 1, 1.02}, dear{1.6, 1.62, 1.58, 1.61, 1.63};
+  const TPairedRanking five = RankPaired({base, dear}, 0);
+  ASSERT_EQ(five.steps.size(), 1u);
+  EXPECT_FALSE(five.steps[0].significant);
+  EXPECT_EQ(five.steps[0].pairsNeeded, 6u);
+  // Six pairs can reach the level with one test, and do here; with two tests Holm needs seven.
+  const TPairedRanking six = RankPaired({{1, 1, 1, 1, 1, 1}, {2, 2, 2, 2, 2, 2.1}}, 0);
+  EXPECT_FALSE(six.steps[0].pairsNeeded);
+  EXPECT_TRUE(six.steps[0].significant);
+  EXPECT_EQ(PairsNeededForTests(1), 6u);
+  EXPECT_EQ(PairsNeededForTests(2), 7u);
+  EXPECT_EQ(PairsNeededForTests(6), 8u);
+}
+
+// Rounds from several processes: a process whose rounds all sit 3% above the other's (a state of
+// that process) widens the interval past what either process's rounds show, enough to cover a
+// rerun's median; and a difference between two targets that only one process shows is not
+// called significant, though the test on the pooled rounds finds it.
+TEST(PairedRankingTest, ProcessesAreTheUnitOfTheIntervals) {
+  std::vector<double> base, same, other;
+  std::vector<int> process;
+  for (int p = 0; p < 4; ++p)
+    for (int round = 0; round < 20; ++round) {
+      const double wobble = 1 + 0.001 * (((round * 7 + p * 3) % 9) - 4);
+      base.push_back(10);
+      same.push_back(10 * wobble * (p == 3 ? 1.03 : 1.0));
+      other.push_back(10 * (1 + 0.001 * (((round * 5 + p) % 9) - 4)));
+      process.push_back(p);
+    }
+  const TPairedRanking pooled = RankPaired({base, same, other}, 0);
+  const TPairedRanking split = RankPaired({base, same, other}, 0, process);
+  const TRatioEstimate& one = pooled.estimates[1];
+  const TRatioEstimate& four = split.estimates[1];
+  EXPECT_EQ(one.processes, 1u);
+  EXPECT_EQ(four.processes, 4u);
+  EXPECT_NEAR(four.processSpread, 0.03, 0.006);
+  ASSERT_TRUE(one.interval && four.interval);
+  EXPECT_LT(one.interval->high, 1.01);
+  EXPECT_GT(four.interval->high, 1.015);
+  EXPECT_LE(four.interval->low, four.median);
+  // The step between `same` and `other`: apart in the pooled rounds, not across the processes.
+  const auto between = [](const TPairedRanking& ranking) {
+    for (const TPairedStep& step : ranking.steps)
+      if (step.cheaper != 0 && step.dearer != 0) return step;
+    return ranking.steps.back();
+  };
+  EXPECT_FALSE(between(split).significant);
+  EXPECT_THROW(RankPaired({base, same}, 0, std::vector<int>(3, 0)), TWorkbenchError);
+}
+
 }  // namespace

@@ -34,7 +34,7 @@ TEST(Ranking, RankRecordGivesItsLinesAndItsPage) {
   const std::vector<std::string> lines = RankLines(record);
   ASSERT_GE(lines.size(), 5u);
   EXPECT_EQ(lines[0], "rank: 10 rounds in 1.2 s under double/up, trials of about 1 ms (steps: double 40000)");
-  EXPECT_EQ(lines[1], "Double, cost in the sweep relative to RoundDoubleRTL (the reference) in the same round:");
+  EXPECT_EQ(lines[1], "Double, cost of a stretch of the sweep relative to RoundDoubleRTL (the reference) in the same round:");
   EXPECT_TRUE(lines[2].starts_with("  RoundDoubleRTL\t1.000x, the baseline; sweep step median ")) << lines[2];
   EXPECT_TRUE(lines[3].starts_with("  Dear<er>\t1.")) << lines[3];
   EXPECT_EQ(lines[4], "  ranking: RoundDoubleRTL < Dear<er>");

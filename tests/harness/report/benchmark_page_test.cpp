@@ -62,7 +62,10 @@ TEST(BenchmarkPage, ShowsTheRecordsLinesPlotsAndMachine) {
   EXPECT_TRUE(page.results[1].starts_with("  per conversion less the loop: ")) << page.results[1];
   EXPECT_TRUE(page.results[2].starts_with("  fixed argument 1234.5677: ")) << page.results[2];
   EXPECT_EQ(page.results[3], "Dear<er>\t259\tns per conversion: min 8.000 median 8.160 max 8.320");
-  EXPECT_EQ(page.results[4], "  whole sweep step: 1.942x the reference (1.941 to 1.943), repetition by repetition");
+  // One process's repetitions: an interval that says so, and what the run adds to the reference's step.
+  EXPECT_EQ(page.results[4],
+            "  whole sweep step: 1.942x the reference (1.941 to 1.943 within one process), +94.2% of its step (+94.1% to "
+            "+94.3%), repetition by repetition");
   EXPECT_EQ(std::ranges::count_if(page.results, [](const std::string& line) { return line.starts_with("  whole sweep"); }),
             1);
   EXPECT_EQ(std::ranges::count(page.results, "  ranking: RoundDoubleRTL < Dear<er>"), 2);
