@@ -22,8 +22,7 @@ int RunBenchmark(const TBenchmarkRequest& request) {
   const TMachineContext machine = ReadMachineContext(request.cpu);
   // What the machine warns of is known before the run; the rest after it.
   const std::vector<std::string> early = MachineWarnings(machine);
-  if (!request.quiet)
-    for (const std::string& warning : early) ReportWarning(warning);
+  for (const std::string& warning : early) ReportWarning(warning);
   ApplyControlChoice(request.control);
   TProgressLine progress(true);
   const TBenchmarkRecord record =
@@ -36,7 +35,7 @@ int RunBenchmark(const TBenchmarkRequest& request) {
     // After the line, as the window shows the error after the command has appended it.
     if (error) ReportError(*error);
     faulted |= error.has_value();
-    if (!record.targets[index].error && !request.quiet)
+    if (!record.targets[index].error)
       for (const std::string& warning : BenchmarkTargetWarnings(record, index)) ReportWarning(warning);
   }
   if (request.json)
@@ -70,7 +69,6 @@ class TBenchmarkCommand : public TCommand {
                         ->type_name("N");
     AddCpuOption(command_, cpu_, "Pin the process to CPU N before the runs (refused when it may\nnot run there)");
     AddJsonFlag(command_, json_);
-    AddQuietFlag(command_, quiet_);
     const auto [html, svg] = AddReportOptions(command_, report_);
     html->needs(repeatOption_);
     svg->needs(repeatOption_);
@@ -126,7 +124,6 @@ class TBenchmarkCommand : public TCommand {
     request.repeat = repeat_;
     request.timed = repeatOption_->count() > 0;
     request.json = json_;
-    request.quiet = quiet_;
     request.cpu = cpu_;
     request.report = report_;
     return RunBenchmark(request);
@@ -137,7 +134,7 @@ class TBenchmarkCommand : public TCommand {
   TControlChoice control_ = StartupControlChoice();
   int repeat_ = 1;
   CLI::Option* repeatOption_ = nullptr;
-  bool json_ = false, quiet_ = false;
+  bool json_ = false;
   std::optional<int> cpu_;
   TReportFiles report_;
   std::vector<std::string> labels_;

@@ -83,8 +83,7 @@ int RunCommandLine(int argc, char** argv, const std::vector<TCandidateSource*>& 
   for (const auto& command : commands) {
     if (command->RunsCandidates())
       for (TCandidateSource* source : sources) source->AddOptions(command->Options());
-    if (!command->Options().get_option_no_throw("--quiet"))  // benchmark and rank have their own
-      command->Options().add_flag("-q,--quiet", quiet, "No progress line and no warnings on stderr, errors only");
+    command->Options().add_flag("-q,--quiet", quiet, "No progress line and no warnings on stderr, errors only");
     WritesStandardOutputTo(command->Options()
                    .add_option("-o,--output", outputPath,
                                "Write what the command prints on stdout to FILE instead, whole or not at all\n"

@@ -38,10 +38,6 @@ CLI::Option* AddCpuOption(CLI::App& command, std::optional<int>& cpu, const std:
   return RequireNumberIn(command.add_option("--cpu", cpu, description), 0, CPU_SETSIZE - 1)->type_name("N");
 }
 
-void AddQuietFlag(CLI::App& command, bool& quiet) {
-  command.add_flag("--quiet", quiet, "Print no warnings on stderr (the JSON and the page keep them)");
-}
-
 void AddJsonFlag(CLI::App& command, bool& json) {
   command.add_flag("--json", json, "Print one JSON document with the same content instead of\nthe lines");
 }

@@ -29,8 +29,6 @@ CLI::Option* AddCpuOption(CLI::App& command, std::optional<int>& cpu, const std:
 
 // --json: one JSON document on stdout instead of the lines.
 void AddJsonFlag(CLI::App& command, bool& json);
-// --quiet: no warning on stderr; the record keeps them (in its JSON, its page).
-void AddQuietFlag(CLI::App& command, bool& quiet);
 
 struct TReportFiles;
 // --html FILE and --svg FILE: the report page and the plot alone. Returns the two options.

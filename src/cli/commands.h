@@ -28,7 +28,6 @@ struct TBenchmarkRequest {
   int repeat = 1;  // 1 without --repeat
   bool timed = false;  // --repeat given: add the steady-clock nanoseconds per conversion
   bool json = false;
-  bool quiet = false;      // --quiet: no warning on stderr (they stay in the JSON)
   std::optional<int> cpu;  // --cpu: pin the process to this CPU first
   TReportFiles report;     // with --repeat
 };
@@ -39,7 +38,6 @@ struct TRankRequest {
   TControlChoice control;
   std::optional<int> cpu;
   bool json = false;
-  bool quiet = false;  // --quiet: no warning on stderr (they stay in the JSON)
   TReportFiles report;
 };
 // Short trials of every target, interleaved in a fresh random order every round.

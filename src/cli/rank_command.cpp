@@ -25,8 +25,7 @@ int RunRank(const TRankRequest& request) {
   const TMachineContext machine = ReadMachineContext(request.cpu);
   // What the machine warns of is known before the run; the rest after it.
   const std::vector<std::string> early = MachineWarnings(machine);
-  if (!request.quiet)
-    for (const std::string& warning : early) ReportWarning(warning);
+  for (const std::string& warning : early) ReportWarning(warning);
   ApplyControlChoice(request.control);
 
   TProgressLine progress(true);
@@ -44,7 +43,7 @@ int RunRank(const TRankRequest& request) {
   }
   const TRankRecord& record = std::get<TRankRecord>(outcome);
   for (const std::string& warning : record.warnings)
-    if (!request.quiet && std::ranges::find(early, warning) == early.end()) ReportWarning(warning);
+    if (std::ranges::find(early, warning) == early.end()) ReportWarning(warning);
   if (request.json)
     PrintJson(RankJson(record));
   else
@@ -91,7 +90,6 @@ class TRankCommand : public TCommand {
                       "Rank loaded routines (--load) that disagree with the reference on\n"
                       "the edge cases too (by default such a routine is refused, exit status 1)");
     AddJsonFlag(command_, json_);
-    AddQuietFlag(command_, quiet_);
     AddReportOptions(command_, report_);
     command_.add_option("LABEL", labels_, "Candidate labels or RoundExtendedRTL, RoundDoubleRTL, RoundSingleRTL");
   }
@@ -159,7 +157,6 @@ class TRankCommand : public TCommand {
     request.control = control_;
     request.cpu = cpu_;
     request.json = json_;
-    request.quiet = quiet_;
     request.report = report_;
     return RunRank(request);
   }
@@ -171,7 +168,7 @@ class TRankCommand : public TCommand {
   std::optional<int> rounds_;
   std::optional<int> cpu_;
   int processes_ = DefaultRankProcesses;
-  bool json_ = false, quiet_ = false, noValidate_ = false;
+  bool json_ = false, noValidate_ = false;
   TReportFiles report_;
   std::vector<std::string> labels_;
   std::vector<std::string> baselines_;

@@ -21,6 +21,8 @@ std::string NowText() {
   return text;
 }
 
+}  // namespace
+
 // The kernel's copy of the arguments: NUL-terminated, one after the other.
 std::vector<std::string> ReadCommandLine() {
   std::ifstream in("/proc/self/cmdline", std::ios::binary);
@@ -34,8 +36,6 @@ std::vector<std::string> ReadCommandLine() {
   }
   return arguments;
 }
-
-}  // namespace
 
 TRunContext ReadRunContext(std::optional<int> pinnedCpu) { return RunContextOn(ReadMachineContext(pinnedCpu), pinnedCpu); }
 

@@ -32,6 +32,9 @@ nlohmann::ordered_json RunContextJson(const TRunContext& context);
 // GHz", "Pinned to" "not pinned", the command line as a shell would take it.
 std::vector<std::pair<std::string, std::string>> RunContextRows(const TRunContext& context);
 
+// The program and its arguments, as the kernel has them for this process (/proc/self/cmdline).
+std::vector<std::string> ReadCommandLine();
+
 // The arguments as one line a POSIX shell reads back as them: each quoted where it holds
 // anything but letters, digits and -_./:=,+@%.
 std::string ShellCommandText(const std::vector<std::string>& arguments);

@@ -10,6 +10,7 @@
 #include "core/errors.h"
 #include "core/version.h"
 #include "harness/machine/machine_context.h"
+#include "harness/machine/run_context.h"
 
 std::string FileSha256(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -29,7 +30,7 @@ std::string FileSha256(const std::string& path) {
 }
 
 TRunOrigin ReadRunOrigin(const std::vector<TRoutine>& routines) {
-  TRunOrigin origin{RoundbenchVersion, ReadCpuModel(), ReadKernel(), "unknown", {}};
+  TRunOrigin origin{RoundbenchVersion, ReadCpuModel(), ReadKernel(), "unknown", {}, ReadCommandLine()};
   char host[HOST_NAME_MAX + 1] = {};
   if (::gethostname(host, sizeof host - 1) == 0) origin.host = host;
   for (const TRoutine& routine : routines) {
@@ -47,7 +48,8 @@ nlohmann::ordered_json RunOriginJson(const TRunOrigin& origin) {
     libraries.push_back({{"label", library.label}, {"path", library.path}, {"sha256", library.sha256}});
   return {{"version", origin.version},
           {"machine", {{"cpuModel", origin.cpuModel}, {"kernel", origin.kernel}, {"host", origin.host}}},
-          {"libraries", libraries}};
+          {"libraries", libraries},
+          {"commandLine", origin.commandLine}};
 }
 
 TRunOrigin RunOriginFromJson(const nlohmann::json& document) {
@@ -61,6 +63,7 @@ TRunOrigin RunOriginFromJson(const nlohmann::json& document) {
     for (const nlohmann::json& library : document.at("libraries"))
       origin.libraries.push_back({library.at("label").get<std::string>(), library.at("path").get<std::string>(),
                                   library.at("sha256").get<std::string>()});
+    if (document.contains("commandLine")) origin.commandLine = document["commandLine"].get<std::vector<std::string>>();
     return origin;
   } catch (const nlohmann::json::exception& error) {
     throw TWorkbenchError(std::string("not the record of a run's origin: ") + error.what());

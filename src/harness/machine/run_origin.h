@@ -1,6 +1,6 @@
 // Where a run ran and what it ran, kept in the record of every run whose shards are merged: the
-// program's version, the machine, and for each routine loaded from a shared object the library's
-// path and SHA-256. Parts of one run must agree on all but the path and the host: a merge of
+// program's version, the machine, for each routine loaded from a shared object the library's
+// path and SHA-256, and the command line that started it. Parts of one run must agree on all but the path and the host: a merge of
 // parts run by other code, or on another CPU model, would be no run at all.
 #pragma once
 
@@ -23,6 +23,7 @@ struct TRunOrigin {
   std::string kernel;
   std::string host;      // the node's name
   std::vector<TLibraryRecord> libraries;
+  std::vector<std::string> commandLine;  // what started it (none in a record written before)
 };
 
 // This process's origin for a run of `routines` (their libraries read and hashed now).

@@ -38,6 +38,9 @@ using TClock = std::chrono::steady_clock;
 // round alike, long enough that the clock readings around it are negligible.
 constexpr double TrialNanoseconds = 1e6;
 constexpr std::int64_t CalibrationSteps = 20000;
+// The shortest share of a ranking's time a worker process gets: shorter, its rounds are too few to
+// say anything of the process they ran in.
+constexpr double MinimumWorkerSeconds = 0.5;
 
 // Steps of a trial of about TrialNanoseconds, from the reference's stretch of the width.
 std::int64_t TrialSteps(TSweepWidth width) {
@@ -297,10 +300,10 @@ std::variant<TRankTrials, std::string> RunRankTrials(const TRankPlan& plan, cons
   // (ratio_ranking.h). Each trial of a routine from outside the program is bounded by its time
   // limit (the alarm of TTrialLabel); the worker as a whole only for a ranking of the plan's
   // seconds, by its share of them plus a limit per target, the longest a last round can take.
-  // With a number of rounds, each worker has at least the rounds of an interval of its own.
+  // Each worker has at least the rounds of an interval of its own, or half a second.
   const int workers = std::max(
       1, std::min(plan.processes, plan.rounds ? *plan.rounds / static_cast<int>(MinimumMedianIntervalSample)
-                                              : plan.processes));
+                                              : static_cast<int>(plan.seconds / MinimumWorkerSeconds)));
   const std::optional<int> trialSeconds = IsolatedSecondsOf(plan.targets);
   const int perTarget = trialSeconds.value_or(DefaultIsolatedSeconds);
   TTrialLabel label;

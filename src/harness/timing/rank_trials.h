@@ -28,7 +28,7 @@ struct TRankPlan {
   // one that disagrees with the reference is not ranked; false ranks it all the same.
   bool validate = true;
   // The worker processes the trials run in, one after the other, each a fresh process with its
-  // share of the time or of the rounds (at most one per round).
+  // share of the time or of the rounds (at most one per 6 rounds or per half a second).
   int processes = DefaultRankProcesses;
 };
 

@@ -1,4 +1,5 @@
-// The machine record: its JSON and the rows of a page from a fixed record, and what a run reads.
+// The machine record: its JSON and the rows of a page from a fixed record, and what a run reads;
+// the origin of a merged run's parts.
 #include "harness/machine/run_context.h"
 
 #include <gtest/gtest.h>
@@ -6,6 +7,7 @@
 #include <regex>
 
 #include "core/version.h"
+#include "harness/machine/run_origin.h"
 
 namespace {
 
@@ -63,6 +65,26 @@ TEST(RunContext, ARunReadsThisMachineAndThisProgram) {
   EXPECT_GT(context.machine.cpuCount, 0);
   EXPECT_TRUE(std::regex_match(context.date, std::regex("20[0-9]{2}-[01][0-9]-[0-3][0-9]T[0-2][0-9]:[0-5][0-9]:[0-6][0-9]Z")))
       << context.date;
+}
+
+}  // namespace
+
+// ---- the origin of a merged run's parts ----------------------------------------------------------
+
+namespace {
+
+// A run's origin records the command line that started it, and a record read back keeps it; one
+// written before there was one reads back without it.
+TEST(RunOrigin, KeepsTheCommandLineThroughItsJson) {
+  const TRunOrigin origin = ReadRunOrigin({});
+  EXPECT_EQ(origin.commandLine, ReadCommandLine());
+  ASSERT_FALSE(origin.commandLine.empty());
+  const nlohmann::ordered_json json = RunOriginJson(origin);
+  EXPECT_EQ(json["commandLine"], nlohmann::ordered_json(origin.commandLine));
+  EXPECT_EQ(RunOriginFromJson(nlohmann::json::parse(json.dump())).commandLine, origin.commandLine);
+  nlohmann::json older = nlohmann::json::parse(json.dump());
+  older.erase("commandLine");
+  EXPECT_TRUE(RunOriginFromJson(older).commandLine.empty());
 }
 
 }  // namespace
