@@ -7,7 +7,8 @@
 //   irq13=no      leave out the FERR#/IRQ13 probe (an emulator that dies of it)
 //   assume=sse3   probe FISTTP whatever CPUID says (an emulator that runs it but does not say so)
 //   hang=S        a work item that gives no result in S seconds of the guest's clock is "hung"
-//                 (default 120)
+//                 (default 600: an emulator's guest clock may run far ahead of the wall's, Bochs's
+//                 with `clock: sync=none` some 20 times; an item takes up to 8 of its seconds there)
 //   inject=crash:OPERATION:WIDTH, inject=hang:OPERATION:WIDTH
 //                 that group's work items execute UD2, or wait for ever, in place of their probes:
 //                 how a crash and a hang are reported, for the image's own tests
@@ -29,7 +30,7 @@ struct TBootCommandLine {
   bool tap = false;
   bool irq13 = true;
   bool assumeSse3 = false;
-  double hangSeconds = 120;
+  double hangSeconds = 600;
   std::optional<TUnitSettings::TInjectedFault> injected;
 };
 
