@@ -3,6 +3,7 @@
 //   count=N       random cases per operation and width (default 10000; 0: the edge cases alone)
 //   seed=S        the random cases' seed (default 1)
 //   known=NAME    the known failures built into the image under NAME (several: known=a,b)
+//   fixed=fail    a known failure that no longer occurs fails the run (the Linux --fail-on-fixed)
 //   format=tap    TAP (as the Linux program's --tap) in place of the report's lines
 //   irq13=no      leave out the FERR#/IRQ13 probe (an emulator that dies of it)
 //   assume=sse3   probe FISTTP whatever CPUID says (an emulator that runs it but does not say so)
@@ -27,6 +28,7 @@ struct TBootCommandLine {
   std::uint64_t count = 10000;
   std::uint64_t seed = 1;
   std::vector<std::string> known;
+  bool failOnFixed = false;
   bool tap = false;
   bool irq13 = true;
   bool assumeSse3 = false;
