@@ -64,7 +64,9 @@ rankings and comparisons of timings, JSON, JUnit and HTML reports.
 
 roundbench-unit is a static program for x86-64 (and its i386 build) that
 checks the x87 unit it runs on against exact models of every integer store
-and FRNDINT: to copy into an x86 emulator's guest.
+and FRNDINT: to copy into an x86 emulator's guest. The same check comes as a
+multiboot kernel and a bootable CD for emulators of a whole PC (qemu-system,
+Bochs), in /usr/lib/roundbench/boot.
 
 The package holds both programs, their manual pages, bash completion and
 example routines to load; it needs neither Qt nor CUPS.")

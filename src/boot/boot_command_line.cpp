@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/errors.h"
+#include "core/width.h"
 
 namespace {
 
@@ -14,6 +15,18 @@ std::uint64_t Number(std::string_view word, std::string_view value) {
     n = n * 10 + static_cast<unsigned>(c - '0');
   }
   return n;
+}
+
+// "crash:fistp-m16:double" or "hang:FRNDINT:single".
+TUnitSettings::TInjectedFault Injected(std::string_view word, std::string_view value) {
+  const std::size_t first = value.find(':'), second = value.rfind(':');
+  const std::string_view how = value.substr(0, first);
+  if (first == std::string_view::npos || second == first || (how != "crash" && how != "hang"))
+    throw TWorkbenchError("'" + std::string(word) + "': inject=crash:OPERATION:WIDTH or inject=hang:OPERATION:WIDTH");
+  const std::optional<TX87Operation> operation = X87OperationNamed(value.substr(first + 1, second - first - 1));
+  const std::optional<TSweepWidth> width = WidthNamed(value.substr(second + 1));
+  if (!operation || !width) throw TWorkbenchError("'" + std::string(word) + "': no such operation or width");
+  return {*operation, *width, how == "hang"};
 }
 
 }  // namespace
@@ -48,11 +61,16 @@ TBootCommandLine ReadBootCommandLine(std::string_view line) {
       settings.irq13 = value == "yes";
     } else if (word == "format=tap" || word == "format=text") {
       settings.tap = value == "tap";
+    } else if (name == "hang" && equals != std::string_view::npos) {
+      settings.hangSeconds = static_cast<double>(Number(word, value));
+      if (settings.hangSeconds == 0) throw TWorkbenchError("'" + std::string(word) + "': a hang takes a second at the least");
+    } else if (name == "inject" && equals != std::string_view::npos) {
+      settings.injected = Injected(word, value);
     } else if (word == "assume=sse3") {
       settings.assumeSse3 = true;
     } else {
       throw TWorkbenchError("'" + std::string(word) +
-                            "' on the command line: the image reads count=N seed=S known=NAME format=tap irq13=no assume=sse3");
+                            "' on the command line: the image reads count=N seed=S known=NAME format=tap irq13=no assume=sse3 hang=S inject=...");
     }
   }
   return settings;

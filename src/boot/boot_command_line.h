@@ -6,13 +6,21 @@
 //   format=tap    TAP (as the Linux program's --tap) in place of the report's lines
 //   irq13=no      leave out the FERR#/IRQ13 probe (an emulator that dies of it)
 //   assume=sse3   probe FISTTP whatever CPUID says (an emulator that runs it but does not say so)
+//   hang=S        a work item that gives no result in S seconds of the guest's clock is "hung"
+//                 (default 120)
+//   inject=crash:OPERATION:WIDTH, inject=hang:OPERATION:WIDTH
+//                 that group's work items execute UD2, or wait for ever, in place of their probes:
+//                 how a crash and a hang are reported, for the image's own tests
 // A multiboot module, when given, is a known-failures file of the user's own.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "harness/unit/unit_check.h"
 
 struct TBootCommandLine {
   std::uint64_t count = 10000;
@@ -21,6 +29,8 @@ struct TBootCommandLine {
   bool tap = false;
   bool irq13 = true;
   bool assumeSse3 = false;
+  double hangSeconds = 120;
+  std::optional<TUnitSettings::TInjectedFault> injected;
 };
 
 // Throws TWorkbenchError with the word that cannot be read.

@@ -20,6 +20,7 @@
 #include "boot/processor.h"
 #include "core/errors.h"
 #include "core/version.h"
+#include "harness/unit/unit_views.h"
 
 namespace {
 
@@ -68,6 +69,8 @@ extern "C" [[noreturn]] void BootMain(std::uint32_t magic, std::uint32_t informa
   settings.threads = 1;
   settings.cpu = cpu;
   if (command.assumeSse3) settings.cpu->sse3 = true;
+  settings.hangSeconds = command.hangSeconds;
+  settings.injectedFault = command.injected;
   const std::vector<TKnownFailure> known = KnownFailures(command, boot, settings.knownFailuresFile);
 
   // TAP alone on the serial line, so that a TAP reader can take it whole; else the report's lines
@@ -78,15 +81,15 @@ extern "C" [[noreturn]] void BootMain(std::uint32_t magic, std::uint32_t informa
   say(std::string("roundbench-unit ") + RoundbenchVersion + ", booted: " + std::string(boot.commandLine) + "\n");
   std::vector<TDeliveryResult> delivery{ProbeNativeErrorDelivery()};
   say(DeliveryResultText(delivery.back()));
-  const TImageCheck check = RunImageCheck(settings, known);
-  say(ImageCheckText(check));
+  const TUnitReport report = RunImageCheck(settings, known);
+  say(UnitReportText(report));
   if (command.irq13) {
     say("x87 exception delivery, FERR#/IRQ13 (CR0.NE clear): probing\n");
     delivery.push_back(ProbeFerrDelivery());
     say(DeliveryResultText(delivery.back()));
   }
-  if (command.tap) ConsoleWrite(ImageCheckTap(check, delivery));
+  if (command.tap) ConsoleWrite(ImageCheckTap(report, delivery));
   const bool conforms =
-      check.Conforms() && std::ranges::all_of(delivery, [](const TDeliveryResult& d) { return d.conforms; });
+      report.Conforms() && std::ranges::all_of(delivery, [](const TDeliveryResult& d) { return d.conforms; });
   BootExit(conforms ? TBootStatus::Conforms : TBootStatus::DoesNotConform);
 }

@@ -36,6 +36,15 @@ void ScreenByte(char c) {
   Screen[row * Columns + column++] = Attribute | static_cast<std::uint8_t>(c);
 }
 
+// The blinking cursor after the last character written (the CRT controller's cursor location).
+void PlaceCursor() {
+  const auto at = static_cast<std::uint16_t>(row * Columns + column);
+  OutByte(0x3D4, 0x0F);
+  OutByte(0x3D5, static_cast<std::uint8_t>(at));
+  OutByte(0x3D4, 0x0E);
+  OutByte(0x3D5, static_cast<std::uint8_t>(at >> 8));
+}
+
 }  // namespace
 
 void StartConsole() {
@@ -55,4 +64,5 @@ void ConsoleWrite(std::string_view text) {
     SerialByte(c);
     ScreenByte(c);
   }
+  PlaceCursor();
 }

@@ -1,7 +1,9 @@
 # The probe of how the x87 reports an unmasked exception to the guest: FISTP m16 of 2^20 (too
 # large: invalid operation) with the invalid-operation exception unmasked, then FWAIT. With
-# CR0.NE set the FWAIT raises #MF; with it clear the x87 asserts FERR# and IRQ13 comes.
-# void DeliveryProbe(void) (cdecl); DeliveryProbeWait is the FWAIT's address.
+# CR0.NE set the FWAIT raises #MF; with it clear the x87 asserts FERR# and IRQ13 comes, when the
+# board gets to it: the probe waits a while after the FWAIT with the exception still pending.
+# void DeliveryProbe(void) (cdecl); DeliveryProbeWait is the FWAIT's address, DeliveryProbeEnd
+# the end of the wait.
 
         .section .rodata
         .p2align 3
@@ -18,6 +20,7 @@ destination:
         .text
         .globl  DeliveryProbe
         .globl  DeliveryProbeWait
+        .globl  DeliveryProbeEnd
         .type   DeliveryProbe, @function
 DeliveryProbe:
         fninit
@@ -26,6 +29,10 @@ DeliveryProbe:
         fistps  destination
 DeliveryProbeWait:
         fwait
+        movl    $1000000, %ecx
+1:      decl    %ecx
+        jnz     1b
+DeliveryProbeEnd:
         fninit
         ret
         .size   DeliveryProbe, . - DeliveryProbe

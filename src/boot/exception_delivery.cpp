@@ -6,6 +6,7 @@
 extern "C" {
 void DeliveryProbe();
 extern const char DeliveryProbeWait[];
+extern const char DeliveryProbeEnd[];
 }
 
 namespace {
@@ -22,12 +23,16 @@ std::string Hex(std::uint32_t value, int digits) {
 std::string Where(std::uint32_t eip) {
   const auto wait = reinterpret_cast<std::uint32_t>(DeliveryProbeWait);
   if (eip == wait) return "at the FWAIT";
-  if (eip == wait + 1) return "after the FWAIT";
+  if (eip > wait && eip <= reinterpret_cast<std::uint32_t>(DeliveryProbeEnd)) return "in the wait after the FWAIT";
   if (eip < wait) return "before the FWAIT (" + Hex(eip, 8) + ")";
   return "at " + Hex(eip, 8) + ", " + std::to_string(eip - wait) + " bytes past the FWAIT";
 }
 
 TDeliveryResult Probe(bool native) {
+  // A clean unit first: an exception the check left pending would raise IRQ13 at the first
+  // waiting instruction once NE is clear, before the probe.
+  asm volatile("fninit");
+  DiscardStaleFerr();
   SetNumericErrorReporting(native);
   const TCaughtFault fault = RunCatchingFaults([](void*) { DeliveryProbe(); }, nullptr, !native);
   SetNumericErrorReporting(true);
@@ -40,9 +45,10 @@ TDeliveryResult Probe(bool native) {
   const std::uint16_t flags = StatusInvalid | StatusSummary;
   result.observed = InterruptName(fault.vector) + " " + Where(fault.eip) + ", status word " + Hex(fault.x87Status, 4);
   // #MF is a fault: it must point at the waiting instruction. IRQ13 comes from outside the
-  // processor, when the board has seen FERR#: at the FWAIT or after it.
+  // processor, when the board has seen FERR#: at the FWAIT or in the wait after it.
   const auto wait = reinterpret_cast<std::uint32_t>(DeliveryProbeWait);
-  const bool placed = native ? fault.eip == wait : fault.eip >= wait;
+  const auto end = reinterpret_cast<std::uint32_t>(DeliveryProbeEnd);
+  const bool placed = native ? fault.eip == wait : fault.eip >= wait && fault.eip <= end;
   result.conforms = fault.vector == expected && placed && (fault.x87Status & flags) == flags &&
                     (fault.x87Status & StatusBusy) != 0;
   if (fault.vector != expected) result.observed += ", expected " + InterruptName(expected);

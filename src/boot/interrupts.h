@@ -1,5 +1,6 @@
 // The guest's own interrupt table: every exception and the sixteen IRQs (remapped to 32-47, all
-// masked but IRQ13 while the FERR# path is probed) go to one handler. A fault or IRQ13 that
+// masked but IRQ13 while the FERR# path is probed and IRQ0, the PIT at 100 Hz, while a deadline
+// runs) go to one handler. A fault or IRQ13 that
 // comes while RunCatchingFaults runs a function is caught and returned as data, the function
 // left where it was; anything else ends the image with the exception's name and address.
 #pragma once
@@ -14,7 +15,7 @@ struct TInterruptFrame {
 };
 
 inline constexpr unsigned VectorInvalidOpcode = 6, VectorGeneralProtection = 13, VectorMathFault = 16;
-inline constexpr unsigned VectorIrq13 = 32 + 13;
+inline constexpr unsigned VectorTimer = 32, VectorIrq13 = 32 + 13;
 
 struct TCaughtFault {
   bool caught = false;
@@ -31,11 +32,24 @@ struct TCaughtFault {
 
 void StartInterrupts();
 
-// Runs function(argument). A fault or IRQ13 on the way is caught: the x87 state is saved and the
+// Runs function(argument). Calls nest (a few deep): the innermost catches. A fault or IRQ13 on
+// the way is caught: the x87 state is saved and the
 // unit reinitialised (FNSAVE, as an operating system gives a signal handler a clean unit), IRQ13's
 // latch cleared and the interrupt acknowledged, and the function abandoned. `irq13` unmasks IRQ13
 // and enables interrupts while the function runs.
-TCaughtFault RunCatchingFaults(void (*function)(void*), void* argument, bool irq13 = false);
+TCaughtFault RunCatchingFaults(void (*function)(void*), void* argument, bool irq13 = false, unsigned seconds = 0);
+// Takes away an IRQ13 requested before (the BIOS or the loader may leave one latched), so that
+// the FERR# probe sees its own.
+void DiscardStaleFerr();
+// Hands a fault caught by the innermost RunCatchingFaults to the one around it, as if raised
+// there (a fault the inner caller did not expect); with none around it, ends the image.
+[[noreturn]] void PassFaultOutward(const TCaughtFault& fault);
+// Takes away an IRQ13 requested before (the BIOS or the loader may leave one latched), so that
+// the FERR# probe sees its own.
+void DiscardStaleFerr();
+// Hands a fault caught by the innermost RunCatchingFaults to the one around it, as if raised
+// there (a fault the inner caller did not expect); with none around it, ends the image.
+[[noreturn]] void PassFaultOutward(const TCaughtFault& fault);
 
 // "#MF", "#UD", "#GP", "IRQ13", "vector 40" ...
 std::string InterruptName(unsigned vector);

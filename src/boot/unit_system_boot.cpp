@@ -1,14 +1,14 @@
-// The unit check's seam to the system beneath it (harness/unit/unit_system.h), for the image:
-// one processor, so the work items run one after the other; the time-stamp counter as the clock;
-// and the unmasked probes' exception taken through the guest's own IDT as #MF (CR0.NE set),
-// reported with the si_code Linux would give its SIGFPE, so the judging is the Linux program's.
+// The unit check's seam to the system beneath it (harness/unit/unit_system.h), for the image: the
+// time-stamp counter as the clock, and the unmasked probes' exception taken through the guest's
+// own IDT as #MF (CR0.NE set), reported with the si_code and the state Linux would give its
+// SIGFPE handler, so the judging is the Linux program's. The work items run one after the other
+// with their faults caught (image_check.cpp), which stands in for RunIsolated's processes.
 #include "harness/unit/unit_system.h"
 
 #include <cstring>
 
 #include "boot/boot_clock.h"
 #include "boot/interrupts.h"
-#include "boot/unit_faults.h"
 
 namespace {
 
@@ -54,10 +54,6 @@ struct TProbeCall {
 
 }  // namespace
 
-void RunOnThreads(std::size_t count, unsigned, const std::function<void(std::size_t)>& work) {
-  for (std::size_t i = 0; i < count; ++i) work(i);
-}
-
 double UnitClockSeconds() { return ClockSeconds(); }
 
 void WithSigfpeCaught(const std::function<void()>& body) { body(); }
@@ -72,11 +68,8 @@ TUnitSignal RunProbeCatchingSigfpe(TX87Probe& probe, TX87ProbeFunction function)
       &call);
   if (!fault.caught) return {};
   X87ProbeRestore(&probe);
-  if (fault.vector != VectorMathFault) {
-    // Not an x87 exception (a #UD, a #GP): the group's fault, not a signal the probe expected.
-    NoteUnitFault(fault, function);
-    return {};
-  }
+  // Not an x87 exception (a #UD, a #GP): the work item's crash, not a signal the probe expected.
+  if (fault.vector != VectorMathFault) PassFaultOutward(fault);
   return {true, SigfpeCode(fault.x87Status, fault.x87Control), reinterpret_cast<const void*>(fault.eip),
           HandlerState(fault.x87State)};
 }

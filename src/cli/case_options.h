@@ -9,6 +9,7 @@
 
 #include "cli/cli_candidates.h"
 #include "core/control_settings.h"
+#include "harness/cases/case_check.h"
 
 namespace CLI {
 class App;
@@ -26,6 +27,7 @@ struct TCaseOptions {
   std::string shard;  // "K/N"; also taken by --exhaustive
   bool countGiven = false, seedGiven = false;  // --count, --seed on the command line
   unsigned threads = 0;                        // --threads; 0: one per CPU the job was given
+  std::uint64_t maxDisagreements = DefaultListedDisagreements;  // --max-disagreements; 0: all
 
   bool Active() const { return !cases.empty() || !casesFile.empty(); }
   // An option of the case runs given to a run of another kind, which would ignore it.

@@ -84,7 +84,7 @@ int RunCommandLine(int argc, char** argv, const std::vector<TCandidateSource*>& 
     if (command->RunsCandidates())
       for (TCandidateSource* source : sources) source->AddOptions(command->Options());
     command->Options().add_flag("-q,--quiet", quiet, "No progress line and no warnings on stderr, errors only");
-    WritesFile(command->Options()
+    WritesStandardOutputTo(command->Options()
                    .add_option("-o,--output", outputPath,
                                "Write what the command prints on stdout to FILE instead, whole or not at all\n"
                                "(a temporary file renamed into place once the command has ended)")

@@ -15,6 +15,7 @@ struct TDeclaration {
   bool output = false;
   bool folder = false;
   bool takesReportsPlace = false;
+  bool standardOutput = false;  // WritesStandardOutputTo
   std::string suffix;                                // ReadsFolder
   std::function<std::vector<std::string>()> names;  // WritesFolder
 };
@@ -41,6 +42,7 @@ void Collect(const CLI::App& app, std::vector<TRunFile>& files, bool& reportOnSt
     const std::string name = option->get_name();
     for (const std::string& path : option->results()) {
       if (path.empty()) continue;
+      if (d.standardOutput && path == "-") continue;
       if (!d.folder) {
         files.push_back({name, path, d.output});
         if (d.output && d.takesReportsPlace && path == "-") reportOnStdout = false;
@@ -61,15 +63,20 @@ void Collect(const CLI::App& app, std::vector<TRunFile>& files, bool& reportOnSt
 CLI::Option* ReadsFile(CLI::Option* option) { return Declare(option, {}); }
 
 CLI::Option* ReadsFolder(CLI::Option* option, std::string suffix) {
-  return Declare(option, {false, true, false, std::move(suffix), {}});
+  return Declare(option, {false, true, false, false, std::move(suffix), {}});
 }
 
 CLI::Option* WritesFile(CLI::Option* option, bool takesReportsPlace) {
-  return Declare(option, {true, false, takesReportsPlace, {}, {}});
+  return Declare(option, {true, false, takesReportsPlace, false, {}, {}});
+}
+
+CLI::Option* WritesStandardOutputTo(CLI::Option* option) {
+  TDeclaration declaration{true, false, false, true, {}, {}};
+  return Declare(option, declaration);
 }
 
 CLI::Option* WritesFolder(CLI::Option* option, std::function<std::vector<std::string>()> names) {
-  return Declare(option, {true, true, false, {}, std::move(names)});
+  return Declare(option, {true, true, false, false, {}, std::move(names)});
 }
 
 void CheckDeclaredFiles(const CLI::App& app) {

@@ -30,6 +30,9 @@ CLI::Option* ReadsFolder(CLI::Option* option, std::string suffix);
 // A file the command writes ("-": standard output). `takesReportsPlace`: with "-" the report goes
 // to standard error instead (validate --write -).
 CLI::Option* WritesFile(CLI::Option* option, bool takesReportsPlace = false);
+// The file the command's standard output is written to instead (-o FILE): everything that would
+// go to standard output goes there, so "-" is standard output itself.
+CLI::Option* WritesStandardOutputTo(CLI::Option* option);
 // A folder the command writes the files `names()` into (called once the options are parsed).
 CLI::Option* WritesFolder(CLI::Option* option, std::function<std::vector<std::string>()> names);
 

@@ -19,6 +19,7 @@ struct TUnitOptions {
   std::string junit;
   std::string knownFailures;
   std::string writeDir;
+  std::string reproducersDir;
   std::string casesDir;
   bool noEdges = false;
   std::uint64_t count = 10000;

@@ -121,7 +121,7 @@ class TValidateCommand : public TCommand {
       return RunCaseValidation(labels_, candidates, cases_, controls, matrix_, rounding_->count() > 0, json_, junit_);
     cases_.RefuseWithoutCases();
     const TSweepRequest request{ResolveLabels(labels_, candidates.All(), candidates.defaults), controls, matrix_,
-                                sweepsOnly_};
+                                sweepsOnly_, cases_.maxDisagreements};
     return PrintSweepRun(request, verbose_, json_, junit_);
   }
 

@@ -137,21 +137,28 @@ long double TextToExtended(std::string_view text, std::string_view decimalSepara
   return value;
 }
 
-// Overflow gives infinity (HUGE_VAL), told from its bits so that no comparison touches a flag.
-std::uint64_t TextToDoubleBits(std::string_view text, std::string_view decimalSeparator) {
-  const double value = ReadRoundedToNearest<double>(NormalisedOrRejected(text, decimalSeparator), strtod_l);
-  std::uint64_t bits;
+namespace {
+
+// The text read at the width of T by `read`, as its bits. Overflow gives infinity (HUGE_VAL),
+// told from the exponent bits so that no comparison touches a flag.
+template <typename T, typename Bits, typename Read>
+Bits TextToBits(std::string_view text, std::string_view decimalSeparator, Read read, Bits exponentMask) {
+  static_assert(sizeof(T) == sizeof(Bits));
+  const T value = ReadRoundedToNearest<T>(NormalisedOrRejected(text, decimalSeparator), read);
+  Bits bits;
   std::memcpy(&bits, &value, sizeof bits);
-  if ((bits & 0x7FF0000000000000) == 0x7FF0000000000000) RejectText(text);
+  if ((bits & exponentMask) == exponentMask) RejectText(text);
   return bits;
 }
 
+}  // namespace
+
+std::uint64_t TextToDoubleBits(std::string_view text, std::string_view decimalSeparator) {
+  return TextToBits<double>(text, decimalSeparator, strtod_l, std::uint64_t{0x7FF0000000000000});
+}
+
 std::uint32_t TextToSingleBits(std::string_view text, std::string_view decimalSeparator) {
-  const float value = ReadRoundedToNearest<float>(NormalisedOrRejected(text, decimalSeparator), strtof_l);
-  std::uint32_t bits;
-  std::memcpy(&bits, &value, sizeof bits);
-  if ((bits & 0x7F800000) == 0x7F800000) RejectText(text);
-  return bits;
+  return TextToBits<float>(text, decimalSeparator, strtof_l, std::uint32_t{0x7F800000});
 }
 
 std::string ExtendedToGeneralText(long double value, std::string_view decimalSeparator) {

@@ -252,74 +252,80 @@ void TMainForm::OnCommand(QAbstractButton* button, void (TMainForm::*handler)())
 }
 
 void TMainForm::SetToolTips() {
-  const auto tip = [](QWidget* control, const char* text) { control->setToolTip(QString::fromUtf8(text)); };
   const char* const x = "The value the probe rounds: decimal text, with your locale's decimal separator";
-  tip(Label1, x);
-  tip(XEdit, x);
   const char* const i = "The probe's integer result; after a benchmark, the run's check value I1 div I2";
-  tip(Label2, i);
-  tip(IEdit, i);
-  tip(DevelopButton,
-      "Round X to a 64-bit integer with the selected Extended candidate, under the precision and "
-      "rounding chosen, and show it in I");
-  tip(Set8087PrecisionRadioGroup,
-      "The x87 precision control every run uses: 24, 53 or 64 significand bits for the results of "
-      "arithmetic (the integer stores themselves ignore it)");
-  const char* const precisions[] = {"24-bit significand", "53-bit significand", "64-bit significand"};
-  for (int index = 0; index < 3; ++index) tip(Set8087PrecisionRadioGroup->Button(index), precisions[index]);
-  tip(SetRoundModeRadioGroup, "The x87 rounding control every conversion and run uses");
-  const char* const roundings[] = {"Round to the nearest integer, a tie to the even one", "Round down, toward -infinity",
-                                   "Round up, toward +infinity", "Round toward zero (truncate)"};
-  for (int index = 0; index < 4; ++index) tip(SetRoundModeRadioGroup->Button(index), roundings[index]);
-
-  tip(FunctionExtendedSelectionRadioGroup,
-      "The Extended (80-bit) candidate that Develop, Validate Extended and Benchmark Extended run");
-  tip(FunctionDoubleSelectionRadioGroup,
-      "The Double (64-bit) candidate that Validate Double and Benchmark Double run");
-  tip(FunctionSingleSelectionRadioGroup,
-      "The Single (32-bit) candidate that Validate Single and Benchmark Single run");
-  // Each candidate is the same FLD and FISTP; they differ in how they address memory.
-  const auto candidateTip = [&](TRadioGroup* list) {
-    for (int index = 0; index < list->Count(); ++index) {
-      const QString label = list->ItemText(index);
-      const char* form = label.endsWith(QLatin1String("Tern4"))
-                             ? "argument and result addressed from the stack pointer"
-                             : label.endsWith(QLatin1String("Ibis")) ? "argument and result addressed through a register"
-                                                                     : "argument addressed from the frame pointer";
-      tip(list->Button(index), form);
-    }
-  };
-  candidateTip(FunctionExtendedSelectionRadioGroup);
-  candidateTip(FunctionDoubleSelectionRadioGroup);
-  candidateTip(FunctionSingleSelectionRadioGroup);
-
   const char* const report =
       "One line per validation (Passed or Failed) or benchmark (the time in hundredths of a second); "
       "save or print it with the buttons above";
-  tip(Label3, report);
-  tip(ReportRichEdit, report);
   const char* const error = "Green when the last single validation passed, red when it failed";
-  tip(Label5, error);
-  tip(ErrorEdit, error);
   const char* const figure = "The last benchmark's time, in hundredths of a second";
-  tip(Label4, figure);
-  tip(BenchEdit, figure);
-  tip(ClearButton, "Empty the report");
-
-  tip(ValidateExtendedButton, "Check the selected Extended candidate against the processor's own rounding");
-  tip(ValidateDoubleButton, "Check the selected Double candidate against the processor's own rounding");
-  tip(ValidateSingleButton, "Check the selected Single candidate against the processor's own rounding");
-  tip(ValidateAllButton, "Check all seven candidates, one report line each");
-  tip(BenchmarkExtendedButton, "Time the selected Extended candidate, in hundredths of a second");
-  tip(BenchmarkDoubleButton, "Time the selected Double candidate, in hundredths of a second");
-  tip(BenchmarkSingleButton, "Time the selected Single candidate, in hundredths of a second");
-  tip(BenchExtendedRTLButton, "Time the reference rounding (RTL: the processor's own FISTP) on Extended values");
-  tip(BenchDoubleRTLButton, "Time the reference rounding (RTL: the processor's own FISTP) on Double values");
-  tip(BenchSingleRTLButton, "Time the reference rounding (RTL: the processor's own FISTP) on Single values");
-  tip(BenchmarkAllButton, "Time the three references, then every candidate of every list, ten report lines");
-  tip(CloseBitBtn, "Close the workbench");
-  tip(SaveReportSpeedButton, "Save the report as a text file");
-  tip(PrintSpeedButton, "Print the report");
+  const char* const validate = "Check the selected %1 candidate against the processor's own rounding";
+  const char* const benchmark = "Time the selected %1 candidate, in hundredths of a second";
+  const char* const reference = "Time the reference rounding (RTL: the processor's own FISTP) on %1 values";
+  const struct {
+    QWidget* control;
+    const char* text;
+    const char* width = "";  // for %1
+  } tips[] = {
+      {Label1, x},
+      {XEdit, x},
+      {Label2, i},
+      {IEdit, i},
+      {DevelopButton,
+       "Round X to a 64-bit integer with the selected Extended candidate, under the precision and "
+       "rounding chosen, and show it in I"},
+      {Set8087PrecisionRadioGroup,
+       "The x87 precision control every run uses: 24, 53 or 64 significand bits for the results of "
+       "arithmetic (the integer stores themselves ignore it)"},
+      {Set8087PrecisionRadioGroup->Button(0), "24-bit significand"},
+      {Set8087PrecisionRadioGroup->Button(1), "53-bit significand"},
+      {Set8087PrecisionRadioGroup->Button(2), "64-bit significand"},
+      {SetRoundModeRadioGroup, "The x87 rounding control every conversion and run uses"},
+      {SetRoundModeRadioGroup->Button(0), "Round to the nearest integer, a tie to the even one"},
+      {SetRoundModeRadioGroup->Button(1), "Round down, toward -infinity"},
+      {SetRoundModeRadioGroup->Button(2), "Round up, toward +infinity"},
+      {SetRoundModeRadioGroup->Button(3), "Round toward zero (truncate)"},
+      {FunctionExtendedSelectionRadioGroup,
+       "The Extended (80-bit) candidate that Develop, Validate Extended and Benchmark Extended run"},
+      {FunctionDoubleSelectionRadioGroup, "The Double (64-bit) candidate that Validate Double and Benchmark Double run"},
+      {FunctionSingleSelectionRadioGroup, "The Single (32-bit) candidate that Validate Single and Benchmark Single run"},
+      {Label3, report},
+      {ReportRichEdit, report},
+      {Label5, error},
+      {ErrorEdit, error},
+      {Label4, figure},
+      {BenchEdit, figure},
+      {ClearButton, "Empty the report"},
+      {ValidateExtendedButton, validate, "Extended"},
+      {ValidateDoubleButton, validate, "Double"},
+      {ValidateSingleButton, validate, "Single"},
+      {ValidateAllButton, "Check all seven candidates, one report line each"},
+      {BenchmarkExtendedButton, benchmark, "Extended"},
+      {BenchmarkDoubleButton, benchmark, "Double"},
+      {BenchmarkSingleButton, benchmark, "Single"},
+      {BenchExtendedRTLButton, reference, "Extended"},
+      {BenchDoubleRTLButton, reference, "Double"},
+      {BenchSingleRTLButton, reference, "Single"},
+      {BenchmarkAllButton, "Time the three references, then every candidate of every list, ten report lines"},
+      {CloseBitBtn, "Close the workbench"},
+      {SaveReportSpeedButton, "Save the report as a text file"},
+      {PrintSpeedButton, "Print the report"},
+  };
+  for (const auto& tip : tips) {
+    const QString text = QString::fromUtf8(tip.text);
+    tip.control->setToolTip(*tip.width ? text.arg(QLatin1String(tip.width)) : text);
+  }
+  // Each candidate is the same FLD and FISTP; they differ in how they address memory.
+  for (TRadioGroup* list :
+       {FunctionExtendedSelectionRadioGroup, FunctionDoubleSelectionRadioGroup, FunctionSingleSelectionRadioGroup}) {
+    for (int index = 0; index < list->Count(); ++index) {
+      const QString label = list->ItemText(index);
+      list->Button(index)->setToolTip(QLatin1String(
+          label.endsWith(QLatin1String("Tern4"))  ? "Argument and result addressed from the stack pointer"
+          : label.endsWith(QLatin1String("Ibis")) ? "Argument and result addressed through a register"
+                                                  : "Argument addressed from the frame pointer, result from the stack pointer"));
+    }
+  }
 }
 
 // The one place where the window's events meet their handlers.

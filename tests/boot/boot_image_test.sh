@@ -32,13 +32,6 @@ boot() {
 }
 
 has() { grep -qF -- "$1" "$work/serial" || fail "COM1 lacks: $1"; }
-# The kinds listed under a group's line ("FISTP m64 extended"), one a line.
-group_kinds() {
-  tr -d '\r' <"$work/serial" | awk -v group="$1: " '
-    index($0, group) == 1 { inside = 1; next }
-    /^[^ ]/ { inside = 0 }
-    inside && /^  [A-Za-z0-9-]+( \(known\))?: [0-9]+ probes/ { sub(/^  /, ""); sub(/[ :].*/, ""); print }'
-}
 matches() { grep -qE -- "$1" "$work/serial" || fail "COM1 has no line matching: $1"; }
 lacks() { ! grep -qF -- "$1" "$work/serial" || fail "COM1 has: $1"; }
 # Every line of a known-failures file is a kind the run showed: none is stale.
@@ -52,13 +45,14 @@ case $emulator in
     has "x87 exception delivery, #MF (CR0.NE set): conforms (#MF at the FWAIT"
     has "FISTP m64 double: does not conform"
     has "  C1: "
+    has "FLD double: does not conform"
     has "  missing-DE: "
     has "  precision-control: "
     has "  unmasked-popped: "
+    # Unlike qemu-user it delivers an unmasked exception, as #MF at the FWAIT: the state its
+    # handler sees is judged, and shows FOP 0.
     has "  unmasked-state: "
-    # The invalid operation unmasked is delivered, as #MF at the FWAIT (qemu-user sends no
-    # SIGFPE): the Extended operands, which no load fault gets in the way of, show no unmasked-signal.
-    [[ $(group_kinds "FISTP m64 extended") != *unmasked-signal* ]] || fail "FISTP m64 extended: unmasked-signal"
+    has "FOP 0x000 in the handler"
     lacks "FERR#/IRQ13"
     # With them, built in and as a module: conforms but for the known failures.
     boot 0 "irq13=no known=qemu-system-7.2"
@@ -76,6 +70,22 @@ case $emulator in
       matches '^ok [0-9]+ - x87 exception delivery, #MF \(CR0\.NE set\)' 
       boot 1 "irq13=no format=tap count=100"
       ! prove --exec cat "$work/serial" >"$work/prove" 2>&1 || fail "prove passes the TAP of a run that does not conform"
+    fi
+    # A crash or a hang of one group (injected) is that group's kind; the others still run.
+    if [[ $emulator == qemu-i386 ]]; then
+      boot 1 "irq13=no count=0 known=qemu-system-7.2 inject=crash:frndint:single"
+      has "first: the cases under rounding nearest: crashed (#UD at 0x"
+      has "FRNDINT double: conforms but for known failures"
+      boot 1 "irq13=no count=0 known=qemu-system-7.2 hang=1 inject=hang:fistp-m16:double"
+      has "first: the cases under rounding nearest: hung (no result after 1 s)"
+      has "FISTP m16 extended: conforms but for known failures"
+    fi
+    # A 486 (no SSE, no TSC): the MXCSR parts and FISTTP not probed, the rest judged.
+    if [[ $emulator == qemu-i386 ]]; then
+      QEMU_CPU=486 boot 0 "irq13=no count=0 known=qemu-system-7.2"
+      has "MXCSR: not probed: the CPU has no SSE"
+      has "FISTTP m32 single: not probed: the CPU has no SSE3"
+      has "FISTP m64 double: conforms but for known failures"
     fi
     # qemu 7.2 dies on the FERR# path: the report is out before, and the probe said last.
     if [[ $emulator == qemu-i386 ]]; then
@@ -95,12 +105,15 @@ case $emulator in
     has "FISTP m64 extended: conforms"
     boot 0 "known=bochs-2.7"
     none_fixed
-    # FISTTP run where CPUID has no SSE3: Bochs raises #UD, each FISTTP group is reported as
-    # crashed and the others still run.
-    boot 1 "count=0 known=bochs-2.7 assume=sse3" ""
-    has "FISTTP m16 single: crashed (#UD at 0x"
-    has "FISTTP m64 extended: crashed (#UD at 0x"
+    # FISTTP run where CPUID has no SSE3: Bochs raises #UD, each FISTTP group shows the kind
+    # crashed, which a known-failures file can name, and the others still run.
+    { cat "$known"; echo "* * crashed"; } >"$work/crashes.known-failures"
+    boot 0 "count=0 assume=sse3" "$work/crashes.known-failures"
+    has "FISTTP m16 single: conforms but for known failures"
+    has "first: the cases under rounding nearest: crashed (#UD at 0x"
     has "FRNDINT double: conforms"
+    boot 1 "count=0 known=bochs-2.7 assume=sse3"
+    has "FISTTP m64 extended: does not conform"
     # TAP with both delivery paths last.
     boot 0 "count=0 format=tap known=bochs-2.7"
     matches '^ok [0-9]+ - x87 exception delivery, FERR#/IRQ13 \(CR0\.NE clear\)'
@@ -119,6 +132,8 @@ boot 2 "count=12x"
 has "roundbench-unit: not a number in 'count=12x'"
 boot 2 "colour=blue"
 has "roundbench-unit: 'colour=blue' on the command line"
+boot 2 "inject=crash:fistp-m99:double"
+has "'inject=crash:fistp-m99:double': no such operation or width"
 boot 2 "known=nowhere"
 has "known=nowhere: no known failures of that name in the image (it holds "
 printf 'FISTP m64 double missing-DE\nFISTP m99 double C1\n' >"$work/bad.known-failures"

@@ -5,7 +5,8 @@
 # COM1 written to SERIAL-FILE, and exits with the status the image printed last on COM1
 # (0 conforms, 1 does not, 2 could not run); 90 when it printed none, 91 when qemu's own
 # status does not match it; 77 (skipped) when the emulator is not installed. BOCHS_CPU names a
-# CPU model of Bochs's (core2_penryn_t9600 has SSE3; its default has not).
+# CPU model of Bochs's (core2_penryn_t9600 has SSE3; its default has not), QEMU_CPU one of
+# qemu's (-cpu).
 set -u
 emulator=${1:?usage: run_image.sh EMULATOR IMAGE SERIAL-FILE [COMMAND-LINE [KNOWN-FAILURES-FILE]]}
 image=${2:?}
@@ -32,6 +33,7 @@ case $emulator in
     args=(-kernel "$image" -append "$line" -display none -serial "file:$serial" -device isa-debug-exit
           -no-reboot -m 128 -accel tcg)
     [[ -n $known ]] && args+=(-initrd "$known")
+    [[ -n ${QEMU_CPU:-} ]] && args+=(-cpu "$QEMU_CPU")
     timeout 600 "$program" "${args[@]}" </dev/null
     qemu_status=$?
     status=$(guest_status)

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <algorithm>
 #include <map>
 #include <sstream>
 #include <string>
@@ -85,15 +86,61 @@ TEST(CliCases, EachWrongRoutineFailsTheEdgesWhereItIsWrong) {
 }
 
 // The line form of one of them: the report line, then the set, the counts and the first case.
-TEST(CliCases, LinesNameTheFirstDisagreement) {
+TEST(CliCases, LinesNameTheDisagreementsInCaseOrder) {
   const TProcessResult run = Cli({"validate", "--cases", "edges", "--rounding", "up", "--load",
                                   Load("RoundDoubleFlushingSubnormals", "double")});
   EXPECT_EQ(run.exitStatus, 1) << run.err;
-  EXPECT_EQ(Lines(run.out),
-            (std::vector<std::string>{
-                "RoundDoubleFlushingSubnormals\tFailed",
-                "  edges: 1642 cases checked, 2 disagreed; the first at case 2: 5e-324 (bits 0x0000000000000001), "
-                "reference 1 (invalid flag clear), candidate 0 (invalid flag clear)"}));
+  const std::vector<std::string> lines{
+      "RoundDoubleFlushingSubnormals\tFailed",
+      "  edges: 1642 cases checked, 2 disagreed; the first at case 2: 5e-324 (bits 0x0000000000000001), "
+      "reference 1 (invalid flag clear), candidate 0 (invalid flag clear)",
+      "  then at case 4: 2.225073858507201e-308 (bits 0x000FFFFFFFFFFFFF), reference 1 (invalid flag clear), "
+      "candidate 0 (invalid flag clear)"};
+  EXPECT_EQ(Lines(run.out), lines);
+  const TProcessResult one = Cli({"validate", "--cases", "edges", "--rounding", "up", "--max-disagreements", "1",
+                                  "--load", Load("RoundDoubleFlushingSubnormals", "double")});
+  EXPECT_EQ(Lines(one.out), std::vector<std::string>(lines.begin(), lines.begin() + 2));
+}
+
+// --max-disagreements N lists the first N in case order (0: all), in the lines and as a list in
+// the JSON; a merge lists the first N over all shards.
+TEST(CliCases, MaxDisagreementsListsTheFirstOnes) {
+  const auto listed = [](const std::vector<std::string>& more) {
+    std::vector<std::string> arguments{"validate", "--cases", "random", "--count", "20000", "--rounding", "up", "--json",
+                                       "--load", Load("RoundDoubleTruncating", "double")};
+    arguments.insert(arguments.end(), more.begin(), more.end());
+    const TProcessResult run = Cli(arguments);
+    EXPECT_EQ(run.exitStatus, 1) << run.err;
+    const json result = ParseJson(run)["results"][0];
+    std::vector<std::uint64_t> cases;
+    for (const json& d : result["firstDisagreements"]) cases.push_back(d["case"].get<std::uint64_t>());
+    EXPECT_EQ(result["firstDisagreement"]["case"], cases.front());
+    EXPECT_TRUE(std::ranges::is_sorted(cases));
+    return std::pair(cases, result["disagreements"].get<std::size_t>());
+  };
+  const auto [twenty, disagreements] = listed({});
+  EXPECT_EQ(twenty.size(), 20u);
+  const auto [all, allCount] = listed({"--max-disagreements", "0"});
+  EXPECT_EQ(all.size(), disagreements);
+  EXPECT_EQ(std::vector(all.begin(), all.begin() + 20), twenty);
+  const auto [three, threeCount] = listed({"--max-disagreements", "3"});
+  EXPECT_EQ(three, std::vector(twenty.begin(), twenty.begin() + 3));
+  // The shards' first ones, merged: the whole run's.
+  const TScratchFolder scratch;
+  std::vector<std::string> merge{"merge", "--json"};
+  for (const char* shard : {"1/4", "2/4", "3/4", "4/4"}) {
+    const TProcessResult part = Cli({"validate", "--cases", "random", "--count", "20000", "--rounding", "up", "--json",
+                                     "--max-disagreements", "3", "--shard", shard, "--load",
+                                     Load("RoundDoubleTruncating", "double")});
+    EXPECT_EQ(part.exitStatus, 1) << part.err;
+    merge.push_back(scratch.Put("part" + std::string(1, shard[0]) + ".json", part.out));
+  }
+  const TProcessResult merged = Cli(merge);
+  ASSERT_EQ(merged.exitStatus, 1) << merged.err;
+  const json document = ParseJson(merged);
+  std::vector<std::uint64_t> cases;
+  for (const json& d : document["results"][0]["firstDisagreements"]) cases.push_back(d["case"].get<std::uint64_t>());
+  EXPECT_EQ(cases, three);
 }
 
 // With --flags all the precision flag is compared too: a routine that clears the flags after its

@@ -383,17 +383,13 @@ class CliConvert : public X87Test, public ::testing::WithParamInterface<ConvertC
 std::vector<std::string> ConvertLines(const ConvertCase& c) {
   const std::string head = c.head;
   std::vector<std::string> lines{head};
-  const auto add = [&](std::string_view label) { lines.push_back(ReportLine(label, c.result)); };
-  if (head.starts_with("Extended")) {
-    for (const auto& candidate : ExtendedCandidates) add(candidate.label);
-    add("RoundExtendedRTL");
-  } else if (head.starts_with("Double")) {
-    for (const auto& candidate : DoubleCandidates) add(candidate.label);
-    add("RoundDoubleRTL");
-  } else {
-    for (const auto& candidate : SingleCandidates) add(candidate.label);
-    add("RoundSingleRTL");
-  }
+  const auto add = [&](const auto& candidates, std::string_view reference) {
+    for (const auto& candidate : candidates) lines.push_back(ReportLine(candidate.label, c.result));
+    lines.push_back(ReportLine(reference, c.result));
+  };
+  if (head.starts_with("Extended")) add(ExtendedCandidates, ReferenceExtendedLabel);
+  else if (head.starts_with("Double")) add(DoubleCandidates, ReferenceDoubleLabel);
+  else add(SingleCandidates, ReferenceSingleLabel);
   return lines;
 }
 
@@ -542,6 +538,11 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{{"benchmark", "--cpu", "1.5", "RoundSingleRTL"}, "--cpu: '1.5' is not a whole number from 0 to 1023"},
         RefusalCase{{"rank", "--cpu", "-1"}, "--cpu: '-1' is not a whole number from 0 to 1023"},
         RefusalCase{{"unit", "--threads", "0"}, "--threads: '0' is not a whole number from 1 to 4096"},
+        RefusalCase{{"unit", "-j", "4097"}, "--threads: '4097' is not a whole number from 1 to 4096"},
+        RefusalCase{{"validate", "-j", "0", "--cases", "edges"}, "--threads: '0' is not a whole number from 1 to 4096"},
+        RefusalCase{{"validate", "--cases", "edges", "--max-disagreements", "-1"},
+                    "--max-disagreements: '-1' is not a whole number from 0 to 18446744073709551615"},
+        RefusalCase{{"validate", "--exhaustive", "--max-disagreements", "3"}, "--max-disagreements"},
         RefusalCase{{"validate", "--time-limit", "1e3"}, "--time-limit: '1e3' is not a whole number from 1 to 86400"},
         RefusalCase{{"validate", "--exhaustive", "--stride", "+2"}, "--stride: '+2' is not a whole number from 1 to 4294967296"},
         RefusalCase{{"rank", "--seconds", "nan"}, "--seconds: 'nan' is not a number from 0 to 3600"},

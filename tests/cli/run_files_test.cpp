@@ -3,7 +3,10 @@
 // output carries one document, an output written through a link writes the link's target, and
 // an output that cannot be made is refused before the run.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <filesystem>
 #include <string>
@@ -53,12 +56,17 @@ TEST_F(CliRunFiles, AnOutputThatWouldDestroyAnInputOrAnotherOutputIsRefused) {
       {{"unit", "--write", "{}", "--known-failures", "{}/hw/../fistp-m64-double-down.txt"},
        "--write names the input of --known-failures ({}/fistp-m64-double-down.txt): it would be overwritten"},
       {{"rank", "--html", "{}/x.html", "--svg", "{}/x.html"}, "--html and --svg name the same file {}/x.html"},
+      {{"validate", "--cases-file", "{}/in.txt", "-o", "{}/in.txt", "RoundDoubleIbis"},
+       "--output names the input of --cases-file ({}/in.txt): it would be overwritten"},
+      {{"validate", "-o", "{}/out.txt", "--junit", "{}/out.txt"}, "--junit and --output name the same file {}/out.txt"},
       // Two documents on standard output.
       {{"validate", "--junit", "-", "--json", "RoundDoubleIbis"}, "--json and --junit both write to standard output"},
       {{"validate", "--junit", "-", "RoundDoubleIbis"}, "the report lines and --junit both write to standard output"},
       {{"rank", "--html", "-", "--json"}, "--json and --html both write to standard output"},
       {{"rank", "--svg", "-"}, "the report lines and --svg both write to standard output"},
       {{"validate", "--cases", "edges", "--write", "-", "--junit", "-"}, "--junit and --write both write to standard output"},
+      // -o takes everything meant for standard output: another document there would join it.
+      {{"validate", "-o", "{}/out.txt", "--junit", "-"}, "the report lines and --junit both write to standard output"},
   };
   for (const auto& c : cases_) {
     SCOPED_TRACE(c.arguments.front() + " " + c.arguments[1] + " " + c.arguments[3]);
@@ -76,6 +84,42 @@ TEST_F(CliRunFiles, AnOutputThatWouldDestroyAnInputOrAnotherOutputIsRefused) {
   const TProcessResult cases_on_stdout = Run({"validate", "--cases", "edges", "--write", "-", "RoundSingleTern2"});
   EXPECT_EQ(cases_on_stdout.exitStatus, 0) << cases_on_stdout.err;
   EXPECT_TRUE(cases_on_stdout.out.starts_with("# rounding nearest\n")) << cases_on_stdout.out.substr(0, 80);
+}
+
+// roundbench-unit, the unit command alone, goes through the same checks.
+TEST_F(CliRunFiles, TheUnitProgramChecksItsOptionsAndFilesAlike) {
+  Put("kf", "# none\n");
+  const struct {
+    std::vector<std::string> arguments;
+    std::string message;
+  } cases[] = {
+      {{"--junit", ""}, "--junit: the value is empty"},
+      {{"--cases-dir", ""}, "--cases-dir: the value is empty"},
+      {{"--threads", "1.5"}, "--threads: '1.5' is not a whole number from 1 to 4096"},
+      {{"--known-failures", Path("kf"), "--junit", Path("kf")},
+       "--junit names the input of --known-failures (" + Path("kf") + "): it would be overwritten"},
+  };
+  for (const auto& c : cases) {
+    const TProcessResult run = RunProcess(ROUNDBENCH_UNIT, c.arguments);
+    EXPECT_EQ(run.exitStatus, 2) << c.message;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "roundbench-unit: " + c.message + "\n");
+  }
+  EXPECT_EQ(Read(Path("kf")), "# none\n");
+}
+
+// A run killed outright while it writes a large case file (a batch system's timeout, the OOM
+// killer) leaves nothing behind: the file being written has no name until it is whole.
+TEST_F(CliRunFiles, AKilledWriteLeavesNoFile) {
+  const pid_t writer = StartProcess(ROUNDBENCH_CLI, {"validate", "--cases", "random", "--count", "100000000", "--write",
+                                                     Path("big.txt"), "RoundDoubleIbis"});
+  // Long enough to be writing, far too short to finish.
+  usleep(700000);
+  kill(writer, SIGKILL);
+  int status = 0;
+  ASSERT_EQ(waitpid(writer, &status, 0), writer);
+  EXPECT_TRUE(WIFSIGNALED(status)) << "the run ended before it was killed";
+  EXPECT_EQ(Entries(), 0u) << "the killed run left a file";
 }
 
 // --write through a link writes the file it points to; the link stays a link.

@@ -29,7 +29,7 @@ TEST(UnitTap, ProveReadsIt) {
   const std::string script = TapScript(folder, {ROUNDBENCH_UNIT, "--threads", "4", "--count", "100", "--tap"});
   const TProcessResult run = RunProcess("/usr/bin/prove", {"-v", script});
   EXPECT_EQ(run.exitStatus, 0) << run.out << run.err;
-  EXPECT_NE(run.out.find("ok 360 - FLD extended single/truncate (control word 0x1C3F)"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("ok 444 - FBLD m80 extended single/truncate (control word 0x1C3F)"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("Result: PASS"), std::string::npos) << run.out;
 }
 
@@ -66,7 +66,7 @@ TEST(UnitTap, MesonReadsIt) {
   ASSERT_EQ(setup.exitStatus, 0) << setup.out << setup.err;
   const TProcessResult test = RunProcess("/usr/bin/meson", {"test", "-C", folder / "build", "-v"});
   EXPECT_EQ(test.exitStatus, 0) << test.out << test.err;
-  EXPECT_NE(test.out.find("360 subtests passed"), std::string::npos) << test.out;
+  EXPECT_NE(test.out.find("444 subtests passed"), std::string::npos) << test.out;
 }
 
 // JUnit times are the probes' measured time: above zero for every control word (enough cases
@@ -120,3 +120,64 @@ TEST(UnitKnownFailures, VerdictAndFailOnFixed) {
 }
 
 }  // namespace
+
+namespace {
+
+// Builds every reproducer of `dir` as x86-64 and (with `i386`) i386 with the compiler's defaults
+// (position-independent on Debian), runs each build natively (exit 0: it agrees with this CPU)
+// and under the emulator that found its kind (exit 1: it shows the difference).
+void CheckReproducers(const TTemporaryFolder& folder, const std::string& dir, const std::vector<std::string>& emulator64,
+                      const std::string& emulator32) {
+  std::size_t programs = 0;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    ASSERT_EQ(entry.path().extension(), ".S") << entry.path();
+    ++programs;
+    for (const bool i386 : {false, true}) {
+      if (i386 && emulator32.empty()) continue;
+      const std::string binary = folder / (i386 ? "repro32" : "repro64");
+      std::vector<std::string> build{entry.path().string(), "-o", binary};
+      if (i386) build.insert(build.begin(), "-m32");
+      const TProcessResult cc = RunProcess("/usr/bin/cc", build);
+      ASSERT_EQ(cc.exitStatus, 0) << entry.path() << ": " << cc.err;
+      const TProcessResult native = RunProcess(binary, {});
+      EXPECT_EQ(native.exitStatus, 0) << entry.path() << (i386 ? " -m32" : "") << ": " << native.out;
+      std::vector<std::string> emulated = emulator64;
+      std::string program = emulated.front();
+      emulated.erase(emulated.begin());
+      if (i386) {
+        program = emulator32;
+        emulated.clear();
+      }
+      emulated.push_back(binary);
+      const TProcessResult run = RunProcess(program, emulated);
+      EXPECT_EQ(run.exitStatus, 1) << entry.path() << (i386 ? " -m32" : "") << " under " << program << ": " << run.out;
+    }
+  }
+  EXPECT_GT(programs, 10u);
+}
+
+}  // namespace
+
+// --reproducers under qemu-user: a program per kind, each exiting 0 here and 1 under qemu, as
+// x86-64 and as i386.
+TEST(UnitReproducerPrograms, UnderQemu) {
+  if (access(QEMU_X86_64, X_OK) != 0 || access(QEMU_I386, X_OK) != 0) GTEST_SKIP() << "qemu-user is not installed";
+  TTemporaryFolder folder;
+  const std::string dir = folder / "reproducers";
+  const TProcessResult run = RunProcess(QEMU_X86_64, {ROUNDBENCH_UNIT, "--threads", "4", "--count", "50", "--operation", "fist-m16",
+                                                      "--operation", "fistp-m64", "--operation", "frndint", "--operation", "fld",
+                                                      "--reproducers", dir});
+  ASSERT_EQ(run.exitStatus, 3) << run.err;
+  CheckReproducers(folder, dir, {QEMU_X86_64}, QEMU_I386);
+}
+
+// ... and under valgrind (x86-64).
+TEST(UnitReproducerPrograms, UnderValgrind) {
+  if (access(VALGRIND_PROGRAM, X_OK) != 0) GTEST_SKIP() << "valgrind is not installed";
+  TTemporaryFolder folder;
+  const std::string dir = folder / "reproducers";
+  const TProcessResult run = RunProcess(VALGRIND_PROGRAM, {"--tool=none", "-q", ROUNDBENCH_UNIT, "--threads", "4", "--count", "20",
+                                                           "--operation", "fist-m16", "--operation", "fld", "--reproducers", dir});
+  ASSERT_EQ(run.exitStatus, 3) << run.err;
+  CheckReproducers(folder, dir, {VALGRIND_PROGRAM, "--tool=none", "-q"}, "");
+}

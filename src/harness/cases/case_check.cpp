@@ -127,8 +127,12 @@ bool CheckBlock(Function routine, std::span<const TStoreOutcome> expected, Numbe
       if (!SameOutcome(model, wanted, options.compareInexact)) [[unlikely]]
         Note(tally.firstUnit, tally.unitDisagreements, {number(i), op, model, wanted});
     }
-    if (!SameOutcome(wanted, actual, options.compareInexact)) [[unlikely]]
-      Note(tally.first, tally.disagreements, {number(i), op, wanted, actual});
+    if (!SameOutcome(wanted, actual, options.compareInexact)) [[unlikely]] {
+      const TCaseDisagreement d{number(i), op, wanted, actual};
+      Note(tally.first, tally.disagreements, d);
+      // A thread's cases come in the order of their numbers: its first ones are its lowest.
+      if (options.listed == 0 || tally.listed.size() < options.listed) tally.listed.push_back(d);
+    }
   }
   tally.checked += block.size();
   return !tally.unitChange;
@@ -194,7 +198,7 @@ void CheckFed(Function routine, const TCaseFeed& next, const TCaseCheckOptions& 
 
 // Runs `check(tallies)` with the routine's width and type, then adds the threads' tallies up.
 template <typename Check>
-TCaseCheckResult RunCheck(const TCaseRoutine& routine, unsigned threads, Check check) {
+TCaseCheckResult RunCheck(const TCaseRoutine& routine, unsigned threads, std::uint64_t listed, Check check) {
   TCaseCheckResult result;
   result.threads = threads;
   std::vector<TThreadTally> tallies(threads);
@@ -226,6 +230,7 @@ TCaseCheckResult RunCheck(const TCaseRoutine& routine, unsigned threads, Check c
         tally.unitDisagreements = after->unitDisagreements;
       }
       if (tally.first && tally.first->index > stop) tally.first.reset();
+      std::erase_if(tally.listed, [&](const TCaseDisagreement& d) { return d.index > stop; });
       if (tally.firstUnit && tally.firstUnit->index > stop) tally.firstUnit.reset();
     }
     result.checked += tally.checked;
@@ -233,7 +238,9 @@ TCaseCheckResult RunCheck(const TCaseRoutine& routine, unsigned threads, Check c
     result.unitDisagreements += tally.unitDisagreements;
     KeepFirst(result.first, tally.first, index);
     KeepFirst(result.firstUnit, tally.firstUnit, index);
+    result.listed.insert(result.listed.end(), tally.listed.begin(), tally.listed.end());
   }
+  KeepLowest(result.listed, listed);
   return result;
 }
 
@@ -241,6 +248,11 @@ TCaseCheckResult RunCheck(const TCaseRoutine& routine, unsigned threads, Check c
 
 unsigned CaseThreads(unsigned threads) {
   return threads != 0 ? threads : JobCpus();
+}
+
+void KeepLowest(std::vector<TCaseDisagreement>& list, std::uint64_t most) {
+  std::ranges::sort(list, {}, &TCaseDisagreement::index);
+  if (most != 0 && list.size() > most) list.resize(most);
 }
 
 bool SameOutcome(const TStoreOutcome& a, const TStoreOutcome& b, bool compareInexact) {
@@ -266,8 +278,6 @@ TCaseSource RandomCases(TSweepWidth width, std::uint64_t seed, std::uint64_t fir
   return source;
 }
 
-static_assert(std::is_trivially_copyable_v<TCaseCheckResult>);
-
 TCaseCheckResult CheckCases(const TCaseRoutine& routine, const TCaseSource& source, const TCaseCheckOptions& options,
                             const TCaseModelSink* sink) {
   if (!source.expected.empty() && source.expected.size() != source.count)
@@ -275,13 +285,13 @@ TCaseCheckResult CheckCases(const TCaseRoutine& routine, const TCaseSource& sour
   // No more threads than blocks: a short list runs on one.
   const std::uint64_t blocks = (source.count + BlockCases - 1) / BlockCases;
   const auto threads = static_cast<unsigned>(std::max<std::uint64_t>(1, std::min<std::uint64_t>(CaseThreads(options.threads), blocks)));
-  return RunCheck(routine, threads, [&]<TSweepWidth Width>(auto function, std::vector<TThreadTally>& tallies) {
+  return RunCheck(routine, threads, options.listed, [&]<TSweepWidth Width>(auto function, std::vector<TThreadTally>& tallies) {
     CheckAll<Width>(function, source, options, tallies, sink);
   });
 }
 
 TCaseCheckResult CheckCaseBlocks(const TCaseRoutine& routine, const TCaseFeed& next, const TCaseCheckOptions& options) {
-  return RunCheck(routine, CaseThreads(options.threads), [&]<TSweepWidth Width>(auto function, std::vector<TThreadTally>& tallies) {
+  return RunCheck(routine, CaseThreads(options.threads), options.listed, [&]<TSweepWidth Width>(auto function, std::vector<TThreadTally>& tallies) {
     CheckFed<Width>(function, next, options, tallies);
   });
 }

@@ -14,6 +14,7 @@
 #include <functional>
 #include <optional>
 #include <span>
+#include <tuple>
 #include <variant>
 #include <vector>
 
@@ -44,6 +45,9 @@ TCaseSource ListedCases(std::vector<TCaseOperand> cases);
 // Random cases first, first+1, ... first+count-1 of `seed` (random_cases.h).
 TCaseSource RandomCases(TSweepWidth width, std::uint64_t seed, std::uint64_t first, std::uint64_t count);
 
+// As TestFloat's verifier stops after 20 errors.
+inline constexpr std::uint64_t DefaultListedDisagreements = 20;
+
 struct TCaseCheckOptions {
   unsigned precision;  // pcSingle, pcDouble or pcExtended
   unsigned rounding;   // rmNearest, rmDown, rmUp or rmTruncate
@@ -51,6 +55,8 @@ struct TCaseCheckOptions {
   unsigned threads = 0;         // 0: CaseThreads(0), every CPU of the job
   // A routine from outside the program: the unit checked after every call of it (x87_store_call.h).
   bool checkUnit = false;
+  // The disagreements kept in the result's list, the lowest-numbered; 0 for all of them.
+  std::uint64_t listed = DefaultListedDisagreements;
 };
 
 // The threads a case run takes for `threads` asked: 0 means one per CPU the job was given
@@ -71,11 +77,13 @@ struct TCaseUnitChange {
   TUnitWatch watch;
 };
 
-// Trivially copyable, so that a run in a child process can send it back as bytes.
+// Sent back from a child process by its fields (isolation/child_result.h).
 struct TCaseCheckResult {
   std::uint64_t checked = 0;
   std::uint64_t disagreements = 0;              // the routine against the reference
   std::optional<TCaseDisagreement> first;       // the lowest-numbered of them
+  // The lowest-numbered `listed` of them (TCaseCheckOptions), in case order, the first included.
+  std::vector<TCaseDisagreement> listed;
   std::uint64_t unitDisagreements = 0;          // the reference against the model
   std::optional<TCaseDisagreement> firstUnit;
   // With checkUnit, set when a call of the routine changed the unit: the run stopped, on every
@@ -86,7 +94,13 @@ struct TCaseCheckResult {
 
   bool Passed() const { return disagreements == 0 && !unitChange; }
   bool UnitAgreed() const { return unitDisagreements == 0; }
+  auto Fields() {
+    return std::tie(checked, disagreements, first, listed, unitDisagreements, firstUnit, unitChange, seconds, threads);
+  }
 };
+
+// Keeps the `most` lowest-numbered disagreements of `list` (all of them for 0), in case order.
+void KeepLowest(std::vector<TCaseDisagreement>& list, std::uint64_t most);
 
 // True when the outcomes agree on the result and the invalid flag, and on the precision flag
 // when `compareInexact`.

@@ -25,14 +25,16 @@ TJUnitSuite CaseRunJUnit(const TCaseRunReport& report) {
     TJUnitCase c{"roundbench.cases." + width, e.label + " under " + control, e.result.seconds,
                  TJUnitCase::TOutcome::Passed, {}, {}};
     const std::string detail = CaseDetailText(report.settings, e);
+    std::string full = detail;
+    for (const std::string& text : CaseFurtherDisagreementTexts(report.settings, e)) full += "\n" + text;
     if (e.error) {
       c.Outcome = TJUnitCase::TOutcome::Error;
       c.Message = *e.error;
-      c.Detail = detail;
+      c.Detail = full;
     } else if (!e.Passed()) {
       c.Outcome = TJUnitCase::TOutcome::Failed;
       c.Message = detail;
-      c.Detail = detail;
+      c.Detail = full;
     } else if (unitFault) {
       // Agreeing with a faulty reference proves nothing: not a pass.
       c.Outcome = TJUnitCase::TOutcome::Skipped;

@@ -11,7 +11,8 @@
 namespace {
 
 bool SameRun(const TCaseRunSettings& a, const TCaseRunSettings& b) {
-  return a.cases == b.cases && a.count == b.count && a.seed == b.seed && a.flagsAll == b.flagsAll;
+  return a.cases == b.cases && a.count == b.count && a.seed == b.seed && a.flagsAll == b.flagsAll &&
+         a.maxDisagreements == b.maxDisagreements;
 }
 
 bool SameEntry(const TCaseRunEntry& a, const TCaseRunEntry& b) {
@@ -41,6 +42,7 @@ void CheckEntryOfShard(const TCasePart& part, const TCaseRunEntry& e) {
   if (e.result.first) inside("its first disagreement", e.result.first->index);
   if (e.result.firstUnit) inside("its first unit disagreement", e.result.firstUnit->index);
   if (e.result.unitChange) inside("its stop", e.result.unitChange->index);
+  for (const TCaseDisagreement& d : e.result.listed) inside("among its disagreements", d.index);
 }
 
 }  // namespace
@@ -87,6 +89,8 @@ TCaseRunReport MergeCaseRuns(const std::vector<TCasePart>& parts) {
       into.result.disagreements += e.result.disagreements;
       into.result.unitDisagreements += e.result.unitDisagreements;
       KeepFirst(into.result.first, e.result.first, &TCaseDisagreement::index);
+      into.result.listed.insert(into.result.listed.end(), e.result.listed.begin(), e.result.listed.end());
+      KeepLowest(into.result.listed, merged.settings.maxDisagreements);
       if (e.result.firstUnit && (!into.result.firstUnit || e.result.firstUnit->index < into.result.firstUnit->index))
         unitPart[i] = p;
       KeepFirst(into.result.firstUnit, e.result.firstUnit, &TCaseDisagreement::index);

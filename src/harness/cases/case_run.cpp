@@ -188,6 +188,7 @@ TCaseRunReport RunWritingCases(const TCaseRunRequest& request, const TProgressRe
   for (const TControlChoice& control : request.controls) {
     TCaseCheckOptions options{PrecisionCode(control.precision), RoundingCode(control.rounding),
                               request.settings.flagsAll, request.threads};
+    options.listed = request.settings.maxDisagreements;
     for (const TRoutine& candidate : request.candidates) {
       if (progress)
         progress("validate " + std::to_string(report.entries.size() + 1) + "/" + std::to_string(total) + ": " +

@@ -26,6 +26,8 @@ struct TCaseRunSettings {
   std::optional<TShard> shard;
   std::string file;          // the case file's name ("standard input" for "-")
   bool flagsAll = false;     // the precision flag compared too
+  // The disagreements listed per entry, the lowest-numbered; 0 for all of them.
+  std::uint64_t maxDisagreements = DefaultListedDisagreements;
 };
 
 struct TCaseRunEntry {

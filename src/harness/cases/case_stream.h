@@ -24,6 +24,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "core/errors.h"
@@ -82,6 +83,7 @@ class TCaseFileInput {
 struct TCaseFileCheck {
   TCaseCheckResult result;  // the numbers in it are the cases' lines
   TCaseCounts counts;       // the file's cases of each width (as far as it was read)
+  auto Fields() { return std::tie(result, counts); }
 };
 
 // Checks `routine` against the outcomes in the file of the cases of its width (CheckCaseBlocks).

@@ -26,6 +26,14 @@ std::string OutcomeText(const TStoreOutcome& outcome, bool flagsAll) {
   return Int64ToText(outcome.result) + " (" + OutcomeFlagsText(outcome, flagsAll) + ")";
 }
 
+// "case 17: 2.5 (bits 0x40200000), reference 3 (invalid flag clear), candidate 2 (...)".
+std::string DisagreementText(const TCaseRunSettings& settings, TSweepWidth width, const TCaseDisagreement& d) {
+  const bool file = settings.cases == "file";
+  return (file ? "line " : "case ") + std::to_string(d.index) + ": " + OperandWithBits(width, d.operand) +
+         (file ? ", file " : ", reference ") + OutcomeText(d.expected, settings.flagsAll) + ", candidate " +
+         OutcomeText(d.actual, settings.flagsAll);
+}
+
 // ---- JSON ------------------------------------------------------------------------------------
 
 // The precision flag only where it was compared: otherwise the run did not keep it clear.
@@ -74,7 +82,6 @@ TSweepWidth WidthFromName(const std::string& name) {
 }  // namespace
 
 std::string CaseDetailText(const TCaseRunSettings& settings, const TCaseRunEntry& e) {
-  const bool flagsAll = settings.flagsAll;
   const TCaseCheckResult& r = e.result;
   std::string line = SetName(settings) + ": ";
   if (e.error && !r.unitChange && r.checked == 0) return line + "no result";
@@ -87,11 +94,15 @@ std::string CaseDetailText(const TCaseRunSettings& settings, const TCaseRunEntry
     line += "; before it ";
   }
   if (!r.first) return line + "all agreed";
-  const std::string where = position + std::to_string(r.first->index);
-  const std::string expected = settings.cases == "file" ? ", file " : ", reference ";
-  return line + std::to_string(r.disagreements) + " disagreed; the first at " + where + ": " +
-         OperandWithBits(e.width, r.first->operand) + expected + OutcomeText(r.first->expected, flagsAll) +
-         ", candidate " + OutcomeText(r.first->actual, flagsAll);
+  return line + std::to_string(r.disagreements) + " disagreed; the first at " +
+         DisagreementText(settings, e.width, *r.first);
+}
+
+std::vector<std::string> CaseFurtherDisagreementTexts(const TCaseRunSettings& settings, const TCaseRunEntry& e) {
+  std::vector<std::string> texts;
+  for (std::size_t i = 1; i < e.result.listed.size(); ++i)
+    texts.push_back("then at " + DisagreementText(settings, e.width, e.result.listed[i]));
+  return texts;
 }
 
 std::string CaseUnitFaultText(const TCaseRunEntry& e, bool flagsAll) {
@@ -113,6 +124,7 @@ std::vector<std::string> CaseReportLines(const TCaseRunReport& report) {
     const std::string column = report.matrix ? ControlColumn(e.control) + '\t' : std::string();
     lines.push_back(column + ReportLine(e.label, report.Verdict(e)));
     lines.push_back("  " + CaseDetailText(report.settings, e));
+    for (const std::string& text : CaseFurtherDisagreementTexts(report.settings, e)) lines.push_back("  " + text);
     if (!e.result.UnitAgreed() && unitShown.insert({static_cast<int>(e.width), ControlColumn(e.control)}).second)
       lines.push_back("  " + CaseUnitFaultText(e, report.settings.flagsAll));
   }
@@ -127,6 +139,9 @@ nlohmann::ordered_json CaseEntryJson(const TCaseRunSettings& s, const TCaseRunEn
   if (e.result.firstUnit) unit["message"] = CaseUnitFaultText(e, s.flagsAll);
   if (e.result.firstUnit && e.unitMachine) unit["machine"] = *e.unitMachine;
   const auto& stop = e.result.unitChange;
+  nlohmann::ordered_json listed = nlohmann::ordered_json::array();
+  for (const TCaseDisagreement& d : e.result.listed)
+    listed.push_back(DisagreementJson(e.width, d, expected, "candidate", s.flagsAll, position));
   return {{"label", e.label},
           {"width", RoundWidthName(e.width)},
           {"precision", e.control.precision},
@@ -136,6 +151,7 @@ nlohmann::ordered_json CaseEntryJson(const TCaseRunSettings& s, const TCaseRunEn
           {"checked", e.result.checked},
           {"disagreements", e.result.disagreements},
           {"firstDisagreement", DisagreementJson(e.width, e.result.first, expected, "candidate", s.flagsAll, position)},
+          {"firstDisagreements", listed},
           {"unitDisagreements", e.result.unitDisagreements},
           {"firstUnitDisagreement", unit},
           {stoppedAt, stop ? nlohmann::ordered_json(stop->index) : nullptr},
@@ -159,6 +175,7 @@ nlohmann::ordered_json CaseReportJson(const TCaseRunReport& report) {
           {"shard", shard},
           {"file", s.cases == "file" ? nlohmann::ordered_json(s.file) : nullptr},
           {"flags", s.flagsAll ? "all" : "invalid"},
+          {"maxDisagreements", s.maxDisagreements},
           {"matrix", report.matrix},
           {"passed", report.Passed()},
           {"unitFault", unitFault},
@@ -179,6 +196,7 @@ TCaseRunReport CaseReportFromJson(const nlohmann::json& document) {
       s.shard = TShard{PartNumber(document["shard"], "index"), PartNumber(document["shard"], "of")};
     if (!document.at("file").is_null()) s.file = document["file"].get<std::string>();
     s.flagsAll = document.at("flags") == "all";
+    s.maxDisagreements = PartNumber(document, "maxDisagreements");
     report.matrix = document.at("matrix").get<bool>();
     const char* expected = s.cases == "file" ? "file" : "reference";
     for (const auto& r : document.at("results")) {
@@ -189,6 +207,8 @@ TCaseRunReport CaseReportFromJson(const nlohmann::json& document) {
       e.result.checked = PartNumber(r, "checked");
       e.result.disagreements = PartNumber(r, "disagreements");
       e.result.first = DisagreementFromJson(r.at("firstDisagreement"), e.width, expected, "candidate");
+      for (const auto& d : r.at("firstDisagreements"))
+        e.result.listed.push_back(*DisagreementFromJson(d, e.width, expected, "candidate"));
       e.result.unitDisagreements = PartNumber(r, "unitDisagreements");
       e.result.firstUnit = DisagreementFromJson(r.at("firstUnitDisagreement"), e.width, "model", "unit");
       e.result.seconds = r.at("seconds").get<double>();

@@ -13,6 +13,9 @@
 // disagreed with the store model, the words that say so.
 std::string CaseDetailText(const TCaseRunSettings& settings, const TCaseRunEntry& entry);
 std::string CaseUnitFaultText(const TCaseRunEntry& entry, bool flagsAll);
+// The disagreements listed after the first, each as the detail gives the first ("then at case
+// 17: 2.5 (bits 0x40200000), reference 3 (...), candidate 2 (...)").
+std::vector<std::string> CaseFurtherDisagreementTexts(const TCaseRunSettings& settings, const TCaseRunEntry& entry);
 
 // The report's lines: per entry the report line (with --matrix's column), its detail indented,
 // and the unit's fault once per width and control word.

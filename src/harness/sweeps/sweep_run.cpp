@@ -36,6 +36,7 @@ TSweepRun RunSweeps(const TSweepRequest& request, const TProgressReport& progres
       if (!request.sweepsOnly && !entry.sweeps.error) {
         TCaseRunRequest edges;
         edges.settings.cases = "edges";
+        edges.settings.maxDisagreements = request.maxDisagreements;
         edges.candidates = {candidate};
         edges.controls = {control};
         TCaseRunReport report = RunCases(edges);

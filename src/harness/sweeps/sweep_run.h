@@ -47,6 +47,7 @@ struct TSweepRequest {
   std::vector<TControlChoice> controls;  // one, or all twelve
   bool matrix = false;
   bool sweepsOnly = false;  // the window's command exactly: no edge cases
+  std::uint64_t maxDisagreements = DefaultListedDisagreements;  // listed of the edge cases; 0: all
 };
 
 // Runs each candidate under each control word in turn, `progress` told before each and

@@ -12,6 +12,7 @@
 #include "harness/report/output_file.h"
 #include "harness/unit/unit_case_file.h"
 #include "harness/unit/unit_report.h"
+#include "harness/unit/unit_reproducer_program.h"
 
 namespace {
 
@@ -62,7 +63,7 @@ std::vector<TUnitWorkItem> UnitItemsFromFolder(const TUnitSettings& settings, st
   // What was asked for (everything, by default) and has no cases is named.
   for (TX87Operation operation : AllX87Operations)
     for (TSweepWidth width : UnitWidths) {
-      if (!settings.Selected(operation, width)) continue;
+      if (!settings.Selected(operation, width) || !UnitGroupHas(operation, width)) continue;
       std::string roundings;
       unsigned count = 0;
       for (unsigned rounding = 0; rounding < 4; ++rounding)
@@ -105,4 +106,19 @@ std::vector<TKnownFailure> ReadKnownFailuresFile(const std::string& path) {
   text << in.rdbuf();
   if (in.bad()) throw TWorkbenchError(path + ": cannot be read");
   return ReadKnownFailures(text.str(), path);
+}
+
+std::vector<std::string> WriteUnitReproducers(const TUnitReport& report, const std::string& folder) {
+  MakeUnitWriteFolder(folder);
+  std::vector<std::string> names;
+  for (const TUnitGroup& group : report.groups)
+    for (const TUnitKindResult& kind : group.kinds) {
+      if (!UnitReproducerProgramFor(kind.kind)) continue;
+      const std::string name = UnitReproducerFileName(kind.first, kind.kind);
+      TOutputFile out((std::filesystem::path(folder) / name).string());
+      out.Stream() << UnitReproducerProgram(kind.first, kind.kind, report.cpu.sse);
+      out.Commit();
+      names.push_back(name);
+    }
+  return names;
 }

@@ -20,5 +20,9 @@ void MakeUnitWriteFolder(const std::string& folder);
 // throws TWorkbenchError when the file cannot be written.
 TUnitWorkResult RunMaskedItemWritten(const TUnitWorkItem& item, const std::string& folder);
 
+// Writes a self-checking program (unit_reproducer_program.h) for each kind of each group of the
+// report into `folder` (made if need be); returns the files' names. Throws TWorkbenchError.
+std::vector<std::string> WriteUnitReproducers(const TUnitReport& report, const std::string& folder);
+
 // The lines of a known-failures file (ReadKnownFailures); throws TWorkbenchError.
 std::vector<TKnownFailure> ReadKnownFailuresFile(const std::string& path);

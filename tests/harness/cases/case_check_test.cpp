@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "core/candidates.h"
 #include "core/control_word.h"
 #include "core/errors.h"
@@ -46,6 +48,22 @@ TEST(CheckCases, FirstDisagreementIsTheLowestCaseOverAllThreads) {
   EXPECT_EQ(many.disagreements, one.disagreements);
   EXPECT_EQ(many.first->index, one.first->index);
   EXPECT_EQ(many.first->operand, one.first->operand);
+  // The listed ones: the lowest 20 of all threads, in case order, as one thread lists them.
+  const auto indices = [](const TCaseCheckResult& r) {
+    std::vector<std::uint64_t> list;
+    for (const TCaseDisagreement& d : r.listed) list.push_back(d.index);
+    return list;
+  };
+  ASSERT_EQ(one.listed.size(), 20u);
+  EXPECT_EQ(indices(many), indices(one));
+  EXPECT_EQ(many.listed.front().index, many.first->index);
+  TCaseCheckOptions all{pcExtended, rmUp, false, 8};
+  all.listed = 0;
+  const TCaseCheckResult every = CheckCases(TruncatingDouble, source, all);
+  EXPECT_EQ(every.listed.size(), every.disagreements);
+  const std::vector<std::uint64_t> first = indices(one), listed = indices(every);
+  EXPECT_TRUE(std::ranges::is_sorted(listed));
+  EXPECT_EQ(std::vector(listed.begin(), listed.begin() + 20), first);
   // Truncation is wrong under rmUp exactly on the positive values with a fraction, by one.
   EXPECT_EQ(many.first->expected.result, many.first->actual.result + 1);
   EXPECT_TRUE(many.first->expected.inexact);

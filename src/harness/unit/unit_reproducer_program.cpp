@@ -1,0 +1,487 @@
+#include "harness/unit/unit_reproducer_program.h"
+
+#include <cstring>
+
+#include "core/text_format.h"
+#include "harness/unit/unit_cases.h"
+#include "harness/unit/unit_judging.h"
+
+namespace {
+
+// The parts every program shares: the macros that let one text build for x86-64 and i386 as
+// position-independent code (Debian's default), and the routine that prints a line.
+constexpr const char* Prologue = R"asm(#ifdef __x86_64__
+#define V(sym) sym(%rip)
+#define VO(sym, offset) sym+offset(%rip)
+#define LEA(sym, reg) leaq sym(%rip), reg
+#define R(name) %r##name
+#else
+#define V(sym) sym@GOTOFF(%ebx)
+#define VO(sym, offset) sym@GOTOFF+offset(%ebx)
+#define LEA(sym, reg) leal sym@GOTOFF(%ebx), reg
+#define R(name) %e##name
+#endif
+        .section .note.GNU-stack, "", @progbits
+        .text
+# show(title): "TITLE: result <bytes, the last first> status word ... tag word ... MXCSR ...", the
+# values taken from the block at R(si): result (16 bytes), status word, tag word, MXCSR.
+show:
+        push    R(bx)
+        push    R(si)
+        push    R(di)
+        push    R(bp)
+#ifdef __x86_64__
+        sub     $8, %rsp
+        mov     %rsi, %rbp
+        mov     %rdi, %rsi
+        lea     title_format(%rip), %rdi
+        xor     %eax, %eax
+        call    printf@PLT
+        mov     result_size(%rip), %ebx
+1:      test    %ebx, %ebx
+        jz      2f
+        dec     %ebx
+        movzbl  (%rbp,%rbx), %esi
+        lea     byte_format(%rip), %rdi
+        xor     %eax, %eax
+        call    printf@PLT
+        jmp     1b
+2:      cmpl    $0, st0_size(%rip)
+        je      3f
+        lea     st0_format(%rip), %rdi
+        movzwl  32(%rbp), %esi
+        mov     28(%rbp), %edx
+        mov     24(%rbp), %ecx
+        xor     %eax, %eax
+        call    printf@PLT
+3:      lea     state_format(%rip), %rdi
+        movzwl  16(%rbp), %esi
+        movzwl  18(%rbp), %edx
+        mov     20(%rbp), %ecx
+        xor     %eax, %eax
+        call    printf@PLT
+        add     $8, %rsp
+#else
+        call    4f
+4:      pop     %ebx
+        addl    $_GLOBAL_OFFSET_TABLE_+(.-4b), %ebx
+        mov     20(%esp), %ebp
+        mov     24(%esp), %esi
+        sub     $8, %esp
+        push    %ebp
+        lea     title_format@GOTOFF(%ebx), %eax
+        push    %eax
+        call    printf@PLT
+        add     $16, %esp
+        mov     result_size@GOTOFF(%ebx), %edi
+1:      test    %edi, %edi
+        jz      2f
+        dec     %edi
+        movzbl  (%esi,%edi), %eax
+        sub     $8, %esp
+        push    %eax
+        lea     byte_format@GOTOFF(%ebx), %eax
+        push    %eax
+        call    printf@PLT
+        add     $16, %esp
+        jmp     1b
+2:      cmpl    $0, st0_size@GOTOFF(%ebx)
+        je      3f
+        push    24(%esi)
+        push    28(%esi)
+        movzwl  32(%esi), %eax
+        push    %eax
+        lea     st0_format@GOTOFF(%ebx), %eax
+        push    %eax
+        call    printf@PLT
+        add     $16, %esp
+3:      movzwl  16(%esi), %eax
+        movzwl  18(%esi), %ecx
+        push    20(%esi)
+        push    %ecx
+        push    %eax
+        lea     state_format@GOTOFF(%ebx), %eax
+        push    %eax
+        call    printf@PLT
+        add     $16, %esp
+#endif
+        pop     R(bp)
+        pop     R(di)
+        pop     R(si)
+        pop     R(bx)
+        ret
+
+# The block read from the unit against the one expected: result bytes, then the status word,
+# tag word and MXCSR where their masks say; %eax 0 where they agree.
+compare:
+        push    R(bx)
+        push    R(si)
+#ifndef __x86_64__
+        call    4f
+4:      pop     %ebx
+        addl    $_GLOBAL_OFFSET_TABLE_+(.-4b), %ebx
+#endif
+        xor     %eax, %eax
+        xor     %ecx, %ecx
+1:      cmp     V(result_size), %ecx
+        je      2f
+        LEA(observed, R(si))
+        movb    (R(si),R(cx)), %dl
+        LEA(expected, R(si))
+        cmpb    (R(si),R(cx)), %dl
+        setne   %dl
+        or      %dl, %al
+        inc     %ecx
+        jmp     1b
+2:      movzwl  VO(observed, 16), %edx
+        xor     VO(expected, 16), %dx
+        and     V(status_mask), %dx
+        setnz   %dl
+        or      %dl, %al
+        movzwl  VO(observed, 18), %edx
+        xor     VO(expected, 18), %dx
+        and     V(tags_mask), %dx
+        setnz   %dl
+        or      %dl, %al
+        mov     VO(observed, 20), %edx
+        xor     VO(expected, 20), %edx
+        and     V(mxcsr_mask), %edx
+        setnz   %dl
+        or      %dl, %al
+        xor     %ecx, %ecx
+5:      cmp     V(st0_size), %ecx
+        je      6f
+        LEA(observed, R(si))
+        movb    24(R(si),R(cx)), %dl
+        LEA(expected, R(si))
+        cmpb    24(R(si),R(cx)), %dl
+        setne   %dl
+        or      %dl, %al
+        inc     %ecx
+        jmp     5b
+6:      pop     R(si)
+        pop     R(bx)
+        ret
+)asm";
+
+std::string Bytes(const std::uint8_t* bytes, std::size_t count) {
+  std::string text = "        .byte   ";
+  for (std::size_t i = 0; i < count; ++i) text += (i ? ", " : "") + HexText(bytes[i], 2);
+  return text + "\n";
+}
+
+// The tag a register gets, in the tag word's two bits, and the tag word with the sentinels in
+// physical registers 6 and 7 and `top5` (or empty, 3) in register 5.
+std::uint16_t TagWord(unsigned top5) { return static_cast<std::uint16_t>(0x0FFF & ~(3u << 10)) | static_cast<std::uint16_t>(top5 << 10); }
+
+// The signal an unmasked case expects, from the exception its control word unmasks.
+int SignalCode(const TUnitCase& c) {
+  if (!(c.controlWord & X87Inexact)) return 6;    // FPE_FLTRES
+  if (!(c.controlWord & X87Denormal)) return 5;   // FPE_FLTUND
+  return 7;                                       // FPE_FLTINV
+}
+
+}  // namespace
+
+bool UnitReproducerProgramFor(TUnitKind kind) {
+  return kind != TUnitKind::Crashed && kind != TUnitKind::Hung && kind != TUnitKind::Memory &&
+         kind != TUnitKind::StackRegisters;
+}
+
+std::string UnitReproducerFileName(const TUnitCase& c, TUnitKind kind) {
+  return UnitReproducerFileName(c.operation, c.width, kind);
+}
+
+std::string UnitReproducerFileName(TX87Operation operation, TSweepWidth width, TUnitKind kind) {
+  std::string name = std::string(X87OperationName(operation)) + "-" + std::string(RoundWidthName(width)) + "-" +
+                     std::string(UnitKindName(kind));
+  for (char& ch : name)
+    if (ch == ' ') ch = '-';
+    else if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+  return name + ".S";
+}
+
+std::string UnitReproducerProgram(const TUnitCase& c, TUnitKind kind, bool sse) {
+  const unsigned bits = StoreBits(c.operation);
+  const bool unmasked = (c.controlWord & 0x3F) != 0x3F;
+  const bool empty = c.source.starts_with("empty ST(0)");
+  const bool full = c.source.starts_with("onto a full stack");
+  const bool load = IsLoad(c.operation) || full;
+  // What is compared: the stored integer, or ST(0) for FRNDINT and the load (read back by FSTPT).
+  // (An unmasked FRNDINT or load is judged by its signal alone: the handler runs before FSTPT.)
+  const std::size_t resultSize = bits ? bits / 8 : unmasked ? 0 : 10;
+  // FIST leaves the loaded value on the stack: compared too (a unit that changes it on the load
+  // under the precision control shows it there).
+  const std::size_t st0Size = bits && !PopsStack(c.operation) && !unmasked && !empty ? 10 : 0;
+  std::uint8_t expected[16];
+  std::memset(expected, 0xA5, sizeof expected);
+  if (bits)
+    std::memcpy(expected, &c.expected.stored, bits / 8);
+  else {
+    std::memcpy(expected, &c.expected.value.significand, 8);
+    std::memcpy(expected + 8, &c.expected.value.signExponent, 2);
+  }
+  // Status word and tags with every exception masked: the flags, SF on a stack fault, TOP.
+  const TLoadOutcome loaded = ModelLoad(c.operation, c.width, c.operand);
+  unsigned top = PopsStack(c.operation) ? 6 : 5;
+  unsigned tag5 = PopsStack(c.operation) ? 3 : X87Tag(bits ? loaded.value : c.expected.value);
+  std::uint16_t status = static_cast<std::uint16_t>(c.expected.flags | (c.staleFlags & 0x3F));
+  std::uint16_t tags = TagWord(tag5);
+  if (empty) {
+    status |= 0x0040;
+    tags = TagWord(c.operation == TX87Operation::Frndint ? X87Tag(RealIndefinite) : 3);
+  }
+  if (full) {
+    status |= 0x0040;
+    top = 7;
+    tags = 0x8555;
+  }
+  status = static_cast<std::uint16_t>(status | (top << 11));
+  // The load's DE is the load's own group's: not compared after the other operations.
+  const std::uint16_t loadOnly = UnitLoadFlagsOnly(c.operation, loaded);
+  const std::uint16_t statusMask = static_cast<std::uint16_t>(0x38FF | X87C1) & static_cast<std::uint16_t>(~loadOnly);
+  const std::uint32_t mxcsr = c.mxcsr;
+
+  std::string s = "# A self-checking reproducer made by the unit check: " + std::string(X87OperationName(c.operation)) +
+                  " of the " + std::string(WidthTitle(c.width)) + " " + UnitOperandText(c.width, c.operand) + ", kind " +
+                  std::string(UnitKindName(kind)) + " (" + c.source + ").\n";
+  s += "# Build: cc repro.S -o repro (or with -m32). It runs the case, prints what it read and what the\n"
+       "# hardware gives, and exits 1 where they differ, 0 where they agree.\n";
+  s += Prologue;
+  s += R"asm(
+        .globl  main
+        .type   main, @function
+main:
+        push    R(bx)
+        push    R(si)
+        push    R(di)
+        push    R(bp)
+#ifdef __x86_64__
+        sub     $8, %rsp
+#else
+        call    5f
+5:      pop     %ebx
+        addl    $_GLOBAL_OFFSET_TABLE_+(.-5b), %ebx
+        sub     $12, %esp
+#endif
+)asm";
+  if (unmasked) {
+    // SIGFPE caught by `on_sigfpe`, which compares and exits there.
+    s += R"asm(#ifdef __x86_64__
+        lea     on_sigfpe(%rip), %rax
+        mov     %rax, action(%rip)
+        movl    $4, action+136(%rip)         # SA_SIGINFO
+        mov     $8, %edi
+        lea     action(%rip), %rsi
+        xor     %edx, %edx
+        call    sigaction@PLT
+#else
+        lea     on_sigfpe@GOTOFF(%ebx), %eax
+        mov     %eax, action@GOTOFF(%ebx)
+        movl    $4, action@GOTOFF+132(%ebx)  # SA_SIGINFO
+        push    $0
+        lea     action@GOTOFF(%ebx), %eax
+        push    %eax
+        push    $8
+        call    sigaction@PLT
+        add     $12, %esp
+#endif
+)asm";
+  }
+  s += "        fninit\n";
+  if (sse) s += "        ldmxcsr V(mxcsr)\n";
+  s += "        fldt    V(sentinel0)              # the check keeps pi and -e below the operand\n"
+       "        fldt    V(sentinel1)\n";
+  if (full) s += "        fldz\n        fldz\n        fldz\n        fldz\n        fldz\n        fldz\n";
+  if (c.staleFlags)
+    s += "        fnstenv V(environment)             # exception flags left set before the case\n"
+         "        orw     $" + HexText(c.staleFlags, 4) + ", VO(environment, 4)\n"
+         "        movw    V(control), %ax\n"
+         "        movw    %ax, V(environment)\n"
+         "        fldenv  V(environment)\n";
+  else
+    s += "        fldcw   V(control)\n";
+  if (empty)
+    s += "        fldz                              # then an empty ST(0)\n        ffree   %st(0)\n";
+  else
+    s += "        " + std::string(LoadsInteger(c.operation)           ? X87OperationMnemonic(c.operation)
+                                : c.width == TSweepWidth::Extended ? "fldt"
+                                : c.width == TSweepWidth::Double   ? "fldl"
+                                                                   : "flds") +
+         "    V(operand)\n";
+  if (!load) {
+    if (bits || StoresBcd(c.operation))
+      s += "        " + std::string(X87OperationMnemonic(c.operation)) + " V(observed)\n";
+    else
+      s += "        frndint\n";
+  }
+  s += "        fnstsw  VO(observed, 16)\n";
+  if (unmasked)
+    s += "        fwait                             # the unmasked exception is delivered here\n"
+         "#ifdef __x86_64__\n"
+         "        lea     no_signal(%rip), %rdi\n"
+         "        call    puts@PLT\n"
+         "#else\n"
+         "        lea     no_signal@GOTOFF(%ebx), %eax\n"
+         "        push    %eax\n"
+         "        call    puts@PLT\n"
+         "        add     $4, %esp\n"
+         "#endif\n"
+         "        mov     $1, %eax\n"
+         "        jmp     9f\n";
+  if (st0Size) s += "        fld     %st(0)                    # ST(0) left on the stack, read below\n"
+                    "        fstpt   VO(observed, 24)\n";
+  s += "        fnstenv V(environment)\n"
+       "        movw    VO(environment, 8), %ax\n"
+       "        movw    %ax, VO(observed, 18)\n"
+       "        fldenv  V(environment)\n";
+  if (sse) s += "        stmxcsr VO(observed, 20)\n";
+  if (!bits && !(PopsStack(c.operation))) s += "        fstpt   V(observed)               # ST(0)\n";
+  s += R"asm(        fninit
+#ifdef __x86_64__
+        lea     read_title(%rip), %rdi
+        lea     observed(%rip), %rsi
+        call    show
+        lea     hardware_title(%rip), %rdi
+        lea     expected(%rip), %rsi
+        call    show
+#else
+        lea     observed@GOTOFF(%ebx), %eax
+        push    %eax
+        lea     read_title@GOTOFF(%ebx), %eax
+        push    %eax
+        call    show
+        add     $8, %esp
+        lea     expected@GOTOFF(%ebx), %eax
+        push    %eax
+        lea     hardware_title@GOTOFF(%ebx), %eax
+        push    %eax
+        call    show
+        add     $8, %esp
+#endif
+        call    compare
+        movzbl  %al, %eax
+9:
+#ifdef __x86_64__
+        add     $8, %rsp
+#else
+        add     $12, %esp
+#endif
+        pop     R(bp)
+        pop     R(di)
+        pop     R(si)
+        pop     R(bx)
+        ret
+)asm";
+  if (unmasked) {
+    // In the handler: the signal's si_code and the destination as they are, against the hardware.
+    s += R"asm(
+on_sigfpe:
+#ifdef __x86_64__
+        push    %rbx
+        mov     8(%rsi), %eax                # si_code
+        mov     %eax, signal_code(%rip)
+#else
+        push    %ebx
+        call    6f
+6:      pop     %ebx
+        addl    $_GLOBAL_OFFSET_TABLE_+(.-6b), %ebx
+        mov     12(%esp), %eax               # the siginfo
+        mov     8(%eax), %eax
+        mov     %eax, signal_code@GOTOFF(%ebx)
+#endif
+        fninit
+#ifdef __x86_64__
+        lea     signal_format(%rip), %rdi
+        mov     signal_code(%rip), %esi
+        mov     expected_code(%rip), %edx
+        xor     %eax, %eax
+        call    printf@PLT
+        lea     read_title(%rip), %rdi
+        lea     observed(%rip), %rsi
+        call    show
+        lea     hardware_title(%rip), %rdi
+        lea     expected(%rip), %rsi
+        call    show
+#else
+        push    expected_code@GOTOFF(%ebx)
+        push    signal_code@GOTOFF(%ebx)
+        lea     signal_format@GOTOFF(%ebx), %eax
+        push    %eax
+        call    printf@PLT
+        add     $12, %esp
+        lea     observed@GOTOFF(%ebx), %eax
+        push    %eax
+        lea     read_title@GOTOFF(%ebx), %eax
+        push    %eax
+        call    show
+        add     $8, %esp
+        lea     expected@GOTOFF(%ebx), %eax
+        push    %eax
+        lea     hardware_title@GOTOFF(%ebx), %eax
+        push    %eax
+        call    show
+        add     $8, %esp
+#endif
+        call    compare
+        mov     V(signal_code), %edx
+        cmp     V(expected_code), %edx
+        setne   %dl
+        or      %dl, %al
+        movzbl  %al, %eax
+#ifdef __x86_64__
+        mov     %eax, %edi
+        call    exit@PLT
+#else
+        sub     $12, %esp
+        push    %eax
+        call    exit@PLT
+#endif
+)asm";
+  }
+  s += "\n        .data\n        .p2align 4\n";
+  s += "operand:\n" + std::string("        .quad   ") + HexText(c.operand.bits, 16) + "\n        .short  " +
+       HexText(c.operand.signExponent, 4) + "\n        .p2align 4\n";
+  s += "sentinel0:\n        .quad   0xC90FDAA22168C235\n        .short  0x4000\n        .p2align 4\n";
+  s += "sentinel1:\n        .quad   0xADF85458A2BB4A9A\n        .short  0xC000\n        .p2align 4\n";
+  s += "control:\n        .short  " + HexText(c.controlWord, 4) + "\n";
+  s += "        .p2align 2\nmxcsr:\n        .long   " + HexText(mxcsr, 8) + "\n";
+  s += "result_size:\n        .long   " + std::to_string(resultSize) + "\n";
+  s += "st0_size:\n        .long   " + std::to_string(st0Size) + "\n";
+  s += "status_mask:\n        .short  " + HexText(unmasked ? 0 : statusMask, 4) + "\n";
+  s += "tags_mask:\n        .short  " + HexText(unmasked ? 0 : 0xFFFF, 4) + "\n";
+  s += "mxcsr_mask:\n        .long   " + HexText(unmasked || !sse ? 0 : 0xFFFFFFFF, 8) + "\n";
+  s += "signal_code:\n        .long   -1\n";
+  s += "expected_code:\n        .long   " + std::to_string(unmasked ? SignalCode(c) : 0) + "\n";
+  s += "        .p2align 4\n# What the unit reads: the result, then status word, tag word, MXCSR.\nobserved:\n" +
+       Bytes(std::array<std::uint8_t, 16>{0xA5, 0xA5, 0xA5, 0xA5, 0xA5, 0xA5, 0xA5, 0xA5, 0xA5, 0xA5, 0xA5, 0xA5, 0xA5, 0xA5,
+                                          0xA5, 0xA5}
+                 .data(),
+             16) +
+       "        .short  0, 0\n        .long   0\n        .zero   16\n";
+  std::uint8_t st0[16] = {};
+  std::memcpy(st0, &loaded.value.significand, 8);
+  std::memcpy(st0 + 8, &loaded.value.signExponent, 2);
+  s += "        .p2align 4\n# What the hardware gives.\nexpected:\n" + Bytes(expected, 16) + "        .short  " +
+       HexText(status, 4) + ", " + HexText(tags, 4) + "\n        .long   " + HexText(mxcsr, 8) + "\n" + Bytes(st0, 16);
+  s += "environment:\n        .zero   28\n";
+  s += "action:\n        .zero   160\n";
+  s += R"asm(title_format:
+        .asciz  "%s: result 0x"
+byte_format:
+        .asciz  "%02x"
+st0_format:
+        .asciz  ", ST(0) 0x%04x%08x%08x"
+state_format:
+        .asciz  ", status word 0x%04x, tag word 0x%04x, MXCSR 0x%08x\n"
+signal_format:
+        .asciz  "SIGFPE with si_code %d (the hardware: %d)\n"
+read_title:
+        .asciz  "read    "
+hardware_title:
+        .asciz  "hardware"
+no_signal:
+        .asciz  "read: no SIGFPE (the hardware: SIGFPE)"
+)asm";
+  return s;
+}
