@@ -59,6 +59,8 @@ TBootCommandLine ReadBootCommandLine(std::string_view line) {
       }
     } else if (word == "irq13=no" || word == "irq13=yes") {
       settings.irq13 = value == "yes";
+    } else if (word == "fixed=fail" || word == "fixed=pass") {
+      settings.failOnFixed = value == "fail";
     } else if (word == "format=tap" || word == "format=text") {
       settings.tap = value == "tap";
     } else if (name == "hang" && equals != std::string_view::npos) {
@@ -70,7 +72,7 @@ TBootCommandLine ReadBootCommandLine(std::string_view line) {
       settings.assumeSse3 = true;
     } else {
       throw TWorkbenchError("'" + std::string(word) +
-                            "' on the command line: the image reads count=N seed=S known=NAME format=tap irq13=no assume=sse3 hang=S inject=...");
+                            "' on the command line: the image reads count=N seed=S known=NAME fixed=fail format=tap irq13=no assume=sse3 hang=S inject=...");
     }
   }
   return settings;

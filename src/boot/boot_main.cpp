@@ -70,6 +70,7 @@ extern "C" [[noreturn]] void BootMain(std::uint32_t magic, std::uint32_t informa
   settings.cpu = cpu;
   if (command.assumeSse3) settings.cpu->sse3 = true;
   settings.hangSeconds = command.hangSeconds;
+  settings.failOnFixed = command.failOnFixed;
   settings.injectedFault = command.injected;
   const std::vector<TKnownFailure> known = KnownFailures(command, boot, settings.knownFailuresFile);
 

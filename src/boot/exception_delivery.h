@@ -12,11 +12,6 @@ struct TDeliveryResult {
   std::string observed;  // what came, in words
 };
 
-struct TDeliveryReport {
-  TDeliveryResult nativeError, ferr;
-  bool Conforms() const { return nativeError.conforms && ferr.conforms; }
-};
-
 // Each probe alone: the FERR# path last, as some emulators do not survive it.
 TDeliveryResult ProbeNativeErrorDelivery();
 TDeliveryResult ProbeFerrDelivery();

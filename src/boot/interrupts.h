@@ -14,7 +14,7 @@ struct TInterruptFrame {
   std::uint32_t eip, cs, eflags;  // pushed by the processor
 };
 
-inline constexpr unsigned VectorInvalidOpcode = 6, VectorGeneralProtection = 13, VectorMathFault = 16;
+inline constexpr unsigned VectorMathFault = 16;
 inline constexpr unsigned VectorTimer = 32, VectorIrq13 = 32 + 13;
 
 struct TCaughtFault {

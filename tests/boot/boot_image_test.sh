@@ -59,6 +59,11 @@ case $emulator in
     none_fixed
     boot 0 "irq13=no count=2000 seed=7" "$known"
     has "2000 random cases (seed 7)"
+    # A known failure that no longer occurs: reported as fixed; with fixed=fail the run fails.
+    { cat "$known"; echo "FRNDINT single spurious-PE"; } >"$work/stale.known-failures"
+    boot 0 "irq13=no count=0" "$work/stale.known-failures"
+    has "FRNDINT single spurious-PE: fixed"
+    boot 1 "irq13=no count=0 fixed=fail" "$work/stale.known-failures"
     # A known-failures file that leaves out one kind fails the run again.
     grep -v '^FRNDINT double precision-control$' "$known" >"$work/short.known-failures"
     boot 1 "irq13=no" "$work/short.known-failures"
