@@ -19,11 +19,12 @@ const std::string_view CaseOutputHelp = R"(  --cases and --cases-file print, per
   indented line: the set, the cases checked, all agreed or the number that disagreed with the
   first of them (its case number, or its line in a case file; the shortest decimal text and the
   bits of the value; the reference's or the file's and the candidate's results with their
-  flags). When the reference, the x87 unit itself, disagrees with the exact model of the store,
-  a further line says so with the first such value ("the x87 unit on this machine does not round
-  as the architecture defines, at value ...") and the exit status is 3; no report line of such a
-  run says "Passed", but "not trusted: the x87 unit is at fault". --json prints one JSON
-  document with the same content instead; `merge` joins the documents of the shards of a run.
+  flags), then a line "then at case ..." for each next one up to --max-disagreements (20). When
+  the reference, the x87 unit itself, disagrees with the exact model of the store, a further line
+  says so with the first such value ("the x87 unit on this machine does not round as the
+  architecture defines, at value ...") and the exit status is 3; no report line of such a run
+  says "Passed", but "not trusted: the x87 unit is at fault". --json prints one JSON document
+  with the same content instead; `merge` joins the documents of the shards of a run.
   A loaded routine's run (--load) goes to a child process of its own per control word and is
   checked after every call; a run it stops (a change of the x87 unit: the indented line names
   the case, or the line of a case file; a crash, an exit, the time limit: "no result") is an

@@ -105,6 +105,26 @@ TX87Outcome RoundToIntegral(const TLoadOutcome& loaded, unsigned rounding) {
   return out;
 }
 
+// FBSTP: the integer of StoreExtended's rounding, limited to 18 digits, in packed BCD.
+TX87Outcome StoreBcd(const TLoadOutcome& loaded, unsigned rounding) {
+  const TExtendedBits v = loaded.value;
+  const unsigned exponent = v.signExponent & 0x7FFF;
+  const bool negative = (v.signExponent & SignBit) != 0;
+  const bool integerBit = (v.significand >> 63) != 0;
+  TX87Outcome out{0, BcdIndefinite, static_cast<std::uint16_t>(loaded.flags | X87Invalid)};
+  if (exponent == 0x7FFF || (exponent != 0 && !integerBit)) return out;
+  const int shift = 16446 - static_cast<int>(exponent + unsigned{exponent == 0});
+  if (shift <= 0) return out;  // 2^63 or more
+  const auto rounded = x87_rounding::RoundMagnitude(negative, v.significand, shift, rounding);
+  constexpr std::uint64_t Largest = 999999999999999999;  // 18 digits
+  if (rounded.magnitude > Largest) return out;
+  std::uint64_t digits = rounded.magnitude, packed = 0;
+  for (unsigned nibble = 0; nibble < 16; ++nibble, digits /= 10) packed |= (digits % 10) << (4 * nibble);
+  out.value = {packed, static_cast<std::uint16_t>((digits % 10) | ((digits / 10 % 10) << 4) | (negative ? 0x8000 : 0))};
+  out.flags = static_cast<std::uint16_t>(loaded.flags | (rounded.inexact ? X87Inexact : 0) | (rounded.up ? X87C1 : 0));
+  return out;
+}
+
 }  // namespace
 
 std::string_view X87OperationName(TX87Operation operation) {
@@ -118,6 +138,11 @@ std::string_view X87OperationName(TX87Operation operation) {
     case TX87Operation::Fisttp32: return "FISTTP m32";
     case TX87Operation::Fisttp64: return "FISTTP m64";
     case TX87Operation::Frndint: return "FRNDINT";
+    case TX87Operation::Fbstp: return "FBSTP m80";
+    case TX87Operation::Fild16: return "FILD m16";
+    case TX87Operation::Fild32: return "FILD m32";
+    case TX87Operation::Fild64: return "FILD m64";
+    case TX87Operation::Fbld: return "FBLD m80";
     case TX87Operation::Fld: break;
   }
   return "FLD";
@@ -144,6 +169,11 @@ std::string_view X87OperationMnemonic(TX87Operation operation) {
     case TX87Operation::Fisttp32: return "fisttpl";
     case TX87Operation::Fisttp64: return "fisttpll";
     case TX87Operation::Frndint: return "frndint";
+    case TX87Operation::Fbstp: return "fbstp";
+    case TX87Operation::Fild16: return "filds";
+    case TX87Operation::Fild32: return "fildl";
+    case TX87Operation::Fild64: return "fildll";
+    case TX87Operation::Fbld: return "fbld";
     case TX87Operation::Fld: break;
   }
   return "fld";
@@ -160,14 +190,29 @@ unsigned StoreBits(TX87Operation operation) {
     case TX87Operation::Fistp64:
     case TX87Operation::Fisttp64: return 64;
     case TX87Operation::Frndint:
-    case TX87Operation::Fld: break;
+    case TX87Operation::Fld:
+    case TX87Operation::Fbstp:
+    case TX87Operation::Fild16:
+    case TX87Operation::Fild32:
+    case TX87Operation::Fild64:
+    case TX87Operation::Fbld: break;
   }
   return 0;
 }
 
+bool LoadsInteger(TX87Operation operation) {
+  return operation == TX87Operation::Fild16 || operation == TX87Operation::Fild32 ||
+         operation == TX87Operation::Fild64 || operation == TX87Operation::Fbld;
+}
+
+bool IsLoad(TX87Operation operation) { return operation == TX87Operation::Fld || LoadsInteger(operation); }
+
+bool StoresBcd(TX87Operation operation) { return operation == TX87Operation::Fbstp;
+}
+
 bool PopsStack(TX87Operation operation) {
   return operation != TX87Operation::Fist16 && operation != TX87Operation::Fist32 &&
-         operation != TX87Operation::Frndint && operation != TX87Operation::Fld;
+         operation != TX87Operation::Frndint && !IsLoad(operation);
 }
 
 bool Truncates(TX87Operation operation) {
@@ -186,9 +231,31 @@ TLoadOutcome ModelLoadDouble(std::uint64_t bits) {
 
 TLoadOutcome ModelLoadExtended(TExtendedBits bits) { return {bits, 0}; }
 
+TLoadOutcome ModelLoadInteger(std::int64_t value) {
+  if (value == 0) return {{0, 0}, 0};
+  const bool negative = value < 0;
+  // The magnitude as unsigned: -2^63 has one too.
+  const std::uint64_t magnitude = negative ? std::uint64_t{0} - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+  const int zeros = std::countl_zero(magnitude);
+  return {{magnitude << zeros, static_cast<std::uint16_t>((negative ? SignBit : 0) | (ExtendedBias + 63 - zeros))}, 0};
+}
+
+TLoadOutcome ModelLoadBcd(TExtendedBits bcd) {
+  std::uint64_t value = 0;
+  const unsigned top = bcd.signExponent & 0xFF;
+  for (unsigned digit : {top >> 4, top & 15u}) value = value * 10 + digit;
+  for (int nibble = 15; nibble >= 0; --nibble) value = value * 10 + ((bcd.significand >> (4 * nibble)) & 15);
+  const bool negative = (bcd.signExponent & SignBit) != 0;
+  if (value == 0) return {{0, static_cast<std::uint16_t>(negative ? SignBit : 0)}, 0};
+  TLoadOutcome loaded = ModelLoadInteger(static_cast<std::int64_t>(value));  // at most 10^18 - 1
+  if (negative) loaded.value.signExponent |= SignBit;
+  return loaded;
+}
+
 TX87Outcome ModelX87Operation(TX87Operation operation, const TLoadOutcome& loaded, unsigned rounding) {
-  if (operation == TX87Operation::Fld) return {0, loaded.value, loaded.flags};
+  if (IsLoad(operation)) return {0, loaded.value, loaded.flags};
   if (operation == TX87Operation::Frndint) return RoundToIntegral(loaded, rounding);
+  if (operation == TX87Operation::Fbstp) return StoreBcd(loaded, rounding);
   const unsigned effective = Truncates(operation) ? rmTruncate : rounding;
   x87_rounding::TIntegerStore store{};
   switch (StoreBits(operation)) {

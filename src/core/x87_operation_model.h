@@ -28,14 +28,20 @@ enum class TX87Operation : std::uint8_t {
   Fisttp32,
   Fisttp64,
   Frndint,
-  Fld,  // the load alone (FLD m32, m64 or m80 by the operand's width): its value, flags and tag
+  Fld,    // the load alone (FLD m32, m64 or m80 by the operand's width): its value, flags and tag
+  Fbstp,  // FBSTP m80: the register rounded to an integer and stored as 18 packed BCD digits
+  Fild16,  // FILD m16, m32, m64: an integer loaded, exactly (the operand's bits hold it)
+  Fild32,
+  Fild64,
+  Fbld,  // FBLD m80: 18 packed BCD digits loaded, exactly
 };
 
-inline constexpr std::array<TX87Operation, 10> AllX87Operations = {
+inline constexpr std::array<TX87Operation, 15> AllX87Operations = {
     TX87Operation::Fist16,   TX87Operation::Fist32,   TX87Operation::Fistp16,
     TX87Operation::Fistp32,  TX87Operation::Fistp64,  TX87Operation::Fisttp16,
     TX87Operation::Fisttp32, TX87Operation::Fisttp64, TX87Operation::Frndint,
-    TX87Operation::Fld};
+    TX87Operation::Fld,      TX87Operation::Fbstp,    TX87Operation::Fild16,
+    TX87Operation::Fild32,   TX87Operation::Fild64,   TX87Operation::Fbld};
 
 // "FIST m16", ..., "FRNDINT", "FLD".
 std::string_view X87OperationName(TX87Operation operation);
@@ -46,8 +52,15 @@ std::optional<TX87Operation> X87OperationNamed(std::string_view name);
 // "fistl", "fistps", "fistpl", "fistpll", "fisttps", "fisttpl", "fisttpll", "frndint"; "fld"
 // for the load, whose suffix is the operand's width's.
 std::string_view X87OperationMnemonic(TX87Operation operation);
-// The integer's width in bits (16, 32, 64), 0 for FRNDINT and FLD.
+// The integer's width in bits (16, 32, 64), 0 for FRNDINT, FLD and FBSTP.
 unsigned StoreBits(TX87Operation operation);
+// FBSTP: the result is 10 bytes of packed BCD in memory, held in TX87Outcome::value.
+bool StoresBcd(TX87Operation operation);
+// FILD and FBLD: loads of an integer or of packed BCD, whose operand is not a Single, Double or
+// Extended (their one group is of the width Extended, the register they fill).
+bool LoadsInteger(TX87Operation operation);
+// FLD, FILD, FBLD: the load alone, no operation after it.
+bool IsLoad(TX87Operation operation);
 // FISTP and FISTTP pop the register stack; FIST and FRNDINT leave the value there.
 bool PopsStack(TX87Operation operation);
 // FISTTP truncates whatever the rounding control.
@@ -71,6 +84,11 @@ struct TLoadOutcome {
 TLoadOutcome ModelLoadSingle(std::uint32_t bits);
 TLoadOutcome ModelLoadDouble(std::uint64_t bits);
 TLoadOutcome ModelLoadExtended(TExtendedBits bits);
+// FILD: the integer, exact in 64 significand bits, without a flag (0 loads as +0).
+TLoadOutcome ModelLoadInteger(std::int64_t value);
+// FBLD: the 18 digits of `bcd` (laid out as FBSTP stores them), exact, without a flag; a
+// negative zero keeps its sign. Digits above 9 are not given to it here.
+TLoadOutcome ModelLoadBcd(TExtendedBits bcd);
 
 // What one operation leaves after the load.
 struct TX87Outcome {
@@ -94,7 +112,11 @@ struct TX87Outcome {
 // encodings store the integer indefinite with IE, without PE and C1; otherwise PE is set exactly
 // when the integer differs from the value, and C1 exactly when it was rounded away from zero.
 // FRNDINT: see the definition for each class of operand. FLD: the load's outcome, its value in
-// `value`.
+// `value`. FBSTP: the register rounded under the rounding control to an integer of at most 18
+// decimal digits, as packed BCD in `value` (significand: bytes 0-7, two digits a byte, the low
+// digit in the low nibble; signExponent: byte 8, the top two digits, and byte 9, the sign 0x80
+// or 0, which a negative zero keeps); PE and C1 as for the stores; out of range, infinity, NaN
+// and the unsupported encodings store the BCD indefinite (FFFF C000000000000000) with IE.
 TX87Outcome ModelX87Operation(TX87Operation operation, const TLoadOutcome& loaded, unsigned rounding);
 
 // The tag the unit gives a register holding `value`: 0 valid, 1 zero, 2 special (NaN,
@@ -103,3 +125,5 @@ unsigned X87Tag(TExtendedBits value);
 
 // The real indefinite, FRNDINT's result for an unsupported encoding: 0xFFFF C000000000000000.
 inline constexpr TExtendedBits RealIndefinite{0xC000000000000000, 0xFFFF};
+// FBSTP's indefinite has the same ten bytes.
+inline constexpr TExtendedBits BcdIndefinite = RealIndefinite;

@@ -159,6 +159,17 @@ TEST_F(CliCaseFiles, WriteReplacesTheFileWholeOrNotAtAll) {
   EXPECT_EQ(Lines(Slurp(file)).size(), 12u);
 }
 
+// A head followed by 64 MiB of blank lines, from a pipe, is read in constant memory: the run passes
+// with an address space of 60 MB, less than the blank lines alone.
+TEST(CliCaseFileMemory, ALongHeadIsReadInConstantMemory) {
+  const std::string command = "{ printf '# rounding down\\n'; head -c 67108864 /dev/zero | tr '\\0' '\\n'; "
+                              "printf '3FF8000000000000 0000000000000001 01\\n'; } | prlimit --as=60000000 " ROUNDBENCH_CLI
+                              " validate --cases-file - -j 1 RoundDoubleIbis";
+  const TProcessResult run = RunProcess("/bin/sh", {"-c", command});
+  EXPECT_EQ(run.exitStatus, 0) << run.err;
+  EXPECT_EQ(run.out, "RoundDoubleIbis\tPassed\n  cases of standard input: 1 case checked, all agreed\n");
+}
+
 // A write of case lines that fails says so in one line, with the file and the reason, whether it
 // fails as the lines stream out or at the last bytes, as the run goes or before it.
 TEST(CliCaseWrites, AFailedWriteNamesTheFileAndTheReason) {

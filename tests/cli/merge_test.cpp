@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "cli_test_support.h"
@@ -90,10 +91,11 @@ TEST_F(CliMerge, AnExhaustiveUnitFaultNamesTheMachineOfItsShard) {
     json document = ParseJson(Cli({"validate", "--exhaustive", "--stride", "16777259", "--shard",
                                    std::to_string(k) + "/2", "--json", "RoundSingleTern2"}));
     if (k == 2) {
+      // A pattern of the second shard's half: the negative ones.
       json& mode = document["results"][0]["modes"][0];
       mode["unitFaults"] = 1;
-      mode["firstUnitFault"] = {{"bits", "0x40200000"}, {"value", "2.5"},     {"reference", 3},
-                                {"referenceInvalid", false}, {"model", 2}, {"modelInvalid", false},
+      mode["firstUnitFault"] = {{"bits", "0xC0200000"}, {"value", "-2.5"},     {"reference", -3},
+                                {"referenceInvalid", false}, {"model", -2}, {"modelInvalid", false},
                                 {"modelInexact", true}};
     }
     parts.push_back(Put("x" + std::to_string(k) + ".json", document.dump()));
@@ -104,6 +106,45 @@ TEST_F(CliMerge, AnExhaustiveUnitFaultNamesTheMachineOfItsShard) {
   const std::string message = document["results"][0]["modes"][0]["firstUnitFault"]["message"];
   EXPECT_EQ(message.find("the x87 unit of the machine of " + parts[1] + " ("), 0u) << message;
   EXPECT_EQ(document["results"][0]["unitMachine"].get<std::string>().find("the machine of " + parts[1]), 0u);
+}
+
+// Exhaustive parts whose numbers their shard cannot hold, and missing shards, are refused with
+// what is wrong (the case runs' are in harness/cases/case_run_test.cpp).
+TEST_F(CliMerge, ExhaustivePartsMustFitTheirShards) {
+  std::vector<json> documents;
+  for (int k = 1; k <= 3; ++k)
+    documents.push_back(ParseJson(Cli({"validate", "--exhaustive", "--stride", "16777259", "--shard",
+                                       std::to_string(k) + "/3", "--json", "RoundSingleTern2"})));
+  struct TDamage {
+    std::function<void(json&)> edit;
+    std::string message;
+  };
+  const TDamage damages[] = {
+      {[](json& d) { d["results"][0]["modes"][1]["checked"] = 5; }, "RoundSingleTern2 under down has 5 patterns checked"},
+      {[](json& d) { d["results"][0]["modes"][1]["checked"] = -5; }, "\"checked\" is -5, not a whole number"},
+      {[](json& d) { d["patternsPerMode"] = 1e30; }, "\"patternsPerMode\" is 1e+30, not a whole number"},
+      {[](json& d) { d["threads"] = -1; }, "\"threads\" is -1, not a whole number"},
+      {[](json& d) { d["shard"]["index"] = 0; }, "shard 0 of 3 is none of 1 to 3"},
+      {[](json& d) {
+         d["results"][0]["modes"][0]["disagreements"] = 1;
+         d["results"][0]["modes"][0]["firstDisagreement"] = {{"bits", "0x00000001"}, {"value", "1e-45"},
+                                                             {"reference", 0},      {"referenceInvalid", false},
+                                                             {"candidate", 1},      {"candidateInvalid", false}};
+       },
+       "names a first disagreement at 1, outside its shard 2/3"},
+  };
+  for (const TDamage& damage : damages) {
+    SCOPED_TRACE(damage.message);
+    json damaged = documents[1];
+    damage.edit(damaged);
+    const TProcessResult merged = Cli({"merge", Put("a.json", documents[0].dump()), Put("b.json", damaged.dump()),
+                                       Put("c.json", documents[2].dump())});
+    EXPECT_EQ(merged.exitStatus, 2);
+    EXPECT_NE(merged.err.find(damage.message), std::string::npos) << merged.err;
+  }
+  const TProcessResult missing = Cli({"merge", Put("a.json", documents[0].dump())});
+  EXPECT_EQ(missing.exitStatus, 2);
+  EXPECT_EQ(missing.err, "roundbench-cli: shards missing: 2, 3 (1 of 3 parts given)\n");
 }
 
 // Documents that are not what merge and compare read: each is refused with exit status 2 and a

@@ -155,7 +155,8 @@ TEST(CliMisbehavingRoutines, CaseRunsInJsonAndFromACaseFile) {
 
   // exit() while the case run's threads are still at work ends the process before the static
   // destructors can crash under them: never "crashed", however the threads lie.
-  for (int run = 0; run < 6; ++run) {
+  // Before, 2 runs in 12 said "crashed (SIGSEGV)"; each run takes some 30 ms.
+  for (int run = 0; run < 24; ++run) {
     const TProcessResult threaded =
         Cli({"validate", "--cases", "random", "--count", "200000", "--load", Wrong + ":RoundSingleExits:single"});
     EXPECT_EQ(threaded.err, "roundbench-cli: RoundSingleExits: the routine ended the process (status 3)\n") << run;

@@ -15,7 +15,7 @@
 
 namespace {
 
-void ExpectConforms(const TProcessResult& run, std::size_t groups = 30) {
+void ExpectConforms(const TProcessResult& run, std::size_t groups = 37) {
   ASSERT_EQ(run.exitStatus, 0) << run.out << run.err;
   const auto lines = Lines(run.out);
   ASSERT_EQ(lines.size(), 1 + groups + 1) << run.out;
@@ -45,12 +45,12 @@ TEST(CliUnit, JsonAndJUnit) {
   const json report = ParseJson(run);
   EXPECT_EQ(report["command"], "unit");
   EXPECT_EQ(report["conforms"], true);
-  EXPECT_EQ(report["groups"].size(), 30u);
+  EXPECT_EQ(report["groups"].size(), 37u);
   EXPECT_EQ(report["settings"]["count"], 100);
   const std::string xml = ReadFile(junit);
   std::size_t cases = 0;
   for (std::size_t at = xml.find("<testcase"); at != std::string::npos; at = xml.find("<testcase", at + 1)) ++cases;
-  EXPECT_EQ(cases, 30u * 12);
+  EXPECT_EQ(cases, 37u * 12);
   EXPECT_EQ(xml.find("<failure"), std::string::npos);
   EXPECT_EQ(RunProcess("/usr/bin/xmllint", {"--noout", junit}).exitStatus, 0);
 }
@@ -222,7 +222,7 @@ TEST(StaticUnitUnderQemu, OlderCpusGetAReport) {
     EXPECT_EQ(report["cpu"]["sse"], std::string(model) == "pentium3") << model;
     EXPECT_EQ(report["cpu"]["sse3"], false) << model;
     EXPECT_EQ(report["notProbed"].size(), std::string(model) == "pentium2" ? 1u : 0u) << report["notProbed"];
-    ASSERT_EQ(report["groups"].size(), 30u) << model;
+    ASSERT_EQ(report["groups"].size(), 37u) << model;
     for (const json& group : report["groups"]) {
       const bool fisttp = group["operation"].get<std::string>().starts_with("FISTTP");
       EXPECT_EQ(group["notProbed"], fisttp ? json("the CPU has no SSE3") : json(nullptr)) << group["operation"];

@@ -29,7 +29,7 @@ TEST(UnitTap, ProveReadsIt) {
   const std::string script = TapScript(folder, {ROUNDBENCH_UNIT, "--threads", "4", "--count", "100", "--tap"});
   const TProcessResult run = RunProcess("/usr/bin/prove", {"-v", script});
   EXPECT_EQ(run.exitStatus, 0) << run.out << run.err;
-  EXPECT_NE(run.out.find("ok 360 - FLD extended single/truncate (control word 0x1C3F)"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("ok 444 - FBLD m80 extended single/truncate (control word 0x1C3F)"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("Result: PASS"), std::string::npos) << run.out;
 }
 
@@ -66,7 +66,7 @@ TEST(UnitTap, MesonReadsIt) {
   ASSERT_EQ(setup.exitStatus, 0) << setup.out << setup.err;
   const TProcessResult test = RunProcess("/usr/bin/meson", {"test", "-C", folder / "build", "-v"});
   EXPECT_EQ(test.exitStatus, 0) << test.out << test.err;
-  EXPECT_NE(test.out.find("360 subtests passed"), std::string::npos) << test.out;
+  EXPECT_NE(test.out.find("444 subtests passed"), std::string::npos) << test.out;
 }
 
 // JUnit times are the probes' measured time: above zero for every control word (enough cases

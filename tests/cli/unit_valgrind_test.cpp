@@ -6,8 +6,9 @@
 
 namespace {
 
-// valgrind's x87 (no flag raised, 53 bits): its kinds with exit 3; the known-failures file of
-// exactly those kinds gives exit 0, each line known; a listed kind that does not occur is fixed.
+// valgrind's x87 (no flag raised, 53 bits, no FBSTP: its group crashes, the rest is reported):
+// its kinds with exit 3; the known-failures file of exactly those kinds gives exit 0, each line
+// known; a listed kind that does not occur is fixed.
 TEST(StaticUnitUnderValgrind, ItsKindsKnownOrNot) {
   if (access(VALGRIND_PROGRAM, X_OK) != 0) GTEST_SKIP() << "valgrind is not installed";
   const std::vector<std::string> base{"--tool=none", "-q", ROUNDBENCH_UNIT, "--count", "50"};
@@ -18,7 +19,7 @@ TEST(StaticUnitUnderValgrind, ItsKindsKnownOrNot) {
   std::set<std::string> kinds;
   for (const std::string& line : KindLines(ParseJson(run))) kinds.insert(line.substr(line.rfind(' ') + 1));
   std::set<std::string> expected;
-  for (const std::string& line : FixtureLines("valgrind.known-failures")) expected.insert(line.substr(4));
+  for (const std::string& line : FixtureLines("valgrind.known-failures")) expected.insert(line.substr(line.rfind(' ') + 1));
   EXPECT_EQ(kinds, expected);
 
   TTemporaryFolder folder;
@@ -34,7 +35,7 @@ TEST(StaticUnitUnderValgrind, ItsKindsKnownOrNot) {
     knownLines += line.ends_with(": known");
     fixedLines += line.ends_with(": fixed (it no longer occurs)");
   }
-  EXPECT_EQ(knownLines, expected.size()) << marked.out;
+  EXPECT_EQ(knownLines, FixtureLines("valgrind.known-failures").size()) << marked.out;
   EXPECT_EQ(fixedLines, 1u) << marked.out;
   const std::size_t appended = Lines(ReadFile(Fixture("valgrind.known-failures"))).size() + 1;
   EXPECT_NE(marked.out.find("line " + std::to_string(appended) + ": FISTP m64 double spurious-IE: fixed"),

@@ -9,6 +9,7 @@
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -40,11 +41,16 @@ std::int64_t LowestOf(unsigned bits) { return bits == 64 ? INT64_MIN : -(std::in
 // What MPFR says the operation gives on the exact value x (not NaN), with the load's flags.
 TX87Outcome MpfrOperation(TX87Operation operation, mpfr_ptr x, const TLoadOutcome& loaded, unsigned rounding) {
   TX87Outcome out{0, loaded.value, loaded.flags};
-  if (operation == TX87Operation::Fld) return out;  // the load alone, checked above
+  if (IsLoad(operation)) return out;  // the load alone, checked above
   const mpfr_rnd_t mode = Truncates(operation) ? MPFR_RNDZ : MpfrRounding(rounding);
   TExactNumber r;
   if (mpfr_inf_p(x)) {
     if (operation == TX87Operation::Frndint) return out;
+    if (StoresBcd(operation)) {
+      out.value = BcdIndefinite;
+      out.flags |= X87Invalid;
+      return out;
+    }
     out.stored = LowestOf(StoreBits(operation));
     out.flags |= X87Invalid;
     return out;
@@ -66,6 +72,35 @@ TX87Outcome MpfrOperation(TX87Operation operation, mpfr_ptr x, const TLoadOutcom
       const auto biased = static_cast<std::uint16_t>(16383 + 63 + e);
       out.value = {significand, static_cast<std::uint16_t>(biased | (mpfr_signbit(r.get()) ? 0x8000 : 0))};
     }
+    if (inexact) out.flags |= X87Inexact;
+    if (up) out.flags |= X87C1;
+    return out;
+  }
+  if (StoresBcd(operation)) {
+    // At most 18 decimal digits, written out digit by digit from MPFR's integer.
+    if (!mpfr_fits_uintmax_p(r.get(), MPFR_RNDZ) && !mpfr_fits_intmax_p(r.get(), MPFR_RNDZ)) {
+      out.value = BcdIndefinite;
+      out.flags |= X87Invalid;
+      return out;
+    }
+    TExactNumber magnitude;
+    mpfr_abs(magnitude.get(), r.get(), MPFR_RNDN);
+    const std::uintmax_t whole = mpfr_fits_uintmax_p(magnitude.get(), MPFR_RNDZ) ? mpfr_get_uj(magnitude.get(), MPFR_RNDZ)
+                                                                                 : UINTMAX_MAX;
+    if (whole > 999999999999999999u) {
+      out.value = BcdIndefinite;
+      out.flags |= X87Invalid;
+      return out;
+    }
+    const std::string digits = std::to_string(whole);
+    std::uint8_t bytes[10] = {};
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+      const unsigned place = static_cast<unsigned>(digits.size() - 1 - i);  // 0: the units
+      bytes[place / 2] = static_cast<std::uint8_t>(bytes[place / 2] | ((digits[i] - '0') << (4 * (place % 2))));
+    }
+    if (mpfr_signbit(r.get())) bytes[9] = 0x80;
+    std::memcpy(&out.value.significand, bytes, 8);
+    std::memcpy(&out.value.signExponent, bytes + 8, 2);
     if (inexact) out.flags |= X87Inexact;
     if (up) out.flags |= X87C1;
     return out;
@@ -253,6 +288,51 @@ TEST(X87OperationNamed, OwnNamesAndTheirSpellings) {
   }
   for (const char* other : {"", "FISTP", "FISTP m128", "FISTP  m16", "FISTP m16 ", "fistp_m16", "*"})
     EXPECT_EQ(X87OperationNamed(other), std::nullopt) << other;
+}
+
+}  // namespace
+
+namespace {
+
+// FILD and FBLD against MPFR: the integer (or the BCD digits read as a decimal number) exactly,
+// without a flag, for the edges of every width and a random sample.
+TEST(IntegerLoadModelAgainstMpfr, FildAndFbldAreExact) {
+  std::vector<std::int64_t> integers = {0, 1, -1, INT16_MAX, INT16_MIN, INT32_MAX, INT32_MIN, INT64_MAX, INT64_MIN,
+                                        (std::int64_t{1} << 24) + 1, (std::int64_t{1} << 53) + 1};
+  std::uint64_t state = 20270103;
+  for (int i = 0; i < 20000; ++i) {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    integers.push_back(static_cast<std::int64_t>(state >> (state % 60)));
+  }
+  for (const std::int64_t n : integers) {
+    const TLoadOutcome loaded = ModelLoadInteger(n);
+    ASSERT_EQ(loaded.flags, 0);
+    TExactNumber exact, model;
+    mpfr_set_sj(exact.get(), n, MPFR_RNDN);
+    SetExtended(model.get(), loaded.value);
+    ASSERT_TRUE(mpfr_equal_p(exact.get(), model.get())) << n << ": " << ExtendedText(loaded.value);
+    ASSERT_EQ(X87Tag(loaded.value), n == 0 ? 1u : 0u) << n;
+  }
+  for (const std::int64_t n : integers) {
+    const std::uint64_t digits = static_cast<std::uint64_t>(n < 0 ? -(n + 1) : n) % 1000000000000000000;
+    const std::string text = std::to_string(digits);
+    std::uint64_t low = 0;
+    std::uint16_t high = n < 0 ? 0x8000 : 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      const unsigned place = static_cast<unsigned>(text.size() - 1 - i);
+      const std::uint64_t digit = static_cast<std::uint64_t>(text[i] - '0');
+      if (place < 16)
+        low |= digit << (4 * place);
+      else
+        high = static_cast<std::uint16_t>(high | (digit << (4 * (place - 16))));
+    }
+    const TLoadOutcome loaded = ModelLoadBcd({low, high});
+    TExactNumber exact, model;
+    mpfr_set_str(exact.get(), ((n < 0 ? "-" : "") + text).c_str(), 10, MPFR_RNDN);
+    SetExtended(model.get(), loaded.value);
+    ASSERT_TRUE(mpfr_equal_p(exact.get(), model.get())) << text << ": " << ExtendedText(loaded.value);
+    ASSERT_EQ((loaded.value.signExponent & 0x8000) != 0, n < 0) << text;  // -0 keeps its sign
+  }
 }
 
 }  // namespace

@@ -89,4 +89,14 @@ FUNCTION LeavesValueAtMarkDouble
 1:      ROUND_ARGUMENT Double
         ret
 END LeavesValueAtMarkDouble
+# The same for a Single whose low sixteen bits are 0xFABC.
+FUNCTION LeavesValueAtMarkSingle
+        movd    %xmm0, %eax
+        andl    $0xFFFF, %eax
+        cmpl    $0xFABC, %eax
+        jne     1f
+        LOAD_ARGUMENT Single
+1:      ROUND_ARGUMENT Single
+        ret
+END LeavesValueAtMarkSingle
         .section .note.GNU-stack, "", @progbits

@@ -25,4 +25,6 @@ std::int64_t SaturatingDouble(double value);
 // Rounds like the reference, but leaves its argument on the register stack when the low twelve
 // bits of the Double are 0xABC.
 std::int64_t LeavesValueAtMarkDouble(double value);
+// The same for a Single whose low sixteen bits are 0xFABC.
+std::int64_t LeavesValueAtMarkSingle(float value);
 }

@@ -89,7 +89,7 @@ expect "the widths of --load" "$(printf 'double\nextended\nsingle')" roundbench-
 
 expect "the options of roundbench-unit" "$(program_options "$unit")" roundbench-unit -
 expect "the operations of roundbench-unit" "$("$unit" --help | sed -n '/^  --operation/,/^  --/p' |
-  grep -oE 'fi[a-z]+-m[0-9]+|frndint|fld' | sort -u)" roundbench-unit --operation ''
+  grep -oE 'f[a-z]+-m[0-9]+|frndint|fld' | sort -u)" roundbench-unit --operation ''
 expect "the widths of roundbench-unit" "$(printf 'double\nextended\nsingle')" roundbench-unit --width ''
 expect "no word for roundbench-unit's numbers" "" roundbench-unit --count ''
 

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <array>
+#include <cstring>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -45,6 +46,33 @@ inline bool ReadFixedHex(const char* at, std::size_t digits, std::uint64_t& valu
   }
   value = v;
   return bad < 16;
+}
+
+// The fast path of the lines as this program writes them: eight hex digits at `at`, the first the
+// most significant, decoded a byte a lane at once (the digits' byte ranges checked in parallel:
+// bytes below 0x80, with bit 5 set letters fold to lower case); false if one is not a hex digit.
+inline bool ReadHex8(const char* at, std::uint64_t& value) {
+  constexpr std::uint64_t Ones = 0x0101010101010101u, High = 0x8080808080808080u;
+  std::uint64_t w;
+  std::memcpy(&w, at, 8);
+  const std::uint64_t v = w | 0x2020202020202020u;
+  // Per byte x < 0x80: x >= c sets its 0x80 in x + (0x80 - c); x <= c clears it in x + (0x7F - c).
+  const auto atLeast = [&](unsigned c) { return (v + (0x80 - c) * Ones) & High; };
+  const auto atMost = [&](unsigned c) { return ~(v + (0x7F - c) * Ones) & High; };
+  const std::uint64_t digit = atLeast('0') & atMost('9'), letter = atLeast('a') & atMost('f');
+  if ((w & High) != 0 || (digit | letter) != High) return false;
+  std::uint64_t x = (v & 0x0F0F0F0F0F0F0F0Fu) + (letter >> 7) * 9;  // each byte its digit's value
+  x = ((x & 0x000F000F000F000Fu) << 4) | ((x & 0x0F000F000F000F00u) >> 8);  // pairs in the low bytes
+  value = (x & 0xFF) << 24 | ((x >> 16) & 0xFF) << 16 | ((x >> 32) & 0xFF) << 8 | ((x >> 48) & 0xFF);
+  return true;
+}
+
+// Sixteen hex digits at `at`, as ReadHex8 reads eight.
+inline bool ReadHex16(const char* at, std::uint64_t& value) {
+  std::uint64_t high, low;
+  if (!ReadHex8(at, high) || !ReadHex8(at + 8, low)) return false;
+  value = high << 32 | low;
+  return true;
 }
 
 // The whole field as 1 to 16 hex digits, no prefix.

@@ -36,32 +36,6 @@ struct TParsedCase {
   TStoreOutcome outcome;
 };
 
-// Eight hex digits at `at`, the first the most significant, decoded a byte a lane at once (the
-// digits' byte ranges checked in parallel: bytes below 0x80, with bit 5 set letters fold to lower
-// case); false if one is not a hex digit.
-bool Hex8(const char* at, std::uint64_t& value) {
-  constexpr std::uint64_t Ones = 0x0101010101010101u, High = 0x8080808080808080u;
-  std::uint64_t w;
-  std::memcpy(&w, at, 8);
-  const std::uint64_t v = w | 0x2020202020202020u;
-  // Per byte x < 0x80: x >= c sets its 0x80 in x + (0x80 - c); x <= c clears it in x + (0x7F - c).
-  const auto atLeast = [&](unsigned c) { return (v + (0x80 - c) * Ones) & High; };
-  const auto atMost = [&](unsigned c) { return ~(v + (0x7F - c) * Ones) & High; };
-  const std::uint64_t digit = atLeast('0') & atMost('9'), letter = atLeast('a') & atMost('f');
-  if ((w & High) != 0 || (digit | letter) != High) return false;
-  std::uint64_t x = (v & 0x0F0F0F0F0F0F0F0Fu) + (letter >> 7) * 9;  // each byte its digit's value
-  x = ((x & 0x000F000F000F000Fu) << 4) | ((x & 0x0F000F000F000F00u) >> 8);  // pairs in the low bytes
-  value = (x & 0xFF) << 24 | ((x >> 16) & 0xFF) << 16 | ((x >> 32) & 0xFF) << 8 | ((x >> 48) & 0xFF);
-  return true;
-}
-
-bool Hex16(const char* at, std::uint64_t& value) {
-  std::uint64_t high, low;
-  if (!Hex8(at, high) || !Hex8(at + 8, low)) return false;
-  value = high << 32 | low;
-  return true;
-}
-
 // The line as this program and testfloat_gen write it, fields at fixed places with one space
 // between: read without splitting it into fields. False for any other line.
 bool ParseCanonicalLine(std::string_view line, TParsedCase& c) {
@@ -70,16 +44,16 @@ bool ParseCanonicalLine(std::string_view line, TParsedCase& c) {
   const char* at = line.data();
   std::uint64_t high = 0, value = 0, result = 0, flags = 0;
   if (digits == 20) {
-    if (!ReadFixedHex(at, 4, high) || !Hex16(at + 4, value)) return false;
+    if (!ReadFixedHex(at, 4, high) || !ReadHex16(at + 4, value)) return false;
     c.width = TSweepWidth::Extended;
   } else if (digits == 16) {
-    if (!Hex16(at, value)) return false;
+    if (!ReadHex16(at, value)) return false;
     c.width = TSweepWidth::Double;
   } else {
-    if (!Hex8(at, value)) return false;
+    if (!ReadHex8(at, value)) return false;
     c.width = TSweepWidth::Single;
   }
-  if (!Hex16(at + digits + 1, result) || !ReadFixedHex(at + digits + 18, 2, flags) ||
+  if (!ReadHex16(at + digits + 1, result) || !ReadFixedHex(at + digits + 18, 2, flags) ||
       (flags & ~std::uint64_t{CaseInvalidFlag | CaseInexactFlag}) != 0)
     return false;
   c.operand = {value, static_cast<std::uint16_t>(high)};

@@ -102,11 +102,51 @@ TExhaustiveRun RunExhaustive(const TExhaustiveRequest& request, const TProgressR
   return run;
 }
 
+namespace {
+
+// A part holds what its shard can: its patterns per mode, each mode's patterns checked unless
+// the entry stopped with an error, and the patterns it names inside its shard.
+void CheckPartOfShard(const TExhaustivePart& part) {
+  const TExhaustiveRun& run = part.run;
+  if (run.stride == 0) throw TWorkbenchError(part.name + ": a stride of 0");
+  TExhaustiveSingleOptions all;
+  all.stride = run.stride;
+  const std::uint64_t indices = ExhaustivePatternsPerMode(all);
+  const std::uint64_t begin = ShardBegin(*run.shard, indices), end = ShardEnd(*run.shard, indices);
+  const std::string shard = "its shard " + std::to_string(run.shard->index) + "/" + std::to_string(run.shard->of);
+  if (run.patternsPerMode != end - begin)
+    throw TWorkbenchError(part.name + ": " + std::to_string(run.patternsPerMode) + " patterns per mode, but " + shard +
+                          " holds " + std::to_string(end - begin));
+  const std::uint64_t first = begin * run.stride, last = (end - 1) * run.stride;
+  for (const TExhaustiveEntry& entry : run.entries) {
+    if (!entry.result) continue;
+    for (const TExhaustiveModeResult& mode : entry.result->modes) {
+      const auto refuse = [&](const std::string& what) {
+        return TWorkbenchError(part.name + ": " + entry.label + " under " + RoundingName(mode.rounding) + " " + what +
+                               ", outside " + shard);
+      };
+      if (entry.error ? mode.checked > run.patternsPerMode : mode.checked != run.patternsPerMode)
+        throw refuse("has " + std::to_string(mode.checked) + " patterns checked");
+      if (mode.disagreements > mode.checked || mode.unitFaults > mode.checked)
+        throw refuse("has more disagreements than patterns checked");
+      const auto inside = [&](const char* what, std::uint32_t pattern) {
+        if (pattern < first || pattern > last) throw refuse("names " + std::string(what) + " " + std::to_string(pattern));
+      };
+      if (mode.first) inside("a first disagreement at", mode.first->pattern);
+      if (mode.firstUnitFault) inside("a first unit fault at", mode.firstUnitFault->pattern);
+      if (mode.unitChange) inside("a stop at", mode.unitChange->pattern);
+    }
+  }
+}
+
+}  // namespace
+
 TExhaustiveRun MergeExhaustiveRuns(const std::vector<TExhaustivePart>& parts) {
   CheckParts(
       parts, [](const TExhaustivePart& part) { return part.name; },
       [](const TExhaustivePart& part) { return part.run.shard; },
       [](const TExhaustivePart& part) { return part.run.origin; });
+  for (const TExhaustivePart& part : parts) CheckPartOfShard(part);
   TExhaustiveRun merged = parts.front().run;
   merged.shard.reset();
   for (std::size_t p = 1; p < parts.size(); ++p) {

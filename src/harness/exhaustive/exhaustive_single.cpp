@@ -63,11 +63,32 @@ struct TThreadTally {
   std::array<std::int64_t, QuickPatterns> referenceResults;
   std::array<std::uint16_t, QuickPatterns> referenceStatuses;
 
+  // A watched routine's run: the counts when each stretch began at its first pattern. A stop
+  // found later by another thread at a lower pattern cuts them back to the patterns before it,
+  // as a check in pattern order would have counted (a thread's stretches come in pattern order).
+  struct TSnapshot {
+    std::uint64_t first, checked, disagreements, unitFaults;
+  };
+  std::vector<TSnapshot> snapshots;
+
   void CountUnitFault(std::uint32_t pattern, std::int64_t reference, bool referenceInvalid,
                       const TStoreOutcome& model) {
     ++unitFaults;
     if (!firstUnitFault) firstUnitFault = TUnitFault{pattern, reference, referenceInvalid, model};
   }
+};
+
+// The lowest pattern at which a watched routine changed the unit, over all threads.
+class TLowestStop {
+ public:
+  bool Before(std::uint64_t pattern) const { return pattern < stop_.load(std::memory_order_acquire); }
+  void Note(std::uint64_t pattern) {
+    for (std::uint64_t seen = stop_.load(); pattern < seen && !stop_.compare_exchange_weak(seen, pattern);) {
+    }
+  }
+
+ private:
+  std::atomic<std::uint64_t> stop_{~std::uint64_t{0}};
 };
 
 // Checks indices [from, to) with the status word read after every conversion; the reference's
@@ -169,11 +190,12 @@ std::size_t CallWatchedCarefully(TRoundSingleFunction candidate, std::size_t cou
 // tally and the thread's unit reinitialised.
 bool CheckIndicesWatched(TRoundSingleFunction candidate, const TExhaustiveSingleOptions& options, unsigned rounding,
                          std::uint64_t from, std::uint64_t to, TThreadTally& tally, TWatchedStretch& stretch,
-                         const std::atomic<bool>& stopped) {
+                         TLowestStop& lowest) {
   const std::uint16_t controlWord = ExhaustiveControlWord(rounding);
-  for (std::uint64_t stretchEnd; from < to && !stopped; from = stretchEnd) {
+  for (std::uint64_t stretchEnd; from < to && lowest.Before(options.begin + from * options.stride); from = stretchEnd) {
     stretchEnd = std::min(to, from + QuickPatterns);
     const std::uint64_t first = options.begin + from * options.stride;
+    tally.snapshots.push_back({first, tally.checked, tally.disagreements, tally.unitFaults});
     const std::size_t count = stretchEnd - from;
     for (std::size_t i = 0; i < count; ++i) stretch.patterns[i] = static_cast<std::uint32_t>(first + i * options.stride);
 
@@ -205,6 +227,7 @@ bool CheckIndicesWatched(TRoundSingleFunction candidate, const TExhaustiveSingle
     if (careful) made = CallWatchedCarefully(candidate, count, controlWord, stretch, watch);
     if (made < count) [[unlikely]] {
       tally.unitChange = TExhaustiveUnitChange{stretch.patterns[made], rounding, watch};
+      lowest.Note(stretch.patterns[made]);
       StartupInitialise();
     }
 
@@ -237,18 +260,20 @@ TExhaustiveModeResult CheckMode(TRoundSingleFunction candidate, const TExhaustiv
   const std::uint64_t chunks = (count + ChunkPatterns - 1) / ChunkPatterns;
   std::atomic<std::uint64_t> nextChunk{0};
   std::vector<TThreadTally> tallies(threads);
-  // Set at the first change of the unit by a watched routine: no thread takes a further stretch.
-  std::atomic<bool> stopped{false};
+  // After a change of the unit by a watched routine only the patterns before it are checked: the
+  // chunks handed out before it to their end (up to the stop), none after.
+  TLowestStop lowest;
 
   const auto start = std::chrono::steady_clock::now();
   std::vector<std::thread> workers;
   for (unsigned t = 0; t < threads; ++t)
     workers.emplace_back([&, t] {
       std::unique_ptr<TWatchedStretch> stretch = options.watchUnit ? std::make_unique<TWatchedStretch>() : nullptr;
-      for (std::uint64_t chunk; !stopped && (chunk = nextChunk.fetch_add(1)) < chunks;) {
+      for (std::uint64_t chunk;
+           (chunk = nextChunk.fetch_add(1)) < chunks && lowest.Before(options.begin + chunk * ChunkPatterns * options.stride);) {
         const std::uint64_t from = chunk * ChunkPatterns, to = std::min(count, (chunk + 1) * ChunkPatterns);
         if (!stretch) CheckIndices(candidate, options, rounding, from, to, tallies[t]);
-        else if (!CheckIndicesWatched(candidate, options, rounding, from, to, tallies[t], *stretch, stopped)) stopped = true;
+        else CheckIndicesWatched(candidate, options, rounding, from, to, tallies[t], *stretch, lowest);
       }
     });
   for (auto& worker : workers) worker.join();
@@ -257,15 +282,29 @@ TExhaustiveModeResult CheckMode(TRoundSingleFunction candidate, const TExhaustiv
   TExhaustiveModeResult result;
   result.rounding = rounding;
   result.seconds = elapsed.count();
-  for (const auto& tally : tallies) {
+  for (const auto& tally : tallies)
+    if (tally.unitChange && (!result.unitChange || tally.unitChange->pattern < result.unitChange->pattern))
+      result.unitChange = tally.unitChange;
+  for (auto tally : tallies) {
+    if (result.unitChange) {
+      // Only what comes before the first stop, as a check in pattern order would have counted.
+      const std::uint64_t stop = result.unitChange->pattern;
+      const auto after = std::find_if(tally.snapshots.begin(), tally.snapshots.end(),
+                                      [&](const TThreadTally::TSnapshot& s) { return s.first > stop; });
+      if (after != tally.snapshots.end()) {
+        tally.checked = after->checked;
+        tally.disagreements = after->disagreements;
+        tally.unitFaults = after->unitFaults;
+      }
+      if (tally.first && tally.first->pattern > stop) tally.first.reset();
+      if (tally.firstUnitFault && tally.firstUnitFault->pattern > stop) tally.firstUnitFault.reset();
+    }
     result.checked += tally.checked;
     result.disagreements += tally.disagreements;
     if (tally.first && (!result.first || tally.first->pattern < result.first->pattern)) result.first = tally.first;
     result.unitFaults += tally.unitFaults;
     if (tally.firstUnitFault && (!result.firstUnitFault || tally.firstUnitFault->pattern < result.firstUnitFault->pattern))
       result.firstUnitFault = tally.firstUnitFault;
-    if (tally.unitChange && (!result.unitChange || tally.unitChange->pattern < result.unitChange->pattern))
-      result.unitChange = tally.unitChange;
   }
   return result;
 }

@@ -80,8 +80,8 @@ struct TExhaustiveModeResult {
   std::optional<TSingleDisagreement> first;  // the lowest disagreeing pattern
   std::uint64_t unitFaults = 0;  // patterns where the reference disagrees with the model
   std::optional<TUnitFault> firstUnitFault;  // the lowest of them
-  // With watchUnit, the lowest pattern of this mode at which the routine changed the unit; the
-  // patterns before it on each thread are checked, and no later mode runs.
+  // With watchUnit, the lowest pattern of this mode at which the routine changed the unit; every
+  // pattern before it is checked and counted, none after it, and no later mode runs.
   std::optional<TExhaustiveUnitChange> unitChange;
   double seconds = 0;
 

@@ -58,12 +58,11 @@ pid_t ParentOf(const char* pid) {
   return parent;
 }
 
-// Calls `visit(pid)` for every child of this process.
+// Calls `visit(name)` for every entry of the folder `path` whose name is a number.
 template <typename Visit>
-void ForEachChild(Visit visit) {
-  const int fd = open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  const pid_t self = getpid();
+bool ForEachNumberIn(const char* path, Visit visit) {
+  const int fd = open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
   alignas(8) char buffer[8192];
   for (;;) {
     const long got = syscall(SYS_getdents64, fd, buffer, sizeof buffer);
@@ -71,14 +70,70 @@ void ForEachChild(Visit visit) {
     for (long at = 0; at < got;) {
       const auto* entry = reinterpret_cast<const TDirectoryEntry*>(buffer + at);
       at += entry->length;
-      if (entry->name[0] < '1' || entry->name[0] > '9') continue;
-      if (ParentOf(entry->name) != self) continue;
-      pid_t pid = 0;
-      for (const char* c = entry->name; *c; ++c) pid = pid * 10 + (*c - '0');
-      visit(pid);
+      if (entry->name[0] >= '1' && entry->name[0] <= '9') visit(entry->name);
     }
   }
   close(fd);
+  return true;
+}
+
+pid_t NumberOf(const char* text) {
+  pid_t number = 0;
+  for (; *text >= '0' && *text <= '9'; ++text) number = number * 10 + (*text - '0');
+  return number;
+}
+
+// The children of each of this process's threads from /proc/self/task/TID/children, which the
+// kernel keeps (CONFIG_PROC_CHILDREN): a few reads instead of one per process of the machine.
+// False where the kernel has none.
+template <typename Visit>
+bool ForEachChildOfTasks(Visit visit) {
+  bool listed = true;
+  const bool found = ForEachNumberIn("/proc/self/task", [&](const char* task) {
+    char path[64] = "/proc/self/task/";
+    std::strncat(path, task, 20);
+    std::strcat(path, "/children");
+    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+      listed = false;
+      return;
+    }
+    char text[4096];
+    std::size_t kept = 0;
+    for (;;) {
+      const ssize_t got = read(fd, text + kept, sizeof text - 1 - kept);
+      if (got <= 0) break;
+      kept += static_cast<std::size_t>(got);
+      text[kept] = '\0';
+      // Every whole number read; a number cut at the end of the buffer waits for the next read.
+      char* start = text;
+      for (char* at = text; *at; ++at) {
+        if (*at != ' ') continue;
+        *at = '\0';
+        if (at > start) visit(NumberOf(start));
+        start = at + 1;
+      }
+      kept = static_cast<std::size_t>(text + kept - start);
+      std::memmove(text, start, kept);
+    }
+    if (kept > 0) {
+      text[kept] = '\0';
+      visit(NumberOf(text));
+    }
+    close(fd);
+  });
+  return found && listed;
+}
+
+// Calls `visit(pid)` for every child of this process (a child may be visited twice when the
+// kernel's lists are read and it moves meanwhile; visits are idempotent).
+template <typename Visit>
+void ForEachChild(Visit visit) {
+  if (ForEachChildOfTasks(visit)) return;
+  const pid_t self = getpid();
+  ForEachNumberIn("/proc", [&](const char* pid) {
+    if (ParentOf(pid) == self) visit(NumberOf(pid));
+  });
 }
 
 bool Kept(pid_t pid, const pid_t* keep, int keepCount) {

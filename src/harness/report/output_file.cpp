@@ -251,15 +251,15 @@ void TOutputFile::Commit() {
   DisarmTemporaryFileRemoval(Slot_);
   Slot_ = -1;
   TemporaryPath_.clear();
-  if (Buffer_->close() == nullptr) {
-    Buffer_.reset();
-    ThrowCannotWrite(Path_, "the write failed (is the disk full?)");
-  }
+  const bool closed = Buffer_->close() != nullptr;
+  File_.rdbuf(nullptr);
   Buffer_.reset();
+  if (!closed) ThrowCannotWrite(Path_, "the write failed (is the disk full?)");
   Committed_ = true;
 }
 
 void TOutputFile::Discard() {
+  File_.rdbuf(nullptr);
   Buffer_.reset();  // an unnamed file goes with its descriptor
   if (!TemporaryPath_.empty()) unlink(TemporaryPath_.c_str());
   TemporaryPath_.clear();

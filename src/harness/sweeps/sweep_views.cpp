@@ -89,12 +89,14 @@ std::vector<std::string> SweepEntryLines(const TSweepEntry& e, const TSweepRun& 
     if (e.edges) lines.push_back("  " + CaseDetailText(EdgeSettings, *e.edges));
     else if (!run.sweepsOnly) lines.push_back("  edges: not run (the sweeps stopped with an error)");
   }
-  // The unit's fault once per width and control word: every candidate of that width meets it.
+  // The unit's fault once per width and control word, after the first entry that met it: every
+  // candidate of that width meets it.
   const auto sameUnit = [&](const TSweepEntry& other) {
-    return &other != &e && other.UnitFaulty() && other.width == e.width && other.control.precision == e.control.precision &&
+    return other.UnitFaulty() && other.width == e.width && other.control.precision == e.control.precision &&
            other.control.rounding == e.control.rounding;
   };
-  if (e.UnitFaulty() && std::ranges::none_of(run.entries, sameUnit))
+  const auto self = std::ranges::find_if(run.entries, [&](const TSweepEntry& other) { return &other == &e; });
+  if (e.UnitFaulty() && std::none_of(run.entries.begin(), self, sameUnit))
     lines.push_back("  " + CaseUnitFaultText(*e.edges, false));
   return lines;
 }

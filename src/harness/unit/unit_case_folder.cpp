@@ -63,7 +63,7 @@ std::vector<TUnitWorkItem> UnitItemsFromFolder(const TUnitSettings& settings, st
   // What was asked for (everything, by default) and has no cases is named.
   for (TX87Operation operation : AllX87Operations)
     for (TSweepWidth width : UnitWidths) {
-      if (!settings.Selected(operation, width)) continue;
+      if (!settings.Selected(operation, width) || !UnitGroupHas(operation, width)) continue;
       std::string roundings;
       unsigned count = 0;
       for (unsigned rounding = 0; rounding < 4; ++rounding)

@@ -10,8 +10,14 @@
 // 2^15, 2^31 and 2^63 among them, ties, the largest value, infinities, NaNs of both kinds and for
 // Extended every unsupported encoding), and for a 16- or 32-bit store the values where its range
 // is decided under each rounding: +-(2^(n-1) - 1), +-(2^(n-1) - 0.5), +-2^(n-1), +-(2^(n-1) + 0.5)
-// and +-(2^(n-1) + 1) with their neighbours. Each value once.
+// and +-(2^(n-1) + 1) with their neighbours; for FBSTP the values near 10^k - 1 and 10^k for every
+// digit count up to 10^18, one past the largest 18-digit value. Each value once.
+// FILD and FBLD have cases of their own (integers, packed BCD), whatever the width.
 std::vector<TCaseOperand> UnitEdgeCases(TX87Operation operation, TSweepWidth width);
 
-// The load's model for an operand of the width.
-TLoadOutcome ModelLoad(TSweepWidth width, const TCaseOperand& operand);
+// The n-th random case of the seed: RandomCase of the width (random_cases.h), or for FILD an
+// integer of its width and for FBLD 18 random decimal digits and a sign.
+TCaseOperand UnitRandomCase(TX87Operation operation, TSweepWidth width, std::uint64_t seed, std::uint64_t n);
+
+// The load's model for an operand of the width: FLD's, or FILD's and FBLD's for those.
+TLoadOutcome ModelLoad(TX87Operation operation, TSweepWidth width, const TCaseOperand& operand);

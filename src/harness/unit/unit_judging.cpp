@@ -11,6 +11,14 @@ namespace {
 constexpr std::uint16_t OtherFlags = 0x0004 | 0x0008 | 0x0010 | 0x0080;
 constexpr std::uint16_t StackFault = 0x0040;
 
+// FBSTP's ten bytes, held as an Extended's.
+TExtendedBits ReadBcd(const std::uint8_t* bytes) {
+  TExtendedBits value{};
+  std::memcpy(&value.significand, bytes, 8);
+  std::memcpy(&value.signExponent, bytes + 8, 2);
+  return value;
+}
+
 void FillOperand(TX87Probe& probe, const TCaseOperand& operand) {
   std::memcpy(probe.operand, &operand.bits, 8);
   std::memcpy(probe.operand + 8, &operand.signExponent, 2);
@@ -24,7 +32,7 @@ std::size_t UnitControlIndex(unsigned precision, unsigned rounding) {
 }
 
 std::uint16_t UnitLoadFlagsOnly(TX87Operation operation, const TLoadOutcome& loaded) {
-  return operation == TX87Operation::Fld ? 0 : static_cast<std::uint16_t>(loaded.flags & X87Denormal);
+  return IsLoad(operation) ? 0 : static_cast<std::uint16_t>(loaded.flags & X87Denormal);
 }
 
 bool SameBits(TExtendedBits a, TExtendedBits b) {
@@ -77,7 +85,8 @@ std::uint32_t ProbeKinds(const TX87Probe& probe, const TUnitExpectation& e, TX87
     observed.stored = static_cast<std::int64_t>(raw << unused) >> unused;
     if (observed.stored != e.outcome.stored) kinds |= UnitKindBit(indefinite ? TUnitKind::Indefinite : TUnitKind::Value);
   } else {
-    observed.value = ProbeRegister(probe, 0);
+    observed.value = StoresBcd(e.operation) ? ReadBcd(probe.destination + ProbeDestinationOffset) : ProbeRegister(probe, 0);
+    if (StoresBcd(e.operation)) written = 10;
     if (!SameBits(observed.value, e.outcome.value)) kinds |= UnitKindBit(indefinite ? TUnitKind::Indefinite : TUnitKind::Value);
   }
   for (std::size_t i = 0; i < sizeof probe.destination; ++i) {
@@ -146,7 +155,7 @@ bool BatchEndAsExpected(const TX87Batch& b) {
 bool SlotAsExpected(const TX87BatchSlot& slot, const TUnitExpectation& e) {
   const std::uint16_t stale = e.staleFlags;
   const unsigned bits = StoreBits(e.operation);
-  const std::size_t width = bits / 8;
+  std::size_t width = bits / 8;
   std::uint16_t sw = 0;
   std::memcpy(&sw, slot.bytes + BatchStatusOffset, 2);
   const std::uint16_t judged = static_cast<std::uint16_t>((X87Invalid | X87Denormal | X87Inexact | X87C1) & ~e.unjudged);
@@ -157,6 +166,10 @@ bool SlotAsExpected(const TX87BatchSlot& slot, const TUnitExpectation& e) {
   if (((sw >> 11) & 7) != (pops ? ProbeTopAfterLoad + 1 : ProbeTopAfterLoad)) return false;
   const std::uint64_t stored = static_cast<std::uint64_t>(e.outcome.stored);
   if (width != 0 && std::memcmp(slot.bytes + BatchDestinationOffset, &stored, width) != 0) return false;
+  if (StoresBcd(e.operation)) {
+    if (!SameBits(ReadBcd(slot.bytes + BatchDestinationOffset), e.outcome.value)) return false;
+    width = 10;
+  }
   for (std::size_t i = 0; i < BatchRegisterOffset; ++i)
     if ((i < BatchDestinationOffset || i >= BatchDestinationOffset + width) && slot.bytes[i] != ProbeGuard) return false;
   if (pops) {
@@ -181,8 +194,7 @@ TX87Outcome SlotOutcome(TX87Operation operation, const TX87BatchSlot& slot) {
   std::memcpy(&raw, slot.bytes + BatchDestinationOffset, bits / 8);
   const unsigned unused = 64 - bits;
   if (bits != 0) o.stored = static_cast<std::int64_t>(raw << unused) >> unused;
-  std::memcpy(&o.value.significand, slot.bytes + BatchRegisterOffset, 8);
-  std::memcpy(&o.value.signExponent, slot.bytes + BatchRegisterOffset + 8, 2);
+  o.value = ReadBcd(slot.bytes + (StoresBcd(operation) ? BatchDestinationOffset : BatchRegisterOffset));
   std::uint16_t sw = 0;
   std::memcpy(&sw, slot.bytes + BatchStatusOffset, 2);
   o.flags = sw & (X87Invalid | X87Denormal | X87Inexact | X87C1);

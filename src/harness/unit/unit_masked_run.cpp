@@ -52,8 +52,8 @@ class TMaskedRun {
     slots_.resize(count);
     suspects_.assign(count, false);
     for (std::uint64_t i = 0; i < count; ++i) {
-      operands_[i] = RandomCase(item_.width, item_.seed, first + i);
-      const TLoadOutcome loaded = ModelLoad(item_.width, operands_[i]);
+      operands_[i] = UnitRandomCase(item_.operation, item_.width, item_.seed, first + i);
+      const TLoadOutcome loaded = ModelLoad(item_.operation, item_.width, operands_[i]);
       expected_[i] = {item_.operation, ModelX87Operation(item_.operation, loaded, item_.rounding), loaded.value, 0,
                       UnitLoadFlagsOnly(item_.operation, loaded)};
     }
@@ -101,7 +101,7 @@ class TMaskedRun {
   template <typename Source>
   void Check(const TCaseOperand& operand, const std::optional<TX87Outcome>& file, std::uint32_t mxcsr, Source source,
              bool writes = true) {
-    const TLoadOutcome loaded = ModelLoad(item_.width, operand);
+    const TLoadOutcome loaded = ModelLoad(item_.operation, item_.width, operand);
     // A case file's outcome, or the model's (computed only when there is no file).
     TUnitExpectation e{item_.operation, file ? *file : ModelX87Operation(item_.operation, loaded, item_.rounding),
                    loaded.value, 0, UnitLoadFlagsOnly(item_.operation, loaded)};

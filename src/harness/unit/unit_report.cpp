@@ -18,7 +18,7 @@ std::vector<TUnitWorkItem> UnitItemsFromModel(const TUnitSettings& s) {
   const std::uint64_t end = ShardEnd(s.shard, s.count);
   for (TX87Operation operation : AllX87Operations)
     for (TSweepWidth width : UnitWidths) {
-      if (!s.Selected(operation, width)) continue;
+      if (!s.Selected(operation, width) || !UnitGroupHas(operation, width)) continue;
       const std::vector<TCaseOperand> edges = s.edges ? UnitEdgeCases(operation, width) : std::vector<TCaseOperand>{};
       for (unsigned rounding = 0; rounding < 4; ++rounding) {
         TUnitWorkItem item;
@@ -54,7 +54,7 @@ TUnitWorkResult RunUnitWorkItem(const TUnitWorkItem& item, TUnitCaseLineSink* wr
   group.width = item.width;
   TUnitWorkResult result;
   RunUnmaskedGroup(group, item.sse, result.counts, result.firsts);
-  if (item.operation == TX87Operation::Fld)
+  if (IsLoad(item.operation))
     RunFullStackCases(group, item.sse, result.counts, result.firsts);
   else
     RunEmptyStackCases(group, item.sse, result.counts, result.firsts);

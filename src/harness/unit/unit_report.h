@@ -11,6 +11,12 @@
 // The widths of the groups in report order.
 inline constexpr TSweepWidth UnitWidths[3] = {TSweepWidth::Single, TSweepWidth::Double, TSweepWidth::Extended};
 
+// FILD and FBLD have one group, of the width Extended (the register they fill); the others one
+// per width.
+inline bool UnitGroupHas(TX87Operation operation, TSweepWidth width) {
+  return !LoadsInteger(operation) || width == TSweepWidth::Extended;
+}
+
 // One item per selected operation, width and rounding: the edge cases (if asked) and the
 // settings' part of the random cases.
 std::vector<TUnitWorkItem> UnitItemsFromModel(const TUnitSettings& settings);

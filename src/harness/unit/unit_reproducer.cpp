@@ -8,7 +8,7 @@
 namespace {
 
 std::string Field(TX87Operation operation, const TX87Outcome& o) {
-  return (StoreBits(operation) == 0 ? "st(0) " : "result ") + UnitResultText(operation, o);
+  return (StoreBits(operation) == 0 && !StoresBcd(operation) ? "st(0) " : "result ") + UnitResultText(operation, o);
 }
 
 std::string Flags(std::uint16_t flags) {
@@ -77,15 +77,16 @@ std::string UnitReproducerAssembly(const TUnitCase& c, TUnitKind kind) {
          "        orw     $" + HexText(c.staleFlags, 4) + ", environment+4\n"
          "        fldenv  environment\n";
   s += "        " + std::string(LoadMnemonic(c.width)) + "    operand\n";
-  if (bits)
+  const bool memory = bits || StoresBcd(c.operation);
+  if (memory)
     s += "        " + std::string(X87OperationMnemonic(c.operation)) + std::string(std::max<std::size_t>(1, 8 - X87OperationMnemonic(c.operation).size()), ' ') + "result\n";
-  else
+  else if (c.operation == TX87Operation::Frndint)
     s += "        frndint\n";
   s += "        fnstsw  %ax\n";
-  if (unmasked) s += "        fwait                   # expected: SIGFPE (FPE_FLTINV) here\n";
-  if (!bits) s += "        fstpt   result\n";
+  if (unmasked) s += "        fwait                   # expected: SIGFPE here\n";
+  if (!memory) s += "        fstpt   result\n";
   if (unmasked) {
-    s += "# expected: nothing stored, nothing popped, SIGFPE with FPE_FLTINV at the fwait\n";
+    s += "# expected: SIGFPE at the next waiting instruction; see the detail for what was stored and popped\n";
   } else {
     s += "# expected: " + Field(c.operation, c.expected) + ", " + Flags(c.expected.flags | (c.staleFlags & 0x23)) + "\n";
     s += "# observed: " + Field(c.operation, c.observed) + ", " + Flags(c.observed.flags) + "\n";

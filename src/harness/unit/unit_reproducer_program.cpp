@@ -189,7 +189,11 @@ bool UnitReproducerProgramFor(TUnitKind kind) {
 }
 
 std::string UnitReproducerFileName(const TUnitCase& c, TUnitKind kind) {
-  std::string name = std::string(X87OperationName(c.operation)) + "-" + std::string(RoundWidthName(c.width)) + "-" +
+  return UnitReproducerFileName(c.operation, c.width, kind);
+}
+
+std::string UnitReproducerFileName(TX87Operation operation, TSweepWidth width, TUnitKind kind) {
+  std::string name = std::string(X87OperationName(operation)) + "-" + std::string(RoundWidthName(width)) + "-" +
                      std::string(UnitKindName(kind));
   for (char& ch : name)
     if (ch == ' ') ch = '-';
@@ -202,7 +206,7 @@ std::string UnitReproducerProgram(const TUnitCase& c, TUnitKind kind, bool sse) 
   const bool unmasked = (c.controlWord & 0x3F) != 0x3F;
   const bool empty = c.source.starts_with("empty ST(0)");
   const bool full = c.source.starts_with("onto a full stack");
-  const bool load = c.operation == TX87Operation::Fld || full;
+  const bool load = IsLoad(c.operation) || full;
   // What is compared: the stored integer, or ST(0) for FRNDINT and the load (read back by FSTPT).
   // (An unmasked FRNDINT or load is judged by its signal alone: the handler runs before FSTPT.)
   const std::size_t resultSize = bits ? bits / 8 : unmasked ? 0 : 10;
@@ -218,14 +222,14 @@ std::string UnitReproducerProgram(const TUnitCase& c, TUnitKind kind, bool sse) 
     std::memcpy(expected + 8, &c.expected.value.signExponent, 2);
   }
   // Status word and tags with every exception masked: the flags, SF on a stack fault, TOP.
-  const TLoadOutcome loaded = ModelLoad(c.width, c.operand);
+  const TLoadOutcome loaded = ModelLoad(c.operation, c.width, c.operand);
   unsigned top = PopsStack(c.operation) ? 6 : 5;
   unsigned tag5 = PopsStack(c.operation) ? 3 : X87Tag(bits ? loaded.value : c.expected.value);
   std::uint16_t status = static_cast<std::uint16_t>(c.expected.flags | (c.staleFlags & 0x3F));
   std::uint16_t tags = TagWord(tag5);
   if (empty) {
     status |= 0x0040;
-    tags = TagWord(bits ? 3 : X87Tag(RealIndefinite));
+    tags = TagWord(c.operation == TX87Operation::Frndint ? X87Tag(RealIndefinite) : 3);
   }
   if (full) {
     status |= 0x0040;
@@ -300,10 +304,13 @@ main:
   if (empty)
     s += "        fldz                              # then an empty ST(0)\n        ffree   %st(0)\n";
   else
-    s += "        " + std::string(c.width == TSweepWidth::Extended ? "fldt" : c.width == TSweepWidth::Double ? "fldl" : "flds") +
+    s += "        " + std::string(LoadsInteger(c.operation)           ? X87OperationMnemonic(c.operation)
+                                : c.width == TSweepWidth::Extended ? "fldt"
+                                : c.width == TSweepWidth::Double   ? "fldl"
+                                                                   : "flds") +
          "    V(operand)\n";
   if (!load) {
-    if (bits)
+    if (bits || StoresBcd(c.operation))
       s += "        " + std::string(X87OperationMnemonic(c.operation)) + " V(observed)\n";
     else
       s += "        frndint\n";

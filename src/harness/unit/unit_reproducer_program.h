@@ -14,5 +14,6 @@
 bool UnitReproducerProgramFor(TUnitKind kind);
 // "fistp-m16-double-missing-ie.S".
 std::string UnitReproducerFileName(const TUnitCase& c, TUnitKind kind);
+std::string UnitReproducerFileName(TX87Operation operation, TSweepWidth width, TUnitKind kind);
 // The program; `sse`: the CPU has SSE (MXCSR set and compared).
 std::string UnitReproducerProgram(const TUnitCase& c, TUnitKind kind, bool sse);

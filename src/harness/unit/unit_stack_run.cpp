@@ -26,13 +26,14 @@ struct TEmptyExpectation {
 
 TEmptyExpectation ExpectMasked(TX87Operation operation) {
   const unsigned bits = StoreBits(operation);
+  const bool frndint = operation == TX87Operation::Frndint;
   TEmptyExpectation e{};
   e.stored = bits ? -(std::int64_t{1} << (bits - 1)) : 0;
   e.top = PopsStack(operation) ? EmptyTop + 1 : EmptyTop;
   // The sentinels in physical registers 6 (-e) and 7 (pi), valid; FRNDINT's indefinite in 5.
   e.tags = 0x0FFF;
-  if (bits == 0) e.tags = static_cast<std::uint16_t>((e.tags & ~(3u << 10)) | (X87Tag(RealIndefinite) << 10));
-  if (e.top == EmptyTop) e.registers[e.depth++] = bits == 0 ? RealIndefinite : TExtendedBits{};
+  if (frndint) e.tags = static_cast<std::uint16_t>((e.tags & ~(3u << 10)) | (X87Tag(RealIndefinite) << 10));
+  if (e.top == EmptyTop) e.registers[e.depth++] = frndint ? RealIndefinite : TExtendedBits{};
   e.registers[e.depth++] = X87ProbeSentinels[1];
   e.registers[e.depth++] = X87ProbeSentinels[0];
   return e;
@@ -79,6 +80,10 @@ void RunEmptyStackCases(TUnitGroup& group, bool sse, std::array<std::uint64_t, U
                         std::array<std::optional<TUnitCase>, UnitKindCount>& firsts) {
   const TX87ProbeFunction function = EmptyProbeFunction(group.operation);
   const unsigned bits = StoreBits(group.operation);
+  const bool frndint = group.operation == TX87Operation::Frndint;
+  const bool bcd = StoresBcd(group.operation);
+  // The bytes the operation stores: the integer, or FBSTP's ten.
+  const std::size_t size = bcd ? 10 : bits / 8;
   const TEmptyExpectation e = ExpectMasked(group.operation);
   // Masked, under the twelve control words.
   for (unsigned p : UnitPrecisions)
@@ -98,11 +103,16 @@ void RunEmptyStackCases(TUnitGroup& group, bool sse, std::array<std::uint64_t, U
       const std::int64_t stored = StoredValue(probe, bits, written);
       bool outside = false;
       for (std::size_t i = 0; i < sizeof probe.destination; ++i)
-        outside |= (i < ProbeDestinationOffset || i >= ProbeDestinationOffset + bits / 8) &&
+        outside |= (i < ProbeDestinationOffset || i >= ProbeDestinationOffset + size) &&
                    probe.destination[i] != ProbeGuard;
       if (outside) note(TUnitKind::Memory, "bytes beside the destination written");
       if (bits && stored != e.stored) note(TUnitKind::Indefinite, "stored " + HexText(static_cast<std::uint64_t>(stored), 16));
-      if (!bits && !SameBits(ProbeRegister(probe, 0), RealIndefinite))
+      TExtendedBits bcdStored{};
+      std::memcpy(&bcdStored.significand, probe.destination + ProbeDestinationOffset, 8);
+      std::memcpy(&bcdStored.signExponent, probe.destination + ProbeDestinationOffset + 8, 2);
+      if (bcd && !SameBits(bcdStored, BcdIndefinite))
+        note(TUnitKind::Indefinite, "stored " + UnitExtendedText(bcdStored) + ", expected the BCD indefinite");
+      if (frndint && !SameBits(ProbeRegister(probe, 0), RealIndefinite))
         note(TUnitKind::Indefinite, "ST(0) " + UnitExtendedText(ProbeRegister(probe, 0)) + ", expected the real indefinite");
       if (!(sw & X87Invalid)) kinds |= UnitKindBit(TUnitKind::MissingInvalid);
       if (!(sw & StackFaultFlag)) note(TUnitKind::StackFault, "SF not set on the stack underflow");
@@ -115,8 +125,8 @@ void RunEmptyStackCases(TUnitGroup& group, bool sse, std::array<std::uint64_t, U
       std::memcpy(&tags, probe.state + 8, 2);
       if (tags != e.tags) note(TUnitKind::StackTags, "tag word " + HexText(tags, 4) + ", expected " + HexText(e.tags, 4));
       // The registers below (ST(0) of FIST is empty: its bits say nothing).
-      for (unsigned i = bits != 0 && e.top == EmptyTop ? 1 : 0; i < e.depth; ++i) {
-        if (i == 0 && bits == 0) continue;  // FRNDINT's result, judged above
+      for (unsigned i = !frndint && e.top == EmptyTop ? 1 : 0; i < e.depth; ++i) {
+        if (i == 0 && frndint) continue;  // FRNDINT's result, judged above
         const TExtendedBits seen = ProbeRegister(probe, i);
         if (!SameBits(seen, e.registers[i]))
           note(TUnitKind::StackRegisters,
@@ -125,10 +135,10 @@ void RunEmptyStackCases(TUnitGroup& group, bool sse, std::array<std::uint64_t, U
       if (sse && probe.mxcsrAfter != probe.mxcsr) note(TUnitKind::Mxcsr, "MXCSR " + HexText(probe.mxcsrAfter, 4) + " after");
       TUnitCase c = EmptyCase(group, cw, mxcsr, "empty ST(0)");
       c.expected.stored = e.stored;
-      c.expected.value = bits ? TExtendedBits{} : RealIndefinite;
+      c.expected.value = frndint || bcd ? RealIndefinite : TExtendedBits{};
       c.expected.flags = X87Invalid;
       c.observed.stored = stored;
-      c.observed.value = ProbeRegister(probe, 0);
+      c.observed.value = bcd ? bcdStored : ProbeRegister(probe, 0);
       c.observed.flags = sw & (X87Invalid | X87Denormal | X87Inexact | X87C1);
       c.statusWord = sw;
       c.detail = detail;
@@ -170,7 +180,7 @@ void RunEmptyStackCases(TUnitGroup& group, bool sse, std::array<std::uint64_t, U
       const auto ip = reinterpret_cast<std::uintptr_t>(EmptyProbeOperationAddress(group.operation));
       if (s.instruction != ip) note(TUnitKind::UnmaskedState, "FIP " + HexText(s.instruction, 8) + ", expected " + HexText(ip, 8));
       const auto dp = reinterpret_cast<std::uintptr_t>(probe.destination + ProbeDestinationOffset);
-      if (bits && s.data != dp) note(TUnitKind::UnmaskedState, "FDP " + HexText(s.data, 8) + ", expected " + HexText(dp, 8));
+      if (size && s.data != dp) note(TUnitKind::UnmaskedState, "FDP " + HexText(s.data, 8) + ", expected " + HexText(dp, 8));
     }
     TUnitCase c = EmptyCase(group, cw, mxcsr, "empty ST(0), invalid operation unmasked");
     const std::uint64_t guards = 0xA5A5A5A5A5A5A5A5ull;
@@ -187,9 +197,10 @@ void RunEmptyStackCases(TUnitGroup& group, bool sse, std::array<std::uint64_t, U
 
 void RunFullStackCases(TUnitGroup& group, bool sse, std::array<std::uint64_t, UnitKindCount>& counts,
                        std::array<std::optional<TUnitCase>, UnitKindCount>& firsts) {
-  const TX87ProbeFunction function = FullProbeFunction(group.width);
+  const TX87ProbeFunction function = FullProbeFunction(group.operation, group.width);
   // 1.0 of the width: the value plays no part, the register it would go to holds one.
-  const TCaseOperand one = group.width == TSweepWidth::Extended ? TCaseOperand{0x8000000000000000, 0x3FFF}
+  const TCaseOperand one = LoadsInteger(group.operation)          ? TCaseOperand{1, 0}
+                           : group.width == TSweepWidth::Extended ? TCaseOperand{0x8000000000000000, 0x3FFF}
                            : group.width == TSweepWidth::Double ? TCaseOperand{0x3FF0000000000000, 0}
                                                                 : TCaseOperand{0x3F800000, 0};
   // TOP 7 after the push from 0: the indefinite in physical register 7 (where pi was), the six

@@ -51,11 +51,12 @@ const char* SourceText(TUnmasked exception) {
 // IE.
 std::vector<TUnmaskedCase> UnmaskedCases(TX87Operation operation, TSweepWidth width) {
   const bool load = operation == TX87Operation::Fld;
+  if (LoadsInteger(operation)) return {};  // FILD and FBLD raise nothing but a stack fault
   std::vector<TUnmaskedCase> chosen;
   std::size_t invalid = 0, inexact = 0;
   bool denormal = false, signalling = false;
   for (const TCaseOperand& operand : UnitEdgeCases(operation, width)) {
-    const TLoadOutcome loaded = ModelLoad(width, operand);
+    const TLoadOutcome loaded = ModelLoad(operation, width, operand);
     if (loaded.flags & X87Invalid) {
       if (load && !signalling) chosen.push_back({operand, TUnmasked::InvalidLoad});
       signalling = true;
@@ -94,6 +95,7 @@ std::vector<TUnmaskedCase> UnmaskedCases(TX87Operation operation, TSweepWidth wi
 struct TUnmaskedExpectation {
   bool stores = false;
   std::int64_t stored = 0;
+  TExtendedBits bcd{};  // FBSTP's ten bytes
   unsigned top = 0;
   TExtendedBits st0{};
   std::uint16_t flags = 0;  // IE, DE, PE, C1
@@ -112,7 +114,7 @@ std::uint16_t OpcodeAt(const void* instruction) {
 TUnmaskedExpectation Expect(TX87Operation operation, TSweepWidth width, const TUnmaskedCase& c, unsigned rounding,
                             const TX87Probe& probe) {
   TUnmaskedExpectation e;
-  const TLoadOutcome loaded = ModelLoad(width, c.operand);
+  const TLoadOutcome loaded = ModelLoad(operation, width, c.operand);
   const void* op = ProbeOperationAddress(width, operation);
   if (c.exception == TUnmasked::DenormalLoad || c.exception == TUnmasked::InvalidLoad) {
     // IE: nothing loaded. DE: loaded all the same (measured), normalised as when masked.
@@ -131,15 +133,16 @@ TUnmaskedExpectation Expect(TX87Operation operation, TSweepWidth width, const TU
   e.flags = outcome.flags;
   e.address = ProbeWaitAddress(width, operation);
   e.instruction = op;
-  e.data = StoreBits(operation) ? probe.destination + ProbeDestinationOffset : nullptr;
+  e.data = StoreBits(operation) || StoresBcd(operation) ? probe.destination + ProbeDestinationOffset : nullptr;
   if (c.exception == TUnmasked::InvalidOperation) {
     e.top = ProbeTopAfterLoad;
     e.st0 = loaded.value;
     e.code = FpeInvalidCode;
     return e;
   }
-  e.stores = StoreBits(operation) != 0;
+  e.stores = StoreBits(operation) != 0 || StoresBcd(operation);
   e.stored = outcome.stored;
+  e.bcd = outcome.value;
   e.top = PopsStack(operation) ? ProbeTopAfterLoad + 1 : ProbeTopAfterLoad;
   e.st0 = PopsStack(operation) ? X87ProbeSentinels[1] : StoreBits(operation) ? loaded.value : outcome.value;
   e.code = FpeInexactCode;
@@ -186,16 +189,19 @@ void RunUnmaskedGroup(TUnitGroup& group, bool sse, std::array<std::uint64_t, Uni
         kinds |= UnitKindBit(kind);
         detail += (detail.empty() ? "" : "; ") + what;
       };
+      const std::size_t size = StoresBcd(group.operation) ? 10 : bits / 8;
       std::uint64_t raw = 0;
       std::memcpy(&raw, probe.destination + ProbeDestinationOffset, bits / 8);
       bool guardsKept = true;
       for (std::size_t i = 0; i < sizeof probe.destination; ++i) {
-        const bool store = e.stores && i >= ProbeDestinationOffset && i < ProbeDestinationOffset + bits / 8;
+        const bool store = e.stores && i >= ProbeDestinationOffset && i < ProbeDestinationOffset + size;
         guardsKept &= store || probe.destination[i] == ProbeGuard;
       }
       const std::uint64_t mask = bits == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << bits) - 1;
       if (!guardsKept) note(TUnitKind::UnmaskedStored, "the destination was written");
-      if (e.stores && raw != (static_cast<std::uint64_t>(e.stored) & mask))
+      if (StoresBcd(group.operation) && e.stores && std::memcmp(probe.destination + ProbeDestinationOffset, &e.bcd, 10) != 0)
+        note(TUnitKind::UnmaskedStored, "the BCD stored is not the result: the store must complete");
+      if (bits && e.stores && raw != (static_cast<std::uint64_t>(e.stored) & mask))
         note(TUnitKind::UnmaskedStored, "stored " + HexText(raw, static_cast<int>(bits / 4)) + ", expected the store to complete");
       const unsigned top = (sw >> 11) & 7;
       if (top != e.top)

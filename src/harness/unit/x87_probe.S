@@ -142,6 +142,11 @@ X87ProbeSentinels:
         PROBE   X87Probe\width\()Fisttp64, \load, fisttpll
         PROBE   X87Probe\width\()Frndint, \load, frndint
         PROBE   X87Probe\width\()Fld, \load, none
+        PROBE   X87Probe\width\()Fbstp, \load, fbstp
+        PROBE   X87Probe\width\()Fild16, filds, none
+        PROBE   X87Probe\width\()Fild32, fildl, none
+        PROBE   X87Probe\width\()Fild64, fildll, none
+        PROBE   X87Probe\width\()Fbld, fbld, none
 .endm
 
         PROBES  Single, flds
@@ -190,6 +195,7 @@ X87ProbeSentinels:
         EMPTY_PROBE X87ProbeEmptyFisttp32, fisttpl
         EMPTY_PROBE X87ProbeEmptyFisttp64, fisttpll
         EMPTY_PROBE X87ProbeEmptyFrndint, frndint
+        EMPTY_PROBE X87ProbeEmptyFbstp, fbstp
 
 # FULL_PROBE name, load: the load onto a full stack. After the two sentinels six FLDZ fill the
 # other registers (TOP 0), so the load overflows the stack.
@@ -223,6 +229,10 @@ X87ProbeSentinels:
         FULL_PROBE X87ProbeFullSingle, flds
         FULL_PROBE X87ProbeFullDouble, fldl
         FULL_PROBE X87ProbeFullExtended, fldt
+        FULL_PROBE X87ProbeFullFild16, filds
+        FULL_PROBE X87ProbeFullFild32, fildl
+        FULL_PROBE X87ProbeFullFild64, fildll
+        FULL_PROBE X87ProbeFullFbld, fbld
 
 # void X87ProbeRestore(const TX87Probe* probe)
         .globl  X87ProbeRestore
@@ -368,6 +378,11 @@ X87ProbeRestore:
         BATCH   X87Batch\width\()Fisttp64, \load, fisttpll
         BATCH   X87Batch\width\()Frndint, \load, frndint, keeps
         BATCH   X87Batch\width\()Fld, \load, none, keeps
+        BATCH   X87Batch\width\()Fbstp, \load, fbstp
+        BATCH   X87Batch\width\()Fild16, filds, none, keeps
+        BATCH   X87Batch\width\()Fild32, fildl, none, keeps
+        BATCH   X87Batch\width\()Fild64, fildll, none, keeps
+        BATCH   X87Batch\width\()Fbld, fbld, none, keeps
 .endm
 
         BATCHES Single, flds

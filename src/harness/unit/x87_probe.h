@@ -98,9 +98,9 @@ TX87ProbeFunction EmptyProbeFunction(TX87Operation operation);
 const void* EmptyProbeWaitAddress(TX87Operation operation);
 const void* EmptyProbeOperationAddress(TX87Operation operation);
 
-// The probe of the load (FLD of the width) onto a full stack: the sentinels and six zeros below
-// it (TOP 0), so that it overflows; read back as a probe is.
-TX87ProbeFunction FullProbeFunction(TSweepWidth width);
+// The probe of the load (FLD of the width, or FILD or FBLD) onto a full stack: the sentinels and
+// six zeros below it (TOP 0), so that it overflows; read back as a probe is.
+TX87ProbeFunction FullProbeFunction(TX87Operation operation, TSweepWidth width);
 
 using TX87BatchFunction = void (*)(TX87Batch*);
 TX87BatchFunction BatchFunction(TSweepWidth width, TX87Operation operation);

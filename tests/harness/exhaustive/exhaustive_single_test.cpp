@@ -10,6 +10,7 @@
 #include "core/errors.h"
 #include "core/unit_watch.h"
 #include "harness/isolation/loaded_candidate.h"
+#include "harness/test_candidates.h"
 #include "x87_fixture.h"
 
 namespace {
@@ -285,6 +286,23 @@ extern "C" std::int64_t SingleReferenceWithoutInvalidFlag(float);
 TExhaustiveSingleOptions Watched(TExhaustiveSingleOptions options) {
   options.watchUnit = true;
   return options;
+}
+
+// A stop near the end of each of the 64 chunks the threads take, so that they all run when the
+// first is found: every run stops at the lowest with the patterns before it counted, none after
+// it, as a check in pattern order would.
+TEST_F(ExhaustiveSingleTest, AStoppedRunCountsThePatternsBeforeItsFirstStop) {
+  TExhaustiveSingleOptions options;
+  options.begin = 0x40000000;
+  options.end = 0x40400000;
+  options.threads = 15;
+  for (int run = 0; run < 3; ++run) {
+    const TExhaustiveSingleResult result = ValidateSingleExhaustive(LeavesValueAtMarkSingle, Watched(options));
+    ASSERT_TRUE(result.UnitChange().has_value());
+    EXPECT_EQ(result.UnitChange()->pattern, 0x4000FABCu);
+    EXPECT_EQ(result.modes[rmNearest].checked, 0xFABCu);
+    EXPECT_EQ(result.modes[rmNearest].disagreements, 0u);
+  }
 }
 
 // A watched routine stops the run at its first call that changes the unit: the patterns before

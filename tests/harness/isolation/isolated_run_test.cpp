@@ -9,9 +9,16 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <map>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "core/errors.h"
 
 namespace {
 
@@ -49,6 +56,38 @@ TEST(IsolatedRunTest, TheResultComesBackAndTheCallersMemoryIsUntouched) {
   const TIsolated<std::string> text = RunIsolatedBytes([&big] { return big; }, 10);
   ASSERT_TRUE(text.result.has_value()) << text.failure.value_or("");
   EXPECT_EQ(*text.result, big);
+}
+
+// What a result holds that is not plain bytes (text, optional values, lists, maps, a struct
+// naming its fields) comes back whole; bytes that are cut short or run over are refused.
+struct TRich {
+  TPair plain;
+  std::optional<std::string> error;
+  std::vector<std::optional<std::string>> notes;
+  std::map<int, std::string> byWidth;
+  std::pair<std::string, int> named;
+  auto Fields() { return std::tie(plain, error, notes, byWidth, named); }
+};
+
+TEST(IsolatedRunTest, AResultThatIsNotPlainBytesComesBackWhole) {
+  const TIsolated<TRich> run = RunIsolated<TRich>(
+      [] {
+        return TRich{{7, -0.5}, "the file is damaged", {std::nullopt, "", std::string(70000, 'n')},
+                     {{64, "double"}, {80, ""}}, {"x", 3}};
+      },
+      10);
+  ASSERT_TRUE(run.result.has_value()) << run.failure.value_or("");
+  EXPECT_EQ(run.result->plain.a, 7);
+  EXPECT_EQ(run.result->plain.b, -0.5);
+  EXPECT_EQ(run.result->error, "the file is damaged");
+  EXPECT_EQ(run.result->notes, (std::vector<std::optional<std::string>>{std::nullopt, "", std::string(70000, 'n')}));
+  EXPECT_EQ(run.result->byWidth, (std::map<int, std::string>{{64, "double"}, {80, ""}}));
+  EXPECT_EQ(run.result->named, (std::pair<std::string, int>{"x", 3}));
+
+  const std::string bytes = EncodeResult(std::vector<std::string>{"a", "bc"});
+  EXPECT_EQ(DecodeResult<std::vector<std::string>>(bytes), (std::vector<std::string>{"a", "bc"}));
+  for (const std::string& damaged : {bytes.substr(0, bytes.size() - 1), bytes + "x", std::string()})
+    EXPECT_THROW(DecodeResult<std::vector<std::string>>(damaged), TWorkbenchError) << damaged.size();
 }
 
 TEST(IsolatedRunTest, EveryWayOfNotReturningHasItsReason) {

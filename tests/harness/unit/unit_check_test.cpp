@@ -19,6 +19,7 @@
 #include "harness/unit/unit_case_file.h"
 #include "harness/unit/unit_cases.h"
 #include "harness/unit/unit_check.h"
+#include "harness/unit/unit_report.h"
 #include "harness/unit/unit_reproducer.h"
 #include "harness/unit/x87_probe.h"
 #include "scratch_folder.h"
@@ -31,6 +32,14 @@ namespace fs = std::filesystem;
 constexpr unsigned TestThreads = 4;
 
 using TTemporaryFolder = TScratchFolder;
+
+// The groups of a whole run: every operation at every width, FILD and FBLD at one.
+std::size_t GroupCount() {
+  std::size_t groups = 0;
+  for (TX87Operation operation : AllX87Operations)
+    for (TSweepWidth width : AllWidths) groups += UnitGroupHas(operation, width);
+  return groups;
+}
 
 std::string KindsOf(const TUnitGroup& group) {
   std::string kinds;
@@ -46,7 +55,7 @@ TEST(UnitCheckOnThisCpu, ConformsOnEveryOperationAndWidth) {
   settings.count = 3000;
   settings.seed = 20261224;
   const TUnitReport report = RunUnitCheck(settings);
-  ASSERT_EQ(report.groups.size(), AllX87Operations.size() * 3);
+  ASSERT_EQ(report.groups.size(), GroupCount());
   for (const TUnitGroup& group : report.groups) {
     const std::string name = std::string(X87OperationName(group.operation)) + " " + std::string(RoundWidthName(group.width));
     EXPECT_TRUE(group.kinds.empty()) << name << ": " << KindsOf(group) << "; first: "
@@ -88,7 +97,7 @@ TEST(UnitCheckIsolation, ACrashOrAHangLosesOneGroup) {
     settings.hangSeconds = 2;
     settings.injectedFault = TUnitSettings::TInjectedFault{TX87Operation::Fistp16, TSweepWidth::Double, hangs};
     const TUnitReport report = RunUnitCheck(settings);
-    ASSERT_EQ(report.groups.size(), AllX87Operations.size() * 3);
+    ASSERT_EQ(report.groups.size(), GroupCount());
     for (const TUnitGroup& group : report.groups) {
       const bool faulty = group.operation == TX87Operation::Fistp16 && group.width == TSweepWidth::Double;
       if (!faulty) {
@@ -249,7 +258,7 @@ TEST(UnitCaseFiles, WrittenFilesReadBackAndConform) {
   EXPECT_EQ(frndint.rounding, rmUp);
   EXPECT_EQ(frndint.cases.size(), UnitEdgeCases(TX87Operation::Frndint, TSweepWidth::Extended).size() + 200);
   for (const TUnitFileCase& c : frndint.cases) {
-    const TX87Outcome model = ModelX87Operation(TX87Operation::Frndint, ModelLoad(c.width, c.operand), rmUp);
+    const TX87Outcome model = ModelX87Operation(TX87Operation::Frndint, ModelLoad(TX87Operation::Frndint, c.width, c.operand), rmUp);
     ASSERT_EQ(c.outcome.value.significand, model.value.significand) << c.line;
     ASSERT_EQ(c.outcome.value.signExponent, model.value.signExponent) << c.line;
     ASSERT_EQ(c.outcome.flags, model.flags) << c.line;
@@ -310,7 +319,7 @@ TEST(UnitReproducers, AssembleAndReadBack) {
         c.mxcsr = UnitMxcsr(rmUp, 1);
         c.staleFlags = kind == TUnitKind::StaleFlags ? 0x3F : 0;
         c.source = "edge case 1";
-        c.expected = ModelX87Operation(operation, ModelLoad(width, c.operand), rmUp);
+        c.expected = ModelX87Operation(operation, ModelLoad(operation, width, c.operand), rmUp);
         c.observed = c.expected;
         const fs::path source = folder.Dir() / "reproducer.s";
         std::ofstream(source) << UnitReproducerAssembly(c, kind);
