@@ -175,7 +175,7 @@ TEST(CliTiming, RankSamplesSeveralProcesses) {
   }
   const TProcessResult one = Cli({"rank", "--rounds", "6", "--processes", "1", "RoundDoubleTern2"});
   ASSERT_EQ(one.exitStatus, 0) << one.err;
-  EXPECT_TRUE(std::regex_search(one.out, std::regex(R"(\n  RoundDoubleTern2\t\d\.\d{3}x the reference \(\d\.\d{3} to \d\.\d{3} within one process\), )")))
+  EXPECT_TRUE(std::regex_search(one.out, std::regex(R"(\n  RoundDoubleTern2\t\d+\.\d{3}x the reference \(\d+\.\d{3} to \d+\.\d{3} within one process\), )")))
       << one.out;
   const TProcessResult refused = Cli({"rank", "--processes", "0"});
   EXPECT_EQ(refused.exitStatus, 2);
