@@ -5,7 +5,9 @@
 //   known=NAME    the known failures built into the image under NAME (several: known=a,b)
 //   fixed=fail    a known failure that no longer occurs fails the run (the Linux --fail-on-fixed)
 //   format=tap    TAP (as the Linux program's --tap) in place of the report's lines
-//   irq13=no      leave out the FERR#/IRQ13 probe (an emulator that dies of it)
+//   irq13=no      leave out the FERR#/IRQ13 probe
+//   irq13=unmasked  also probe FERR# with IRQ13 unmasked at the FWAIT, as DOS runs, last (an
+//                 emulator may die of it: qemu-system 7.2 does)
 //   assume=sse3   probe FISTTP whatever CPUID says (an emulator that runs it but does not say so)
 //   hang=S        a work item that gives no result in S seconds of the guest's clock is "hung"
 //                 (default 600: an emulator's guest clock may run far ahead of the wall's, Bochs's
@@ -31,6 +33,7 @@ struct TBootCommandLine {
   bool failOnFixed = false;
   bool tap = false;
   bool irq13 = true;
+  bool irq13Unmasked = false;
   bool assumeSse3 = false;
   double hangSeconds = 600;
   std::optional<TUnitSettings::TInjectedFault> injected;
