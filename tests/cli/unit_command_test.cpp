@@ -234,9 +234,9 @@ TEST(StaticUnitUnderQemu, OlderCpusGetAReport) {
   EXPECT_NE(text.out.find("\nFISTTP m64 extended: not probed: the CPU has no SSE3\n"), std::string::npos) << text.out;
 }
 
-// What the report calls observed is read from the unit: under qemu an unmasked FRNDINT of a
-// signalling NaN overwrites ST(0) with the quiet NaN, where this CPU leaves it; the report shows
-// qemu's value beside the expected one.
+// What the report calls observed is read from the unit: under qemu an unmasked FRNDINT that this
+// CPU does not perform (of a signalling NaN, or of a denormal with DE unmasked) overwrites ST(0),
+// where this CPU leaves it; the report shows qemu's value beside the expected one.
 TEST(StaticUnitUnderQemu, ObservedValuesAreReadFromTheUnit) {
   if (access(QEMU_X86_64, X_OK) != 0) GTEST_SKIP() << "qemu-x86_64 is not installed";
   const TProcessResult run = RunProcess(QEMU_X86_64, {ROUNDBENCH_UNIT, "--threads", "4", "--count", "0", "--operation", "frndint",
@@ -249,7 +249,8 @@ TEST(StaticUnitUnderQemu, ObservedValuesAreReadFromTheUnit) {
     if (kind["kind"] != "unmasked-register") continue;
     seen = true;
     const json& first = kind["first"];
-    EXPECT_EQ(first["source"], "invalid operation unmasked");
+    EXPECT_TRUE(first["source"] == "invalid operation unmasked" || first["source"] == "denormal-operand exception unmasked")
+        << first;  // FRNDINT not performed: a signalling NaN, or a denormal with DE unmasked
     EXPECT_EQ(first["expected"]["result"], first["operand"]) << first;  // ST(0) left as loaded
     EXPECT_NE(first["observed"]["result"], first["expected"]["result"]) << first;
   }
