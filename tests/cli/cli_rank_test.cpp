@@ -21,7 +21,7 @@ TEST(CliRank, BaselineOfAWidthIsChosenOnceAndAlwaysRuns) {
                            "\n  RoundSingleTern2\t1.000x, the baseline; ",
                            "\nDouble, cost of a stretch of the sweep relative to RoundDoubleRTL (the reference) in the same round:\n"})
     EXPECT_NE(chosen.out.find(line), std::string::npos) << line << chosen.out;
-  EXPECT_TRUE(std::regex_search(chosen.out, std::regex(R"(\n  RoundSingleIbis\t\d\.\d{3}x RoundSingleTern2 \()")))
+  EXPECT_TRUE(std::regex_search(chosen.out, std::regex(R"(\n  RoundSingleIbis\t\d+\.\d{3}x RoundSingleTern2 \()")))
       << chosen.out;
   // The reference runs too.
   EXPECT_NE(chosen.out.find("\n  RoundSingleRTL\t"), std::string::npos) << chosen.out;
@@ -114,7 +114,12 @@ TEST(CliRank, RefusesTooFewRoundsAndShowsProgressOnATerminal) {
                                       {.environment = {}, .stderrIsTerminal = true, .stdoutIsTerminal = true});
   EXPECT_EQ(terminal.exitStatus, 0);
   EXPECT_NE(terminal.err.find("rank: round 1, about 0 s left"), std::string::npos) << terminal.err;
-  EXPECT_TRUE(terminal.err.ends_with("\r\033[K")) << terminal.err;
+  // The line is erased before the run's own output; only the warnings the run found (a busy
+  // machine's preempted rounds) may follow, each a line of its own.
+  const auto erased = terminal.err.rfind("\r\033[K");
+  ASSERT_NE(erased, std::string::npos) << terminal.err;
+  EXPECT_TRUE(std::regex_match(terminal.err.substr(erased + 4), std::regex("(roundbench-cli: warning: [^\r\n\033]*\n)*")))
+      << terminal.err;
   EXPECT_TRUE(terminal.out.starts_with("rank: ")) << terminal.out;
   // Nothing of it when either stream is not a terminal.
   for (const TProcessOptions& options : {TProcessOptions{.environment = {}, .stderrIsTerminal = true},

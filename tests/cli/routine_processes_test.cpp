@@ -1,6 +1,7 @@
 // End to end: loaded routines that write to standard output or start processes. The output of
 // roundbench-cli stays its own (a JSON document still parses), and no process a routine started
 // outlives the run, nor the child process of a run that roundbench-cli was stopped in.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -31,9 +33,22 @@ std::string OwnCopy(const std::string& library) {
   return link;
 }
 
-// The running (not zombie) processes whose command line holds `marker`. Reading /proc while
-// processes end can fail with "No such process" for the one that just went: the scan then starts
-// again rather than throwing.
+// A file of /proc/PID, or nothing once that process has gone: a read of a process that ended
+// between the listing and the read fails with ESRCH (or ENOENT), which a stream would throw.
+std::optional<std::string> ProcFile(const std::filesystem::path& path) {
+  const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (descriptor < 0) return std::nullopt;
+  std::string content;
+  char buffer[4096];
+  ssize_t count;
+  while ((count = read(descriptor, buffer, sizeof buffer)) > 0) content.append(buffer, static_cast<size_t>(count));
+  close(descriptor);
+  if (count < 0) return std::nullopt;
+  return content;
+}
+
+// The running (not zombie) processes whose command line holds `marker`. A process that ends
+// while /proc is read is not running: it is left out, and a listing that fails starts again.
 std::vector<pid_t> ProcessesWith(const std::string& marker) {
   for (int attempt = 0;; ++attempt) {
     std::vector<pid_t> found;
@@ -42,14 +57,11 @@ std::vector<pid_t> ProcessesWith(const std::string& marker) {
          entry.increment(error)) {
       const std::string name = entry->path().filename();
       if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-      std::ifstream cmdline(entry->path() / "cmdline"), stat(entry->path() / "stat");
-      std::string arguments((std::istreambuf_iterator<char>(cmdline)), std::istreambuf_iterator<char>());
-      std::string status;
-      std::getline(stat, status);
-      const auto state = status.rfind(')');
-      if (arguments.find(marker) == std::string::npos || state == std::string::npos ||
-          status.substr(state + 2, 1) == "Z")
-        continue;
+      const std::optional<std::string> arguments = ProcFile(entry->path() / "cmdline");
+      if (!arguments || arguments->find(marker) == std::string::npos) continue;
+      const std::optional<std::string> status = ProcFile(entry->path() / "stat");
+      const auto state = status ? status->rfind(')') : std::string::npos;
+      if (state == std::string::npos || status->substr(state + 2, 1) == "Z") continue;
       found.push_back(std::stoi(name));
     }
     if (!error) return found;
