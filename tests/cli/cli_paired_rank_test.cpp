@@ -89,15 +89,16 @@ TEST(CliRank, RanksRoutinesThatDifferByConstructionApart) {
 
 // One routine built twice, the second with about 5% more delay per sweep step, each loaded with
 // a label of its own: ranked in the same rounds, the delayed build is the dearer. On a machine
-// loaded far beyond its CPUs most trials are preempted and the rounds that ran clean are few
-// (at a load average of 60 on 15 CPUs one run in three told them apart, before the worker
-// processes as after): five runs, of which one must tell the two apart.
+// loaded far beyond its CPUs most trials are preempted and the rounds that ran clean are few,
+// and four worker processes of 30 rounds told them apart in none of a dozen runs with every
+// core busy; twelve processes of eight rounds each did in each of six: five runs, of which one
+// must tell the two apart.
 TEST(CliRank, AFivePercentDelayIsDearerThanTheBaseline) {
   std::string seen;
   bool apart = false;
   for (int attempt = 0; attempt < 5 && !apart; ++attempt) {
-    const TProcessResult run = Cli({"rank", "--rounds", "30", "--json", "--baseline", "plain", "--load",
-                                    PaddedPlain + "plain", "--load", PaddedDelayed + "delayed"});
+    const TProcessResult run = Cli({"rank", "--rounds", "96", "--processes", "12", "--json", "--baseline", "plain",
+                                    "--load", PaddedPlain + "plain", "--load", PaddedDelayed + "delayed"});
     ASSERT_EQ(run.exitStatus, 0) << run.err;
     const json document = ParseJson(run);
     const json& ranking = RankingOf(document, "sweep");
