@@ -1,8 +1,9 @@
 // The unit check's speed, as ratios measured in one run over every core (or the count of threads
 // given as the first argument):
 //  - the edge cases of every operation and width under all twelve control words, every pass
-//    (the goal: at most 2 s on 15 cores), against the same probes run bare, without a model or a
-//    judgement, as the baseline;
+//    (the unmasked and stack cases too, each work item in a process of its own; the goal: at most
+//    0.5 s on 15 cores), against the same probes run bare, without a model or a judgement, as the
+//    baseline;
 //  - the random check per store executed (each probe executes one store or FRNDINT) against
 //    validate --cases random on the same count (a Double candidate and the reference checked
 //    against the store model: two stores per case), the goal being at least half its rate. The
@@ -86,9 +87,9 @@ int main(int argc, char** argv) {
   const TUnitReport edgeReport = RunUnitCheck(edges);
   std::uint64_t probes = 0;
   for (const TUnitGroup& g : edgeReport.groups) probes += g.probes;
-  std::printf("edge cases, 9 operations x 3 widths x 12 control words, every pass, %u threads: %.3f s "
-              "(goal: at most 2 s on 15 cores), %llu probes; bare probes %.3f s (%llu); ratio %.2f  %s\n",
-              threads, edgeReport.seconds, static_cast<unsigned long long>(probes), bare,
+  std::printf("edge cases, %zu groups x 12 control words, every pass, %u threads: %.3f s "
+              "(goal: at most 0.5 s on 15 cores), %llu probes; bare probes %.3f s (%llu); ratio %.2f  %s\n",
+              edgeReport.groups.size(), threads, edgeReport.seconds, static_cast<unsigned long long>(probes), bare,
               static_cast<unsigned long long>(bareProbes), edgeReport.seconds / bare,
               edgeReport.Conforms() ? "conforms" : "DOES NOT CONFORM");
 

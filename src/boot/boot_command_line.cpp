@@ -57,8 +57,11 @@ TBootCommandLine ReadBootCommandLine(std::string_view line) {
         if (!one.empty()) settings.known.emplace_back(one);
         rest.remove_prefix(std::min(rest.size(), one.size() + 1));
       }
-    } else if (word == "irq13=no" || word == "irq13=yes") {
-      settings.irq13 = value == "yes";
+    } else if (word == "irq13=no" || word == "irq13=yes" || word == "irq13=unmasked") {
+      settings.irq13 = value != "no";
+      settings.irq13Unmasked = value == "unmasked";
+    } else if (word == "fixed=fail" || word == "fixed=pass") {
+      settings.failOnFixed = value == "fail";
     } else if (word == "format=tap" || word == "format=text") {
       settings.tap = value == "tap";
     } else if (name == "hang" && equals != std::string_view::npos) {
@@ -70,7 +73,7 @@ TBootCommandLine ReadBootCommandLine(std::string_view line) {
       settings.assumeSse3 = true;
     } else {
       throw TWorkbenchError("'" + std::string(word) +
-                            "' on the command line: the image reads count=N seed=S known=NAME format=tap irq13=no assume=sse3 hang=S inject=...");
+                            "' on the command line: the image reads count=N seed=S known=NAME fixed=fail format=tap irq13=no|unmasked assume=sse3 hang=S inject=...");
     }
   }
   return settings;

@@ -2,7 +2,8 @@
 // x87 and SSE enabled, the clock), the command line and the known failures read, the check run,
 // its report printed on COM1 and the screen, and the way out taken with its verdict. The two
 // ways an unmasked x87 exception reaches the guest are probed around the check: #MF first (the
-// check's unmasked cases rely on it), FERR#/IRQ13 last (an emulator may die of it).
+// check's unmasked cases rely on it), FERR#/IRQ13 after it (with IRQ13 unmasked at the FWAIT,
+// when asked, last of all: an emulator may die of it).
 #include <algorithm>
 #include <cstdint>
 #include <string>
@@ -70,6 +71,7 @@ extern "C" [[noreturn]] void BootMain(std::uint32_t magic, std::uint32_t informa
   settings.cpu = cpu;
   if (command.assumeSse3) settings.cpu->sse3 = true;
   settings.hangSeconds = command.hangSeconds;
+  settings.failOnFixed = command.failOnFixed;
   settings.injectedFault = command.injected;
   const std::vector<TKnownFailure> known = KnownFailures(command, boot, settings.knownFailuresFile);
 
@@ -84,7 +86,11 @@ extern "C" [[noreturn]] void BootMain(std::uint32_t magic, std::uint32_t informa
   const TUnitReport report = RunImageCheck(settings, known);
   say(UnitReportText(report));
   if (command.irq13) {
-    say("x87 exception delivery, FERR#/IRQ13 (CR0.NE clear): probing\n");
+    delivery.push_back(ProbeLatchedFerrDelivery());
+    say(DeliveryResultText(delivery.back()));
+  }
+  if (command.irq13Unmasked) {
+    say("x87 exception delivery, FERR#/IRQ13 (CR0.NE clear, IRQ13 unmasked at the FWAIT): probing\n");
     delivery.push_back(ProbeFerrDelivery());
     say(DeliveryResultText(delivery.back()));
   }

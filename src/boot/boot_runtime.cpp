@@ -81,8 +81,6 @@ void StartRuntime(std::uintptr_t heapStart, std::uintptr_t memoryEnd) {
   for (auto* constructor = __init_array_start; constructor != __init_array_end; ++constructor) (*constructor)();
 }
 
-std::size_t HeapFree() { return heapEnd - heapNext; }
-
 extern "C" {
 
 void* memcpy(void* destination, const void* source, std::size_t size) {

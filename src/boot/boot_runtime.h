@@ -7,4 +7,3 @@
 // The heap runs from the end of the image, or `heapStart` where that lies above it (past what the
 // loader left there), to `memoryEnd`; then the static constructors run.
 void StartRuntime(std::uintptr_t heapStart, std::uintptr_t memoryEnd);
-std::size_t HeapFree();

@@ -18,6 +18,19 @@ destination:
         .skip   4
 
         .text
+# The same store and FWAIT, returning at once with the exception left pending: with IRQ13 masked,
+# the request FERR# makes waits in the interrupt controller (DeliveryProbeLatched).
+        .globl  DeliveryProbeLatched
+        .type   DeliveryProbeLatched, @function
+DeliveryProbeLatched:
+        fninit
+        fldcw   unmasked_invalid
+        fldl    too_large
+        fistps  destination
+        fwait
+        ret
+        .size   DeliveryProbeLatched, . - DeliveryProbeLatched
+
         .globl  DeliveryProbe
         .globl  DeliveryProbeWait
         .globl  DeliveryProbeEnd

@@ -12,12 +12,10 @@ struct TDeliveryResult {
   std::string observed;  // what came, in words
 };
 
-struct TDeliveryReport {
-  TDeliveryResult nativeError, ferr;
-  bool Conforms() const { return nativeError.conforms && ferr.conforms; }
-};
-
-// Each probe alone: the FERR# path last, as some emulators do not survive it.
+// Each probe alone. The FERR# path twice: with IRQ13 masked during the FWAIT, the request
+// latched in the interrupt controller and taken when IRQ13 is then unmasked; and, as DOS runs,
+// with IRQ13 unmasked at the FWAIT, which some emulators do not survive (qemu-system 7.2).
 TDeliveryResult ProbeNativeErrorDelivery();
+TDeliveryResult ProbeLatchedFerrDelivery();
 TDeliveryResult ProbeFerrDelivery();
 std::string DeliveryResultText(const TDeliveryResult& result);

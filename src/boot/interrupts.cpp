@@ -164,13 +164,27 @@ TCaughtFault RunCatchingFaults(void (*function)(void*), void* argument, bool irq
   return point.caught;
 }
 
+bool Irq13Requested() {
+  OutByte(SlaveCommand, 0x0A);  // read the request register next
+  return (InByte(SlaveCommand) & 0x20) != 0;
+}
+
+void TakeIrq13() {
+  TCatchPoint& point = catchPoints[catchDepth - 1];
+  point.irq13 = true;
+  ArmInnermost();
+  for (int i = 0; i < 1000; ++i) asm volatile("nop");
+  asm volatile("cli");
+  point.irq13 = false;
+  ArmInnermost();
+}
+
 void DiscardStaleFerr() {
   // Only where one is latched: the latch cleared lowers IRQ13, and the request the slave
   // controller holds is taken here, with nothing expecting it (BootInterrupt acknowledges it).
   // Port 0xF0 is left alone otherwise: a write there may also assert IGNNE#, which would hide
   // the probe's own FERR#.
-  OutByte(SlaveCommand, 0x0A);  // read the request register next
-  if (!(InByte(SlaveCommand) & 0x20)) return;
+  if (!Irq13Requested()) return;
   OutByte(FerrLatch, 0);
   SetInterruptMasks(false, true);
   asm volatile("sti");

@@ -14,7 +14,7 @@ struct TInterruptFrame {
   std::uint32_t eip, cs, eflags;  // pushed by the processor
 };
 
-inline constexpr unsigned VectorInvalidOpcode = 6, VectorGeneralProtection = 13, VectorMathFault = 16;
+inline constexpr unsigned VectorMathFault = 16;
 inline constexpr unsigned VectorTimer = 32, VectorIrq13 = 32 + 13;
 
 struct TCaughtFault {
@@ -38,12 +38,24 @@ void StartInterrupts();
 // latch cleared and the interrupt acknowledged, and the function abandoned. `irq13` unmasks IRQ13
 // and enables interrupts while the function runs.
 TCaughtFault RunCatchingFaults(void (*function)(void*), void* argument, bool irq13 = false, unsigned seconds = 0);
+// Whether the slave controller holds a request of IRQ13 (its request register, IRQ13 masked).
+bool Irq13Requested();
+// Inside the function RunCatchingFaults runs: unmasks IRQ13 and enables interrupts, so that a
+// request the controller holds is taken now, caught by that RunCatchingFaults; returns if none
+// comes.
+void TakeIrq13();
 // Takes away an IRQ13 requested before (the BIOS or the loader may leave one latched), so that
 // the FERR# probe sees its own.
 void DiscardStaleFerr();
 // Hands a fault caught by the innermost RunCatchingFaults to the one around it, as if raised
 // there (a fault the inner caller did not expect); with none around it, ends the image.
 [[noreturn]] void PassFaultOutward(const TCaughtFault& fault);
+// Whether the slave controller holds a request of IRQ13 (its request register, IRQ13 masked).
+bool Irq13Requested();
+// Inside the function RunCatchingFaults runs: unmasks IRQ13 and enables interrupts, so that a
+// request the controller holds is taken now, caught by that RunCatchingFaults; returns if none
+// comes.
+void TakeIrq13();
 // Takes away an IRQ13 requested before (the BIOS or the loader may leave one latched), so that
 // the FERR# probe sees its own.
 void DiscardStaleFerr();

@@ -57,7 +57,6 @@ void CheckReportFiles(const TReportFiles& files) {
   std::vector<std::pair<std::string, std::string>> outputs;
   if (!files.html.empty()) outputs.emplace_back("--html", files.html);
   if (!files.svg.empty()) outputs.emplace_back("--svg", files.svg);
-  CheckDistinctOutputs(outputs);
   for (const auto& [option, path] : outputs) {
     try {
       CheckWritable(path);

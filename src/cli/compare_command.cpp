@@ -41,7 +41,7 @@ class TCompareCommand : public TCommand {
     ReadsFile(command_.add_option("BASE", request_.base, "The earlier JSON document(s); before -- when there are several"))
         ->required();
     // What the files after "--" become (MarkCompareSides); not typed by the user.
-    ReadsFile(command_.add_option(std::string(CompareNewSideOption), request_.next))->group("");
+    ReadsFile(command_.add_option(std::string(CompareNewSideOption), request_.next))->group("")->type_name("NEW");
     RequireNumberIn(command_.add_option("--fail-above", request_.failAbove,
                                         "Exit with status 1 when a run got slower by more than PCT percent"),
                     0.0, 1e6)

@@ -79,6 +79,8 @@ CLI::Option* WritesFolder(CLI::Option* option, std::function<std::vector<std::st
   return Declare(option, {true, true, false, false, {}, std::move(names)});
 }
 
+bool NamesFiles(const CLI::Option* option) { return Declarations().contains(option); }
+
 void CheckDeclaredFiles(const CLI::App& app) {
   std::vector<TRunFile> files;
   bool reportOnStdout = true;

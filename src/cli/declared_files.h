@@ -36,6 +36,9 @@ CLI::Option* WritesStandardOutputTo(CLI::Option* option);
 // A folder the command writes the files `names()` into (called once the options are parsed).
 CLI::Option* WritesFolder(CLI::Option* option, std::function<std::vector<std::string>()> names);
 
+// Whether `option` was declared as naming files.
+bool NamesFiles(const CLI::Option* option);
+
 // Throws TUsageError when two of the files the parsed command line names collide (RunProgram
 // calls it before the command runs).
 void CheckDeclaredFiles(const CLI::App& app);

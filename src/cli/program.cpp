@@ -26,12 +26,15 @@ int PrintInformation(const std::string& text) {
 }
 
 // An option given with an empty value ("--cases-file $FILE" with FILE unset) is refused rather
-// than taken as not given: the run would otherwise say what it did not do.
+// than taken as not given: the run would otherwise say what it did not do. So is an empty file
+// argument (merge's PART), named as the help names it, a hidden option by its type. Other
+// arguments judge their text themselves (an empty LABEL is unknown, convert's VALUE no number).
 void RefuseEmptyValues(const CLI::App& app) {
   for (const CLI::Option* option : app.get_options()) {
-    if (option->get_positional() || option->count() == 0) continue;
+    if (option->count() == 0 || (option->get_positional() && !NamesFiles(option))) continue;
+    const std::string name = option->get_group().empty() ? option->get_type_name() : option->get_name();
     for (const std::string& value : option->results())
-      if (value.empty()) throw TWorkbenchError(option->get_name() + ": the value is empty");
+      if (value.empty()) throw TWorkbenchError(name + ": the value is empty");
   }
   for (const CLI::App* command : app.get_subcommands()) RefuseEmptyValues(*command);
 }

@@ -111,10 +111,7 @@ class TValidateCommand : public TCommand {
   int Run(const TCandidateSet& candidates) override {
     cases_.threads = exhaustive_.threads = threads_;
     const std::vector<TControlChoice> controls = matrix_ ? AllControlChoices() : std::vector<TControlChoice>{control_};
-    if (!junit_.empty()) {
-      CheckWritable(junit_);
-      CheckDistinctOutputs({{"--write", cases_.write}, {"--junit", junit_}});
-    }
+    if (!junit_.empty()) CheckWritable(junit_);
     if (exhaustive_.exhaustive)
       return RunExhaustiveValidation(labels_, candidates, exhaustive_, cases_.shard, json_, junit_);
     if (cases_.Active())

@@ -41,8 +41,9 @@ case $emulator in
   qemu-*)
     known=$known_dir/qemu-system-7.2.known-failures
     # Without the known failures: the kinds qemu is known for, by name, and the status.
-    boot 1 "irq13=no"
+    boot 1 ""
     has "x87 exception delivery, #MF (CR0.NE set): conforms (#MF at the FWAIT"
+    has "x87 exception delivery, FERR#/IRQ13 (CR0.NE clear, IRQ13 masked at the FWAIT): conforms (IRQ13 requested at the FWAIT, taken when unmasked"
     has "FISTP m64 double: does not conform"
     has "  C1: "
     has "FLD double: does not conform"
@@ -53,12 +54,17 @@ case $emulator in
     # handler sees is judged, and shows FOP 0.
     has "  unmasked-state: "
     has "FOP 0x000 in the handler"
-    lacks "FERR#/IRQ13"
     # With them, built in and as a module: conforms but for the known failures.
     boot 0 "irq13=no known=qemu-system-7.2"
     none_fixed
+    lacks "FERR#/IRQ13"
     boot 0 "irq13=no count=2000 seed=7" "$known"
     has "2000 random cases (seed 7)"
+    # A known failure that no longer occurs: reported as fixed; with fixed=fail the run fails.
+    { cat "$known"; echo "FRNDINT single spurious-PE"; } >"$work/stale.known-failures"
+    boot 0 "irq13=no count=0" "$work/stale.known-failures"
+    has "FRNDINT single spurious-PE: fixed"
+    boot 1 "irq13=no count=0 fixed=fail" "$work/stale.known-failures"
     # A known-failures file that leaves out one kind fails the run again.
     grep -v '^FRNDINT double precision-control$' "$known" >"$work/short.known-failures"
     boot 1 "irq13=no" "$work/short.known-failures"
@@ -87,24 +93,25 @@ case $emulator in
       has "FISTTP m32 single: not probed: the CPU has no SSE3"
       has "FISTP m64 double: conforms but for known failures"
     fi
-    # qemu 7.2 dies on the FERR# path: the report is out before, and the probe said last.
+    # qemu 7.2's FERR# after the first: the IRQ13 handler's write to port 0xF0 leaves qemu ignoring
+    # the x87's errors for good (IGNNE stays set), so the one with IRQ13 unmasked never comes.
     if [[ $emulator == qemu-i386 ]]; then
-      boot 90 "count=0 known=qemu-system-7.2"
-      has "The x87 unit"
-      [[ $(tail -n 1 "$work/serial" | tr -d '\r') == "x87 exception delivery, FERR#/IRQ13 (CR0.NE clear): probing" ]] ||
-        fail "the FERR# probe is not the last line before qemu ended"
+      boot 1 "count=0 known=qemu-system-7.2 irq13=unmasked"
+      has "x87 exception delivery, FERR#/IRQ13 (CR0.NE clear, IRQ13 masked at the FWAIT): conforms"
+      has "x87 exception delivery, FERR#/IRQ13 (CR0.NE clear, IRQ13 unmasked at the FWAIT): does not conform (nothing was delivered)"
     fi ;;
   bochs)
     known=$known_dir/bochs-2.7.known-failures
     # The shipped CD, Bochs's default CPU (no SSE3): FISTTP not probed, the rest judged.
     boot 1 ""
     has "x87 exception delivery, #MF (CR0.NE set): conforms (#MF at the FWAIT"
-    has "x87 exception delivery, FERR#/IRQ13 (CR0.NE clear): conforms (IRQ13"
+    has "x87 exception delivery, FERR#/IRQ13 (CR0.NE clear, IRQ13 masked at the FWAIT): conforms"
     has "FISTTP m64 double: not probed: the CPU has no SSE3"
     has "FRNDINT extended: does not conform"
     has "FISTP m64 extended: conforms"
-    boot 0 "known=bochs-2.7"
+    boot 0 "known=bochs-2.7 irq13=unmasked"
     none_fixed
+    has "x87 exception delivery, FERR#/IRQ13 (CR0.NE clear, IRQ13 unmasked at the FWAIT): conforms (IRQ13"
     # FISTTP run where CPUID has no SSE3: Bochs raises #UD, each FISTTP group shows the kind
     # crashed, which a known-failures file can name, and the others still run.
     { cat "$known"; echo "* * crashed"; } >"$work/crashes.known-failures"
@@ -116,7 +123,7 @@ case $emulator in
     has "FISTTP m64 extended: does not conform"
     # TAP with both delivery paths last.
     boot 0 "count=0 format=tap known=bochs-2.7"
-    matches '^ok [0-9]+ - x87 exception delivery, FERR#/IRQ13 \(CR0\.NE clear\)'
+    matches '^ok [0-9]+ - x87 exception delivery, FERR#/IRQ13 \(CR0\.NE clear, IRQ13 masked at the FWAIT\)'
     lacks ", booted: "
     if command -v prove >/dev/null; then
       prove --exec cat "$work/serial" >"$work/prove" 2>&1 || fail "prove fails the TAP: $(tail -n 3 "$work/prove")"

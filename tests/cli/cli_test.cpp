@@ -554,7 +554,9 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{{"rank", "--html", ""}, "--html: the value is empty"},
         RefusalCase{{"unit", "--cases-dir", ""}, "--cases-dir: the value is empty"},
         RefusalCase{{"unit", "--write", ""}, "--write: the value is empty"},
-        RefusalCase{{"validate", "--load", ""}, "--load: the value is empty"}),
+        RefusalCase{{"validate", "--load", ""}, "--load: the value is empty"},
+        RefusalCase{{"merge", ""}, "PART: the value is empty"},
+        RefusalCase{{"compare", "a.json", "--", ""}, "NEW: the value is empty"}),
     [](const auto& info) { return ArgumentsName(info.index, info.param.arguments); });
 
 // Output that cannot be written (a full disk) is a failure, never exit status 0: the help too.

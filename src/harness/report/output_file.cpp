@@ -144,12 +144,6 @@ void CheckDistinctFiles(const std::vector<TRunFile>& files) {
     }
 }
 
-void CheckDistinctOutputs(const std::vector<std::pair<std::string, std::string>>& optionAndPath) {
-  std::vector<TRunFile> files;
-  for (const auto& [option, path] : optionAndPath) files.push_back({option, path, true});
-  CheckDistinctFiles(files);
-}
-
 TOutputFile::TOutputFile(const std::string& path) : Path_(path) {
   if (path == "-") {
     ToStandardOutput_ = true;

@@ -17,7 +17,6 @@
 #include <memory>
 #include <ostream>
 #include <string>
-#include <utility>
 #include <vector>
 
 // Throws TWorkbenchError with the reason when PATH cannot be written ("-" always can), so a run
@@ -38,8 +37,6 @@ struct TRunFile {
 // documents on standard output, for two inputs two readers of standard input.
 void CheckDistinctFiles(const std::vector<TRunFile>& files);
 
-// CheckDistinctFiles of outputs alone (option name, path).
-void CheckDistinctOutputs(const std::vector<std::pair<std::string, std::string>>& optionAndPath);
 
 class TOutputFile {
  public:

@@ -282,19 +282,28 @@ TEST_F(OutputFileTest, UnwritablePathsAreRefusedWithTheReason) {
   EXPECT_EQ(MessageOf([&] { CheckWritable(In("new.json")); }), "(no error)");
 }
 
-TEST_F(OutputFileTest, TwoOutputsToOneFileAreRefused) {
+// An output that is an input or another output, by any name (a link, "." in the path), is
+// refused; an input read twice is not; standard output takes one document, standard input one
+// reader.
+TEST_F(OutputFileTest, FilesThatCollideAreRefused) {
   const std::string page = In("x.html");
   const std::string sameByAnotherName = Folder_.string() + "/./x.html";
-  EXPECT_EQ(MessageOf([&] { CheckDistinctOutputs({{"--html", page}, {"--svg", sameByAnotherName}}); }),
-            "--html and --svg name the same file " + sameByAnotherName);
-  std::ofstream(page) << "";
-  fs::create_symlink(page, In("link.html"));
-  EXPECT_EQ(MessageOf([&] { CheckDistinctOutputs({{"--html", page}, {"--junit", In("link.html")}}); }),
-            "--html and --junit name the same file " + In("link.html"));
-  EXPECT_EQ(MessageOf([&] { CheckDistinctOutputs({{"--json", "-"}, {"--write", "-"}}); }),
-            "--json and --write both write to standard output");
-  EXPECT_EQ(MessageOf([&] { CheckDistinctOutputs({{"--html", page}, {"--svg", In("x.svg")}, {"--json", "-"}}); }),
-            "(no error)");
+  std::ofstream(In("in.txt")) << "";
+  fs::create_symlink(In("in.txt"), In("link.txt"));
+  const struct {
+    std::vector<TRunFile> files;
+    std::string message;
+  } cases[] = {
+      {{{"--html", page, true}, {"--svg", sameByAnotherName, true}}, "--html and --svg name the same file " + sameByAnotherName},
+      {{{"--cases-file", In("link.txt"), false}, {"--junit", In("in.txt"), true}},
+       "--junit names the input of --cases-file (" + In("in.txt") + "): it would be overwritten"},
+      {{{"--json", "-", true}, {"--write", "-", true}}, "--json and --write both write to standard output"},
+      {{{"--cases-file", "-", false}, {"--known-failures", "-", false}}, "--cases-file and --known-failures both read standard input"},
+      {{{"--cases-file", "-", false}, {"--json", "-", true}}, "(no error)"},
+      {{{"PART", In("in.txt"), false}, {"PART", In("link.txt"), false}}, "(no error)"},
+      {{{"--html", page, true}, {"--svg", In("x.svg"), true}, {"--json", "-", true}}, "(no error)"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(MessageOf([&] { CheckDistinctFiles(c.files); }), c.message);
 }
 
 }  // namespace
