@@ -26,15 +26,17 @@ double MedianOf(std::vector<double>& values) {
 TRerunInterval RerunInterval(const std::vector<double>& values, const std::vector<int>& groups) {
   if (values.empty() || values.size() != groups.size())
     throw std::invalid_argument("a rerun interval needs one process per value, and values");
+  for (double value : values)
+    if (!(value > 0) || !std::isfinite(value)) throw std::invalid_argument("a rerun interval needs positive ratios");
   std::map<int, std::vector<double>> byProcess;
-  for (std::size_t i = 0; i < values.size(); ++i) byProcess[groups[i]].push_back(values[i]);
+  for (std::size_t i = 0; i < values.size(); ++i) byProcess[groups[i]].push_back(std::log(values[i]));
   std::vector<std::vector<double>> processes;
   for (auto& [group, own] : byProcess) processes.push_back(std::move(own));
 
   std::vector<double> all = values;
   const double median = MedianOf(all);
   std::vector<double> medians;
-  for (std::vector<double> own : processes) medians.push_back(MedianOf(own));
+  for (std::vector<double> own : processes) medians.push_back(std::exp(MedianOf(own)));
   const auto [smallest, largest] = std::ranges::minmax(medians);
   TRerunInterval interval{median, median, median, processes.size(), largest / smallest - 1};
   if (processes.size() < 2) return interval;
@@ -58,7 +60,7 @@ TRerunInterval RerunInterval(const std::vector<double>& values, const std::vecto
   const double error = std::sqrt(std::max(0.0, sumOfSquares / RerunResamples - mean * mean));
   const boost::math::students_t_distribution<double, TDoublePolicy> t(static_cast<double>(processes.size() - 1));
   const double half = boost::math::quantile(t, 0.975) * std::sqrt(2.0) * error;
-  interval.low = median - half;
-  interval.high = median + half;
+  interval.low = median / std::exp(half);
+  interval.high = median * std::exp(half);
   return interval;
 }

@@ -3,10 +3,12 @@
 // the predictors learnt, the CPU and its neighbours), so the spread between processes is not the
 // spread within one, and an interval from the values of one process alone is too narrow for a
 // rerun in a fresh one. Here the processes are the unit: a resampling of the processes, and of
-// the values within each resampled process, gives the standard error of the median of all; a
-// rerun's median differs from this one by that error on both sides, so the interval is the median
-// plus or minus Student's t (the processes less one degrees of freedom) times the root of two
-// times that error. All arithmetic is in SSE doubles.
+// the values within each resampled process, gives the standard error of the median of all, on
+// the log scale (the values are ratios: a process twice as dear and one half as dear are as far
+// from the rest); a rerun's median differs from this one by that error on both sides, so the
+// interval is the median times and divided by the exponential of Student's t (the processes less
+// one degrees of freedom) times the root of two times that error. All arithmetic is in SSE
+// doubles.
 #pragma once
 
 #include <cstddef>
@@ -24,7 +26,7 @@ struct TRerunInterval {
 };
 
 // values[i] came from process groups[i] (any numbers; the same size as `values`, which must not
-// be empty). Needs two processes or more for an interval (low == high == median with one). The
+// be empty, and positive). Needs two processes or more for an interval (low == high == median with one). The
 // resampling is seeded from the values' count, so that a document gives the same interval every
 // time it is read.
 TRerunInterval RerunInterval(const std::vector<double>& values, const std::vector<int>& groups);
