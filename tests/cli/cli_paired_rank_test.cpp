@@ -35,25 +35,30 @@ const std::string PaddedPlain = std::string(PADDED_PLAIN_PATH) + ":RoundDoublePa
 const std::string PaddedDelayed = std::string(PADDED_DELAYED_PATH) + ":RoundDoublePadded:double:";
 
 // Routines some forty dependent decrements apart. On a machine loaded far beyond its CPUs the
-// rounds may be few and noisy: the verdict gets three runs, of which one must tell them apart.
+// rounds may be few and noisy, and each worker process meets a state of its own: with every
+// core busy the medians of four processes were up to ten times apart, and the interval a rerun
+// falls in held 1 in six runs of six of 24 rounds. Twelve processes of eight rounds each told
+// the two apart in each of three runs; the verdict gets three runs, of which one must.
 TEST(CliRank, RanksRoutinesThatDifferByConstructionApart) {
+  constexpr int Rounds = 96;
   bool apart = false;
   std::string seen;
   for (int attempt = 0; attempt < 3 && !apart; ++attempt) {
-    const TProcessResult run = TestCli({"rank", "--rounds", "24", "--json", "DelayedDouble", "PlainDouble"});
+    const TProcessResult run = TestCli(
+        {"rank", "--rounds", std::to_string(Rounds), "--processes", "12", "--json", "DelayedDouble", "PlainDouble"});
     ASSERT_EQ(run.exitStatus, 0) << run.err;
     const json document = ParseJson(run);
-    // Rounds with a preempted trial are left out: 24 counted, perhaps more run.
-    EXPECT_GE(document["rounds"], 24);
+    // Rounds with a preempted trial are left out: those asked for counted, perhaps more run.
+    EXPECT_GE(document["rounds"], Rounds);
     apart = true;
     for (const char* measure : {"sweep", "fixedArgument"}) {
       const json& ranking = RankingOf(document, measure);
       // The reference of the width runs although it was not named, and is the baseline.
       EXPECT_EQ(ranking["baseline"], "RoundDoubleRTL") << measure;
       const json& step = StepToTheDearest(ranking);
-      EXPECT_EQ(step["pairs"], 24) << measure;
+      EXPECT_EQ(step["pairs"], Rounds) << measure;
       EXPECT_EQ(RatioOf(ranking, "RoundDoubleRTL")["median"], 1.0);
-      EXPECT_EQ(RatioOf(ranking, "DelayedDouble")["perRound"].size(), 24u);
+      EXPECT_EQ(RatioOf(ranking, "DelayedDouble")["perRound"].size(), std::size_t{Rounds});
       const double apartBy =
           RatioOf(ranking, "DelayedDouble")["median"].get<double>() / RatioOf(ranking, "PlainDouble")["median"].get<double>();
       apart = apart && step["dearer"] == "DelayedDouble" && step["significant"] == true && apartBy > 1.5;
@@ -61,8 +66,8 @@ TEST(CliRank, RanksRoutinesThatDifferByConstructionApart) {
     }
     ASSERT_EQ(document["results"].size(), 3u);
     for (const json& result : document["results"]) {
-      EXPECT_EQ(result["trials"], 24);
-      EXPECT_EQ(result["conversionTiming"]["runs"].size(), 24u);
+      EXPECT_EQ(result["trials"], Rounds);
+      EXPECT_EQ(result["conversionTiming"]["runs"].size(), std::size_t{Rounds});
     }
   }
   EXPECT_TRUE(apart) << seen;
@@ -84,15 +89,16 @@ TEST(CliRank, RanksRoutinesThatDifferByConstructionApart) {
 
 // One routine built twice, the second with about 5% more delay per sweep step, each loaded with
 // a label of its own: ranked in the same rounds, the delayed build is the dearer. On a machine
-// loaded far beyond its CPUs most trials are preempted and the rounds that ran clean are few
-// (at a load average of 60 on 15 CPUs one run in three told them apart, before the worker
-// processes as after): five runs, of which one must tell the two apart.
+// loaded far beyond its CPUs most trials are preempted and the rounds that ran clean are few,
+// and four worker processes of 30 rounds told them apart in none of a dozen runs with every
+// core busy; twelve processes of eight rounds each did in each of six: five runs, of which one
+// must tell the two apart.
 TEST(CliRank, AFivePercentDelayIsDearerThanTheBaseline) {
   std::string seen;
   bool apart = false;
   for (int attempt = 0; attempt < 5 && !apart; ++attempt) {
-    const TProcessResult run = Cli({"rank", "--rounds", "30", "--json", "--baseline", "plain", "--load",
-                                    PaddedPlain + "plain", "--load", PaddedDelayed + "delayed"});
+    const TProcessResult run = Cli({"rank", "--rounds", "96", "--processes", "12", "--json", "--baseline", "plain",
+                                    "--load", PaddedPlain + "plain", "--load", PaddedDelayed + "delayed"});
     ASSERT_EQ(run.exitStatus, 0) << run.err;
     const json document = ParseJson(run);
     const json& ranking = RankingOf(document, "sweep");

@@ -17,6 +17,7 @@ enum class TUnmasked : std::uint8_t {
   InvalidOperation,  // IE raised by the operation
   Inexact,           // PE raised by the operation
   DenormalLoad,      // DE raised by FLD m32/m64 of a subnormal
+  DenormalOperation,  // DE raised by FRNDINT of a denormal register
   InvalidLoad,       // IE raised by FLD m32/m64 of a signalling NaN
 };
 
@@ -28,7 +29,8 @@ struct TUnmaskedCase {
 std::uint16_t MaskBit(TUnmasked exception) {
   switch (exception) {
     case TUnmasked::Inexact: return X87Inexact;
-    case TUnmasked::DenormalLoad: return X87Denormal;
+    case TUnmasked::DenormalLoad:
+    case TUnmasked::DenormalOperation: return X87Denormal;
     case TUnmasked::InvalidOperation:
     case TUnmasked::InvalidLoad: break;
   }
@@ -39,6 +41,7 @@ const char* SourceText(TUnmasked exception) {
   switch (exception) {
     case TUnmasked::Inexact: return "precision exception unmasked";
     case TUnmasked::DenormalLoad: return "denormal-operand exception unmasked, on the load";
+    case TUnmasked::DenormalOperation: return "denormal-operand exception unmasked";
     case TUnmasked::InvalidLoad: return "invalid operation unmasked, on the load";
     case TUnmasked::InvalidOperation: break;
   }
@@ -68,11 +71,17 @@ std::vector<TUnmaskedCase> UnmaskedCases(TX87Operation operation, TSweepWidth wi
       continue;
     }
     if (load) continue;
-    bool allInvalid = true, allInexact = true;
+    bool allInvalid = true, allInexact = true, allDenormal = true;
     for (unsigned rounding = 0; rounding < 4; ++rounding) {
       const std::uint16_t flags = ModelX87Operation(operation, loaded, rounding).flags;
       allInvalid &= (flags & X87Invalid) != 0;
       allInexact &= (flags & (X87Inexact | X87Invalid | X87Denormal)) == X87Inexact;
+      allDenormal &= (flags & (X87Invalid | X87Denormal)) == X87Denormal;
+    }
+    if (allDenormal && !denormal) {
+      chosen.push_back({operand, TUnmasked::DenormalOperation});
+      denormal = true;
+      continue;
     }
     if (allInvalid && invalid < 4) {
       chosen.push_back({operand, TUnmasked::InvalidOperation});
@@ -88,7 +97,8 @@ std::vector<TUnmaskedCase> UnmaskedCases(TX87Operation operation, TSweepWidth wi
 // What the unit must show with the exception unmasked, as this CPU does it. An exception of the
 // operation: with IE nothing is stored and nothing popped (ST(0) keeps the loaded value); with PE
 // the operation completes (stored, popped, FRNDINT's result in ST(0)); SIGFPE comes at the
-// FWAIT after it, the state's pointers at the operation. An exception of the load: with IE
+// FWAIT after it, the state's pointers at the operation; with DE (FRNDINT of a denormal) it is
+// not performed, as with IE, and raises no PE. An exception of the load: with IE
 // nothing is loaded, with DE the value is all the same; the operation, a waiting instruction,
 // takes the SIGFPE before it runs; the pointers at the load. Either way the status word holds
 // the flag, ES and B.
@@ -134,10 +144,12 @@ TUnmaskedExpectation Expect(TX87Operation operation, TSweepWidth width, const TU
   e.address = ProbeWaitAddress(width, operation);
   e.instruction = op;
   e.data = StoreBits(operation) || StoresBcd(operation) ? probe.destination + ProbeDestinationOffset : nullptr;
-  if (c.exception == TUnmasked::InvalidOperation) {
+  if (c.exception == TUnmasked::InvalidOperation || c.exception == TUnmasked::DenormalOperation) {
+    // Not performed: the register keeps the loaded value (and no PE is raised).
     e.top = ProbeTopAfterLoad;
     e.st0 = loaded.value;
-    e.code = FpeInvalidCode;
+    e.code = c.exception == TUnmasked::DenormalOperation ? FpeUnderflowCode : FpeInvalidCode;
+    if (c.exception == TUnmasked::DenormalOperation) e.flags = X87Denormal;
     return e;
   }
   e.stores = StoreBits(operation) != 0 || StoresBcd(operation);
