@@ -121,9 +121,9 @@ class TRankCommand : public TCommand {
       loop (or "below resolution (... up to X)"), or the cost per conversion
     ranking: A < B ~ C
       '<' the neighbours differ significantly (two-sided Wilcoxon signed-rank test on the
-      per-round log ratios, p below 0.05 after Holm's correction over the pairs, and their
-      ratio's rerun interval clear of 1), '~' indistinguishable, '?' too few rounds to test
-      (N needed); a line per pair gives their ratio per round and the p-values
+      per-round log ratios, p below 0.05 after Holm's correction over the pairs), '~'
+      indistinguishable, '?' too few rounds to test (N needed); a line per pair gives their
+      ratio per round and the p-values
   To judge a change, rank the two builds together: --load old.so:f:double:old --load
   new.so:f:double:new --baseline old. Warnings (a governor other than "performance", a TSC
   that is not invariant, preempted rounds ranked) go to stderr once, none with --quiet; the

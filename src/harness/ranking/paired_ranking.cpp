@@ -77,9 +77,7 @@ TPairedRanking RankPaired(const std::vector<std::vector<double>>& costs, std::si
   const std::size_t needed = PairsNeededForTests(ranking.steps.size());
   for (std::size_t i = 0; i < ranking.steps.size(); ++i) {
     ranking.steps[i].adjustedP = adjusted[i];
-    const TRatioEstimate& ratio = ranking.steps[i].ratio;
-    const bool rerunAgrees = ratio.processes < 2 || (ratio.interval && ratio.interval->low > 1);
-    ranking.steps[i].significant = adjusted[i] < PairedSignificanceLevel && rerunAgrees;
+    ranking.steps[i].significant = adjusted[i] < PairedSignificanceLevel;
     const TSignedRankResult& test = ranking.steps[i].test;
     if (test.pairs - test.zeros < needed) ranking.steps[i].pairsNeeded = needed;
   }

@@ -59,9 +59,6 @@ struct TPairedRanking {
 // `costs[target][round]`: one positive cost per round for each target, the rounds aligned (the
 // k-th value of every target measured in the same round), at least one round (the intervals
 // from MinimumMedianIntervalSample on); `processOf[round]` the process each round ran in, or
-// empty for one. Throws TWorkbenchError for costs that are not of that form. From several
-// processes, neighbours differ significantly only when their ratio's interval lies wholly to one
-// side of 1 as well: a difference the test finds within the processes that another process
-// would not repeat is not one a rerun confirms.
+// empty for one. Throws TWorkbenchError for costs that are not of that form.
 TPairedRanking RankPaired(const std::vector<std::vector<double>>& costs, std::size_t baseline,
                           const std::vector<int>& processOf = {});

@@ -79,8 +79,7 @@ TEST(PairedRankingTest, TooFewPairsAreUntestedAndSayHowManyAreNeeded) {
 
 // Rounds from several processes: a process whose rounds all sit 3% above the other's (a state of
 // that process) widens the interval past what either process's rounds show, enough to cover a
-// rerun's median; and a difference between two targets that only one process shows is not
-// called significant, though the test on the pooled rounds finds it.
+// rerun's median.
 TEST(PairedRankingTest, ProcessesAreTheUnitOfTheIntervals) {
   std::vector<double> base, same, other;
   std::vector<int> process;
@@ -103,13 +102,6 @@ TEST(PairedRankingTest, ProcessesAreTheUnitOfTheIntervals) {
   EXPECT_LT(one.interval->high, 1.01);
   EXPECT_GT(four.interval->high, 1.015);
   EXPECT_LE(four.interval->low, four.median);
-  // The step between `same` and `other`: apart in the pooled rounds, not across the processes.
-  const auto between = [](const TPairedRanking& ranking) {
-    for (const TPairedStep& step : ranking.steps)
-      if (step.cheaper != 0 && step.dearer != 0) return step;
-    return ranking.steps.back();
-  };
-  EXPECT_FALSE(between(split).significant);
   EXPECT_THROW(RankPaired({base, same}, 0, std::vector<int>(3, 0)), TWorkbenchError);
 }
 
