@@ -28,6 +28,7 @@
 #include <functional>
 #include <optional>
 
+#include "core/control_word.h"
 #include "core/round_unit.h"
 #include "core/unit_watch.h"
 #include "core/x87_store_model.h"
@@ -74,7 +75,7 @@ struct TExhaustiveUnitChange {
 };
 
 struct TExhaustiveModeResult {
-  unsigned rounding;  // rmNearest, rmDown, rmUp or rmTruncate
+  unsigned rounding = rmNearest;  // rmNearest, rmDown, rmUp or rmTruncate
   std::uint64_t checked = 0;
   std::uint64_t disagreements = 0;
   std::optional<TSingleDisagreement> first;  // the lowest disagreeing pattern
