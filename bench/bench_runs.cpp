@@ -56,16 +56,28 @@ void RunAgainstBaseline(benchmark::State& state, TRun run, TBaseline baseline) {
 }  // namespace
 
 BENCHMARK_CAPTURE(RunAgainstBaseline, Extended, BenchmarkExtended, BaselineExtendedLoop)
-    ->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+    ->Iterations(5)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(RunAgainstBaseline, ExtendedRTL, BenchmarkExtendedRTL, BaselineExtendedRTLLoop)
-    ->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+    ->Iterations(5)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(RunAgainstBaseline, Double, BenchmarkDouble, BaselineDoubleLoop)
-    ->Iterations(15)->UseManualTime()->Unit(benchmark::kMillisecond);
+    ->Iterations(15)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(RunAgainstBaseline, DoubleRTL, BenchmarkDoubleRTL, BaselineDoubleRTLLoop)
-    ->Iterations(15)->UseManualTime()->Unit(benchmark::kMillisecond);
+    ->Iterations(15)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(RunAgainstBaseline, Single, BenchmarkSingle, BaselineSingleLoop)
-    ->Iterations(15)->UseManualTime()->Unit(benchmark::kMillisecond);
+    ->Iterations(15)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(RunAgainstBaseline, SingleRTL, BenchmarkSingleRTL, BaselineSingleRTLLoop)
-    ->Iterations(15)->UseManualTime()->Unit(benchmark::kMillisecond);
+    ->Iterations(15)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -60,18 +60,29 @@ int main(int argc, char** argv) {
   StartupInitialise();
   for (const TTimedWidth& timed : TimedWidths) {
     const std::string name = timed.name;
-    benchmark::RegisterBenchmark((name + "/sweep").c_str(), [width = timed.width](benchmark::State& state) {
-      for (auto _ : state) {
-        if (!Sweep(width, TSweepKind::Geometric).Passed()) state.SkipWithError("the sweep failed");
-      }
-    })->Unit(benchmark::kMillisecond)->Repetitions(Repetitions)->ComputeStatistics("min", Minimum)->ReportAggregatesOnly(true);
-    benchmark::RegisterBenchmark((name + "/baseline").c_str(), [baseline = timed.baseline](benchmark::State& state) {
-      alignas(16) unsigned char x[16];
-      for (auto _ : state) {
-        baseline(x);
-        benchmark::DoNotOptimize(x);
-      }
-    })->Unit(benchmark::kMillisecond)->Repetitions(Repetitions)->ComputeStatistics("min", Minimum)->ReportAggregatesOnly(true);
+    benchmark::RegisterBenchmark((name + "/sweep").c_str(),
+                                 [width = timed.width](benchmark::State& state) {
+                                   for (auto _ : state) {
+                                     if (!Sweep(width, TSweepKind::Geometric).Passed())
+                                       state.SkipWithError("the sweep failed");
+                                   }
+                                 })
+        ->Unit(benchmark::kMillisecond)
+        ->Repetitions(Repetitions)
+        ->ComputeStatistics("min", Minimum)
+        ->ReportAggregatesOnly(true);
+    benchmark::RegisterBenchmark((name + "/baseline").c_str(),
+                                 [baseline = timed.baseline](benchmark::State& state) {
+                                   alignas(16) unsigned char x[16];
+                                   for (auto _ : state) {
+                                     baseline(x);
+                                     benchmark::DoNotOptimize(x);
+                                   }
+                                 })
+        ->Unit(benchmark::kMillisecond)
+        ->Repetitions(Repetitions)
+        ->ComputeStatistics("min", Minimum)
+        ->ReportAggregatesOnly(true);
   }
 
   // Interleave the repetitions of sweep and baseline so that both see the same machine; flags

@@ -4,17 +4,16 @@
 // and 100 million cases. Each ratio is the median of rounds that alternate the two commands, so
 // that a change of the machine's speed reaches both.
 //   bench_case_files [CASES]   (default 20000000; the memory is also measured at 5 x CASES)
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "run_process.h"
 
@@ -73,12 +72,13 @@ void Print(const char* what, const TRatio& r, const char* goal) {
 int main(int argc, char** argv) {
   const std::uint64_t cases = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 20000000;
   const std::string cli = ROUNDBENCH_CLI;
-  const auto dir = std::filesystem::temp_directory_path() / ("roundbench-case-file-bench-" + std::to_string(::getpid()));
+  const auto dir =
+      std::filesystem::temp_directory_path() / ("roundbench-case-file-bench-" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   const std::string file = (dir / "double.txt").string(), large = (dir / "large.txt").string();
   const auto write = [&](const std::string& path, std::uint64_t count) {
-    return std::vector<std::string>{cli, "validate", "--cases", "random", "--count", std::to_string(count), "--seed", "3",
-                                    "--write", path, "RoundDoubleIbis"};
+    return std::vector<std::string>{cli,      "validate", "--cases", "random", "--count",        std::to_string(count),
+                                    "--seed", "3",        "--write", path,     "RoundDoubleIbis"};
   };
   const int rounds = 5;
   const TRatio written = Alternate(write(file, cases), file, rounds, [&] { std::filesystem::remove(file); });

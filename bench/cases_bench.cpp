@@ -72,11 +72,12 @@ bool Report(const char* name, const TCaseSource& source, unsigned threads, bool 
   const double baseline = Baseline(source, threads);
   const TCaseCheckResult result =
       CheckCases(RoundDoubleTern2, source, {pcExtended, rmNearest, flagsAll, threads, checkUnit});
-  std::printf("%-14s %llu cases on %u threads: %6.2f s, %7.1f M cases/s; baseline (reference only) %6.2f s, "
-              "%7.1f M/s; ratio %.2f  %s\n",
-              name, static_cast<unsigned long long>(result.checked), result.threads, result.seconds,
-              result.checked / result.seconds / 1e6, baseline, source.count / baseline / 1e6,
-              result.seconds / baseline, result.Passed() && result.UnitAgreed() ? "agreed" : "DISAGREED");
+  std::printf(
+      "%-14s %llu cases on %u threads: %6.2f s, %7.1f M cases/s; baseline (reference only) %6.2f s, "
+      "%7.1f M/s; ratio %.2f  %s\n",
+      name, static_cast<unsigned long long>(result.checked), result.threads, result.seconds,
+      result.checked / result.seconds / 1e6, baseline, source.count / baseline / 1e6, result.seconds / baseline,
+      result.Passed() && result.UnitAgreed() ? "agreed" : "DISAGREED");
   std::fflush(stdout);
   return result.Passed() && result.UnitAgreed();
 }

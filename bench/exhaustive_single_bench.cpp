@@ -9,8 +9,8 @@
 // of a loaded routine against the plain check of the same routine. Exit status 1 when any
 // candidate disagrees, 3 when the reference disagrees with the model.
 #include <cstdio>
-#include <ctime>
 #include <cstdlib>
+#include <ctime>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -98,11 +98,13 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
   };
   // The reference against the store model on every pattern.
-  compare("model check", [](TExhaustiveSingleOptions& o) { o.checkModel = false; },
-          [](TExhaustiveSingleOptions& o) { o.checkModel = true; });
+  compare(
+      "model check", [](TExhaustiveSingleOptions& o) { o.checkModel = false; },
+      [](TExhaustiveSingleOptions& o) { o.checkModel = true; });
   // A loaded routine's watched run: the reference alone on a reinitialised unit, then the routine
   // with the unit checked after every call, against the plain check of the same routine.
-  compare("unit watch", [](TExhaustiveSingleOptions& o) { o.checkModel = true; },
-          [](TExhaustiveSingleOptions& o) { o.checkModel = o.watchUnit = true; });
+  compare(
+      "unit watch", [](TExhaustiveSingleOptions& o) { o.checkModel = true; },
+      [](TExhaustiveSingleOptions& o) { o.checkModel = o.watchUnit = true; });
   return unitFaulty ? 3 : passed ? 0 : 1;
 }

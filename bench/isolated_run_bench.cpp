@@ -3,15 +3,15 @@
 // wait it is built on, in the same run: rounds alternate the two so that a change of the
 // machine's speed reaches both, and the ratio is the median of the rounds'.
 //   bench_isolated_run [RUNS PER ROUND]   (default 200; 9 rounds)
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "harness/isolation/isolated_run.h"
 

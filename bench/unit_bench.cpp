@@ -87,11 +87,12 @@ int main(int argc, char** argv) {
   const TUnitReport edgeReport = RunUnitCheck(edges);
   std::uint64_t probes = 0;
   for (const TUnitGroup& g : edgeReport.groups) probes += g.probes;
-  std::printf("edge cases, %zu groups x 12 control words, every pass, %u threads: %.3f s "
-              "(goal: at most 0.5 s on 15 cores), %llu probes; bare probes %.3f s (%llu); ratio %.2f  %s\n",
-              edgeReport.groups.size(), threads, edgeReport.seconds, static_cast<unsigned long long>(probes), bare,
-              static_cast<unsigned long long>(bareProbes), edgeReport.seconds / bare,
-              edgeReport.Conforms() ? "conforms" : "DOES NOT CONFORM");
+  std::printf(
+      "edge cases, %zu groups x 12 control words, every pass, %u threads: %.3f s "
+      "(goal: at most 0.5 s on 15 cores), %llu probes; bare probes %.3f s (%llu); ratio %.2f  %s\n",
+      edgeReport.groups.size(), threads, edgeReport.seconds, static_cast<unsigned long long>(probes), bare,
+      static_cast<unsigned long long>(bareProbes), edgeReport.seconds / bare,
+      edgeReport.Conforms() ? "conforms" : "DOES NOT CONFORM");
 
   // The same count of random cases: per operation and width for the unit check, per candidate
   // for validate --cases random.
@@ -117,10 +118,11 @@ int main(int argc, char** argv) {
       validate = run;
     }
   }
-  std::printf("random check, %llu cases per operation and width: %.2f s, %.1f M stores/s; validate --cases "
-              "random, %llu cases: %.2f s, %.1f M stores/s (2 a case); ratio %.2f (goal: at least 0.5)  %s\n",
-              static_cast<unsigned long long>(Count), randomReport.seconds, unitRate / 1e6,
-              static_cast<unsigned long long>(validate.checked), validate.seconds, validateRate / 1e6,
-              unitRate / validateRate, randomReport.Conforms() ? "conforms" : "DOES NOT CONFORM");
+  std::printf(
+      "random check, %llu cases per operation and width: %.2f s, %.1f M stores/s; validate --cases "
+      "random, %llu cases: %.2f s, %.1f M stores/s (2 a case); ratio %.2f (goal: at least 0.5)  %s\n",
+      static_cast<unsigned long long>(Count), randomReport.seconds, unitRate / 1e6,
+      static_cast<unsigned long long>(validate.checked), validate.seconds, validateRate / 1e6, unitRate / validateRate,
+      randomReport.Conforms() ? "conforms" : "DOES NOT CONFORM");
   return edgeReport.Conforms() && randomReport.Conforms() ? 0 : 1;
 }

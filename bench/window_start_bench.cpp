@@ -6,12 +6,9 @@
 // the window is told apart by its _NET_WM_PID. Then, on a black root window, to the first paint
 // of the window's background showing on the screen: the hello world lays out its text only when
 // it paints, the workbench sizes its labels before it shows, so the two figures differ in what
-// they hold. Also counts the shared objects each program has mapped at that moment. Runs itself on a private Xvfb display (scripts/on-xvfb.sh) unless it
-// already is on one. Usage: bench_window_start [ROUNDS [PROGRAM]]; PROGRAM defaults to the built workbench.
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
+// they hold. Also counts the shared objects each program has mapped at that moment. Runs itself on a private Xvfb
+// display (scripts/on-xvfb.sh) unless it already is on one. Usage: bench_window_start [ROUNDS [PROGRAM]]; PROGRAM
+// defaults to the built workbench.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -21,6 +18,10 @@
 #include <set>
 #include <string>
 #include <vector>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "x11/x_client.h"
 
@@ -138,8 +139,8 @@ int main(int argc, char** argv) {
     paintedRatios.push_back(starts[0].painted / starts[1].painted);
   }
 
-  std::printf("%d rounds in turn on a private Xvfb; shared objects mapped: roundbench %zu, hello world %zu\n",
-              rounds, programs[0].sharedObjects, programs[1].sharedObjects);
+  std::printf("%d rounds in turn on a private Xvfb; shared objects mapped: roundbench %zu, hello world %zu\n", rounds,
+              programs[0].sharedObjects, programs[1].sharedObjects);
   PrintFigures("mapped", programs, &TProgram::mapped, mappedRatios, true);
   PrintFigures("first painted", programs, &TProgram::painted, paintedRatios, false);
   return 0;

@@ -1,11 +1,11 @@
 #include "app/font_load.h"
 
-#include <fontconfig/fontconfig.h>
-#include <pthread.h>
-#include <sched.h>
-
 #include <QFontDatabase>
 #include <QStringList>
+#include <fontconfig/fontconfig.h>
+
+#include <pthread.h>
+#include <sched.h>
 
 namespace {
 

@@ -1,13 +1,6 @@
 // Entry point: --version and --help are answered first, without a display; otherwise the x87
 // unit is set up before anything else, the fonts are read on a thread of their own while Qt
 // starts, then MainForm runs until it is closed.
-#include <cstdio>
-#include <cstdlib>
-#include <functional>
-#include <optional>
-#include <utility>
-#include <vector>
-
 #include <QAccessible>
 #include <QApplication>
 #include <QDirIterator>
@@ -17,6 +10,13 @@
 #include <QStringList>
 #include <QTimer>
 #include <QWindow>
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <optional>
+#include <utility>
+#include <vector>
 
 #include "app/font_load.h"
 #include "app/information_options.h"
@@ -33,9 +33,10 @@ std::vector<QString> heldMessages;
 
 void HoldStartupMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {
   if (type == QtFatalMsg) {
-    std::fputs("roundbench: cannot open the window: no usable display "
-               "(set DISPLAY or WAYLAND_DISPLAY to a running display, or QT_QPA_PLATFORM)\n",
-               stderr);
+    std::fputs(
+        "roundbench: cannot open the window: no usable display "
+        "(set DISPLAY or WAYLAND_DISPLAY to a running display, or QT_QPA_PLATFORM)\n",
+        stderr);
     std::_Exit(EXIT_FAILURE);
   }
   heldMessages.push_back(qFormatLogMessage(type, context, message));

@@ -46,7 +46,8 @@ TBootCommandLine ReadBootCommandLine(std::string_view line) {
       continue;
     }
     first = false;
-    const std::string_view name = word.substr(0, equals), value = equals == std::string_view::npos ? "" : word.substr(equals + 1);
+    const std::string_view name = word.substr(0, equals),
+                           value = equals == std::string_view::npos ? "" : word.substr(equals + 1);
     if (name == "count" && equals != std::string_view::npos) {
       settings.count = Number(word, value);
     } else if (name == "seed" && equals != std::string_view::npos) {
@@ -66,14 +67,16 @@ TBootCommandLine ReadBootCommandLine(std::string_view line) {
       settings.tap = value == "tap";
     } else if (name == "hang" && equals != std::string_view::npos) {
       settings.hangSeconds = static_cast<double>(Number(word, value));
-      if (settings.hangSeconds == 0) throw TWorkbenchError("'" + std::string(word) + "': a hang takes a second at the least");
+      if (settings.hangSeconds == 0)
+        throw TWorkbenchError("'" + std::string(word) + "': a hang takes a second at the least");
     } else if (name == "inject" && equals != std::string_view::npos) {
       settings.injected = Injected(word, value);
     } else if (word == "assume=sse3") {
       settings.assumeSse3 = true;
     } else {
       throw TWorkbenchError("'" + std::string(word) +
-                            "' on the command line: the image reads count=N seed=S known=NAME fixed=fail format=tap irq13=no|unmasked assume=sse3 hang=S inject=...");
+                            "' on the command line: the image reads count=N seed=S known=NAME fixed=fail format=tap "
+                            "irq13=no|unmasked assume=sse3 hang=S inject=...");
     }
   }
   return settings;

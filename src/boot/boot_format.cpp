@@ -112,12 +112,18 @@ int vsnprintf(char* buffer, std::size_t size, const char* format, va_list argume
     }
     TSpec spec;
     for (++f;; ++f) {
-      if (*f == '-') spec.left = true;
-      else if (*f == '0') spec.zero = true;
-      else if (*f == '+') spec.plus = true;
-      else if (*f == ' ') spec.space = true;
-      else if (*f == '#') spec.alternate = true;
-      else break;
+      if (*f == '-')
+        spec.left = true;
+      else if (*f == '0')
+        spec.zero = true;
+      else if (*f == '+')
+        spec.plus = true;
+      else if (*f == ' ')
+        spec.space = true;
+      else if (*f == '#')
+        spec.alternate = true;
+      else
+        break;
     }
     if (*f == '*') {
       spec.width = va_arg(arguments, int);
@@ -142,19 +148,26 @@ int vsnprintf(char* buffer, std::size_t size, const char* format, va_list argume
     int longs = 0;  // 'l' counts one, "ll", 'j', 'z' and 't' count as 64 bits on i386 where needed
     bool longDouble = false;
     for (;; ++f) {
-      if (*f == 'l') ++longs;
-      else if (*f == 'j') longs = 2;
-      else if (*f == 'z' || *f == 't') longs = sizeof(std::size_t) == 8 ? 2 : 1;
+      if (*f == 'l')
+        ++longs;
+      else if (*f == 'j')
+        longs = 2;
+      else if (*f == 'z' || *f == 't')
+        longs = sizeof(std::size_t) == 8 ? 2 : 1;
       else if (*f == 'h') {
-      } else if (*f == 'L') longDouble = true;
-      else break;
+      } else if (*f == 'L')
+        longDouble = true;
+      else
+        break;
     }
     const char c = *f;
     if (c == '\0') break;
     switch (c) {
       case 'd':
       case 'i': {
-        const std::int64_t v = longs >= 2 ? va_arg(arguments, long long) : longs == 1 ? va_arg(arguments, long) : va_arg(arguments, int);
+        const std::int64_t v = longs >= 2   ? va_arg(arguments, long long)
+                               : longs == 1 ? va_arg(arguments, long)
+                                            : va_arg(arguments, int);
         Integer(out, spec, v < 0 ? 0 - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v), v < 0, 10, false);
         break;
       }
@@ -162,8 +175,9 @@ int vsnprintf(char* buffer, std::size_t size, const char* format, va_list argume
       case 'x':
       case 'X':
       case 'o': {
-        const std::uint64_t v = longs >= 2 ? va_arg(arguments, unsigned long long)
-                                : longs == 1 ? va_arg(arguments, unsigned long) : va_arg(arguments, unsigned);
+        const std::uint64_t v = longs >= 2   ? va_arg(arguments, unsigned long long)
+                                : longs == 1 ? va_arg(arguments, unsigned long)
+                                             : va_arg(arguments, unsigned);
         Integer(out, spec, v, false, c == 'u' ? 10 : c == 'o' ? 8 : 16, c == 'X');
         break;
       }

@@ -27,7 +27,8 @@ namespace {
 
 // The known failures the command line names and those of the modules, and the name the report
 // gives them. What cannot be read ends the image with its message (a throw, boot_runtime.cpp).
-std::vector<TKnownFailure> KnownFailures(const TBootCommandLine& settings, const TMultibootView& boot, std::string& name) {
+std::vector<TKnownFailure> KnownFailures(const TBootCommandLine& settings, const TMultibootView& boot,
+                                         std::string& name) {
   std::vector<TKnownFailure> known;
   const auto add = [&](std::string_view text, const std::string& source) {
     std::vector<TKnownFailure> lines = ReadKnownFailures(text, source);
@@ -38,8 +39,10 @@ std::vector<TKnownFailure> KnownFailures(const TBootCommandLine& settings, const
     const std::optional<std::string_view> text = EmbeddedKnownFailure(wanted);
     if (!text) {
       std::string names;
-      for (const TEmbeddedFile& file : EmbeddedKnownFailures()) names += (names.empty() ? "" : ", ") + std::string(file.name);
-      throw TWorkbenchError("known=" + wanted + ": no known failures of that name in the image (it holds " + names + ")");
+      for (const TEmbeddedFile& file : EmbeddedKnownFailures())
+        names += (names.empty() ? "" : ", ") + std::string(file.name);
+      throw TWorkbenchError("known=" + wanted + ": no known failures of that name in the image (it holds " + names +
+                            ")");
     }
     add(*text, "known=" + wanted);
   }

@@ -9,13 +9,14 @@
 // started, so a throw ends it with the error's message and the status "could not run", the
 // library's own (std::length_error ...) as the workbench's: a command line or known-failures
 // file the image cannot read ends it so.
+#include "boot/boot_runtime.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <new>
 #include <typeinfo>
 
-#include "boot/boot_runtime.h"
 #include "boot/console.h"
 #include "boot/machine_exit.h"
 #include "core/errors.h"

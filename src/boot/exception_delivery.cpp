@@ -62,9 +62,9 @@ TDeliveryResult ProbeLatched() {
     result.observed = InterruptName(fault.vector) + " at " + Hex(fault.eip, 8) + ", expected IRQ13";
     return result;
   }
-  result.observed = std::string(latchedAtWait ? "IRQ13 requested at the FWAIT" : "no IRQ13 requested at the FWAIT") +
-                    (fault.caught ? ", taken when unmasked, status word " + Hex(fault.x87Status, 4)
-                                  : ", none taken when unmasked");
+  result.observed =
+      std::string(latchedAtWait ? "IRQ13 requested at the FWAIT" : "no IRQ13 requested at the FWAIT") +
+      (fault.caught ? ", taken when unmasked, status word " + Hex(fault.x87Status, 4) : ", none taken when unmasked");
   result.conforms = latchedAtWait && fault.caught && Pending(fault);
   if (fault.caught && !Pending(fault)) result.observed += ", expected IE, ES and B set";
   return result;
@@ -74,7 +74,8 @@ TDeliveryResult Probe(bool native) {
   CleanUnit(native);
   const TCaughtFault fault = RunCatchingFaults([](void*) { DeliveryProbe(); }, nullptr, !native);
   SetNumericErrorReporting(true);
-  TDeliveryResult result{native ? "#MF (CR0.NE set)" : "FERR#/IRQ13 (CR0.NE clear, IRQ13 unmasked at the FWAIT)", false, {}};
+  TDeliveryResult result{
+      native ? "#MF (CR0.NE set)" : "FERR#/IRQ13 (CR0.NE clear, IRQ13 unmasked at the FWAIT)", false, {}};
   if (!fault.caught) {
     result.observed = "nothing was delivered";
     return result;
@@ -87,8 +88,10 @@ TDeliveryResult Probe(bool native) {
   const auto end = reinterpret_cast<std::uint32_t>(DeliveryProbeEnd);
   const bool placed = native ? fault.eip == wait : fault.eip >= wait && fault.eip <= end;
   result.conforms = fault.vector == expected && placed && Pending(fault);
-  if (fault.vector != expected) result.observed += ", expected " + InterruptName(expected);
-  else if (!Pending(fault)) result.observed += ", expected IE, ES and B set";
+  if (fault.vector != expected)
+    result.observed += ", expected " + InterruptName(expected);
+  else if (!Pending(fault))
+    result.observed += ", expected IE, ES and B set";
   return result;
 }
 
@@ -99,6 +102,6 @@ TDeliveryResult ProbeLatchedFerrDelivery() { return ProbeLatched(); }
 TDeliveryResult ProbeFerrDelivery() { return Probe(false); }
 
 std::string DeliveryResultText(const TDeliveryResult& r) {
-  return std::string("x87 exception delivery, ") + r.path + ": " + (r.conforms ? "conforms" : "does not conform") + " (" +
-         r.observed + ")\n";
+  return std::string("x87 exception delivery, ") + r.path + ": " + (r.conforms ? "conforms" : "does not conform") +
+         " (" + r.observed + ")\n";
 }

@@ -7,7 +7,7 @@
 #include <string>
 
 struct TDeliveryResult {
-  const char* path;      // "#MF (CR0.NE set)" or "FERR#/IRQ13 (CR0.NE clear)"
+  const char* path;  // "#MF (CR0.NE set)" or "FERR#/IRQ13 (CR0.NE clear)"
   bool conforms = false;
   std::string observed;  // what came, in words
 };

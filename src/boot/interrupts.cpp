@@ -52,13 +52,13 @@ volatile std::uint32_t ticks = 0;
 void RemapInterruptControllers() {
   OutByte(MasterCommand, 0x11);  // initialise, four words follow
   OutByte(SlaveCommand, 0x11);
-  OutByte(MasterData, 32);       // IRQ0-7 at 32
-  OutByte(SlaveData, 40);        // IRQ8-15 at 40
-  OutByte(MasterData, 0x04);     // the slave on IRQ2
+  OutByte(MasterData, 32);    // IRQ0-7 at 32
+  OutByte(SlaveData, 40);     // IRQ8-15 at 40
+  OutByte(MasterData, 0x04);  // the slave on IRQ2
   OutByte(SlaveData, 0x02);
-  OutByte(MasterData, 0x01);     // 8086 mode
+  OutByte(MasterData, 0x01);  // 8086 mode
   OutByte(SlaveData, 0x01);
-  OutByte(MasterData, 0xFF);     // everything masked
+  OutByte(MasterData, 0xFF);  // everything masked
   OutByte(SlaveData, 0xFF);
 }
 
@@ -81,8 +81,8 @@ std::string Hex(std::uint32_t value) {
 }
 
 [[noreturn]] void Unexpected(unsigned vector, std::uint32_t eip, std::uint32_t error) {
-  ConsoleWrite("roundbench-unit: unexpected " + InterruptName(vector) + " at " + Hex(eip) + " (error code " + Hex(error) +
-               ")\n");
+  ConsoleWrite("roundbench-unit: unexpected " + InterruptName(vector) + " at " + Hex(eip) + " (error code " +
+               Hex(error) + ")\n");
   BootExit(TBootStatus::Unusable);
 }
 
@@ -133,8 +133,9 @@ void StartInterrupts() {
 
 std::string InterruptName(unsigned vector) {
   static constexpr const char* names[32] = {
-      "#DE", "#DB", "NMI", "#BP", "#OF", "#BR", "#UD", "#NM", "#DF", "vector 9", "#TS", "#NP", "#SS", "#GP", "#PF", "vector 15",
-      "#MF", "#AC", "#MC", "#XM", "#VE", "#CP", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+      "#DE",   "#DB",   "NMI",   "#BP",   "#OF",       "#BR",   "#UD",   "#NM",   "#DF",   "vector 9", "#TS",
+      "#NP",   "#SS",   "#GP",   "#PF",   "vector 15", "#MF",   "#AC",   "#MC",   "#XM",   "#VE",      "#CP",
+      nullptr, nullptr, nullptr, nullptr, nullptr,     nullptr, nullptr, nullptr, nullptr, nullptr};
   if (vector < 32 && names[vector]) return names[vector];
   if (vector >= 32 && vector < 48) return "IRQ" + std::to_string(vector - 32);
   return "vector " + std::to_string(vector);

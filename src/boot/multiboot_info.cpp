@@ -32,7 +32,8 @@ TMultibootView MultibootExtent(std::uint32_t informationAddress) {
     view.end = Above(view.end, info->moduleAddress + info->moduleCount * sizeof(TModule));
     for (std::uint32_t i = 0; i < info->moduleCount; ++i) {
       view.end = Above(view.end, modules[i].end);
-      if (modules[i].name) view.end = Above(view.end, modules[i].name + std::strlen(reinterpret_cast<const char*>(modules[i].name)) + 1);
+      if (modules[i].name)
+        view.end = Above(view.end, modules[i].name + std::strlen(reinterpret_cast<const char*>(modules[i].name)) + 1);
     }
   }
   return view;

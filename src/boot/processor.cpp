@@ -1,8 +1,8 @@
 #include "boot/processor.h"
 
-#include <cpuid.h>
-
 #include <cstdint>
+
+#include <cpuid.h>
 
 namespace {
 

@@ -3,12 +3,11 @@
 // own IDT as #MF (CR0.NE set), reported with the si_code and the state Linux would give its
 // SIGFPE handler, so the judging is the Linux program's. The work items run one after the other
 // with their faults caught (image_check.cpp), which stands in for RunIsolated's processes.
-#include "harness/unit/unit_system.h"
-
 #include <cstring>
 
 #include "boot/boot_clock.h"
 #include "boot/interrupts.h"
+#include "harness/unit/unit_system.h"
 
 namespace {
 
@@ -16,9 +15,9 @@ namespace {
 // the fault: the first unmasked flag set, in the kernel's order.
 int SigfpeCode(std::uint16_t status, std::uint16_t control) {
   const unsigned unmasked = status & ~control & 0x3F;
-  if (unmasked & 0x01) return FpeInvalidCode;  // a stack fault too
-  if (unmasked & 0x04) return 3;     // FPE_FLTDIV
-  if (unmasked & 0x08) return 4;     // FPE_FLTOVF
+  if (unmasked & 0x01) return FpeInvalidCode;    // a stack fault too
+  if (unmasked & 0x04) return 3;                 // FPE_FLTDIV
+  if (unmasked & 0x08) return 4;                 // FPE_FLTOVF
   if (unmasked & 0x12) return FpeUnderflowCode;  // DE or UE
   if (unmasked & 0x20) return FpeInexactCode;
   return 0;

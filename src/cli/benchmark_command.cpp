@@ -1,9 +1,9 @@
 // benchmark: the window's timed runs with the same report lines and figure text, optionally
 // repeated and timed per conversion with a steady clock.
 #include <CLI/CLI.hpp>
+#include <nlohmann/json.hpp>
 
 #include <iostream>
-#include <nlohmann/json.hpp>
 
 #include "cli/command.h"
 #include "cli/command_options.h"
@@ -25,8 +25,8 @@ int RunBenchmark(const TBenchmarkRequest& request) {
   for (const std::string& warning : early) ReportWarning(warning);
   ApplyControlChoice(request.control);
   TProgressLine progress(true);
-  const TBenchmarkRecord record =
-      RunBenchmarkPlan({request.targets, request.repeat, request.timed, request.control, machine, request.cpu}, progress.Report());
+  const TBenchmarkRecord record = RunBenchmarkPlan(
+      {request.targets, request.repeat, request.timed, request.control, machine, request.cpu}, progress.Report());
 
   bool faulted = false;
   for (std::size_t index = 0; index < record.targets.size(); ++index) {
@@ -60,13 +60,14 @@ class TBenchmarkCommand : public TCommand {
             "LABELs: what \"Benchmark All\" runs, RoundExtendedRTL, RoundDoubleRTL, RoundSingleRTL,\n"
             "then the seven candidates in list order.")) {
     AddControlOptions(command_, control_);
-    repeatOption_ = RequireNumberIn(command_.add_option("--repeat", repeat_,
-                                                        "Run each N times; the line then also gives the minimum, median\n"
-                                                        "and maximum nanoseconds per conversion (steady clock), followed by\n"
-                                                        "the cost per conversion less the loop and the fixed-argument\n"
-                                                        "throughput in ns and TSC ticks; the figure is the last run's"),
-                                    1, 1000000)
-                        ->type_name("N");
+    repeatOption_ =
+        RequireNumberIn(command_.add_option("--repeat", repeat_,
+                                            "Run each N times; the line then also gives the minimum, median\n"
+                                            "and maximum nanoseconds per conversion (steady clock), followed by\n"
+                                            "the cost per conversion less the loop and the fixed-argument\n"
+                                            "throughput in ns and TSC ticks; the figure is the last run's"),
+                        1, 1000000)
+            ->type_name("N");
     AddCpuOption(command_, cpu_, "Pin the process to CPU N before the runs (refused when it may\nnot run there)");
     AddJsonFlag(command_, json_);
     const auto [html, svg] = AddReportOptions(command_, report_);

@@ -15,7 +15,8 @@
 #include "harness/cases/case_run.h"
 #include "harness/report/output_file.h"
 
-const std::string_view CaseOutputHelp = R"(  --cases and --cases-file print, per candidate and control word, the report line and one
+const std::string_view CaseOutputHelp =
+    R"(  --cases and --cases-file print, per candidate and control word, the report line and one
   indented line: the set, the cases checked, all agreed or the number that disagreed with the
   first of them (its case number, or its line in a case file; the shortest decimal text and the
   bits of the value; the reference's or the file's and the candidate's results with their
@@ -41,30 +42,33 @@ const std::string_view CaseExamples = R"(  roundbench-cli validate --cases edges
   testfloat_ver -rmin -exact f64_to_i64 < down.txt)";
 
 void AddCaseOptions(CLI::App& validate, TCaseOptions& options, const TCaseOptionLinks& links) {
-  auto* cases =
-      validate
-          .add_option("--cases", options.cases,
-                      "Check the candidates case by case instead of by the sweeps, with every\n"
-                      "exception masked, on the edge cases of each selected width (zeros,\n"
-                      "subnormals, powers of two and ties with their neighbours, 2^63, the\n"
-                      "largest value, infinities, NaNs; for Extended also the encodings the x87\n"
-                      "does not support) or on random ones; the reference is checked against an\n"
-                      "exact model of the x87 store on every case")
-          ->check(CLI::IsMember({"edges", "random"}))
-          ->type_name("edges|random");
-  auto* count = RequireNumberIn<std::uint64_t>(
-                    validate.add_option("--count", options.count, "With --cases random: the cases per width (default 1000000)"), 1, UINT64_MAX)
-                    ->type_name("N");
-  auto* seed = RequireNumberIn<std::uint64_t>(
-                   validate.add_option("--seed", options.seed, "With --cases random: the seed that makes the cases (default 1)"), 0, UINT64_MAX)
-                   ->type_name("S");
+  auto* cases = validate
+                    .add_option("--cases", options.cases,
+                                "Check the candidates case by case instead of by the sweeps, with every\n"
+                                "exception masked, on the edge cases of each selected width (zeros,\n"
+                                "subnormals, powers of two and ties with their neighbours, 2^63, the\n"
+                                "largest value, infinities, NaNs; for Extended also the encodings the x87\n"
+                                "does not support) or on random ones; the reference is checked against an\n"
+                                "exact model of the x87 store on every case")
+                    ->check(CLI::IsMember({"edges", "random"}))
+                    ->type_name("edges|random");
+  auto* count =
+      RequireNumberIn<std::uint64_t>(
+          validate.add_option("--count", options.count, "With --cases random: the cases per width (default 1000000)"),
+          1, UINT64_MAX)
+          ->type_name("N");
+  auto* seed =
+      RequireNumberIn<std::uint64_t>(
+          validate.add_option("--seed", options.seed, "With --cases random: the seed that makes the cases (default 1)"),
+          0, UINT64_MAX)
+          ->type_name("S");
   auto* file = ReadsFile(validate.add_option("--cases-file", options.casesFile,
-                               "Check the candidates against the cases and results of FILE\n"
-                               "('-': standard input) instead of against the live reference:\n"
-                               "a file --write wrote, under its rounding, or the raw lines of\n"
-                               "TestFloat's testfloat_gen, under --rounding. Read as it is\n"
-                               "checked, in constant memory. Default LABELs: the candidates of\n"
-                               "the widths the file holds"))
+                                             "Check the candidates against the cases and results of FILE\n"
+                                             "('-': standard input) instead of against the live reference:\n"
+                                             "a file --write wrote, under its rounding, or the raw lines of\n"
+                                             "TestFloat's testfloat_gen, under --rounding. Read as it is\n"
+                                             "checked, in constant memory. Default LABELs: the candidates of\n"
+                                             "the widths the file holds"))
                    ->type_name("FILE");
   auto* flags = validate
                     .add_option("--flags", options.flags,
@@ -73,11 +77,12 @@ void AddCaseOptions(CLI::App& validate, TCaseOptions& options, const TCaseOption
                     ->check(CLI::IsMember({"invalid", "all"}))
                     ->type_name("invalid|all");
   auto* write = WritesFile(validate.add_option("--write", options.write,
-                                "With --cases: also write the cases with the model's results\n"
-                                "to FILE ('-': standard output, the report then on standard\n"
-                                "error), put in place only when it is written whole: a head\n"
-                                "'# rounding NAME' (and '# function NAME' for one width), then\n"
-                                "'operand result flags' in hex"), true)
+                                               "With --cases: also write the cases with the model's results\n"
+                                               "to FILE ('-': standard output, the report then on standard\n"
+                                               "error), put in place only when it is written whole: a head\n"
+                                               "'# rounding NAME' (and '# function NAME' for one width), then\n"
+                                               "'operand result flags' in hex"),
+                           true)
                     ->type_name("FILE");
   auto* writeFormat = validate
                           .add_option("--write-format", options.writeFormat,
@@ -133,7 +138,8 @@ void TakeCaseFileRounding(const TCaseFileInput& input, bool roundingGiven, std::
   const std::optional<std::string>& rounding = input.Head().rounding;
   const std::string given = controls.front().rounding;
   if (!rounding && !roundingGiven)
-    throw TUsageError(input.Name() + " has no '# rounding' line (as a file of testfloat_gen): name its rounding with "
+    throw TUsageError(input.Name() +
+                      " has no '# rounding' line (as a file of testfloat_gen): name its rounding with "
                       "--rounding nearest|down|up|truncate (TestFloat's near_even, min, max, minMag)");
   if (rounding && roundingGiven && given != *rounding)
     throw TUsageError(input.Name() + " holds results for rounding " + *rounding + ", not " + given);
@@ -170,8 +176,9 @@ int RunCaseValidation(const std::vector<std::string>& labels, const TCandidateSe
     request.write = options.write;
     request.writeTestFloat = options.writeFormat == "testfloat";
     if (request.writeTestFloat && WidthsOf(request.candidates).size() != 1)
-      throw TUsageError("--write-format testfloat writes the cases of one width, as a file of testfloat_gen holds "
-                        "one function: name candidates of one width");
+      throw TUsageError(
+          "--write-format testfloat writes the cases of one width, as a file of testfloat_gen holds "
+          "one function: name candidates of one width");
     CheckWritable(options.write);
   }
   std::unique_ptr<TCaseFileInput> input;

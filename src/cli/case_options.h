@@ -24,9 +24,9 @@ struct TCaseOptions {
   std::string write;
   std::string writeFormat;  // "roundbench" (also when empty) or "testfloat"
   std::string casesFile;
-  std::string shard;  // "K/N"; also taken by --exhaustive
-  bool countGiven = false, seedGiven = false;  // --count, --seed on the command line
-  unsigned threads = 0;                        // --threads; 0: one per CPU the job was given
+  std::string shard;                                            // "K/N"; also taken by --exhaustive
+  bool countGiven = false, seedGiven = false;                   // --count, --seed on the command line
+  unsigned threads = 0;                                         // --threads; 0: one per CPU the job was given
   std::uint64_t maxDisagreements = DefaultListedDisagreements;  // --max-disagreements; 0: all
 
   bool Active() const { return !cases.empty() || !casesFile.empty(); }

@@ -8,8 +8,10 @@
 #include "harness/cases/case_views.h"
 
 int PrintCaseReport(const TCaseRunReport& report, bool json, std::ostream& out) {
-  if (json) PrintJson(CaseReportJson(report), out);
-  else for (const std::string& line : CaseReportLines(report)) out << line << '\n';
+  if (json)
+    PrintJson(CaseReportJson(report), out);
+  else
+    for (const std::string& line : CaseReportLines(report)) out << line << '\n';
   out.flush();
   // After the lines, as validate reports the errors of its sweeps.
   for (const auto& e : report.entries)
@@ -18,6 +20,7 @@ int PrintCaseReport(const TCaseRunReport& report, bool json, std::ostream& out) 
     ReportError(UnitFaultWarning());
     return ExitUnitFault;
   }
-  if (std::ranges::any_of(report.entries, [](const TCaseRunEntry& e) { return e.error.has_value(); })) return ExitUnusable;
+  if (std::ranges::any_of(report.entries, [](const TCaseRunEntry& e) { return e.error.has_value(); }))
+    return ExitUnusable;
   return report.Passed() ? ExitPassed : ExitValidationFailed;
 }

@@ -29,7 +29,12 @@ namespace {
 std::string TopLevelFooter(const std::vector<std::unique_ptr<TCommand>>& commands) {
   std::string footer;
   for (const auto& command : commands) footer.append(command->OutputHelp()).append("\n\n");
-  footer.append("Progress:\n  ").append(ProgressHelp).append("\n\n").append(FilesHelp).append("\n\n").append(ExitStatusHelp);
+  footer.append("Progress:\n  ")
+      .append(ProgressHelp)
+      .append("\n\n")
+      .append(FilesHelp)
+      .append("\n\n")
+      .append(ExitStatusHelp);
   for (const auto& command : commands) footer.append("\n\n").append(command->ExamplesHelp());
   return footer;
 }
@@ -66,9 +71,10 @@ int RunCommandLine(int argc, char** argv, const std::vector<TCandidateSource*>& 
   InstallX87FaultHandler();
   StartupInitialise();
 
-  CLI::App app{"roundbench-cli: validate, benchmark and rank the workbench's x87 rounding candidates,\n"
-               "compare benchmark results, and convert a value with them, from a terminal.",
-               "roundbench-cli"};
+  CLI::App app{
+      "roundbench-cli: validate, benchmark and rank the workbench's x87 rounding candidates,\n"
+      "compare benchmark results, and convert a value with them, from a terminal.",
+      "roundbench-cli"};
   app.set_help_all_flag("--help-all", "Print the help of every command and exit");
   app.set_version_flag("--version", std::string("roundbench-cli ") + RoundbenchVersion, "Print the version and exit");
 
@@ -84,30 +90,34 @@ int RunCommandLine(int argc, char** argv, const std::vector<TCandidateSource*>& 
     if (command->RunsCandidates())
       for (TCandidateSource* source : sources) source->AddOptions(command->Options());
     command->Options().add_flag("-q,--quiet", quiet, "No progress line and no warnings on stderr, errors only");
-    WritesStandardOutputTo(command->Options()
-                   .add_option("-o,--output", outputPath,
-                               "Write what the command prints on stdout to FILE instead, whole or not at all\n"
-                               "(a temporary file renamed into place once the command has ended)")
-                   ->type_name("FILE"));
+    WritesStandardOutputTo(
+        command->Options()
+            .add_option("-o,--output", outputPath,
+                        "Write what the command prints on stdout to FILE instead, whole or not at all\n"
+                        "(a temporary file renamed into place once the command has ended)")
+            ->type_name("FILE"));
   }
   // Set once the commands exist: a command copies its parent's footer when it is created.
   app.footer(TopLevelFooter(commands));
 
-  TProgram program{"roundbench-cli", MarkCompareSides, [&]() -> int {
-    if (quiet) {
-      TProgressLine::Silence();
-      SilenceWarnings();
-    }
-    for (const auto& command : commands) {
-      if (!command->Options().parsed()) continue;
-      TCandidateSet candidates;
-      if (command->RunsCandidates())
-        for (TCandidateSource* source : sources) source->Contribute(candidates);
-      return RunWithOutput(outputPath, [&] { return command->Run(candidates); });
-    }
-    ReportError("a command is required: validate, benchmark, convert, rank, compare, merge or unit (see --help)");
-    return ExitUnusable;
-  }, TopLevelHelp};
+  TProgram program{
+      "roundbench-cli", MarkCompareSides,
+      [&]() -> int {
+        if (quiet) {
+          TProgressLine::Silence();
+          SilenceWarnings();
+        }
+        for (const auto& command : commands) {
+          if (!command->Options().parsed()) continue;
+          TCandidateSet candidates;
+          if (command->RunsCandidates())
+            for (TCandidateSource* source : sources) source->Contribute(candidates);
+          return RunWithOutput(outputPath, [&] { return command->Run(candidates); });
+        }
+        ReportError("a command is required: validate, benchmark, convert, rank, compare, merge or unit (see --help)");
+        return ExitUnusable;
+      },
+      TopLevelHelp};
   return RunProgram(program, app, argc, argv);
 }
 

@@ -1,10 +1,10 @@
 #include "cli/command_options.h"
 
-#include <sched.h>
-
 #include <CLI/CLI.hpp>
 
 #include <string>
+
+#include <sched.h>
 
 #include "cli/commands.h"
 #include "cli/declared_files.h"
@@ -18,19 +18,21 @@ TControlOptions AddControlOptions(CLI::App& command, TControlChoice& control) {
                                     "x87 precision control (default: extended, the start-up setting)")
                         ->check(CLI::IsMember(SettingNames(PrecisionSettings)).description(""))
                         ->type_name("single|double|extended");
-  auto* rounding = command
-                       .add_option("--rounding", control.rounding,
-                                   "x87 rounding control (default: nearest, the start-up setting);\n"
-                                   "TestFloat's names near_even, min, max, minMag are taken too")
-                       ->transform(CLI::Validator(
-                           [](std::string& name) -> std::string {
-                             const auto rounding = RoundingControlName(name);
-                             if (!rounding) return name + " not in {nearest,down,up,truncate} (nor TestFloat's near_even, min, max, minMag)";
-                             name = *rounding;
-                             return {};
-                           },
-                           ""))
-                       ->type_name("nearest|down|up|truncate");
+  auto* rounding =
+      command
+          .add_option("--rounding", control.rounding,
+                      "x87 rounding control (default: nearest, the start-up setting);\n"
+                      "TestFloat's names near_even, min, max, minMag are taken too")
+          ->transform(CLI::Validator(
+              [](std::string& name) -> std::string {
+                const auto rounding = RoundingControlName(name);
+                if (!rounding)
+                  return name + " not in {nearest,down,up,truncate} (nor TestFloat's near_even, min, max, minMag)";
+                name = *rounding;
+                return {};
+              },
+              ""))
+          ->type_name("nearest|down|up|truncate");
   return {precision, rounding};
 }
 
@@ -44,12 +46,15 @@ void AddJsonFlag(CLI::App& command, bool& json) {
 
 std::pair<CLI::Option*, CLI::Option*> AddReportOptions(CLI::App& command, TReportFiles& files) {
   auto* html = WritesFile(command.add_option("--html", files.html,
-                                  "Write one self-contained HTML page: box plots of the ratios to\n"
-                                  "each width's baseline with the ranking's marks, then of the costs,\n"
-                                  "the machine record and the results (checked before the run,\n"
-                                  "written whole)"))
+                                             "Write one self-contained HTML page: box plots of the ratios to\n"
+                                             "each width's baseline with the ranking's marks, then of the costs,\n"
+                                             "the machine record and the results (checked before the run,\n"
+                                             "written whole)"))
                    ->type_name("FILE");
-  auto* svg = WritesFile(command.add_option("--svg", files.svg, "Write the box plots alone as an SVG picture (checked before\nthe run, written whole)"))->type_name("FILE");
+  auto* svg = WritesFile(command.add_option(
+                             "--svg", files.svg,
+                             "Write the box plots alone as an SVG picture (checked before\nthe run, written whole)"))
+                  ->type_name("FILE");
   return {html, svg};
 }
 

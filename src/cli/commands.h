@@ -21,11 +21,10 @@
 #include "harness/timing/bench_targets.h"
 #include "harness/timing/rank_trials.h"
 
-
 struct TBenchmarkRequest {
   std::vector<TBenchTarget> targets;
   TControlChoice control;
-  int repeat = 1;  // 1 without --repeat
+  int repeat = 1;      // 1 without --repeat
   bool timed = false;  // --repeat given: add the steady-clock nanoseconds per conversion
   bool json = false;
   std::optional<int> cpu;  // --cpu: pin the process to this CPU first
@@ -49,7 +48,6 @@ struct TConvertRequest {
   std::optional<std::string> width;  // --width
 };
 int RunConvert(const TConvertRequest& request, const TCandidateSet& candidates);
-
 
 // Pins the process to `cpu` when one is given (--cpu); throws TUsageError with the reason when it
 // may not run there.

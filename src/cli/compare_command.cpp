@@ -38,7 +38,8 @@ class TCompareCommand : public TCommand {
                                         "Compare the runs of JSON documents of `benchmark --repeat N --json`\n"
                                         "or `rank --json`, measured on the same machine under the same control\n"
                                         "word: BASE NEW, or BASE... -- NEW... with several runs of each side.")) {
-    ReadsFile(command_.add_option("BASE", request_.base, "The earlier JSON document(s); before -- when there are several"))
+    ReadsFile(
+        command_.add_option("BASE", request_.base, "The earlier JSON document(s); before -- when there are several"))
         ->required();
     // What the files after "--" become (MarkCompareSides); not typed by the user.
     ReadsFile(command_.add_option(std::string(CompareNewSideOption), request_.next))->group("")->type_name("NEW");

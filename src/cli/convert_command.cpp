@@ -29,9 +29,8 @@ std::optional<TSweepWidth> OneWidth(const std::vector<TRoutine>& routines) {
 
 int RunConvert(const TConvertRequest& request, const TCandidateSet& candidates) {
   const std::optional<TSweepWidth> width = request.width ? WidthNamed(*request.width) : std::nullopt;
-  const TProbeOperand operand =
-      ReadProbeOperand(request.value, width, OneWidth(candidates.defaults).value_or(TSweepWidth::Extended),
-                       UserDecimalSeparator());
+  const TProbeOperand operand = ReadProbeOperand(
+      request.value, width, OneWidth(candidates.defaults).value_or(TSweepWidth::Extended), UserDecimalSeparator());
   TProbeRequest probe{operand, PrecisionCode(request.control.precision), RoundingCode(request.control.rounding), {}};
   for (const TRoutine& routine : candidates.defaults)
     if (routine.Width() == operand.width) probe.routines.push_back(routine);
@@ -97,9 +96,7 @@ class TConvertCommand : public TCommand {
   roundbench-cli convert --load examples/round_example.so:RoundSingleExample:single 2.5)";
   }
 
-  int Run(const TCandidateSet& candidates) override {
-    return RunConvert({value_, control_, width_}, candidates);
-  }
+  int Run(const TCandidateSet& candidates) override { return RunConvert({value_, control_, width_}, candidates); }
 
  private:
   CLI::App& command_;

@@ -15,8 +15,8 @@ struct TDeclaration {
   bool output = false;
   bool folder = false;
   bool takesReportsPlace = false;
-  bool standardOutput = false;  // WritesStandardOutputTo
-  std::string suffix;                                // ReadsFolder
+  bool standardOutput = false;                      // WritesStandardOutputTo
+  std::string suffix;                               // ReadsFolder
   std::function<std::vector<std::string>()> names;  // WritesFolder
 };
 
@@ -47,7 +47,8 @@ void Collect(const CLI::App& app, std::vector<TRunFile>& files, bool& reportOnSt
         files.push_back({name, path, d.output});
         if (d.output && d.takesReportsPlace && path == "-") reportOnStdout = false;
       } else if (d.output) {
-        for (const std::string& file : d.names()) files.push_back({name, (std::filesystem::path(path) / file).string(), true});
+        for (const std::string& file : d.names())
+          files.push_back({name, (std::filesystem::path(path) / file).string(), true});
       } else {
         std::error_code error;
         for (const auto& entry : std::filesystem::directory_iterator(path, error))

@@ -12,7 +12,7 @@
 namespace CLI {
 class App;
 class Option;
-}
+}  // namespace CLI
 
 inline constexpr std::string_view FilesHelp =
     "Files:\n"

@@ -47,7 +47,8 @@ int ExhaustiveExitStatus(const TExhaustiveRun& run) {
   return run.Passed() ? ExitPassed : ExitValidationFailed;
 }
 
-CLI::Option* AddExhaustiveOptions(CLI::App& validate, TExhaustiveOptions& options, const std::vector<CLI::Option*>& excluded) {
+CLI::Option* AddExhaustiveOptions(CLI::App& validate, TExhaustiveOptions& options,
+                                  const std::vector<CLI::Option*>& excluded) {
   auto* exhaustive = validate.add_flag("--exhaustive", options.exhaustive,
                                        "Check Single candidates on every one of the 2^32 bit patterns\n"
                                        "under each of the four rounding modes, over all cores, with the\n"
@@ -59,8 +60,9 @@ CLI::Option* AddExhaustiveOptions(CLI::App& validate, TExhaustiveOptions& option
                                        "at fault and the exit status is 3. Default LABELs: the Single\n"
                                        "ones of the default run");
   for (CLI::Option* option : excluded) exhaustive->excludes(option);
-  RequireNumberIn(validate.add_option("--stride", options.stride, "With --exhaustive: check every N-th pattern only, from 0"),
-                  std::uint64_t{1}, SinglePatternCount)
+  RequireNumberIn(
+      validate.add_option("--stride", options.stride, "With --exhaustive: check every N-th pattern only, from 0"),
+      std::uint64_t{1}, SinglePatternCount)
       ->type_name("N")
       ->needs(exhaustive);
   return exhaustive;

@@ -24,10 +24,12 @@ struct TExhaustiveOptions {
 // --exhaustive and --stride N on the validate command. --exhaustive excludes each of `excluded`
 // (the options of a control word or an output it does not have); --stride needs --exhaustive.
 // Returns --exhaustive.
-CLI::Option* AddExhaustiveOptions(CLI::App& validate, TExhaustiveOptions& options, const std::vector<CLI::Option*>& excluded);
+CLI::Option* AddExhaustiveOptions(CLI::App& validate, TExhaustiveOptions& options,
+                                  const std::vector<CLI::Option*>& excluded);
 
 // The validate command's help on --exhaustive: its output paragraph and an example line.
-inline constexpr std::string_view ExhaustiveOutputHelp = R"(  --exhaustive prints, per candidate, the report line, one indented line per rounding mode (the
+inline constexpr std::string_view ExhaustiveOutputHelp =
+    R"(  --exhaustive prints, per candidate, the report line, one indented line per rounding mode (the
   values checked, all agreed or the number that disagreed with the first of them in pattern
   order: bit pattern, shortest decimal text, and the reference's and the candidate's results with
   their invalid flags; the time and the values checked per second) and a line for all four modes

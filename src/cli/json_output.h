@@ -1,8 +1,9 @@
 // What a command prints on stdout: the one JSON document of --json, or its lines.
 #pragma once
 
-#include <iostream>
 #include <nlohmann/json.hpp>
+
+#include <iostream>
 #include <string>
 #include <vector>
 

@@ -7,11 +7,11 @@
 
 void AddJUnitOption(CLI::App& command, std::string& path) {
   WritesFile(command.add_option("--junit", path,
-                  "Also write the verdicts to FILE as JUnit XML, for CI systems (Jenkins,\n"
-                  "GitLab): a test case per candidate and control word (--exhaustive: per\n"
-                  "rounding mode), failed with the first disagreement, an error for a run\n"
-                  "that stopped or gave no result, the x87 unit's fault as a failed case\n"
-                  "of its own"))
+                                "Also write the verdicts to FILE as JUnit XML, for CI systems (Jenkins,\n"
+                                "GitLab): a test case per candidate and control word (--exhaustive: per\n"
+                                "rounding mode), failed with the first disagreement, an error for a run\n"
+                                "that stopped or gave no result, the x87 unit's fault as a failed case\n"
+                                "of its own"))
       ->type_name("FILE");
 }
 

@@ -28,9 +28,11 @@ void TLoadedRoutines::AddOptions(CLI::App& command) {
       ->allow_extra_args(false);
   RequireNumberIn(command.add_option("--time-limit", limitSeconds_,
                                      "Stop a loaded routine's validation, case run or timed run after N\n"
-                                     "seconds (default " + std::to_string(DefaultIsolatedSeconds) + "); each runs in a child process of its own.\n"
-                                     "rank: the trials run in one child process; each trial of a loaded\n"
-                                     "routine is stopped after N seconds"),
+                                     "seconds (default " +
+                                         std::to_string(DefaultIsolatedSeconds) +
+                                         "); each runs in a child process of its own.\n"
+                                         "rank: the trials run in one child process; each trial of a loaded\n"
+                                         "routine is stopped after N seconds"),
                   1, 86400)
       ->type_name("N");
 }

@@ -11,7 +11,8 @@
 #include "harness/isolation/isolated_run.h"
 
 // An example line for a command's help: the routine shipped under examples/.
-inline constexpr std::string_view LoadExample = "  roundbench-cli validate --load examples/round_example.so:RoundSingleExample:single";
+inline constexpr std::string_view LoadExample =
+    "  roundbench-cli validate --load examples/round_example.so:RoundSingleExample:single";
 
 class TLoadedRoutines : public TCandidateSource {
  public:

@@ -1,15 +1,15 @@
 // merge: the --json documents of the N shards of one run (validate --cases random --shard K/N, or
 // validate --exhaustive --shard K/N) joined into the report of the whole run.
 #include <CLI/CLI.hpp>
+#include <nlohmann/json.hpp>
 
 #include <iostream>
-#include <nlohmann/json.hpp>
 
 #include "cli/case_report.h"
 #include "cli/command.h"
-#include "cli/declared_files.h"
 #include "cli/command_options.h"
 #include "cli/commands.h"
+#include "cli/declared_files.h"
 #include "cli/exhaustive_command.h"
 #include "cli/json_output.h"
 #include "cli/junit_output.h"
@@ -86,7 +86,8 @@ class TMergeCommand : public TCommand {
             "the whole run, as if it had run at once.")) {
     AddJsonFlag(command_, json_);
     AddJUnitOption(command_, junit_);
-    ReadsFile(command_.add_option("PART", parts_, "The JSON documents of the shards, each once, in any order"))->required();
+    ReadsFile(command_.add_option("PART", parts_, "The JSON documents of the shards, each once, in any order"))
+        ->required();
   }
 
   CLI::App& Options() override { return command_; }

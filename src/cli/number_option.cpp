@@ -42,7 +42,8 @@ CLI::Option* RequireNumberIn(CLI::Option* option, T low, T high) {
       [=](std::string& text) -> std::string {
         T value{};
         const bool negative = !text.empty() && text.front() == '-';
-        if (!Parse(text, value) || (negative && !(low < T{})) || value < low || value > high) return "'" + text + "' is not " + kind + " from " + range;
+        if (!Parse(text, value) || (negative && !(low < T{})) || value < low || value > high)
+          return "'" + text + "' is not " + kind + " from " + range;
         return {};
       },
       "", ""));

@@ -1,9 +1,9 @@
 #include "cli/progress_line.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <iostream>
+
+#include <unistd.h>
 
 namespace {
 bool silenced = false;

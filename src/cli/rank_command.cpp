@@ -60,10 +60,10 @@ namespace {
 class TRankCommand : public TCommand {
  public:
   explicit TRankCommand(CLI::App& parent)
-      : command_(*parent.add_subcommand(
-            "rank",
-            "Rank candidates by many short trials, interleaved in a random order every round.\n"
-            "Default LABELs: the seven candidates and the reference of each width.")) {
+      : command_(
+            *parent.add_subcommand("rank",
+                                   "Rank candidates by many short trials, interleaved in a random order every round.\n"
+                                   "Default LABELs: the seven candidates and the reference of each width.")) {
     AddControlOptions(command_, control_);
     auto* seconds =
         RequireNumberIn(command_.add_option("--seconds", seconds_, "Rank for S seconds (default 3; at least 6 rounds)"),

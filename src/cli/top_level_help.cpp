@@ -25,7 +25,8 @@ std::string FirstLine(const std::string& text) { return text.substr(0, text.find
 }  // namespace
 
 std::string TopLevelHelp(const CLI::App& app) {
-  std::string help = app.get_name() + ": validate, benchmark and rank x87 rounding routines, check\n"
+  std::string help = app.get_name() +
+                     ": validate, benchmark and rank x87 rounding routines, check\n"
                      "the x87 unit, and convert a value with them, from a terminal.\n";
   help += "Usage: " + app.get_name() + " COMMAND [-o FILE] [-q] [OPTIONS] [ARGUMENTS]\n\nCommands:\n";
   const std::vector<const CLI::App*> commands = app.get_subcommands([](const CLI::App*) { return true; });

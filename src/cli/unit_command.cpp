@@ -12,11 +12,10 @@ namespace {
 class TUnitCommand : public TCommand {
  public:
   explicit TUnitCommand(CLI::App& parent)
-      : command_(*parent.add_subcommand(
-            "unit",
-            "Check the x87 unit this program runs on against exact models of every\n"
-            "integer store (FIST, FISTP, FISTTP at 16, 32 and 64 bits) and FRNDINT, on\n"
-            "Single, Double and Extended operands, under all twelve control words")) {
+      : command_(*parent.add_subcommand("unit",
+                                        "Check the x87 unit this program runs on against exact models of every\n"
+                                        "integer store (FIST, FISTP, FISTTP at 16, 32 and 64 bits) and FRNDINT, on\n"
+                                        "Single, Double and Extended operands, under all twelve control words")) {
     AddUnitOptions(command_, options_);
   }
 

@@ -50,6 +50,6 @@ std::string UnitExamples(std::string_view program) {
   const std::string p(program);
   return "Examples of unit:\n  " + p + "\n  " + p + " --count 100000 --seed 7 --junit unit.xml\n  " + p +
          " --known-failures emulator.known --tap\n  " + p + " --reproducers repro --json\n  " + p +
-         " --write hardware-results\n  " + p +
-         " --cases-dir hardware-results\n  " + p + " --operation fistp-m16 --width double";
+         " --write hardware-results\n  " + p + " --cases-dir hardware-results\n  " + p +
+         " --operation fistp-m16 --width double";
 }

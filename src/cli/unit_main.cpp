@@ -7,10 +7,11 @@
 #include "core/version.h"
 
 int main(int argc, char** argv) {
-  CLI::App app{"roundbench-unit: check the x87 unit this program runs on against exact models of\n"
-               "every integer store (FIST, FISTP, FISTTP at 16, 32 and 64 bits) and FRNDINT, on\n"
-               "Single, Double and Extended operands, under all twelve control words.",
-               "roundbench-unit"};
+  CLI::App app{
+      "roundbench-unit: check the x87 unit this program runs on against exact models of\n"
+      "every integer store (FIST, FISTP, FISTTP at 16, 32 and 64 bits) and FRNDINT, on\n"
+      "Single, Double and Extended operands, under all twelve control words.",
+      "roundbench-unit"};
   app.set_version_flag("--version", std::string("roundbench-unit ") + RoundbenchVersion, "Print the version and exit");
   TUnitOptions options;
   AddUnitOptions(app, options);

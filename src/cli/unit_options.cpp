@@ -24,8 +24,10 @@ namespace {
 // "FISTP m16", "fistp-m16", "FRNDINT" ...
 TX87Operation OperationNamed(const std::string& name) {
   if (const std::optional<TX87Operation> operation = X87OperationNamed(name)) return *operation;
-  throw TWorkbenchError("unknown operation '" + name + "' (fist-m16, fist-m32, fistp-m16, fistp-m32, fistp-m64, "
-                        "fisttp-m16, fisttp-m32, fisttp-m64, frndint, fld, fbstp-m80, fild-m16, fild-m32, fild-m64 or fbld-m80)");
+  throw TWorkbenchError(
+      "unknown operation '" + name +
+      "' (fist-m16, fist-m32, fistp-m16, fistp-m32, fistp-m64, "
+      "fisttp-m16, fisttp-m32, fisttp-m64, frndint, fld, fbstp-m80, fild-m16, fild-m32, fild-m64 or fbld-m80)");
 }
 
 // The names of the case files --write may make in its folder with these options (each of the
@@ -39,9 +41,11 @@ std::vector<std::string> CaseFileNames(const TUnitOptions& options) {
         });
     if (!operationSelected) continue;
     for (TSweepWidth width : AllWidths) {
-      if (!options.widths.empty() && std::ranges::find(options.widths, std::string(RoundWidthName(width))) == options.widths.end())
+      if (!options.widths.empty() &&
+          std::ranges::find(options.widths, std::string(RoundWidthName(width))) == options.widths.end())
         continue;
-      for (unsigned rounding = 0; rounding < 4; ++rounding) names.push_back(UnitCaseFileName(operation, width, rounding));
+      for (unsigned rounding = 0; rounding < 4; ++rounding)
+        names.push_back(UnitCaseFileName(operation, width, rounding));
     }
   }
   return names;
@@ -60,7 +64,8 @@ std::vector<std::string> ReproducerNames() {
 }  // namespace
 
 void AddUnitOptions(CLI::App& app, TUnitOptions& options) {
-  auto* json = app.add_flag("--json", options.json, "Print one JSON document with the same content instead of\nthe lines");
+  auto* json =
+      app.add_flag("--json", options.json, "Print one JSON document with the same content instead of\nthe lines");
   app.add_flag("--tap", options.tap,
                "Print TAP version 14 instead of the lines: a test point per operation,\n"
                "width and control word (known failures '# TODO', not probed '# SKIP')")
@@ -72,10 +77,10 @@ void AddUnitOptions(CLI::App& app, TUnitOptions& options) {
                             "operation, width and control word"))
       ->type_name("FILE");
   ReadsFile(app.add_option("--known-failures", options.knownFailures,
-                 "Kinds of disagreement to expect, one 'OPERATION WIDTH KIND' a line\n"
-                 "('FISTP m16 double missing-IE', '* * C1'; # starts a comment):\n"
-                 "reported as known, exit status 0 unless something else fails; a\n"
-                 "listed failure that no longer occurs is reported as fixed"))
+                           "Kinds of disagreement to expect, one 'OPERATION WIDTH KIND' a line\n"
+                           "('FISTP m16 double missing-IE', '* * C1'; # starts a comment):\n"
+                           "reported as known, exit status 0 unless something else fails; a\n"
+                           "listed failure that no longer occurs is reported as fixed"))
       ->type_name("FILE");
   auto* write = WritesFolder(app.add_option("--write", options.writeDir,
                                             "Also write the cases with the results observed here to DIR, one\n"
@@ -97,10 +102,14 @@ void AddUnitOptions(CLI::App& app, TUnitOptions& options) {
                                "Random cases only, without the edge cases (for the parts of a\n"
                                "sharded run but one, say)");
   auto* count = RequireNumberIn<std::uint64_t>(
-                    app.add_option("--count", options.count, "Random cases per operation and width (default 10000; 0: the\nedge cases alone)"), 0, UINT64_MAX)
+                    app.add_option("--count", options.count,
+                                   "Random cases per operation and width (default 10000; 0: the\nedge cases alone)"),
+                    0, UINT64_MAX)
                     ->type_name("N");
-  auto* seed = RequireNumberIn<std::uint64_t>(app.add_option("--seed", options.seed, "The seed that makes the random cases (default 1)"), 0, UINT64_MAX)
-                   ->type_name("S");
+  auto* seed =
+      RequireNumberIn<std::uint64_t>(
+          app.add_option("--seed", options.seed, "The seed that makes the random cases (default 1)"), 0, UINT64_MAX)
+          ->type_name("S");
   auto* shard = app.add_option("--shard", options.shard,
                                "Run only the K-th of N equal parts of the random cases (the\n"
                                "edge cases run in every part); 'slurm' takes K and N from a Slurm\n"
@@ -135,7 +144,8 @@ int RunUnit(const TUnitOptions& options) {
   settings.threads = options.threads;
   settings.failOnFixed = options.failOnFixed;
   if (!options.shard.empty()) settings.shard = ParseShardOption(options.shard);
-  if (!settings.edges && settings.count == 0) throw TWorkbenchError("--no-edges with --count 0 leaves no case to check");
+  if (!settings.edges && settings.count == 0)
+    throw TWorkbenchError("--no-edges with --count 0 leaves no case to check");
   for (const std::string& name : options.operations) settings.operations.push_back(OperationNamed(name));
   for (const std::string& name : options.widths) settings.widths.push_back(*WidthNamed(name));
   if (!options.junit.empty()) CheckWritable(options.junit);

@@ -78,7 +78,8 @@ class TValidateCommand : public TCommand {
                                         "cgroup CPU quota, cpu.max, where one is set)"),
                     1u, 4096u)
         ->type_name("N");
-    auto* exhaustive = AddExhaustiveOptions(command_, exhaustive_, {matrix, verbose, sweepsOnly, control.precision, control.rounding});
+    auto* exhaustive =
+        AddExhaustiveOptions(command_, exhaustive_, {matrix, verbose, sweepsOnly, control.precision, control.rounding});
     AddCaseOptions(command_, cases_, {matrix, verbose, exhaustive, sweepsOnly});
     rounding_ = control.rounding;
     command_.add_option("LABEL", labels_, "Candidate labels, e.g. RoundExtendedTern2");
@@ -97,15 +98,16 @@ class TValidateCommand : public TCommand {
   results; then a line for the edge cases, as --cases edges prints it. --sweeps-only runs the
   sweeps alone, the window's command exactly. --json prints one JSON document with the same
   content instead (the edge cases as "edges").
-)" + std::string(ExhaustiveOutputHelp) + "\n" + std::string(CaseOutputHelp);
+)" + std::string(ExhaustiveOutputHelp) +
+           "\n" + std::string(CaseOutputHelp);
   }
   std::string ExamplesHelp() const override {
     return R"(Examples of validate:
   roundbench-cli validate
   roundbench-cli validate --precision single --rounding up --verbose RoundDoubleIbis
   roundbench-cli validate --matrix --json
-)" + std::string(LoadExample) + "\n" + std::string(ExhaustiveExample) + "\n" +
-           std::string(CaseExamples);
+)" + std::string(LoadExample) +
+           "\n" + std::string(ExhaustiveExample) + "\n" + std::string(CaseExamples);
   }
 
   int Run(const TCandidateSet& candidates) override {

@@ -4,9 +4,7 @@ extern "C" {
 std::uint16_t DefaultControlWord = StartupControlWord;
 }
 
-void StartupInitialise() {
-  asm volatile("fninit\n\tfldcw %0" : : "m"(DefaultControlWord) : "memory");
-}
+void StartupInitialise() { asm volatile("fninit\n\tfldcw %0" : : "m"(DefaultControlWord) : "memory"); }
 
 std::uint16_t ReadControlWord() {
   std::uint16_t cw;
@@ -45,6 +43,4 @@ std::uint16_t ReadStatusWord() {
   return sw;
 }
 
-bool UnmaskedExceptionPending() {
-  return (ReadStatusWord() & ~ReadControlWord() & ExceptionMaskBits) != 0;
-}
+bool UnmaskedExceptionPending() { return (ReadStatusWord() & ~ReadControlWord() & ExceptionMaskBits) != 0; }

@@ -1,13 +1,13 @@
 #include "core/text_conversion.h"
 
-#include <langinfo.h>
-#include <locale.h>
-#include <stdlib.h>
-
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+
+#include <langinfo.h>
+#include <locale.h>
+#include <stdlib.h>
 
 #include "core/errors.h"
 
@@ -92,10 +92,7 @@ template <typename T, typename Read>
 T ReadRoundedToNearest(const std::string& text, Read read) {
   const locale_t c = CLocale();
   std::uint16_t saved;
-  asm volatile("fnstcw %0\n\tfnclex\n\tfldcw %1"
-               : "=m"(saved)
-               : "m"(ConversionControlWord)
-               : "memory");
+  asm volatile("fnstcw %0\n\tfnclex\n\tfldcw %1" : "=m"(saved) : "m"(ConversionControlWord) : "memory");
   const T value = read(text.c_str(), nullptr, c);
   asm volatile("fnclex\n\tfldcw %0" : : "m"(saved) : "memory");
   return value;

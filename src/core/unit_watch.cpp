@@ -25,8 +25,8 @@ bool UnitChangedSince(TUnitWatch& watch) {
   watch.seenControlWord = ReadControlWord();
   watch.seenStatusWord = ReadStatusWord();
   const bool pending = (watch.seenStatusWord & ~watch.seenControlWord & ExceptionMaskBits) != 0;
-  return watch.seenControlWord != watch.controlWord ||
-         ((watch.seenStatusWord ^ watch.statusWord) & StatusTop) != 0 || pending;
+  return watch.seenControlWord != watch.controlWord || ((watch.seenStatusWord ^ watch.statusWord) & StatusTop) != 0 ||
+         pending;
 }
 
 std::string UnitChangeText(TUnitWatch watch, std::optional<TFaultWords> fault) {

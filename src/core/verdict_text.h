@@ -21,5 +21,6 @@ inline constexpr std::string_view UnitFaultWords =
 
 // The warning of a run in which the unit disagreed with the store model.
 inline std::string UnitFaultWarning() {
-  return std::string(UnitFaultWords) + " (the reference disagreed with the store model): no verdict of this run can be trusted";
+  return std::string(UnitFaultWords) +
+         " (the reference disagreed with the store model): no verdict of this run can be trusted";
 }

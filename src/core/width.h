@@ -15,9 +15,12 @@ inline constexpr std::array<TSweepWidth, 3> AllWidths{TSweepWidth::Extended, TSw
 // "extended", "double" or "single".
 constexpr std::string_view RoundWidthName(TSweepWidth width) {
   switch (width) {
-    case TSweepWidth::Extended: return "extended";
-    case TSweepWidth::Double: return "double";
-    case TSweepWidth::Single: break;
+    case TSweepWidth::Extended:
+      return "extended";
+    case TSweepWidth::Double:
+      return "double";
+    case TSweepWidth::Single:
+      break;
   }
   return "single";
 }

@@ -3,7 +3,6 @@
 #include <signal.h>
 #include <ucontext.h>
 
-
 #include "core/control_word.h"
 #include "core/errors.h"
 

@@ -38,8 +38,8 @@ constexpr std::uint64_t QuietBit = std::uint64_t{1} << 62;
 
 // Single and Double: sign, biased exponent, fraction of `fractionBits` bits, the exponent's
 // bias and all-ones value, to Extended.
-TLoadOutcome LoadBinary(bool negative, unsigned exponent, std::uint64_t fraction, unsigned fractionBits,
-                        unsigned bias, unsigned maxExponent) {
+TLoadOutcome LoadBinary(bool negative, unsigned exponent, std::uint64_t fraction, unsigned fractionBits, unsigned bias,
+                        unsigned maxExponent) {
   const std::uint16_t sign = negative ? SignBit : 0;
   // The fraction's top bit moves to bit 62, below the explicit integer bit.
   const std::uint64_t aligned = fraction << (63 - fractionBits);
@@ -129,21 +129,36 @@ TX87Outcome StoreBcd(const TLoadOutcome& loaded, unsigned rounding) {
 
 std::string_view X87OperationName(TX87Operation operation) {
   switch (operation) {
-    case TX87Operation::Fist16: return "FIST m16";
-    case TX87Operation::Fist32: return "FIST m32";
-    case TX87Operation::Fistp16: return "FISTP m16";
-    case TX87Operation::Fistp32: return "FISTP m32";
-    case TX87Operation::Fistp64: return "FISTP m64";
-    case TX87Operation::Fisttp16: return "FISTTP m16";
-    case TX87Operation::Fisttp32: return "FISTTP m32";
-    case TX87Operation::Fisttp64: return "FISTTP m64";
-    case TX87Operation::Frndint: return "FRNDINT";
-    case TX87Operation::Fbstp: return "FBSTP m80";
-    case TX87Operation::Fild16: return "FILD m16";
-    case TX87Operation::Fild32: return "FILD m32";
-    case TX87Operation::Fild64: return "FILD m64";
-    case TX87Operation::Fbld: return "FBLD m80";
-    case TX87Operation::Fld: break;
+    case TX87Operation::Fist16:
+      return "FIST m16";
+    case TX87Operation::Fist32:
+      return "FIST m32";
+    case TX87Operation::Fistp16:
+      return "FISTP m16";
+    case TX87Operation::Fistp32:
+      return "FISTP m32";
+    case TX87Operation::Fistp64:
+      return "FISTP m64";
+    case TX87Operation::Fisttp16:
+      return "FISTTP m16";
+    case TX87Operation::Fisttp32:
+      return "FISTTP m32";
+    case TX87Operation::Fisttp64:
+      return "FISTTP m64";
+    case TX87Operation::Frndint:
+      return "FRNDINT";
+    case TX87Operation::Fbstp:
+      return "FBSTP m80";
+    case TX87Operation::Fild16:
+      return "FILD m16";
+    case TX87Operation::Fild32:
+      return "FILD m32";
+    case TX87Operation::Fild64:
+      return "FILD m64";
+    case TX87Operation::Fbld:
+      return "FBLD m80";
+    case TX87Operation::Fld:
+      break;
   }
   return "FLD";
 }
@@ -160,21 +175,36 @@ std::optional<TX87Operation> X87OperationNamed(std::string_view name) {
 
 std::string_view X87OperationMnemonic(TX87Operation operation) {
   switch (operation) {
-    case TX87Operation::Fist16: return "fists";
-    case TX87Operation::Fist32: return "fistl";
-    case TX87Operation::Fistp16: return "fistps";
-    case TX87Operation::Fistp32: return "fistpl";
-    case TX87Operation::Fistp64: return "fistpll";
-    case TX87Operation::Fisttp16: return "fisttps";
-    case TX87Operation::Fisttp32: return "fisttpl";
-    case TX87Operation::Fisttp64: return "fisttpll";
-    case TX87Operation::Frndint: return "frndint";
-    case TX87Operation::Fbstp: return "fbstp";
-    case TX87Operation::Fild16: return "filds";
-    case TX87Operation::Fild32: return "fildl";
-    case TX87Operation::Fild64: return "fildll";
-    case TX87Operation::Fbld: return "fbld";
-    case TX87Operation::Fld: break;
+    case TX87Operation::Fist16:
+      return "fists";
+    case TX87Operation::Fist32:
+      return "fistl";
+    case TX87Operation::Fistp16:
+      return "fistps";
+    case TX87Operation::Fistp32:
+      return "fistpl";
+    case TX87Operation::Fistp64:
+      return "fistpll";
+    case TX87Operation::Fisttp16:
+      return "fisttps";
+    case TX87Operation::Fisttp32:
+      return "fisttpl";
+    case TX87Operation::Fisttp64:
+      return "fisttpll";
+    case TX87Operation::Frndint:
+      return "frndint";
+    case TX87Operation::Fbstp:
+      return "fbstp";
+    case TX87Operation::Fild16:
+      return "filds";
+    case TX87Operation::Fild32:
+      return "fildl";
+    case TX87Operation::Fild64:
+      return "fildll";
+    case TX87Operation::Fbld:
+      return "fbld";
+    case TX87Operation::Fld:
+      break;
   }
   return "fld";
 }
@@ -183,19 +213,23 @@ unsigned StoreBits(TX87Operation operation) {
   switch (operation) {
     case TX87Operation::Fist16:
     case TX87Operation::Fistp16:
-    case TX87Operation::Fisttp16: return 16;
+    case TX87Operation::Fisttp16:
+      return 16;
     case TX87Operation::Fist32:
     case TX87Operation::Fistp32:
-    case TX87Operation::Fisttp32: return 32;
+    case TX87Operation::Fisttp32:
+      return 32;
     case TX87Operation::Fistp64:
-    case TX87Operation::Fisttp64: return 64;
+    case TX87Operation::Fisttp64:
+      return 64;
     case TX87Operation::Frndint:
     case TX87Operation::Fld:
     case TX87Operation::Fbstp:
     case TX87Operation::Fild16:
     case TX87Operation::Fild32:
     case TX87Operation::Fild64:
-    case TX87Operation::Fbld: break;
+    case TX87Operation::Fbld:
+      break;
   }
   return 0;
 }
@@ -207,8 +241,7 @@ bool LoadsInteger(TX87Operation operation) {
 
 bool IsLoad(TX87Operation operation) { return operation == TX87Operation::Fld || LoadsInteger(operation); }
 
-bool StoresBcd(TX87Operation operation) { return operation == TX87Operation::Fbstp;
-}
+bool StoresBcd(TX87Operation operation) { return operation == TX87Operation::Fbstp; }
 
 bool PopsStack(TX87Operation operation) {
   return operation != TX87Operation::Fist16 && operation != TX87Operation::Fist32 &&
@@ -235,7 +268,8 @@ TLoadOutcome ModelLoadInteger(std::int64_t value) {
   if (value == 0) return {{0, 0}, 0};
   const bool negative = value < 0;
   // The magnitude as unsigned: -2^63 has one too.
-  const std::uint64_t magnitude = negative ? std::uint64_t{0} - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+  const std::uint64_t magnitude =
+      negative ? std::uint64_t{0} - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
   const int zeros = std::countl_zero(magnitude);
   return {{magnitude << zeros, static_cast<std::uint16_t>((negative ? SignBit : 0) | (ExtendedBias + 63 - zeros))}, 0};
 }
@@ -259,9 +293,15 @@ TX87Outcome ModelX87Operation(TX87Operation operation, const TLoadOutcome& loade
   const unsigned effective = Truncates(operation) ? rmTruncate : rounding;
   x87_rounding::TIntegerStore store{};
   switch (StoreBits(operation)) {
-    case 16: store = StoreExtended<16>(loaded.value, effective); break;
-    case 32: store = StoreExtended<32>(loaded.value, effective); break;
-    default: store = StoreExtended<64>(loaded.value, effective); break;
+    case 16:
+      store = StoreExtended<16>(loaded.value, effective);
+      break;
+    case 32:
+      store = StoreExtended<32>(loaded.value, effective);
+      break;
+    default:
+      store = StoreExtended<64>(loaded.value, effective);
+      break;
   }
   const auto flags = static_cast<std::uint16_t>(loaded.flags | (store.invalid ? X87Invalid : 0) |
                                                 (store.inexact ? X87Inexact : 0) | (store.c1 ? X87C1 : 0));

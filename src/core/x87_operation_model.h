@@ -28,8 +28,8 @@ enum class TX87Operation : std::uint8_t {
   Fisttp32,
   Fisttp64,
   Frndint,
-  Fld,    // the load alone (FLD m32, m64 or m80 by the operand's width): its value, flags and tag
-  Fbstp,  // FBSTP m80: the register rounded to an integer and stored as 18 packed BCD digits
+  Fld,     // the load alone (FLD m32, m64 or m80 by the operand's width): its value, flags and tag
+  Fbstp,   // FBSTP m80: the register rounded to an integer and stored as 18 packed BCD digits
   Fild16,  // FILD m16, m32, m64: an integer loaded, exactly (the operand's bits hold it)
   Fild32,
   Fild64,
@@ -37,11 +37,10 @@ enum class TX87Operation : std::uint8_t {
 };
 
 inline constexpr std::array<TX87Operation, 15> AllX87Operations = {
-    TX87Operation::Fist16,   TX87Operation::Fist32,   TX87Operation::Fistp16,
-    TX87Operation::Fistp32,  TX87Operation::Fistp64,  TX87Operation::Fisttp16,
-    TX87Operation::Fisttp32, TX87Operation::Fisttp64, TX87Operation::Frndint,
-    TX87Operation::Fld,      TX87Operation::Fbstp,    TX87Operation::Fild16,
-    TX87Operation::Fild32,   TX87Operation::Fild64,   TX87Operation::Fbld};
+    TX87Operation::Fist16,  TX87Operation::Fist32,   TX87Operation::Fistp16,  TX87Operation::Fistp32,
+    TX87Operation::Fistp64, TX87Operation::Fisttp16, TX87Operation::Fisttp32, TX87Operation::Fisttp64,
+    TX87Operation::Frndint, TX87Operation::Fld,      TX87Operation::Fbstp,    TX87Operation::Fild16,
+    TX87Operation::Fild32,  TX87Operation::Fild64,   TX87Operation::Fbld};
 
 // "FIST m16", ..., "FRNDINT", "FLD".
 std::string_view X87OperationName(TX87Operation operation);

@@ -27,8 +27,8 @@ TStoreOutcome CallStoreSingle(TRoundSingleFunction routine, std::uint32_t bits);
 // flag may stay set from an earlier call, so its field in the outcomes means nothing.
 inline constexpr std::uint16_t StoreInvalidFlag = 0x0001;
 inline constexpr std::uint16_t StoreInexactFlag = 0x0020;
-void CallStoreExtendedBatch(TRoundExtendedFunction routine, const void* operands, std::size_t stride,
-                            std::size_t count, TStoreOutcome* outcomes, std::uint16_t watched);
+void CallStoreExtendedBatch(TRoundExtendedFunction routine, const void* operands, std::size_t stride, std::size_t count,
+                            TStoreOutcome* outcomes, std::uint16_t watched);
 void CallStoreDoubleBatch(TRoundDoubleFunction routine, const void* operands, std::size_t stride, std::size_t count,
                           TStoreOutcome* outcomes, std::uint16_t watched);
 void CallStoreSingleBatch(TRoundSingleFunction routine, const void* operands, std::size_t stride, std::size_t count,

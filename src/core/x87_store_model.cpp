@@ -108,9 +108,7 @@ std::uint64_t FirstFractionalMismatch(bool negative, std::uint64_t m0, std::uint
 
 std::uint64_t FirstSingleModelMismatch(std::uint64_t first, std::uint64_t stride, const std::int64_t* results,
                                        const std::uint16_t* statusWords, std::uint64_t count, unsigned rounding) {
-  const auto invalidAt = [statusWords](std::uint64_t i) {
-    return statusWords != nullptr && (statusWords[i] & 1) != 0;
-  };
+  const auto invalidAt = [statusWords](std::uint64_t i) { return statusWords != nullptr && (statusWords[i] & 1) != 0; };
   const std::uint64_t last = first + (count - 1) * stride;
   if (count != 0 && (first >> 23) == (last >> 23)) {
     // One sign and one exponent: the fraction field grows by `stride` from pattern to pattern.

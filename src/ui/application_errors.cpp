@@ -1,14 +1,14 @@
 #include "ui/application_errors.h"
 
-#include <algorithm>
-#include <exception>
-
 #include <QApplication>
 #include <QFileInfo>
 #include <QLayout>
 #include <QMessageBox>
 #include <QPointer>
 #include <QScreen>
+
+#include <algorithm>
+#include <exception>
 
 #include "core/control_word.h"
 #include "core/x87_fault.h"

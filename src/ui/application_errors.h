@@ -4,9 +4,9 @@
 // cross Qt's own frames.
 #pragma once
 
-#include <functional>
-
 #include <QString>
+
+#include <functional>
 
 // The application's title: the program file's name without its folder, cut at its first period,
 // every character after the first in lower case ("/usr/bin/roundbench" gives "roundbench",

@@ -1,11 +1,11 @@
 #include "ui/deferred_icon.h"
 
+#include <QIconEngine>
+#include <QPainter>
+
 #include <memory>
 #include <optional>
 #include <utility>
-
-#include <QIconEngine>
-#include <QPainter>
 
 namespace {
 

@@ -3,8 +3,8 @@
 // paints, after it has mapped. Copies of the icon share the one picture made.
 #pragma once
 
-#include <functional>
-
 #include <QIcon>
+
+#include <functional>
 
 QIcon DeferredIcon(std::function<QIcon()> make);

@@ -58,8 +58,7 @@ Control* Place(Control* control, const char* name, int left, int top, int width,
 
 // A label keeps its place and grows to its text, as the classic label sized itself to its text:
 // the sizes given are those of the classic font, and the fallback font may be wider.
-QLabel* MakeLabel(QWidget* parent, const char* name, const char* text, int left, int top, int width,
-                  int height) {
+QLabel* MakeLabel(QWidget* parent, const char* name, const char* text, int left, int top, int width, int height) {
   auto* label = Place(new QLabel(QLatin1String(text), parent), name, left, top, width, height);
   label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   label->resize(label->sizeHint().expandedTo(QSize(width, height)));
@@ -69,8 +68,7 @@ QLabel* MakeLabel(QWidget* parent, const char* name, const char* text, int left,
 // A button keeps its place and size unless its text would not fit within its bevel in the
 // window's font (the sizes are those of the classic font): then it grows to the right until it
 // does, by the few pixels a wider font needs.
-QPushButton* MakeButton(QWidget* parent, const char* name, const char* text, int left, int top,
-                        int width, int height) {
+QPushButton* MakeButton(QWidget* parent, const char* name, const char* text, int left, int top, int width, int height) {
   auto* button = Place(new QPushButton(QLatin1String(text), parent), name, left, top, width, height);
   const int frame = button->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, button);
   const int needed = button->fontMetrics().size(Qt::TextShowMnemonic, button->text()).width() + 2 * frame;
@@ -102,8 +100,8 @@ QStringList LabelsOf(const List& candidates) {
   return labels;
 }
 
-TRadioGroup* MakeRadioGroup(QWidget* parent, const char* name, const char* caption,
-                            const QStringList& items, int selected, int left, int top, int width) {
+TRadioGroup* MakeRadioGroup(QWidget* parent, const char* name, const char* caption, const QStringList& items,
+                            int selected, int left, int top, int width) {
   auto* group = Place(new TRadioGroup(QLatin1String(caption), items, parent), name, left, top, width, 105);
   group->SetItemIndex(selected);  // no selection event is connected yet
   return group;
@@ -163,11 +161,11 @@ void TMainForm::CreateControls() {
       MakeRadioGroup(c, "FunctionExtendedSelectionRadioGroup", "Function Extended Selection",
                      LabelsOf(ExtendedCandidates), 0, 184, 64, 185);
   FunctionDoubleSelectionRadioGroup =
-      MakeRadioGroup(c, "FunctionDoubleSelectionRadioGroup", "Function Double Selection",
-                     LabelsOf(DoubleCandidates), 0, 184, 176, 185);
+      MakeRadioGroup(c, "FunctionDoubleSelectionRadioGroup", "Function Double Selection", LabelsOf(DoubleCandidates), 0,
+                     184, 176, 185);
   FunctionSingleSelectionRadioGroup =
-      MakeRadioGroup(c, "FunctionSingleSelectionRadioGroup", "Function Single Selection",
-                     LabelsOf(SingleCandidates), 0, 184, 288, 185);
+      MakeRadioGroup(c, "FunctionSingleSelectionRadioGroup", "Function Single Selection", LabelsOf(SingleCandidates), 0,
+                     184, 288, 185);
 
   Label3 = MakeLabel(c, "Label3", "Report", 384, 48, 32, 13);
   ReportRichEdit = Place(new TReportRichEdit(c), "ReportRichEdit", 384, 64, 281, 329);
@@ -213,12 +211,11 @@ void TMainForm::SetTabOrder() {
     }
   };
   for (QWidget* control : std::initializer_list<QWidget*>{
-           BenchmarkAllButton, DevelopButton, FunctionExtendedSelectionRadioGroup,
-           Set8087PrecisionRadioGroup, SetRoundModeRadioGroup, ValidateExtendedButton,
-           BenchmarkExtendedButton, CloseBitBtn, FunctionDoubleSelectionRadioGroup,
-           FunctionSingleSelectionRadioGroup, ValidateAllButton, BenchmarkDoubleButton,
-           BenchmarkSingleButton, ValidateDoubleButton, ValidateSingleButton, BenchExtendedRTLButton,
-           BenchDoubleRTLButton, BenchSingleRTLButton, ClearButton})
+           BenchmarkAllButton, DevelopButton, FunctionExtendedSelectionRadioGroup, Set8087PrecisionRadioGroup,
+           SetRoundModeRadioGroup, ValidateExtendedButton, BenchmarkExtendedButton, CloseBitBtn,
+           FunctionDoubleSelectionRadioGroup, FunctionSingleSelectionRadioGroup, ValidateAllButton,
+           BenchmarkDoubleButton, BenchmarkSingleButton, ValidateDoubleButton, ValidateSingleButton,
+           BenchExtendedRTLButton, BenchDoubleRTLButton, BenchSingleRTLButton, ClearButton})
     add(control);
   for (qsizetype index = 1; index < chain.size(); ++index) setTabOrder(chain[index - 1], chain[index]);
 }
@@ -287,8 +284,10 @@ void TMainForm::SetToolTips() {
       {SetRoundModeRadioGroup->Button(3), "Round toward zero (truncate)"},
       {FunctionExtendedSelectionRadioGroup,
        "The Extended (80-bit) candidate that Develop, Validate Extended and Benchmark Extended run"},
-      {FunctionDoubleSelectionRadioGroup, "The Double (64-bit) candidate that Validate Double and Benchmark Double run"},
-      {FunctionSingleSelectionRadioGroup, "The Single (32-bit) candidate that Validate Single and Benchmark Single run"},
+      {FunctionDoubleSelectionRadioGroup,
+       "The Double (64-bit) candidate that Validate Double and Benchmark Double run"},
+      {FunctionSingleSelectionRadioGroup,
+       "The Single (32-bit) candidate that Validate Single and Benchmark Single run"},
       {Label3, report},
       {ReportRichEdit, report},
       {Label5, error},
@@ -320,10 +319,11 @@ void TMainForm::SetToolTips() {
        {FunctionExtendedSelectionRadioGroup, FunctionDoubleSelectionRadioGroup, FunctionSingleSelectionRadioGroup}) {
     for (int index = 0; index < list->Count(); ++index) {
       const QString label = list->ItemText(index);
-      list->Button(index)->setToolTip(QLatin1String(
-          label.endsWith(QLatin1String("Tern4"))  ? "Argument and result addressed from the stack pointer"
-          : label.endsWith(QLatin1String("Ibis")) ? "Argument and result addressed through a register"
-                                                  : "Argument addressed from the frame pointer, result from the stack pointer"));
+      list->Button(index)->setToolTip(
+          QLatin1String(label.endsWith(QLatin1String("Tern4")) ? "Argument and result addressed from the stack pointer"
+                        : label.endsWith(QLatin1String("Ibis"))
+                            ? "Argument and result addressed through a register"
+                            : "Argument addressed from the frame pointer, result from the stack pointer"));
     }
   }
 }
@@ -360,8 +360,7 @@ void TMainForm::ConnectCommands() {
 }
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == client_ && event->type() == QEvent::Resize)
-    Panel1->setGeometry(0, 0, client_->width(), Panel1Height);
+  if (watched == client_ && event->type() == QEvent::Resize) Panel1->setGeometry(0, 0, client_->width(), Panel1Height);
   return QWidget::eventFilter(watched, event);
 }
 
@@ -381,19 +380,34 @@ void TMainForm::FormCreate() {
 
 void TMainForm::Set8087PrecisionRadioGroupClick() {
   switch (Set8087PrecisionRadioGroup->ItemIndex()) {
-    case 0: ApplyPrecisionControl(pcSingle); break;
-    case 1: ApplyPrecisionControl(pcDouble); break;
-    case 2: ApplyPrecisionControl(pcExtended); break;
-    default: break;  // nothing selected: the precision stays
+    case 0:
+      ApplyPrecisionControl(pcSingle);
+      break;
+    case 1:
+      ApplyPrecisionControl(pcDouble);
+      break;
+    case 2:
+      ApplyPrecisionControl(pcExtended);
+      break;
+    default:
+      break;  // nothing selected: the precision stays
   }
 }
 
 void TMainForm::SetRoundModeRadioGroupClick() {
   switch (SetRoundModeRadioGroup->ItemIndex()) {
-    case 1: ApplyRoundingControl(rmDown); break;
-    case 2: ApplyRoundingControl(rmUp); break;
-    case 3: ApplyRoundingControl(rmTruncate); break;
-    default: ApplyRoundingControl(rmNearest); break;
+    case 1:
+      ApplyRoundingControl(rmDown);
+      break;
+    case 2:
+      ApplyRoundingControl(rmUp);
+      break;
+    case 3:
+      ApplyRoundingControl(rmTruncate);
+      break;
+    default:
+      ApplyRoundingControl(rmNearest);
+      break;
   }
 }
 

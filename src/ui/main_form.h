@@ -13,9 +13,9 @@
 // another handler or sets a list's ItemIndex in code lets that one's errors propagate to it.
 #pragma once
 
-#include <string_view>
-
 #include <QWidget>
+
+#include <string_view>
 
 class QAbstractButton;
 class QFileDialog;

@@ -1,9 +1,9 @@
 // The benchmark commands: the three candidate runs and the three reference runs, one button each,
 // and "Benchmark All", which times the references and then every entry of every candidate list.
+#include <QLineEdit>
+
 #include <string>
 #include <string_view>
-
-#include <QLineEdit>
 
 #include "core/candidates.h"
 #include "core/figure_text.h"
@@ -47,26 +47,19 @@ void TMainForm::BenchmarkSingleButtonClick() {
   BenchmarkSelected(*this, FunctionSingleSelectionRadioGroup, BenchmarkSingle);
 }
 
-void TMainForm::BenchExtendedRTLButtonClick() {
-  Benchmark(*this, ReferenceExtendedLabel, BenchmarkExtendedRTL);
-}
+void TMainForm::BenchExtendedRTLButtonClick() { Benchmark(*this, ReferenceExtendedLabel, BenchmarkExtendedRTL); }
 
-void TMainForm::BenchDoubleRTLButtonClick() {
-  Benchmark(*this, ReferenceDoubleLabel, BenchmarkDoubleRTL);
-}
+void TMainForm::BenchDoubleRTLButtonClick() { Benchmark(*this, ReferenceDoubleLabel, BenchmarkDoubleRTL); }
 
-void TMainForm::BenchSingleRTLButtonClick() {
-  Benchmark(*this, ReferenceSingleLabel, BenchmarkSingleRTL);
-}
+void TMainForm::BenchSingleRTLButtonClick() { Benchmark(*this, ReferenceSingleLabel, BenchmarkSingleRTL); }
 
 // Ten lines: the three references, then each list's entries in order, each selected in code so
 // that its selection event installs it. The window is repainted after every line, as the event
 // loop is blocked until the command returns. Any error (a full report pane) ends the command
 // where it happens: the entry being timed stays selected, later lists keep their selections.
 void TMainForm::BenchmarkAllButtonClick() {
-  for (void (TMainForm::*reference)() :
-       {&TMainForm::BenchExtendedRTLButtonClick, &TMainForm::BenchDoubleRTLButtonClick,
-        &TMainForm::BenchSingleRTLButtonClick}) {
+  for (void (TMainForm::*reference)() : {&TMainForm::BenchExtendedRTLButtonClick, &TMainForm::BenchDoubleRTLButtonClick,
+                                         &TMainForm::BenchSingleRTLButtonClick}) {
     (this->*reference)();
     RepaintNow();
   }

@@ -1,12 +1,12 @@
 #include "ui/radio_group.h"
 
-#include <algorithm>
-
 #include <QButtonGroup>
 #include <QEvent>
 #include <QRadioButton>
 #include <QStyle>
 #include <QStyleOptionGroupBox>
+
+#include <algorithm>
 
 #include "ui/application_errors.h"
 
@@ -40,9 +40,7 @@ QString TRadioGroup::ItemText(int index) const {
 
 QString TRadioGroup::SelectedItemText() const { return ItemText(itemIndex_); }
 
-QRadioButton* TRadioGroup::Button(int index) const {
-  return static_cast<QRadioButton*>(buttons_->button(index));
-}
+QRadioButton* TRadioGroup::Button(int index) const { return static_cast<QRadioButton*>(buttons_->button(index)); }
 
 void TRadioGroup::UserSelected(int index) {
   if (index == itemIndex_) return;
@@ -94,12 +92,10 @@ void TRadioGroup::ArrangeButtons() {
   if (count == 0) return;
   QStyleOptionGroupBox option;
   initStyleOption(&option);
-  const QRect inside =
-      style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxContents, this);
+  const QRect inside = style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxContents, this);
   constexpr int Indent = 8;
   const int rowHeight = inside.height() / count;
   const int top = inside.top() + (inside.height() - rowHeight * count) / 2;
   for (int index = 0; index < count; ++index)
-    Button(index)->setGeometry(inside.left() + Indent, top + index * rowHeight,
-                               inside.width() - 2 * Indent, rowHeight);
+    Button(index)->setGeometry(inside.left() + Indent, top + index * rowHeight, inside.width() - 2 * Indent, rowHeight);
 }

@@ -11,10 +11,10 @@
 // error box.
 #pragma once
 
-#include <functional>
-
 #include <QGroupBox>
 #include <QStringList>
+
+#include <functional>
 
 class QButtonGroup;
 class QRadioButton;

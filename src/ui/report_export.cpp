@@ -1,9 +1,9 @@
 // The two toolbar commands that take the report out of the program: saving it to a file chosen
 // in SaveDialog1, and printing it.
-#include <cstdint>
-
 #include <QFileDialog>
 #include <QStringList>
+
+#include <cstdint>
 
 #include "core/control_word.h"
 #include "ui/main_form.h"

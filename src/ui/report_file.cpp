@@ -1,16 +1,16 @@
 #include "ui/report_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <optional>
-
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QTextDocument>
+
+#include <cerrno>
+#include <optional>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "core/errors.h"
 

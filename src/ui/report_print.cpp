@@ -1,7 +1,5 @@
 #include "ui/report_print.h"
 
-#include <memory>
-
 #include <QAbstractTextDocumentLayout>
 #include <QPainter>
 #include <QPrinter>
@@ -9,6 +7,8 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+
+#include <memory>
 
 #include <cups/cups.h>
 
@@ -63,8 +63,7 @@ int PrintReportOn(QPrinter& printer, const QTextDocument& pane) {
   // A native printer is a CUPS queue. Qt hands it the finished job when the painter ends and
   // drops CUPS's answer, so a queue that refuses the job (or is gone) would lose it without a
   // word. That submission is this thread's last CUPS request: its status is the last error.
-  if (printer.outputFormat() == QPrinter::NativeFormat &&
-      cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE) {
+  if (printer.outputFormat() == QPrinter::NativeFormat && cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE) {
     throw TWorkbenchError("Printer selected is not valid");
   }
   return pages;

@@ -6,8 +6,8 @@
 #include "ui/report_print.h"
 #include "ui/report_print_module.h"
 
-extern "C" __attribute__((visibility("default"))) int RoundbenchPrintReport(const QTextDocument* pane,
-                                                                            char* message, int messageSize) {
+extern "C" __attribute__((visibility("default"))) int RoundbenchPrintReport(const QTextDocument* pane, char* message,
+                                                                            int messageSize) {
   const char* what = "Unknown exception";
   try {
     return PrintReport(*pane);

@@ -1,11 +1,11 @@
 // Finds and loads the print module at the first print (see report_print_module.h).
-#include <dlfcn.h>
-
-#include <string>
-
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+
+#include <string>
+
+#include <dlfcn.h>
 
 #include "core/errors.h"
 #include "ui/report_print_module.h"

@@ -102,8 +102,7 @@ void TReportRichEdit::inputMethodEvent(QInputMethodEvent* event) {
     return;
   }
   QInputMethodEvent cut(event->preeditString(), event->attributes());
-  cut.setCommitString(event->commitString().left(Room()), event->replacementStart(),
-                      event->replacementLength());
+  cut.setCommitString(event->commitString().left(Room()), event->replacementStart(), event->replacementLength());
   QTextEdit::inputMethodEvent(&cut);
 }
 

@@ -8,8 +8,8 @@
 #pragma once
 
 #include <QList>
-#include <QTextEdit>
 #include <QTextBlock>
+#include <QTextEdit>
 #include <QTextOption>
 
 class TReportRichEdit : public QTextEdit {

@@ -1,7 +1,6 @@
 // The nameable candidates and the candidate sources that add to them, in process.
-#include <gtest/gtest.h>
-
 #include <CLI/CLI.hpp>
+#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include <string>

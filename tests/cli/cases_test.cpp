@@ -3,10 +3,10 @@
 // wrong, with the right first disagreement; the seven pass; case files and shards read back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <algorithm>
 #include <map>
 #include <sstream>
 #include <string>
@@ -38,21 +38,31 @@ const std::string Indefinite = "-9223372036854775808";
 // NaNs.
 const TWrongRoutine WrongRoutines[] = {
     // 2^63 is the first value out of range under every rounding.
-    {"RoundDoubleSaturating", "double", {"nearest", "down", "up", "truncate"},
+    {"RoundDoubleSaturating",
+     "double",
+     {"nearest", "down", "up", "truncate"},
      {{"", {"0x43E0000000000000", Indefinite, "true", "9223372036854775807", "false"}}}},
     // The smallest subnormal rounds to 1 upwards; its negation to -1 downwards.
-    {"RoundDoubleFlushingSubnormals", "double", {"down", "up"},
+    {"RoundDoubleFlushingSubnormals",
+     "double",
+     {"down", "up"},
      {{"down", {"0x8000000000000001", "-1", "false", "0", "false"}},
       {"up", {"0x0000000000000001", "1", "false", "0", "false"}}}},
     // The first NaN is the positive quiet one without payload.
-    {"RoundDoubleZeroForNan", "double", {"nearest", "down", "up", "truncate"},
+    {"RoundDoubleZeroForNan",
+     "double",
+     {"nearest", "down", "up", "truncate"},
      {{"", {"0x7FF8000000000000", Indefinite, "true", "0", "false"}}}},
     // The right integer indefinite at 2^63, but its invalid flag cleared.
-    {"RoundDoubleClearingInvalid", "double", {"nearest", "down", "up", "truncate"},
+    {"RoundDoubleClearingInvalid",
+     "double",
+     {"nearest", "down", "up", "truncate"},
      {{"", {"0x43E0000000000000", Indefinite, "true", Indefinite, "false"}}}},
     // Nearest: 2^62 + 1 becomes the Double 2^62. Down and up: 2^62 + 0.5, the neighbour of 2^62, goes
     // to the Double below or above (by 2^10), the negative first downwards. Truncate: 2^63 - 0.5.
-    {"RoundExtendedThroughDouble", "extended", {"nearest", "down", "up", "truncate"},
+    {"RoundExtendedThroughDouble",
+     "extended",
+     {"nearest", "down", "up", "truncate"},
      {{"nearest", {"0x403D8000000000000002", "4611686018427387905", "false", "4611686018427387904", "false"}},
       {"down", {"0xC03D8000000000000001", "-4611686018427387905", "false", "-4611686018427388928", "false"}},
       {"up", {"0x403D8000000000000001", "4611686018427387905", "false", "4611686018427388928", "false"}},
@@ -64,8 +74,8 @@ std::string Text(const json& value) { return value.is_string() ? value.get<std::
 TEST(CliCases, EachWrongRoutineFailsTheEdgesWhereItIsWrong) {
   for (const TWrongRoutine& routine : WrongRoutines) {
     SCOPED_TRACE(routine.symbol);
-    const TProcessResult run = Cli({"validate", "--cases", "edges", "--matrix", "--json", "--load",
-                                    Load(routine.symbol, routine.width)});
+    const TProcessResult run =
+        Cli({"validate", "--cases", "edges", "--matrix", "--json", "--load", Load(routine.symbol, routine.width)});
     EXPECT_EQ(run.exitStatus, 1) << run.err;
     const json document = ParseJson(run);
     EXPECT_EQ(document["unitFault"], false);
@@ -78,17 +88,18 @@ TEST(CliCases, EachWrongRoutineFailsTheEdgesWhereItIsWrong) {
       if (!wrong) continue;
       const auto expected = routine.first.contains(rounding) ? routine.first.at(rounding) : routine.first.at("");
       const json& d = result["firstDisagreement"];
-      EXPECT_EQ((std::vector<std::string>{Text(d["bits"]), Text(d["reference"]["result"]), Text(d["reference"]["invalid"]),
-                                          Text(d["candidate"]["result"]), Text(d["candidate"]["invalid"])}),
-                expected);
+      EXPECT_EQ(
+          (std::vector<std::string>{Text(d["bits"]), Text(d["reference"]["result"]), Text(d["reference"]["invalid"]),
+                                    Text(d["candidate"]["result"]), Text(d["candidate"]["invalid"])}),
+          expected);
     }
   }
 }
 
 // The line form of one of them: the report line, then the set, the counts and the first case.
 TEST(CliCases, LinesNameTheDisagreementsInCaseOrder) {
-  const TProcessResult run = Cli({"validate", "--cases", "edges", "--rounding", "up", "--load",
-                                  Load("RoundDoubleFlushingSubnormals", "double")});
+  const TProcessResult run = Cli(
+      {"validate", "--cases", "edges", "--rounding", "up", "--load", Load("RoundDoubleFlushingSubnormals", "double")});
   EXPECT_EQ(run.exitStatus, 1) << run.err;
   const std::vector<std::string> lines{
       "RoundDoubleFlushingSubnormals\tFailed",
@@ -106,8 +117,9 @@ TEST(CliCases, LinesNameTheDisagreementsInCaseOrder) {
 // the JSON; a merge lists the first N over all shards.
 TEST(CliCases, MaxDisagreementsListsTheFirstOnes) {
   const auto listed = [](const std::vector<std::string>& more) {
-    std::vector<std::string> arguments{"validate", "--cases", "random", "--count", "20000", "--rounding", "up", "--json",
-                                       "--load", Load("RoundDoubleTruncating", "double")};
+    std::vector<std::string> arguments{
+        "validate",   "--cases", "random", "--count", "20000",
+        "--rounding", "up",      "--json", "--load",  Load("RoundDoubleTruncating", "double")};
     arguments.insert(arguments.end(), more.begin(), more.end());
     const TProcessResult run = Cli(arguments);
     EXPECT_EQ(run.exitStatus, 1) << run.err;
@@ -129,9 +141,9 @@ TEST(CliCases, MaxDisagreementsListsTheFirstOnes) {
   const TScratchFolder scratch;
   std::vector<std::string> merge{"merge", "--json"};
   for (const char* shard : {"1/4", "2/4", "3/4", "4/4"}) {
-    const TProcessResult part = Cli({"validate", "--cases", "random", "--count", "20000", "--rounding", "up", "--json",
-                                     "--max-disagreements", "3", "--shard", shard, "--load",
-                                     Load("RoundDoubleTruncating", "double")});
+    const TProcessResult part =
+        Cli({"validate", "--cases", "random", "--count", "20000", "--rounding", "up", "--json", "--max-disagreements",
+             "3", "--shard", shard, "--load", Load("RoundDoubleTruncating", "double")});
     EXPECT_EQ(part.exitStatus, 1) << part.err;
     merge.push_back(scratch.Put("part" + std::string(1, shard[0]) + ".json", part.out));
   }
@@ -193,9 +205,14 @@ std::string Slurp(const std::string& path) {
 // the live run, for a right and a wrong routine of two widths.
 TEST_F(CliCaseFile, WrittenFileReadBackGivesTheSameVerdicts) {
   const std::string file = Path("edges-down.txt");
-  const std::vector<std::string> routines{"--load", Load("RoundDoubleFlushingSubnormals", "double"), "--load",
-                                          Load("RoundExtendedThroughDouble", "extended"), "RoundDoubleFlushingSubnormals",
-                                          "RoundExtendedThroughDouble", "RoundDoubleIbis", "RoundExtendedTern4"};
+  const std::vector<std::string> routines{"--load",
+                                          Load("RoundDoubleFlushingSubnormals", "double"),
+                                          "--load",
+                                          Load("RoundExtendedThroughDouble", "extended"),
+                                          "RoundDoubleFlushingSubnormals",
+                                          "RoundExtendedThroughDouble",
+                                          "RoundDoubleIbis",
+                                          "RoundExtendedTern4"};
   std::vector<std::string> live{"validate", "--cases", "edges", "--rounding", "down", "--json", "--write", file};
   live.insert(live.end(), routines.begin(), routines.end());
   const TProcessResult written = Cli(live);
@@ -256,8 +273,17 @@ TEST_F(CliCaseFile, DamagedFileRefusedWithItsLine) {
 // Three shards of a random run merged report what the whole run reports: the same counts and the
 // same first disagreement, which lies in the second shard.
 TEST_F(CliCaseFile, ShardsMergeIntoTheWholeRun) {
-  const std::vector<std::string> run{"validate", "--cases", "random", "--count", "30000", "--seed", "4", "--json",
-                                     "--load", Load("RoundDoubleSaturating", "double"), "RoundDoubleSaturating",
+  const std::vector<std::string> run{"validate",
+                                     "--cases",
+                                     "random",
+                                     "--count",
+                                     "30000",
+                                     "--seed",
+                                     "4",
+                                     "--json",
+                                     "--load",
+                                     Load("RoundDoubleSaturating", "double"),
+                                     "RoundDoubleSaturating",
                                      "RoundDoubleIbis"};
   const TProcessResult whole = Cli(run);
   std::vector<std::string> parts;
@@ -318,14 +344,15 @@ TEST_F(CliCaseFile, AUnitFaultInOneShardIsTheWholeRunsFault) {
   }
   const TProcessResult merged = Cli({"merge", parts[0], parts[1]});
   EXPECT_EQ(merged.exitStatus, 3) << merged.err;
-  EXPECT_EQ(Lines(merged.out),
-            (std::vector<std::string>{
-                "RoundDoubleIbis\tnot trusted: the x87 unit is at fault", "  random: 1000 cases checked, all agreed",
-                "  the x87 unit of the machine of " + parts[1] + " (" + machine["host"].get<std::string>() + ", " +
-                    machine["cpuModel"].get<std::string>() +
-                    ") does not round as the architecture defines, at value 2.5 (bits "
-                "0x4004000000000000) under extended/nearest: the architecture gives 2 (invalid flag clear), the unit "
-                "gave 3 (invalid flag clear); 2 of 1000 double cases. No verdict of this run can be trusted"}));
+  EXPECT_EQ(
+      Lines(merged.out),
+      (std::vector<std::string>{
+          "RoundDoubleIbis\tnot trusted: the x87 unit is at fault", "  random: 1000 cases checked, all agreed",
+          "  the x87 unit of the machine of " + parts[1] + " (" + machine["host"].get<std::string>() + ", " +
+              machine["cpuModel"].get<std::string>() +
+              ") does not round as the architecture defines, at value 2.5 (bits "
+              "0x4004000000000000) under extended/nearest: the architecture gives 2 (invalid flag clear), the unit "
+              "gave 3 (invalid flag clear); 2 of 1000 double cases. No verdict of this run can be trusted"}));
   const TProcessResult mergedJson = Cli({"merge", "--json", parts[0], parts[1]});
   EXPECT_EQ(mergedJson.exitStatus, 3);
   const json document = ParseJson(mergedJson);
@@ -335,8 +362,8 @@ TEST_F(CliCaseFile, AUnitFaultInOneShardIsTheWholeRunsFault) {
 
 // The shards of an exhaustive run cover its patterns once: merged, the counts are the whole run's.
 TEST_F(CliCaseFile, ExhaustiveShardsMerge) {
-  const std::vector<std::string> run{"validate", "--exhaustive", "--stride", "65537", "--json",
-                                     "--load", Load("RoundSingleTruncating", "single")};
+  const std::vector<std::string> run{
+      "validate", "--exhaustive", "--stride", "65537", "--json", "--load", Load("RoundSingleTruncating", "single")};
   const json whole = ParseJson(Cli(run));
   std::vector<std::string> parts;
   for (int k = 1; k <= 2; ++k) {
@@ -379,8 +406,8 @@ TEST_F(CliCaseFile, ExhaustiveShardsMergeErrorsAndTheUnitsFault) {
     return paths;
   };
   // A stride of 2^12 meets 2.0 in the first shard, where the routine changes the unit.
-  const std::vector<json> changed =
-      shards({"validate", "--exhaustive", "--stride", "4096", "--json", "--load", Load("RoundSingleSetsTruncateAtTwo", "single")});
+  const std::vector<json> changed = shards({"validate", "--exhaustive", "--stride", "4096", "--json", "--load",
+                                            Load("RoundSingleSetsTruncateAtTwo", "single")});
   const std::vector<std::string> changedPaths = write(changed, "changed");
   const TProcessResult merged = Cli({"merge", "--json", changedPaths[1], changedPaths[0]});
   EXPECT_EQ(merged.exitStatus, 2) << merged.err;
@@ -392,15 +419,22 @@ TEST_F(CliCaseFile, ExhaustiveShardsMergeErrorsAndTheUnitsFault) {
   faulty[1]["results"][0]["modes"][2]["unitFaults"] = 1;
   const TProcessResult untrusted = Cli({"merge", write(faulty, "faulty")[0], Path("faulty1.json")});
   EXPECT_EQ(untrusted.exitStatus, 3) << untrusted.err;
-  EXPECT_EQ(Lines(untrusted.out), (std::vector<std::string>{"RoundSingleTern2\tnot trusted: the x87 unit is at fault"}));
+  EXPECT_EQ(Lines(untrusted.out),
+            (std::vector<std::string>{"RoundSingleTern2\tnot trusted: the x87 unit is at fault"}));
 }
 
 // The shards of an exhaustive run in which a routine crashed merge into a run with that error
 // (exit status 2, the error on stderr); a run of one part (--shard 1/1) merges by itself.
 TEST_F(CliCaseFile, ExhaustiveShardsWithACrashAndOneShardRunsMerge) {
-  const std::vector<std::string> run{"validate", "--exhaustive", "--stride", "65537", "--json",
-                                     "--load", Load("RoundSingleCrashes", "single"),
-                                     "--load", Load("RoundSingleTruncating", "single")};
+  const std::vector<std::string> run{"validate",
+                                     "--exhaustive",
+                                     "--stride",
+                                     "65537",
+                                     "--json",
+                                     "--load",
+                                     Load("RoundSingleCrashes", "single"),
+                                     "--load",
+                                     Load("RoundSingleTruncating", "single")};
   std::vector<std::string> parts;
   for (int k = 1; k <= 2; ++k) {
     std::vector<std::string> shard = run;
@@ -410,7 +444,8 @@ TEST_F(CliCaseFile, ExhaustiveShardsWithACrashAndOneShardRunsMerge) {
   }
   const TProcessResult merged = Cli({"merge", parts[0], parts[1]});
   EXPECT_EQ(merged.exitStatus, 2) << merged.err;
-  EXPECT_EQ(Lines(merged.out), (std::vector<std::string>{"RoundSingleCrashes\tFailed", "RoundSingleTruncating\tFailed"}));
+  EXPECT_EQ(Lines(merged.out),
+            (std::vector<std::string>{"RoundSingleCrashes\tFailed", "RoundSingleTruncating\tFailed"}));
   EXPECT_NE(merged.err.find("RoundSingleCrashes: the routine crashed (SIGSEGV)"), std::string::npos) << merged.err;
 
   std::vector<std::string> one = run;
@@ -462,11 +497,14 @@ TEST(CliCases, OptionErrorsAreOneLineEach) {
     std::vector<std::string> arguments;
     std::string message;
   } cases[] = {
-      {{"validate", "--cases", "edges", "--count", "5"}, "--count chooses random cases: it takes --cases random, not --cases edges"},
-      {{"validate", "--cases", "edges", "--seed", "7", "--matrix"}, "--seed chooses random cases: it takes --cases random, not --cases edges"},
+      {{"validate", "--cases", "edges", "--count", "5"},
+       "--count chooses random cases: it takes --cases random, not --cases edges"},
+      {{"validate", "--cases", "edges", "--seed", "7", "--matrix"},
+       "--seed chooses random cases: it takes --cases random, not --cases edges"},
       {{"validate", "--cases", "random", "--count", "-1"}, "--count: '-1'" + range},
       {{"validate", "--cases", "random", "--count", "0"}, "--count: '0'" + range},
-      {{"validate", "--cases", "random", "--seed", "-1"}, "--seed: '-1' is not a whole number from 0 to 18446744073709551615"},
+      {{"validate", "--cases", "random", "--seed", "-1"},
+       "--seed: '-1' is not a whole number from 0 to 18446744073709551615"},
       {{"validate", "--bogus"}, "The following argument was not expected: --bogus"},
       {{"validate", "--count", "5"}, "--count requires --cases"},
       {{}, "a command is required: validate, benchmark, convert, rank, compare, merge or unit (see --help)"},

@@ -59,8 +59,8 @@ TEST(CliRank, RanksRoutinesThatDifferByConstructionApart) {
       EXPECT_EQ(step["pairs"], Rounds) << measure;
       EXPECT_EQ(RatioOf(ranking, "RoundDoubleRTL")["median"], 1.0);
       EXPECT_EQ(RatioOf(ranking, "DelayedDouble")["perRound"].size(), std::size_t{Rounds});
-      const double apartBy =
-          RatioOf(ranking, "DelayedDouble")["median"].get<double>() / RatioOf(ranking, "PlainDouble")["median"].get<double>();
+      const double apartBy = RatioOf(ranking, "DelayedDouble")["median"].get<double>() /
+                             RatioOf(ranking, "PlainDouble")["median"].get<double>();
       apart = apart && step["dearer"] == "DelayedDouble" && step["significant"] == true && apartBy > 1.5;
       seen += std::string(measure) + ": " + ranking["order"].dump() + " " + step.dump() + "\n";
     }
@@ -74,17 +74,20 @@ TEST(CliRank, RanksRoutinesThatDifferByConstructionApart) {
 
   const TProcessResult text = TestCli({"rank", "--rounds", "8", "PlainDouble", "DelayedDouble"});
   ASSERT_EQ(text.exitStatus, 0) << text.err;
-  EXPECT_TRUE(std::regex_search(text.out, std::regex(R"(\n  ranking: [\w <~?]*DelayedDouble[\w <~?]*\n)")))
-      << text.out;
+  EXPECT_TRUE(std::regex_search(text.out, std::regex(R"(\n  ranking: [\w <~?]*DelayedDouble[\w <~?]*\n)"))) << text.out;
   // The ratio first, the absolute costs beside it.
   EXPECT_TRUE(std::regex_search(
-      text.out, std::regex(R"(\n  DelayedDouble\t\d+\.\d{3}x the reference \(\d+\.\d{3} to \d+\.\d{3}( within one process)?\), )"
-                           R"([+-]\d+\.\d% of its step \([+-]\d+\.\d% to [+-]\d+\.\d%\); sweep step median )"
-                           R"(\d+\.\d{3} ns, \d+\.\d{3} TSC ticks; per conversion less the loop )")))
+      text.out,
+      std::regex(R"(\n  DelayedDouble\t\d+\.\d{3}x the reference \(\d+\.\d{3} to \d+\.\d{3}( within one process)?\), )"
+                 R"([+-]\d+\.\d% of its step \([+-]\d+\.\d% to [+-]\d+\.\d%\); sweep step median )"
+                 R"(\d+\.\d{3} ns, \d+\.\d{3} TSC ticks; per conversion less the loop )")))
       << text.out;
   EXPECT_NE(text.out.find("\n  RoundDoubleRTL\t1.000x, the baseline; "), std::string::npos) << text.out;
-  EXPECT_NE(text.out.find("\nDouble, cost of a stretch of the sweep relative to RoundDoubleRTL (the reference) in the same round:\n"),
-            std::string::npos) << text.out;
+  EXPECT_NE(
+      text.out.find(
+          "\nDouble, cost of a stretch of the sweep relative to RoundDoubleRTL (the reference) in the same round:\n"),
+      std::string::npos)
+      << text.out;
 }
 
 // One routine built twice, the second with about 5% more delay per sweep step, each loaded with

@@ -1,11 +1,12 @@
-// End-to-end: rank's baselines, output and options, compare on documents of known ratios, the report page and picture, and the machine record.
-#include <sys/stat.h>
-#include <unistd.h>
-
+// End-to-end: rank's baselines, output and options, compare on documents of known ratios, the report page and picture,
+// and the machine record.
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <regex>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "cli_test_support.h"
 
@@ -17,20 +18,22 @@ TEST(CliRank, BaselineOfAWidthIsChosenOnceAndAlwaysRuns) {
   const TProcessResult chosen =
       Cli({"rank", "--rounds", "6", "--baseline", "RoundSingleTern2", "RoundSingleIbis", "RoundDoubleIbis"});
   ASSERT_EQ(chosen.exitStatus, 0) << chosen.err;
-  for (const char* line : {"\nSingle, cost of a stretch of the sweep relative to RoundSingleTern2 in the same round:\n",
-                           "\n  RoundSingleTern2\t1.000x, the baseline; ",
-                           "\nDouble, cost of a stretch of the sweep relative to RoundDoubleRTL (the reference) in the same round:\n"})
+  for (const char* line :
+       {"\nSingle, cost of a stretch of the sweep relative to RoundSingleTern2 in the same round:\n",
+        "\n  RoundSingleTern2\t1.000x, the baseline; ",
+        "\nDouble, cost of a stretch of the sweep relative to RoundDoubleRTL (the reference) in the same round:\n"})
     EXPECT_NE(chosen.out.find(line), std::string::npos) << line << chosen.out;
   EXPECT_TRUE(std::regex_search(chosen.out, std::regex(R"(\n  RoundSingleIbis\t\d+\.\d{3}x RoundSingleTern2 \()")))
       << chosen.out;
   // The reference runs too.
   EXPECT_NE(chosen.out.find("\n  RoundSingleRTL\t"), std::string::npos) << chosen.out;
 
-  const TProcessResult two = Cli({"rank", "--rounds", "6", "--baseline", "RoundSingleTern2", "--baseline",
-                                  "RoundSingleIbis", "RoundDoubleIbis"});
+  const TProcessResult two = Cli(
+      {"rank", "--rounds", "6", "--baseline", "RoundSingleTern2", "--baseline", "RoundSingleIbis", "RoundDoubleIbis"});
   EXPECT_EQ(two.exitStatus, 2);
-  EXPECT_EQ(two.err, "roundbench-cli: --baseline: RoundSingleTern2 and RoundSingleIbis are both single routines; "
-                     "one baseline per width\n");
+  EXPECT_EQ(two.err,
+            "roundbench-cli: --baseline: RoundSingleTern2 and RoundSingleIbis are both single routines; "
+            "one baseline per width\n");
   const TProcessResult unknown = Cli({"rank", "--rounds", "6", "--baseline", "RoundSingleNone"});
   EXPECT_EQ(unknown.exitStatus, 2);
   EXPECT_NE(unknown.err.find("unknown label 'RoundSingleNone'"), std::string::npos) << unknown.err;
@@ -118,12 +121,14 @@ TEST(CliRank, RefusesTooFewRoundsAndShowsProgressOnATerminal) {
   // machine's preempted rounds) may follow, each a line of its own.
   const auto erased = terminal.err.rfind("\r\033[K");
   ASSERT_NE(erased, std::string::npos) << terminal.err;
-  EXPECT_TRUE(std::regex_match(terminal.err.substr(erased + 4), std::regex("(roundbench-cli: warning: [^\r\n\033]*\n)*")))
+  EXPECT_TRUE(
+      std::regex_match(terminal.err.substr(erased + 4), std::regex("(roundbench-cli: warning: [^\r\n\033]*\n)*")))
       << terminal.err;
   EXPECT_TRUE(terminal.out.starts_with("rank: ")) << terminal.out;
   // Nothing of it when either stream is not a terminal.
-  for (const TProcessOptions& options : {TProcessOptions{.environment = {}, .stderrIsTerminal = true},
-                                         TProcessOptions{.environment = {}, .stdoutIsTerminal = true}, TProcessOptions{}}) {
+  for (const TProcessOptions& options :
+       {TProcessOptions{.environment = {}, .stderrIsTerminal = true},
+        TProcessOptions{.environment = {}, .stdoutIsTerminal = true}, TProcessOptions{}}) {
     const TProcessResult run = Cli({"rank", "--rounds", "6", "RoundSingleRTL"}, options);
     EXPECT_EQ(run.exitStatus, 0);
     EXPECT_EQ(run.err.find("rank: round"), std::string::npos) << run.err;
@@ -191,17 +196,18 @@ TEST_F(CliReport, RankPageAndPlotAreSelfContainedWellFormedAndRender) {
   ExpectWellFormedAndRendered(svg, directory_ / "rank.png");
   const std::string page = Read(html), plot = Read(svg);
   for (const std::string& text : {page, plot}) {
-    for (const char* outside : {"<script", "href=", "src=", "url("}) EXPECT_EQ(text.find(outside), std::string::npos) << outside;
+    for (const char* outside : {"<script", "href=", "src=", "url("})
+      EXPECT_EQ(text.find(outside), std::string::npos) << outside;
     for (const char* label : {"PlainDouble", "DelayedDouble", "RoundDoubleRTL", "significantly cheaper"})
       EXPECT_NE(text.find(label), std::string::npos) << label;
   }
   // The page holds the plot itself, the machine record and the results.
   EXPECT_NE(page.find(plot), std::string::npos);
-  for (const std::string& text : {std::string("<td>CPU</td>"), std::string("<td>x87 control word</td><td>0x13"),
-                                  std::string("<td>Pinned to</td><td>not pinned</td>"),
-                                  "<td>Command line</td><td>" + std::string(ROUNDBENCH_CLI_TEST) + " rank --rounds 8 --html " +
-                                      html.string(),
-                                  std::string("ranking: ")})
+  for (const std::string& text :
+       {std::string("<td>CPU</td>"), std::string("<td>x87 control word</td><td>0x13"),
+        std::string("<td>Pinned to</td><td>not pinned</td>"),
+        "<td>Command line</td><td>" + std::string(ROUNDBENCH_CLI_TEST) + " rank --rounds 8 --html " + html.string(),
+        std::string("ranking: ")})
     EXPECT_NE(page.find(text), std::string::npos) << text;
   EXPECT_TRUE(std::regex_search(page, std::regex("<td>TSC</td><td>[0-9]+\\.[0-9]{3} GHz")));
   // The page is XHTML: the same checks apply, and librsvg cannot render it, so the SVG stands for
@@ -272,7 +278,8 @@ struct TFixtureRun {
 // wobble of up to 0.4% per round, different for every seed.
 std::vector<double> Rounds(double cost, double machine, int seed) {
   std::vector<double> values;
-  for (int round = 0; round < 30; ++round) values.push_back(cost * machine * (1 + 0.001 * ((round * 7 + seed * 5) % 9 - 4)));
+  for (int round = 0; round < 30; ++round)
+    values.push_back(cost * machine * (1 + 0.001 * ((round * 7 + seed * 5) % 9 - 4)));
   return values;
 }
 
@@ -285,13 +292,18 @@ json Document(const std::vector<TFixtureRun>& runs, const std::string& command =
     json list = json::array();
     for (double ticks : run.ticksPerStep) {
       const auto span = [](double perStep, std::int64_t conversions) {
-        return json{{"nanoseconds", std::llround(perStep * 1000 / 2.5)}, {"ticks", std::llround(perStep * 1000)},
-                    {"steps", 1000}, {"conversions", conversions}};
+        return json{{"nanoseconds", std::llround(perStep * 1000 / 2.5)},
+                    {"ticks", std::llround(perStep * 1000)},
+                    {"steps", 1000},
+                    {"conversions", conversions}};
       };
-      list.push_back({{"sweep", span(ticks, 2000)}, {"baseline", span(ticks * 0.8, 0)},
+      list.push_back({{"sweep", span(ticks, 2000)},
+                      {"baseline", span(ticks * 0.8, 0)},
                       {"fixedArgument", span(ticks * run.fixedFactor, 2000)}});
     }
-    results.push_back({{"label", run.label}, {"width", run.width}, {"reference", run.reference},
+    results.push_back({{"label", run.label},
+                       {"width", run.width},
+                       {"reference", run.reference},
                        {"conversionTiming", {{"runs", list}}}});
   }
   return {{"command", command}, {"machine", machine}, {"results", results}};
@@ -339,8 +351,9 @@ TEST_F(CliCompare, AShiftOfTheMachinesSpeedIsNoChange) {
   EXPECT_EQ(lines[0], "noise floor: 2.0% (the default; give several files per side to measure it)");
   for (const char* label : {"A", "B", "S"})
     EXPECT_TRUE(LineOf(run, label).ends_with(": no change beyond noise (±2.0%)")) << LineOf(run, label);
-  EXPECT_TRUE(std::regex_match(LineOf(run, "B"), std::regex(R"(B\t1\.10\dx \(1\.\d{3} to 1\.\d{3}\) -> 1\.10\dx \(1\.\d{3} to )"
-                                                          R"(1\.\d{3}\) RoundDoubleRTL, [+-]0\.\d%: no change beyond noise \(±2\.0%\))")))
+  EXPECT_TRUE(std::regex_match(
+      LineOf(run, "B"), std::regex(R"(B\t1\.10\dx \(1\.\d{3} to 1\.\d{3}\) -> 1\.10\dx \(1\.\d{3} to )"
+                                   R"(1\.\d{3}\) RoundDoubleRTL, [+-]0\.\d%: no change beyond noise \(±2\.0%\))")))
       << LineOf(run, "B");
   EXPECT_EQ(LineOf(run, "RoundDoubleRTL"), "RoundDoubleRTL\tthe baseline of the double runs");
 }
@@ -349,7 +362,8 @@ TEST_F(CliCompare, ARatioTenPercentUpIsSlowerAndFailsTheGate) {
   const std::string base = Write("base.json", Build(1.0)), next = Write("new.json", Build(0.8, 1.1));
   const TProcessResult run = Cli({"compare", "--fail-above", "5", base, next});
   EXPECT_EQ(run.exitStatus, 1) << run.out << run.err;
-  EXPECT_TRUE(std::regex_match(LineOf(run, "B"), std::regex(R"(B\t.* RoundDoubleRTL, \+10\.\d%: slower \(more than 5%\))")))
+  EXPECT_TRUE(
+      std::regex_match(LineOf(run, "B"), std::regex(R"(B\t.* RoundDoubleRTL, \+10\.\d%: slower \(more than 5%\))")))
       << run.out;
   EXPECT_TRUE(LineOf(run, "A").ends_with("no change beyond noise (±2.0%)")) << run.out;
   EXPECT_EQ(Cli({"compare", "--fail-above", "20", base, next}).exitStatus, 0);
@@ -367,13 +381,16 @@ TEST_F(CliCompare, TheFixedArgumentIsComparedOnItsOwnLine) {
   const TProcessResult run = Cli({"compare", "--fail-above", "5", base, next});
   EXPECT_EQ(run.exitStatus, 1) << run.out << run.err;
   ASSERT_GE(Lines(run.out).size(), 2u);
-  EXPECT_EQ(Lines(run.out)[1], "noise floor on the fixed argument: 2.0% (the default; give several files per side to measure it)");
+  EXPECT_EQ(Lines(run.out)[1],
+            "noise floor on the fixed argument: 2.0% (the default; give several files per side to measure it)");
   const std::vector<std::string> b = LinesOf(run, "B");
   ASSERT_EQ(b.size(), 2u) << run.out;
   EXPECT_TRUE(b[0].ends_with(": no change beyond noise (±2.0%)")) << b[0];
-  EXPECT_TRUE(std::regex_match(b[1], std::regex(R"(B\tfixed argument: 1\.10\dx .* RoundDoubleRTL, \+10\.\d%: slower \(more than 5%\))")))
+  EXPECT_TRUE(std::regex_match(
+      b[1], std::regex(R"(B\tfixed argument: 1\.10\dx .* RoundDoubleRTL, \+10\.\d%: slower \(more than 5%\))")))
       << b[1];
-  EXPECT_EQ(LinesOf(run, "RoundDoubleRTL"), std::vector<std::string>{"RoundDoubleRTL\tthe baseline of the double runs"});
+  EXPECT_EQ(LinesOf(run, "RoundDoubleRTL"),
+            std::vector<std::string>{"RoundDoubleRTL\tthe baseline of the double runs"});
 }
 
 // A file of several worker processes measures its own floor: B's rounds in one process of BASE
@@ -390,18 +407,20 @@ TEST_F(CliCompare, TheProcessesOfAFileMeasureTheNoiseFloor) {
         value = std::llround(value.get<double>() * 1.04);
       }
   }
-  document["rankings"] = {{{"width", "double"}, {"measure", "sweep"}, {"baseline", "RoundDoubleRTL"},
-                           {"perRoundProcess", processes}}};
+  document["rankings"] = {
+      {{"width", "double"}, {"measure", "sweep"}, {"baseline", "RoundDoubleRTL"}, {"perRoundProcess", processes}}};
   json after = Build(1.0, 1.05);
   after["rankings"] = document["rankings"];
   const std::string base = Write("base.json", document), next = Write("new.json", after);
   const TProcessResult run = Cli({"compare", "--fail-above", "1", base, next});
   EXPECT_EQ(run.exitStatus, 0) << run.out << run.err;
   ASSERT_FALSE(run.out.empty());
-  EXPECT_TRUE(std::regex_match(Lines(run.out)[0],
-                               std::regex(R"(noise floor: [34]\.\d% \(the largest spread of a ratio between the processes of a file\))")))
+  EXPECT_TRUE(std::regex_match(
+      Lines(run.out)[0],
+      std::regex(R"(noise floor: [34]\.\d% \(the largest spread of a ratio between the processes of a file\))")))
       << run.out;
-  for (const std::string& line : LinesOf(run, "B")) EXPECT_TRUE(line.find("no change beyond noise") != std::string::npos) << line;
+  for (const std::string& line : LinesOf(run, "B"))
+    EXPECT_TRUE(line.find("no change beyond noise") != std::string::npos) << line;
 }
 
 // With several files per side the floor is the spread between them: B moved by 3% between two
@@ -412,7 +431,9 @@ TEST_F(CliCompare, SeveralFilesPerSideMeasureTheNoiseFloor) {
   const TProcessResult run = Cli({"compare", base1, base2, "--", next1, next2, "--fail-above", "1"});
   EXPECT_EQ(run.exitStatus, 0) << run.out << run.err;
   ASSERT_FALSE(run.out.empty());
-  EXPECT_TRUE(std::regex_match(Lines(run.out)[0], std::regex(R"(noise floor: 3\.\d% \(the largest spread of a ratio between files of one side\))")))
+  EXPECT_TRUE(std::regex_match(
+      Lines(run.out)[0],
+      std::regex(R"(noise floor: 3\.\d% \(the largest spread of a ratio between files of one side\))")))
       << run.out;
   EXPECT_TRUE(std::regex_search(LineOf(run, "B"), std::regex(R"(: no change beyond noise \(±3\.\d%\)$)"))) << run.out;
   // Three files without "--": which are BASE?
@@ -433,9 +454,9 @@ TEST_F(CliCompare, RefusesWhatItCannotCompare) {
     std::string next;
     std::string message;
   } cases[] = {
-      {Write("benchmark.json", Document({{"RoundDoubleRTL", "double", true, Rounds(20, 1, 0)},
-                                         {"A", "double", false, Rounds(21, 1, 0)}},
-                                        "benchmark")),
+      {Write("benchmark.json",
+             Document({{"RoundDoubleRTL", "double", true, Rounds(20, 1, 0)}, {"A", "double", false, Rounds(21, 1, 0)}},
+                      "benchmark")),
        "cannot compare: " + base + " is the JSON of rank but " + (directory_ / "benchmark.json").string() +
            " of benchmark"},
       {variant("control.json", [](json& d) { d["machine"]["controlWord"] = "0x1F32"; }),

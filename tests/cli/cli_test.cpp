@@ -2,8 +2,6 @@
 // exit status.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -13,6 +11,8 @@
 #include <regex>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "cli_test_support.h"
 #include "core/candidates.h"
@@ -49,7 +49,8 @@ TEST_F(CliValidate, DefaultRunsTheSevenInListOrderWithTheWindowsReportLines) {
   std::vector<std::string> expected;
   for (std::size_t i = 0; i < ExtendedCandidates.size(); ++i) {
     InstallExtendedFunction(static_cast<int>(i));
-    expected.push_back(ReportLine(ExtendedCandidates[i].label, VerdictText(ValidateWidth(TSweepWidth::Extended).Passed())));
+    expected.push_back(
+        ReportLine(ExtendedCandidates[i].label, VerdictText(ValidateWidth(TSweepWidth::Extended).Passed())));
   }
   for (std::size_t i = 0; i < DoubleCandidates.size(); ++i) {
     InstallDoubleFunction(static_cast<int>(i));
@@ -129,13 +130,13 @@ TEST_F(CliValidate, ControlOptionsReachTheSweeps) {
     const char* rounding;
     const char* geometricCount;
   };
-  for (const Case& c : {Case{"nearest", "1865188"}, Case{"down", "1865990"}, Case{"up", "1864386"},
-                        Case{"truncate", "1865990"}}) {
-    const TProcessResult run = Cli({"validate", "--precision", "single", "--rounding", c.rounding, "--verbose",
-                                    "RoundExtendedIbis"});
+  for (const Case& c :
+       {Case{"nearest", "1865188"}, Case{"down", "1865990"}, Case{"up", "1864386"}, Case{"truncate", "1865990"}}) {
+    const TProcessResult run =
+        Cli({"validate", "--precision", "single", "--rounding", c.rounding, "--verbose", "RoundExtendedIbis"});
     EXPECT_EQ(run.exitStatus, 0) << c.rounding << run.err;
-    EXPECT_EQ(Lines(run.out).at(1), std::string("  geometric sweep: ") + c.geometricCount +
-                                        " values tested, all agreed")
+    EXPECT_EQ(Lines(run.out).at(1),
+              std::string("  geometric sweep: ") + c.geometricCount + " values tested, all agreed")
         << c.rounding;
   }
 }
@@ -153,7 +154,8 @@ class CliValidateFailure : public X87Test, public ::testing::WithParamInterface<
 
 TEST_P(CliValidateFailure, ReportsTheFirstDisagreement) {
   const FailureCase& c = GetParam();
-  const TProcessResult run = TestCli({"validate", "--verbose", "--precision", c.precision, "--rounding", c.rounding, c.label});
+  const TProcessResult run =
+      TestCli({"validate", "--verbose", "--precision", c.precision, "--rounding", c.rounding, c.label});
   EXPECT_EQ(run.exitStatus, 1) << run.err;
   const auto lines = Lines(run.out);
   ASSERT_EQ(lines.size(), 4u) << run.out;
@@ -201,12 +203,13 @@ TEST_F(CliValidate, TestOnlyCandidatesPassWhereTheyAgree) {
   // rmNearest: no failure, exit 0.
   const TProcessResult run = TestCli({"validate", "NearestExtended", "NearestDouble", "NearestSingle"});
   EXPECT_EQ(run.exitStatus, 0) << run.err;
-  EXPECT_EQ(Lines(run.out), (std::vector<std::string>{"NearestExtended\tPassed", "NearestDouble\tPassed",
-                                                      "NearestSingle\tPassed"}));
+  EXPECT_EQ(Lines(run.out),
+            (std::vector<std::string>{"NearestExtended\tPassed", "NearestDouble\tPassed", "NearestSingle\tPassed"}));
 }
 
 TEST_F(CliValidate, OneFailureAmongPassesGivesExitOneAndEveryLine) {
-  const TProcessResult run = TestCli({"validate", "--json", "RoundDoubleTern2", "TruncatingDouble", "RoundSingleTern2"});
+  const TProcessResult run =
+      TestCli({"validate", "--json", "RoundDoubleTern2", "TruncatingDouble", "RoundSingleTern2"});
   EXPECT_EQ(run.exitStatus, 1) << run.err;
   const json document = ParseJson(run);
   EXPECT_EQ(document["command"], "validate");
@@ -339,8 +342,9 @@ TEST_F(CliBenchmark, RepeatGivesMinMedianMaxNanosecondsPerConversion) {
   EXPECT_EQ(text.exitStatus, 0) << text.err;
   std::smatch m;
   const std::string line = Lines(text.out).at(0);
-  ASSERT_TRUE(std::regex_match(line, m, std::regex(R"(RoundSingleTern2\t\d+\tns per conversion: )"
-                                                   R"(min (\d+\.\d{3}) median (\d+\.\d{3}) max (\d+\.\d{3}))")))
+  ASSERT_TRUE(std::regex_match(line, m,
+                               std::regex(R"(RoundSingleTern2\t\d+\tns per conversion: )"
+                                          R"(min (\d+\.\d{3}) median (\d+\.\d{3}) max (\d+\.\d{3}))")))
       << line;
   const double min = std::stod(m[1]), median = std::stod(m[2]), max = std::stod(m[3]);
   EXPECT_GT(min, 0);
@@ -387,9 +391,12 @@ std::vector<std::string> ConvertLines(const ConvertCase& c) {
     for (const auto& candidate : candidates) lines.push_back(ReportLine(candidate.label, c.result));
     lines.push_back(ReportLine(reference, c.result));
   };
-  if (head.starts_with("Extended")) add(ExtendedCandidates, ReferenceExtendedLabel);
-  else if (head.starts_with("Double")) add(DoubleCandidates, ReferenceDoubleLabel);
-  else add(SingleCandidates, ReferenceSingleLabel);
+  if (head.starts_with("Extended"))
+    add(ExtendedCandidates, ReferenceExtendedLabel);
+  else if (head.starts_with("Double"))
+    add(DoubleCandidates, ReferenceDoubleLabel);
+  else
+    add(SingleCandidates, ReferenceSingleLabel);
   return lines;
 }
 
@@ -405,33 +412,79 @@ TEST_P(CliConvert, EveryCandidateOfTheWidthAndTheReference) {
 INSTANTIATE_TEST_SUITE_P(
     Probe, CliConvert,
     ::testing::Values(
-        ConvertCase{{"65541.7142857143"}, "Extended 0x400F8002DB6DB6DB7591 (65541.7142857143) under extended/nearest, every exception masked:", "65542\tinexact"},
-        ConvertCase{{"2.5"}, "Extended 0x4000A000000000000000 (2.5) under extended/nearest, every exception masked:", "2\tinexact"},
-        ConvertCase{{"--", "-2.5"}, "Extended 0xC000A000000000000000 (-2.5) under extended/nearest, every exception masked:", "-2\tinexact"},
-        ConvertCase{{"--rounding", "up", "2.1"}, "Extended 0x40008666666666666666 (2.1) under extended/up, every exception masked:", "3\tinexact"},
-        ConvertCase{{"--rounding", "down", "--", "-2.1"}, "Extended 0xC0008666666666666666 (-2.1) under extended/down, every exception masked:", "-3\tinexact"},
-        ConvertCase{{"--rounding", "truncate", "--", "-2.9"}, "Extended 0xC000B99999999999999A (-2.9) under extended/truncate, every exception masked:", "-2\tinexact"},
-        ConvertCase{{"--precision", "single", "65541.7142857143"}, "Extended 0x400F8002DB6DB6DB7591 (65541.7142857143) under single/nearest, every exception masked:", "65542\tinexact"},
-        ConvertCase{{" 7 "}, "Extended 0x4001E000000000000000 (7) under extended/nearest, every exception masked:", "7\tnone"},
-        ConvertCase{{"--", "-9223372036854775808"}, "Extended 0xC03E8000000000000000 (-9223372036854775808) under extended/nearest, every exception masked:", "-9223372036854775808\tnone"},
+        ConvertCase{
+            {"65541.7142857143"},
+            "Extended 0x400F8002DB6DB6DB7591 (65541.7142857143) under extended/nearest, every exception masked:",
+            "65542\tinexact"},
+        ConvertCase{{"2.5"},
+                    "Extended 0x4000A000000000000000 (2.5) under extended/nearest, every exception masked:",
+                    "2\tinexact"},
+        ConvertCase{{"--", "-2.5"},
+                    "Extended 0xC000A000000000000000 (-2.5) under extended/nearest, every exception masked:",
+                    "-2\tinexact"},
+        ConvertCase{{"--rounding", "up", "2.1"},
+                    "Extended 0x40008666666666666666 (2.1) under extended/up, every exception masked:",
+                    "3\tinexact"},
+        ConvertCase{{"--rounding", "down", "--", "-2.1"},
+                    "Extended 0xC0008666666666666666 (-2.1) under extended/down, every exception masked:",
+                    "-3\tinexact"},
+        ConvertCase{{"--rounding", "truncate", "--", "-2.9"},
+                    "Extended 0xC000B99999999999999A (-2.9) under extended/truncate, every exception masked:",
+                    "-2\tinexact"},
+        ConvertCase{{"--precision", "single", "65541.7142857143"},
+                    "Extended 0x400F8002DB6DB6DB7591 (65541.7142857143) under single/nearest, every exception masked:",
+                    "65542\tinexact"},
+        ConvertCase{
+            {" 7 "}, "Extended 0x4001E000000000000000 (7) under extended/nearest, every exception masked:", "7\tnone"},
+        ConvertCase{
+            {"--", "-9223372036854775808"},
+            "Extended 0xC03E8000000000000000 (-9223372036854775808) under extended/nearest, every exception masked:",
+            "-9223372036854775808\tnone"},
         // Out of the 64-bit range, infinities and NaNs: the integer indefinite and the invalid flag.
-        ConvertCase{{"1e19"}, "Extended 0x403E8AC7230489E80000 (1e+19) under extended/nearest, every exception masked:", "-9223372036854775808\tinvalid"},
+        ConvertCase{{"1e19"},
+                    "Extended 0x403E8AC7230489E80000 (1e+19) under extended/nearest, every exception masked:",
+                    "-9223372036854775808\tinvalid"},
         // 2^63 - 1/2 is an Extended; up, it rounds to 2^63.
-        ConvertCase{{"--rounding", "up", "9223372036854775807.5"}, "Extended 0x403DFFFFFFFFFFFFFFFF (9223372036854775807.5) under extended/up, every exception masked:", "-9223372036854775808\tinvalid"},
-        ConvertCase{{"0x43E0000000000000", "--width", "double"}, "Double 0x43E0000000000000 (9223372036854775808) under extended/nearest, every exception masked:", "-9223372036854775808\tinvalid"},
+        ConvertCase{
+            {"--rounding", "up", "9223372036854775807.5"},
+            "Extended 0x403DFFFFFFFFFFFFFFFF (9223372036854775807.5) under extended/up, every exception masked:",
+            "-9223372036854775808\tinvalid"},
+        ConvertCase{{"0x43E0000000000000", "--width", "double"},
+                    "Double 0x43E0000000000000 (9223372036854775808) under extended/nearest, every exception masked:",
+                    "-9223372036854775808\tinvalid"},
         // The bits give the width without --width.
-        ConvertCase{{"0x43DFFFFFFFFFFFFF"}, "Double 0x43DFFFFFFFFFFFFF (9223372036854774784) under extended/nearest, every exception masked:", "9223372036854774784\tnone"},
-        ConvertCase{{"0x3FC00000"}, "Single 0x3FC00000 (1.5) under extended/nearest, every exception masked:", "2\tinexact"},
-        ConvertCase{{"0xbfff8000000000000001"}, "Extended 0xBFFF8000000000000001 (-1.0000000000000000001) under extended/nearest, every exception masked:", "-1\tinexact"},
-        ConvertCase{{"--width", "single", "inf"}, "Single 0x7F800000 (inf) under extended/nearest, every exception masked:", "-9223372036854775808\tinvalid"},
-        ConvertCase{{"--width", "double", "--", "-inf"}, "Double 0xFFF0000000000000 (-inf) under extended/nearest, every exception masked:", "-9223372036854775808\tinvalid"},
-        ConvertCase{{"nan"}, "Extended 0x7FFFC000000000000000 (nan) under extended/nearest, every exception masked:", "-9223372036854775808\tinvalid"},
-        ConvertCase{{"--width", "double", "snan"}, "Double 0x7FF4000000000000 (nan) under extended/nearest, every exception masked:", "-9223372036854775808\tinvalid"},
-        ConvertCase{{"--width", "single", "snan"}, "Single 0x7FA00000 (nan) under extended/nearest, every exception masked:", "-9223372036854775808\tinvalid"},
+        ConvertCase{{"0x43DFFFFFFFFFFFFF"},
+                    "Double 0x43DFFFFFFFFFFFFF (9223372036854774784) under extended/nearest, every exception masked:",
+                    "9223372036854774784\tnone"},
+        ConvertCase{
+            {"0x3FC00000"}, "Single 0x3FC00000 (1.5) under extended/nearest, every exception masked:", "2\tinexact"},
+        ConvertCase{
+            {"0xbfff8000000000000001"},
+            "Extended 0xBFFF8000000000000001 (-1.0000000000000000001) under extended/nearest, every exception masked:",
+            "-1\tinexact"},
+        ConvertCase{{"--width", "single", "inf"},
+                    "Single 0x7F800000 (inf) under extended/nearest, every exception masked:",
+                    "-9223372036854775808\tinvalid"},
+        ConvertCase{{"--width", "double", "--", "-inf"},
+                    "Double 0xFFF0000000000000 (-inf) under extended/nearest, every exception masked:",
+                    "-9223372036854775808\tinvalid"},
+        ConvertCase{{"nan"},
+                    "Extended 0x7FFFC000000000000000 (nan) under extended/nearest, every exception masked:",
+                    "-9223372036854775808\tinvalid"},
+        ConvertCase{{"--width", "double", "snan"},
+                    "Double 0x7FF4000000000000 (nan) under extended/nearest, every exception masked:",
+                    "-9223372036854775808\tinvalid"},
+        ConvertCase{{"--width", "single", "snan"},
+                    "Single 0x7FA00000 (nan) under extended/nearest, every exception masked:",
+                    "-9223372036854775808\tinvalid"},
         // Decimal text is rounded once, to the width: through an Extended this text would be the
         // tie 1 + 2^-24 and round to even, 1.
-        ConvertCase{{"--width", "single", "--rounding", "up", "1.0000000596046447753906251"}, "Single 0x3F800001 (1.0000001) under extended/up, every exception masked:", "2\tinexact"},
-        ConvertCase{{"--width", "double", "0.49999999999999994"}, "Double 0x3FDFFFFFFFFFFFFF (0.49999999999999994) under extended/nearest, every exception masked:", "0\tinexact"}),
+        ConvertCase{{"--width", "single", "--rounding", "up", "1.0000000596046447753906251"},
+                    "Single 0x3F800001 (1.0000001) under extended/up, every exception masked:",
+                    "2\tinexact"},
+        ConvertCase{{"--width", "double", "0.49999999999999994"},
+                    "Double 0x3FDFFFFFFFFFFFFF (0.49999999999999994) under extended/nearest, every exception masked:",
+                    "0\tinexact"}),
     [](const auto& info) { return ArgumentsName(info.index, info.param.arguments); });
 
 TEST(CliConvertErrors, RejectedTextGivesTheWindowsMessage) {
@@ -518,7 +571,8 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{{"validate", "--precision", "quad"}, "--precision: quad not in {single,double,extended}"},
         RefusalCase{{"benchmark", "--rounding", "sideways"}, "--rounding: sideways not in {nearest,down,up,truncate}"},
         RefusalCase{{"validate", "--precision"}, "--precision"},
-        RefusalCase{{"validate", "RoundExtendedTern3"}, "unknown label 'RoundExtendedTern3': choose from RoundExtendedTern2, "},
+        RefusalCase{{"validate", "RoundExtendedTern3"},
+                    "unknown label 'RoundExtendedTern3': choose from RoundExtendedTern2, "},
         // The reference runs are benchmark labels only.
         RefusalCase{{"validate", "RoundDoubleRTL"}, "unknown label 'RoundDoubleRTL'"},
         RefusalCase{{"benchmark", "RoundDoubleTern2", "roundsingleibis"}, "unknown label 'roundsingleibis'"},
@@ -526,16 +580,14 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{{"validate", "TruncatingExtended"}, "unknown label 'TruncatingExtended'"},
         RefusalCase{{"validate", "--matrix", "--precision", "single"}, "--precision excludes --matrix"},
         RefusalCase{{"validate", "--matrix", "--rounding", "up"}, "--rounding excludes --matrix"},
-        RefusalCase{{"validate", "--bogus"}, "--bogus"},
-        RefusalCase{{"validate", "--repeat", "2"}, "--repeat"},
+        RefusalCase{{"validate", "--bogus"}, "--bogus"}, RefusalCase{{"validate", "--repeat", "2"}, "--repeat"},
         RefusalCase{{"benchmark", "--repeat", "0"}, "--repeat: '0' is not a whole number from 1 to 1000000"},
-        RefusalCase{{"benchmark", "--repeat", "many"}, "--repeat"},
-        RefusalCase{{"benchmark", "--matrix"}, "--matrix"},
-        RefusalCase{{"convert"}, "VALUE is required"},
-        RefusalCase{{"convert", "1", "2"}, "not expected: 2"},
+        RefusalCase{{"benchmark", "--repeat", "many"}, "--repeat"}, RefusalCase{{"benchmark", "--matrix"}, "--matrix"},
+        RefusalCase{{"convert"}, "VALUE is required"}, RefusalCase{{"convert", "1", "2"}, "not expected: 2"},
         RefusalCase{{"convert", "--json", "1"}, "--json"},
         // Numbers are checked on their text, the range named; --cpu and --threads too.
-        RefusalCase{{"benchmark", "--cpu", "1.5", "RoundSingleRTL"}, "--cpu: '1.5' is not a whole number from 0 to 1023"},
+        RefusalCase{{"benchmark", "--cpu", "1.5", "RoundSingleRTL"},
+                    "--cpu: '1.5' is not a whole number from 0 to 1023"},
         RefusalCase{{"rank", "--cpu", "-1"}, "--cpu: '-1' is not a whole number from 0 to 1023"},
         RefusalCase{{"unit", "--threads", "0"}, "--threads: '0' is not a whole number from 1 to 4096"},
         RefusalCase{{"unit", "-j", "4097"}, "--threads: '4097' is not a whole number from 1 to 4096"},
@@ -544,7 +596,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "--max-disagreements: '-1' is not a whole number from 0 to 18446744073709551615"},
         RefusalCase{{"validate", "--exhaustive", "--max-disagreements", "3"}, "--max-disagreements"},
         RefusalCase{{"validate", "--time-limit", "1e3"}, "--time-limit: '1e3' is not a whole number from 1 to 86400"},
-        RefusalCase{{"validate", "--exhaustive", "--stride", "+2"}, "--stride: '+2' is not a whole number from 1 to 4294967296"},
+        RefusalCase{{"validate", "--exhaustive", "--stride", "+2"},
+                    "--stride: '+2' is not a whole number from 1 to 4294967296"},
         RefusalCase{{"rank", "--seconds", "nan"}, "--seconds: 'nan' is not a number from 0 to 3600"},
         // An empty value (a script's "$FILE" with FILE unset) is refused, never taken as not given.
         RefusalCase{{"validate", "--cases-file", "", "RoundDoubleIbis"}, "--cases-file: the value is empty"},
@@ -562,11 +615,11 @@ INSTANTIATE_TEST_SUITE_P(
 // Output that cannot be written (a full disk) is a failure, never exit status 0: the help too.
 TEST(CliOutput, AnUnwritableStdoutIsAnError) {
   for (const std::vector<std::string>& arguments :
-       {std::vector<std::string>{"validate", "RoundSingleTern2"}, std::vector<std::string>{"validate", "--json", "RoundSingleTern2"},
-        std::vector<std::string>{"convert", "2.5"}, std::vector<std::string>{"--version"},
-        std::vector<std::string>{"--help"}, std::vector<std::string>{"--help-all"},
-        std::vector<std::string>{"validate", "--help"}, std::vector<std::string>{"benchmark", "--help"},
-        std::vector<std::string>{"convert", "--help"}}) {
+       {std::vector<std::string>{"validate", "RoundSingleTern2"},
+        std::vector<std::string>{"validate", "--json", "RoundSingleTern2"}, std::vector<std::string>{"convert", "2.5"},
+        std::vector<std::string>{"--version"}, std::vector<std::string>{"--help"},
+        std::vector<std::string>{"--help-all"}, std::vector<std::string>{"validate", "--help"},
+        std::vector<std::string>{"benchmark", "--help"}, std::vector<std::string>{"convert", "--help"}}) {
     std::vector<std::string> shell{"-c", "exec \"$0\" \"$@\" >/dev/full", ROUNDBENCH_CLI};
     shell.insert(shell.end(), arguments.begin(), arguments.end());
     const TProcessResult run = RunProcess("/bin/sh", shell, {{"LC_ALL=C"}});
@@ -587,7 +640,8 @@ TEST(CliOutput, TheOutputOptionWritesTheFileWhole) {
   const TProcessResult plain = Cli({"validate", "--cases", "edges", "RoundSingleTern2", "RoundDoubleIbis"});
   ASSERT_EQ(plain.exitStatus, 0) << plain.err;
 
-  const TProcessResult written = Cli({"validate", "-o", path, "--cases", "edges", "RoundSingleTern2", "RoundDoubleIbis"});
+  const TProcessResult written =
+      Cli({"validate", "-o", path, "--cases", "edges", "RoundSingleTern2", "RoundDoubleIbis"});
   EXPECT_EQ(written.exitStatus, 0) << written.err;
   EXPECT_EQ(written.out, "");
   std::ifstream file(path);
@@ -637,8 +691,8 @@ TEST(CliHelp, DescribesEveryCommandAndOption) {
   const TProcessResult run = Cli({"--help-all"});
   EXPECT_EQ(run.exitStatus, 0);
   EXPECT_EQ(run.err, "");
-  for (const char* word : {"validate", "benchmark", "convert", "--precision", "--rounding", "--matrix",
-                           "--verbose", "--json", "--repeat", "LABEL", "VALUE", "RoundExtendedRTL", "Exit status"})
+  for (const char* word : {"validate", "benchmark", "convert", "--precision", "--rounding", "--matrix", "--verbose",
+                           "--json", "--repeat", "LABEL", "VALUE", "RoundExtendedRTL", "Exit status"})
     EXPECT_NE(run.out.find(word), std::string::npos) << word;
 
   const TProcessResult validateHelp = Cli({"validate", "--help"});
@@ -660,7 +714,8 @@ TEST(CliVersion, PrintsTheProjectVersionAndRunsNothing) {
 }
 
 TEST(CliProgress, ShownOnATerminalOnly) {
-  const TProcessResult onTerminal = Cli({"validate", "RoundSingleTern2"}, {.environment = {}, .stderrIsTerminal = true});
+  const TProcessResult onTerminal =
+      Cli({"validate", "RoundSingleTern2"}, {.environment = {}, .stderrIsTerminal = true});
   EXPECT_EQ(onTerminal.exitStatus, 0);
   EXPECT_EQ(onTerminal.out, "RoundSingleTern2\tPassed\n");
   EXPECT_NE(onTerminal.err.find("validate 1/1: RoundSingleTern2 under extended/nearest"), std::string::npos)
@@ -673,7 +728,8 @@ TEST(CliProgress, ShownOnATerminalOnly) {
                                        {.environment = {}, .stderrIsTerminal = true, .stdoutIsTerminal = true});
   EXPECT_NE(benchmark.err.find("benchmark 1/1: RoundSingleRTL run 2/2, about "), std::string::npos) << benchmark.err;
   EXPECT_TRUE(benchmark.out.starts_with("RoundSingleRTL\t")) << benchmark.out;
-  const TProcessResult collected = Cli({"benchmark", "--repeat", "2", "RoundSingleRTL"}, {.environment = {}, .stderrIsTerminal = true});
+  const TProcessResult collected =
+      Cli({"benchmark", "--repeat", "2", "RoundSingleRTL"}, {.environment = {}, .stderrIsTerminal = true});
   EXPECT_EQ(collected.err.find("benchmark 1/1"), std::string::npos) << collected.err;
 
   const TProcessResult piped = Cli({"validate", "RoundSingleTern2"});

@@ -4,8 +4,8 @@
 #pragma once
 
 #include <gtest/gtest.h>
-
 #include <nlohmann/json.hpp>
+
 #include <sstream>
 #include <string>
 #include <vector>
@@ -46,4 +46,3 @@ inline std::vector<std::string> SevenLabels() {
   for (const auto& c : SingleCandidates) labels.emplace_back(c.label);
   return labels;
 }
-

@@ -1,7 +1,7 @@
 // End-to-end: what `benchmark --repeat` and `--cpu` add to the output, and the warnings.
-#include <sched.h>
-
 #include <regex>
+
+#include <sched.h>
 
 #include "cli_test_support.h"
 #include "harness/machine/cpu_affinity.h"
@@ -48,9 +48,10 @@ TEST(CliTiming, RepeatAddsTheCostLessTheLoopAndTheFixedArgumentLines) {
   ASSERT_EQ(lines.size(), 6u) << run.out;
   // Below resolution when a repetition's difference is not above zero (the reference's FISTP
   // overlaps the loop's own work).
-  const std::regex lessTheLoop("  per conversion less the loop: (?:" + Spread("ns, ") + Spread("TSC ticks") +
-                               R"(|below resolution \(every repetition up to (\d+\.\d{3}) ns, (\d+\.\d{3}) TSC ticks\)))" +
-                               R"( \(the loop alone: median )" + Number + " ns, " + Number + R"( ticks per step\))");
+  const std::regex lessTheLoop(
+      "  per conversion less the loop: (?:" + Spread("ns, ") + Spread("TSC ticks") +
+      R"(|below resolution \(every repetition up to (\d+\.\d{3}) ns, (\d+\.\d{3}) TSC ticks\)))" +
+      R"( \(the loop alone: median )" + Number + " ns, " + Number + R"( ticks per step\))");
   const std::regex fixed("  fixed argument 1234.5677: " + Spread("ns, ") + Spread("TSC ticks per conversion"));
   for (std::size_t i = 0; i < lines.size(); i += 3) {
     EXPECT_TRUE(std::regex_match(lines[i], std::regex(R"(Round\w+\t\d+\tns per conversion: .*)"))) << lines[i];
@@ -97,7 +98,8 @@ TEST(CliTiming, JsonGivesEveryLoopOfEveryRepetition) {
     EXPECT_EQ(r["fixedArgument"]["steps"], 23710300);
     EXPECT_EQ(r["fixedArgument"]["conversions"], 2 * 23710300);
     const double conversions = 2 * 23710300.0;
-    EXPECT_DOUBLE_EQ(r["fixedTicksPerConversion"].get<double>(), r["fixedArgument"]["ticks"].get<double>() / conversions);
+    EXPECT_DOUBLE_EQ(r["fixedTicksPerConversion"].get<double>(),
+                     r["fixedArgument"]["ticks"].get<double>() / conversions);
   }
   // The median of the repetitions' differences, or below resolution when either is not above zero.
   double cost[2];
@@ -175,7 +177,10 @@ TEST(CliTiming, RankSamplesSeveralProcesses) {
   }
   const TProcessResult one = Cli({"rank", "--rounds", "6", "--processes", "1", "RoundDoubleTern2"});
   ASSERT_EQ(one.exitStatus, 0) << one.err;
-  EXPECT_TRUE(std::regex_search(one.out, std::regex(R"(\n  RoundDoubleTern2\t\d+\.\d{3}x the reference \(\d+\.\d{3} to \d+\.\d{3} within one process\), )")))
+  EXPECT_TRUE(std::regex_search(
+      one.out,
+      std::regex(
+          R"(\n  RoundDoubleTern2\t\d+\.\d{3}x the reference \(\d+\.\d{3} to \d+\.\d{3} within one process\), )")))
       << one.out;
   const TProcessResult refused = Cli({"rank", "--processes", "0"});
   EXPECT_EQ(refused.exitStatus, 2);

@@ -4,10 +4,10 @@
 // own.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
+
+#include <unistd.h>
 
 #include "cli_test_support.h"
 
@@ -37,18 +37,35 @@ struct TJUnitRun {
 
 TEST(CliJUnit, EveryKindOfRunWritesItsCases) {
   const std::string file = Path("cases.txt");
-  ASSERT_EQ(Cli({"validate", "--cases", "edges", "--rounding", "up", "--write", file, "RoundDoubleIbis"}).exitStatus, 0);
+  ASSERT_EQ(Cli({"validate", "--cases", "edges", "--rounding", "up", "--write", file, "RoundDoubleIbis"}).exitStatus,
+            0);
   const std::string flushing = Wrong + ":RoundDoubleFlushingSubnormals:double";
   const TJUnitRun runs[] = {
       {{"validate", "--load", Wrong + ":RoundSingleLeavesValue:single", "RoundSingleLeavesValue", "RoundDoubleIbis"},
-       2, "2", "0", "1", ""},
+       2,
+       "2",
+       "0",
+       "1",
+       ""},
       {{"validate", "--matrix", "RoundSingleTern2"}, 0, "12", "0", "0", ""},
-      {{"validate", "--cases", "edges", "--matrix", "--load", flushing}, 1, "12", "6", "0",
+      {{"validate", "--cases", "edges", "--matrix", "--load", flushing},
+       1,
+       "12",
+       "6",
+       "0",
        "edges: 1642 cases checked, 2 disagreed; the first at case "},
-      {{"validate", "--cases-file", file, "--load", flushing}, 1, "1", "1", "0",
+      {{"validate", "--cases-file", file, "--load", flushing},
+       1,
+       "1",
+       "1",
+       "0",
        "the first at line 5: 5e-324 (bits 0x0000000000000001), file 1"},
-      {{"validate", "--exhaustive", "--stride", "65537", "--load", Wrong + ":RoundSingleTruncating:single"}, 1, "4", "3",
-       "0", "disagreed; the first at"},
+      {{"validate", "--exhaustive", "--stride", "65537", "--load", Wrong + ":RoundSingleTruncating:single"},
+       1,
+       "4",
+       "3",
+       "0",
+       "disagreed; the first at"},
   };
   for (const TJUnitRun& expected : runs) {
     SCOPED_TRACE(expected.arguments[1]);

@@ -26,9 +26,9 @@ std::string Load(const std::string& library, const std::string& symbol, const st
 
 // Without LABELs only the loaded routines run, each under its symbol as the label.
 TEST(CliLoad, LoadedRoutinesOfEachWidthValidateUnderTheirSymbol) {
-  const TProcessResult run = Cli({"validate", "--load", Load(Example, "RoundExtendedExample", "extended"), "--load",
-                                  Load(Example, "RoundDoubleExample", "double"), "--load",
-                                  Load(Example, "RoundSingleExample", "single")});
+  const TProcessResult run =
+      Cli({"validate", "--load", Load(Example, "RoundExtendedExample", "extended"), "--load",
+           Load(Example, "RoundDoubleExample", "double"), "--load", Load(Example, "RoundSingleExample", "single")});
   EXPECT_EQ(run.exitStatus, 0) << run.err;
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(Lines(run.out), (std::vector<std::string>{"RoundExtendedExample\tPassed", "RoundDoubleExample\tPassed",
@@ -36,9 +36,9 @@ TEST(CliLoad, LoadedRoutinesOfEachWidthValidateUnderTheirSymbol) {
 }
 
 TEST(CliLoad, LoadedAndBuiltInLabelsMixInTheOrderGiven) {
-  const TProcessResult run = Cli({"validate", "--verbose", "--rounding", "up", "--load",
-                                  Load(Example, "RoundSingleExample", "single"), "RoundSingleIbis",
-                                  "RoundSingleExample"});
+  const TProcessResult run =
+      Cli({"validate", "--verbose", "--rounding", "up", "--load", Load(Example, "RoundSingleExample", "single"),
+           "RoundSingleIbis", "RoundSingleExample"});
   EXPECT_EQ(run.exitStatus, 0) << run.err;
   EXPECT_EQ(Lines(run.out), (std::vector<std::string>{
                                 "RoundSingleIbis\tPassed",
@@ -59,7 +59,8 @@ TEST(CliLoad, AWrongRoutineFailsWithItsFirstDisagreement) {
   const auto lines = Lines(run.out);
   ASSERT_EQ(lines.size(), 4u) << run.out;
   EXPECT_EQ(lines[0], "RoundDoubleTruncating\tFailed");
-  EXPECT_TRUE(lines[1].starts_with("  geometric sweep: 1466798 values tested; first disagreement at value 1466798: 0.5000"))
+  EXPECT_TRUE(
+      lines[1].starts_with("  geometric sweep: 1466798 values tested; first disagreement at value 1466798: 0.5000"))
       << lines[1];
   EXPECT_TRUE(lines[1].ends_with(", reference 1, candidate 0")) << lines[1];
   EXPECT_EQ(lines[2], "  integer sweep: not run (the geometric sweep failed)");
@@ -68,17 +69,18 @@ TEST(CliLoad, AWrongRoutineFailsWithItsFirstDisagreement) {
 // convert runs the loaded routines of the operand's width beside that width's reference; a
 // decimal operand is read at the loaded routines' width, and a wrong routine shows its own result.
 TEST(CliLoad, ConvertRunsTheLoadedRoutinesOfTheOperandsWidth) {
-  const TProcessResult run = Cli({"convert", "--rounding", "up", "--load", Load(Example, "RoundSingleExample", "single"),
-                                  "--load", Load(Wrong, "RoundSingleTruncating", "single"), "2.5"});
+  const TProcessResult run =
+      Cli({"convert", "--rounding", "up", "--load", Load(Example, "RoundSingleExample", "single"), "--load",
+           Load(Wrong, "RoundSingleTruncating", "single"), "2.5"});
   EXPECT_EQ(run.exitStatus, 0) << run.err;
-  EXPECT_EQ(Lines(run.out), (std::vector<std::string>{
-                                "Single 0x40200000 (2.5) under extended/up, every exception masked:",
-                                "RoundSingleExample\t3\tinexact", "RoundSingleTruncating\t2\tinexact",
-                                "RoundSingleRTL\t3\tinexact"}));
+  EXPECT_EQ(Lines(run.out),
+            (std::vector<std::string>{
+                "Single 0x40200000 (2.5) under extended/up, every exception masked:", "RoundSingleExample\t3\tinexact",
+                "RoundSingleTruncating\t2\tinexact", "RoundSingleRTL\t3\tinexact"}));
 
   // The operand's bits name another width than the loaded routines': none of them can take it.
-  const TProcessResult other = Cli({"convert", "--load", Load(Example, "RoundSingleExample", "single"),
-                                    "0x4004000000000000"});
+  const TProcessResult other =
+      Cli({"convert", "--load", Load(Example, "RoundSingleExample", "single"), "0x4004000000000000"});
   EXPECT_EQ(other.exitStatus, 2);
   EXPECT_EQ(other.out, "");
   EXPECT_EQ(other.err, "roundbench-cli: no routine to run takes Double values: --load named others\n");
@@ -119,7 +121,8 @@ TEST(CliLoad, RankRanksALoadedRoutineAgainstItsReference) {
   const TProcessResult refused =
       Cli({"rank", "--rounds", "6", "--load", Load(Wrong, "RoundDoubleInvalidAlways", "double")});
   EXPECT_EQ(refused.exitStatus, 1);
-  EXPECT_NE(refused.err.find("RoundDoubleInvalidAlways: not ranked: it disagrees with the reference on "), std::string::npos)
+  EXPECT_NE(refused.err.find("RoundDoubleInvalidAlways: not ranked: it disagrees with the reference on "),
+            std::string::npos)
       << refused.err;
   const TProcessResult faulting =
       Cli({"rank", "--rounds", "6", "--no-validate", "--load", Load(Wrong, "RoundDoubleInvalidAlways", "double")});
@@ -139,16 +142,19 @@ TEST(CliLoad, RankRanksALoadedRoutineAgainstItsReference) {
 // the control word chosen: the second run of the same routine faults too.
 TEST(CliLoad, AFaultInALoadedRoutineIsAnErrorForEachRun) {
   const std::string faulting = Load(Wrong, "RoundSingleInvalidAtOne", "single");
-  const std::string message = "roundbench-cli: RoundSingleInvalidAtOne: Invalid floating point operation, and the "
-                              "routine left 1 value on the x87 register stack\n";
+  const std::string message =
+      "roundbench-cli: RoundSingleInvalidAtOne: Invalid floating point operation, and the "
+      "routine left 1 value on the x87 register stack\n";
   const TProcessResult validate =
       Cli({"validate", "--load", faulting, "RoundSingleInvalidAtOne", "RoundSingleTern2", "RoundSingleInvalidAtOne"});
   EXPECT_EQ(validate.exitStatus, 2);
-  EXPECT_EQ(Lines(validate.out), (std::vector<std::string>{"RoundSingleInvalidAtOne\tFailed", "RoundSingleTern2\tPassed",
-                                                           "RoundSingleInvalidAtOne\tFailed"}));
+  EXPECT_EQ(Lines(validate.out),
+            (std::vector<std::string>{"RoundSingleInvalidAtOne\tFailed", "RoundSingleTern2\tPassed",
+                                      "RoundSingleInvalidAtOne\tFailed"}));
   EXPECT_EQ(validate.err, message + message);
 
-  const TProcessResult json = Cli({"validate", "--json", "--load", faulting, "RoundSingleInvalidAtOne", "RoundSingleTern2"});
+  const TProcessResult json =
+      Cli({"validate", "--json", "--load", faulting, "RoundSingleInvalidAtOne", "RoundSingleTern2"});
   EXPECT_EQ(json.exitStatus, 2);
   const auto document = ParseJson(json);
   EXPECT_EQ(document["passed"], false);
@@ -191,7 +197,9 @@ TEST(CliLoad, UnusableLoadsAreRefusedWithExitStatusTwo) {
       {{"validate", "--load", Example + ":RoundSingleExample:single:a:b"},
        "'" + Example + ":RoundSingleExample:single:a:b': the LABEL 'a:b' after the width holds ':'"},
       {{"validate", "--load", Example + ":RoundSingleExample:single:a\nFAKE\tPassed"},
-       "'" + Example + ":RoundSingleExample:single:a\\x0AFAKE\\x09Passed': the LABEL 'a\\x0AFAKE\\x09Passed' holds white space or a control character"},
+       "'" + Example +
+           ":RoundSingleExample:single:a\\x0AFAKE\\x09Passed': the LABEL 'a\\x0AFAKE\\x09Passed' holds white space or "
+           "a control character"},
   };
   for (const auto& c : cases) {
     const TProcessResult run = Cli(c.arguments);
@@ -209,8 +217,8 @@ TEST(CliLoad, ALoadedRoutineNoLabelNamesIsWarnedAbout) {
   EXPECT_EQ(left.exitStatus, 0) << left.err;
   EXPECT_EQ(left.err, "roundbench-cli: warning: --load " + mine + ": no LABEL names mine, so it does not run\n");
   EXPECT_EQ(Lines(left.out).size(), 1u) << left.out;
-  for (const std::vector<std::string>& named :
-       {std::vector<std::string>{"validate", "--load", mine, "mine"}, std::vector<std::string>{"validate", "--load", mine}}) {
+  for (const std::vector<std::string>& named : {std::vector<std::string>{"validate", "--load", mine, "mine"},
+                                                std::vector<std::string>{"validate", "--load", mine}}) {
     const TProcessResult run = Cli(named);
     EXPECT_EQ(run.exitStatus, 0) << run.err;
     EXPECT_EQ(run.err, "");
@@ -226,7 +234,8 @@ const char* const Modes[] = {"nearest", "down", "up", "truncate"};
 
 std::string StridedBits(std::uint64_t atLeast) {
   char text[16];
-  std::snprintf(text, sizeof text, "0x%08llX", static_cast<unsigned long long>((atLeast + Stride - 1) / Stride * Stride));
+  std::snprintf(text, sizeof text, "0x%08llX",
+                static_cast<unsigned long long>((atLeast + Stride - 1) / Stride * Stride));
   return text;
 }
 
@@ -245,9 +254,9 @@ TEST(CliExhaustive, TheSingleCandidatesAgreeOnEveryStridedPattern) {
                                    std::regex("  " + std::string(Modes[m]) + ": " + std::to_string(StridedCount) +
                                               " values checked, all agreed \\([0-9.]+ s, [0-9.]+ million values/s\\)")))
           << lines[6 * c + 1 + m];
-    EXPECT_TRUE(std::regex_match(lines[6 * c + 5],
-                                 std::regex("  all four modes: " + std::to_string(4 * StridedCount) + " values checked on " +
-                                            threads + " threads \\([0-9.]+ s, [0-9.]+ million values/s\\)")))
+    EXPECT_TRUE(std::regex_match(
+        lines[6 * c + 5], std::regex("  all four modes: " + std::to_string(4 * StridedCount) + " values checked on " +
+                                     threads + " threads \\([0-9.]+ s, [0-9.]+ million values/s\\)")))
         << lines[6 * c + 5];
   }
 }

@@ -3,12 +3,12 @@
 // that is not what it reads.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
+
+#include <unistd.h>
 
 #include "cli_test_support.h"
 #include "scratch_folder.h"
@@ -65,13 +65,16 @@ TEST_F(CliMerge, RefusesPartsThatCannotBeOneRun) {
   const TProcessResult library = Cli({"merge", a, b, other});
   EXPECT_EQ(library.exitStatus, 2);
   EXPECT_NE(library.err.find("RoundDoubleSaturating comes from " + std::filesystem::canonical(copy).string()),
-            std::string::npos) << library.err;
+            std::string::npos)
+      << library.err;
   EXPECT_NE(library.err.find("another library"), std::string::npos);
 
   const auto edited = [&](const std::string& name, const char* field, const char* value) {
     json document = record;
-    if (std::string(field) == "version") document["origin"]["version"] = value;
-    else document["origin"]["machine"][field] = value;
+    if (std::string(field) == "version")
+      document["origin"]["version"] = value;
+    else
+      document["origin"]["machine"][field] = value;
     return Put(name, document.dump());
   };
   const TProcessResult version = Cli({"merge", a, b, edited("v.json", "version", "0.9")});
@@ -94,8 +97,8 @@ TEST_F(CliMerge, AnExhaustiveUnitFaultNamesTheMachineOfItsShard) {
       // A pattern of the second shard's half: the negative ones.
       json& mode = document["results"][0]["modes"][0];
       mode["unitFaults"] = 1;
-      mode["firstUnitFault"] = {{"bits", "0xC0200000"}, {"value", "-2.5"},     {"reference", -3},
-                                {"referenceInvalid", false}, {"model", -2}, {"modelInvalid", false},
+      mode["firstUnitFault"] = {{"bits", "0xC0200000"},      {"value", "-2.5"}, {"reference", -3},
+                                {"referenceInvalid", false}, {"model", -2},     {"modelInvalid", false},
                                 {"modelInexact", true}};
     }
     parts.push_back(Put("x" + std::to_string(k) + ".json", document.dump()));
@@ -120,7 +123,8 @@ TEST_F(CliMerge, ExhaustivePartsMustFitTheirShards) {
     std::string message;
   };
   const TDamage damages[] = {
-      {[](json& d) { d["results"][0]["modes"][1]["checked"] = 5; }, "RoundSingleTern2 under down has 5 patterns checked"},
+      {[](json& d) { d["results"][0]["modes"][1]["checked"] = 5; },
+       "RoundSingleTern2 under down has 5 patterns checked"},
       {[](json& d) { d["results"][0]["modes"][1]["checked"] = -5; }, "\"checked\" is -5, not a whole number"},
       {[](json& d) { d["patternsPerMode"] = 1e30; }, "\"patternsPerMode\" is 1e+30, not a whole number"},
       {[](json& d) { d["threads"] = -1; }, "\"threads\" is -1, not a whole number"},
@@ -128,8 +132,8 @@ TEST_F(CliMerge, ExhaustivePartsMustFitTheirShards) {
       {[](json& d) {
          d["results"][0]["modes"][0]["disagreements"] = 1;
          d["results"][0]["modes"][0]["firstDisagreement"] = {{"bits", "0x00000001"}, {"value", "1e-45"},
-                                                             {"reference", 0},      {"referenceInvalid", false},
-                                                             {"candidate", 1},      {"candidateInvalid", false}};
+                                                             {"reference", 0},       {"referenceInvalid", false},
+                                                             {"candidate", 1},       {"candidateInvalid", false}};
        },
        "names a first disagreement at 1, outside its shard 2/3"},
   };
@@ -150,19 +154,20 @@ TEST_F(CliMerge, ExhaustivePartsMustFitTheirShards) {
 // Documents that are not what merge and compare read: each is refused with exit status 2 and a
 // message, never an abort. The wrong types are put in each field of real documents in turn.
 TEST_F(CliMerge, BadDocumentsAreRefusedNotAborted) {
-  const std::string cases = Cli({"validate", "--cases", "random", "--count", "100", "--shard", "1/1", "--json",
-                                 "RoundDoubleIbis"}).out;
-  const std::string exhaustive = Cli({"validate", "--exhaustive", "--stride", "16777259", "--shard", "1/1", "--json",
-                                      "RoundSingleTern2"}).out;
+  const std::string cases =
+      Cli({"validate", "--cases", "random", "--count", "100", "--shard", "1/1", "--json", "RoundDoubleIbis"}).out;
+  const std::string exhaustive =
+      Cli({"validate", "--exhaustive", "--stride", "16777259", "--shard", "1/1", "--json", "RoundSingleTern2"}).out;
   const std::string benchmark = Cli({"benchmark", "--json", "RoundSingleTern2"}).out;
-  std::vector<std::string> documents{"[]", "[1, 2]", "null", "3", "\"text\"", "{}", "{\"exhaustive\": 3}",
-                                     cases.substr(0, cases.size() / 2), "", "\xff\xfe"};
+  std::vector<std::string> documents{
+      "[]", "[1, 2]",  "null", "3", "\"text\"", "{}", "{\"exhaustive\": 3}", cases.substr(0, cases.size() / 2),
+      "",   "\xff\xfe"};
   // Every field of each kind of document, one at a time, as each wrong type.
   const auto spoil = [&](const std::string& text) {
     const json original = json::parse(text);
     std::vector<std::string> spoiled;
     const std::function<void(const json::json_pointer&, const json&)> walk = [&](const json::json_pointer& at,
-                                                                                  const json& value) {
+                                                                                 const json& value) {
       for (const json& wrong : {json(nullptr), json::array(), json("x"), json(-1), json::object()}) {
         if (wrong.type() == value.type()) continue;
         json copy = original;
@@ -209,7 +214,8 @@ TEST_F(CliMerge, BadDocumentsAreRefusedNotAborted) {
   EXPECT_GT(fromFields, 50u);
   for (const std::string& path : {dir_.string(), Path("missing.json")}) {
     for (const std::vector<std::string>& arguments :
-         {std::vector<std::string>{"merge", path}, std::vector<std::string>{"compare", path, Put("good.json", benchmark)}}) {
+         {std::vector<std::string>{"merge", path},
+          std::vector<std::string>{"compare", path, Put("good.json", benchmark)}}) {
       const TProcessResult run = Cli(arguments);
       EXPECT_EQ(run.exitStatus, 2) << path;
       EXPECT_NE(run.err.find(path), std::string::npos) << run.err;

@@ -93,11 +93,12 @@ TEST(CliMisbehavingRoutines, CaseRunsReportEachAsAnErrorAndGoOn) {
     const auto lines = Lines(run.out);
     ASSERT_EQ(lines.size(), 4u) << run.out;
     EXPECT_EQ(lines[0], m.symbol + "\tFailed");
-    const bool changesTheUnit = m.symbol.find("Leaves") != std::string::npos || m.symbol.find("Unmasks") != std::string::npos;
-    EXPECT_EQ(lines[1], changesTheUnit ? "  edges: 0 cases checked, stopped at case 0, 0 (bits 0x" +
-                                             std::string(m.width == "single" ? 8 : 16, '0') +
-                                             "), by a change of the x87 unit"
-                                       : "  edges: no result");
+    const bool changesTheUnit =
+        m.symbol.find("Leaves") != std::string::npos || m.symbol.find("Unmasks") != std::string::npos;
+    EXPECT_EQ(lines[1], changesTheUnit
+                            ? "  edges: 0 cases checked, stopped at case 0, 0 (bits 0x" +
+                                  std::string(m.width == "single" ? 8 : 16, '0') + "), by a change of the x87 unit"
+                            : "  edges: no result");
     EXPECT_EQ(lines[2], "RoundSingleTern2\tPassed");
     EXPECT_EQ(lines[3], "  edges: 946 cases checked, all agreed");
     ExpectOneError(run, m, TRun::Cases);
@@ -112,8 +113,9 @@ TEST(CliMisbehavingRoutines, ConvertReportsEachAsAnErrorAndGoesOn) {
     const TProcessResult run = Cli(Arguments("convert", m, {"2.5"}));
     const std::string width = m.width == "single" ? "Single 0x40200000" : "Double 0x4004000000000000";
     const std::string reference = m.width == "single" ? "RoundSingleRTL" : "RoundDoubleRTL";
-    EXPECT_EQ(Lines(run.out), (std::vector<std::string>{width + " (2.5) under extended/nearest, every exception masked:",
-                                                        reference + "\t2\tinexact"}));
+    EXPECT_EQ(Lines(run.out),
+              (std::vector<std::string>{width + " (2.5) under extended/nearest, every exception masked:",
+                                        reference + "\t2\tinexact"}));
     ExpectOneError(run, m, TRun::Cases);
   }
 }
@@ -143,9 +145,8 @@ TEST(CliMisbehavingRoutines, CaseRunsInJsonAndFromACaseFile) {
   const std::string file = testing::TempDir() + "misbehaving_cases.txt";
   const TProcessResult written = Cli({"validate", "--cases", "edges", "--write", file, "RoundSingleTern2"});
   ASSERT_EQ(written.exitStatus, 0) << written.err;
-  const TProcessResult fromFile =
-      Cli({"validate", "--cases-file", file, "--load", Wrong + ":RoundSingleExits:single", "RoundSingleExits",
-           "RoundSingleTern2"});
+  const TProcessResult fromFile = Cli({"validate", "--cases-file", file, "--load", Wrong + ":RoundSingleExits:single",
+                                       "RoundSingleExits", "RoundSingleTern2"});
   EXPECT_EQ(fromFile.exitStatus, 2);
   const auto lines = Lines(fromFile.out);
   ASSERT_EQ(lines.size(), 4u) << fromFile.out;
@@ -180,8 +181,9 @@ TEST(CliMisbehavingRoutines, RankReportsEachAsAnError) {
 // of its width, which every ranking runs.
 TEST(CliMisbehavingRoutines, RankOfAWellBehavedLoadedRoutine) {
   // Under truncation a truncating routine is right.
-  const TProcessResult run = Cli({"rank", "--rounds", "6", "--json", "--rounding", "truncate", "--load",
-                                  Wrong + ":RoundSingleTruncating:single", "RoundSingleTruncating", "RoundSingleTern2"});
+  const TProcessResult run =
+      Cli({"rank", "--rounds", "6", "--json", "--rounding", "truncate", "--load",
+           Wrong + ":RoundSingleTruncating:single", "RoundSingleTruncating", "RoundSingleTern2"});
   ASSERT_EQ(run.exitStatus, 0) << run.err;
   const json document = ParseJson(run);
   ASSERT_EQ(document["results"].size(), 3u);
@@ -199,8 +201,13 @@ TEST(CliMisbehavingRoutines, RankOfAWellBehavedLoadedRoutine) {
 // A loaded routine that rounds wrongly is validated on the edge cases before the trials and not
 // ranked: its first disagreement is the error, exit status 1; --no-validate ranks it all the same.
 TEST(CliMisbehavingRoutines, RankRefusesARoutineThatRoundsWrongly) {
-  const std::vector<std::string> run{"rank", "--rounds", "6", "--load", Wrong + ":RoundSingleTruncating:single",
-                                     "RoundSingleTruncating", "RoundSingleTern2"};
+  const std::vector<std::string> run{"rank",
+                                     "--rounds",
+                                     "6",
+                                     "--load",
+                                     Wrong + ":RoundSingleTruncating:single",
+                                     "RoundSingleTruncating",
+                                     "RoundSingleTern2"};
   const TProcessResult refused = Cli(run);
   EXPECT_EQ(refused.exitStatus, 1);
   EXPECT_EQ(refused.out, "");
@@ -252,8 +259,9 @@ TEST(CliMisbehavingRoutines, AFaultOnSomeValuesOnlyIsNeverPassed) {
 
 // The exhaustive check runs a loaded routine in a child process too; the next routine is checked.
 TEST(CliMisbehavingRoutines, TheExhaustiveCheckGoesOnAfterACrash) {
-  const TProcessResult run = Cli({"validate", "--exhaustive", "--stride", "65537", "--load",
-                                  Wrong + ":RoundSingleCrashes:single", "--load", Wrong + ":RoundSingleTruncating:single"});
+  const TProcessResult run =
+      Cli({"validate", "--exhaustive", "--stride", "65537", "--load", Wrong + ":RoundSingleCrashes:single", "--load",
+           Wrong + ":RoundSingleTruncating:single"});
   EXPECT_EQ(run.exitStatus, 2);
   const auto lines = Lines(run.out);
   ASSERT_EQ(lines.size(), 7u) << run.out;
@@ -284,7 +292,8 @@ TEST(CliMisbehavingRoutines, TheExhaustiveCheckWatchesTheUnit) {
     const auto lines = Lines(run.out);
     ASSERT_EQ(lines.size(), 12u) << run.out;
     EXPECT_EQ(lines[0], c.symbol + "\tFailed");
-    EXPECT_TRUE(lines[1].starts_with("  nearest: 0 values checked, stopped at 0x00000000 (0) by a change of the x87 unit ("))
+    EXPECT_TRUE(
+        lines[1].starts_with("  nearest: 0 values checked, stopped at 0x00000000 (0) by a change of the x87 unit ("))
         << lines[1];
     for (int m = 2; m <= 4; ++m)
       EXPECT_TRUE(lines[m].ends_with(": not run (the run stopped at a change of the x87 unit)")) << lines[m];
@@ -308,9 +317,8 @@ TEST(CliMisbehavingRoutines, TheExhaustiveCheckWatchesTheUnit) {
 
 // A routine that behaves runs in its child process with the same verdicts and counts as ever.
 TEST(CliMisbehavingRoutines, AWellBehavedLoadedRoutineIsUnaffected) {
-  const TProcessResult run =
-      Cli({"benchmark", "--json", "--precision", "single", "--load", Wrong + ":RoundDoubleTruncating:double",
-           "RoundDoubleTruncating"});
+  const TProcessResult run = Cli({"benchmark", "--json", "--precision", "single", "--load",
+                                  Wrong + ":RoundDoubleTruncating:double", "RoundDoubleTruncating"});
   EXPECT_EQ(run.exitStatus, 0) << run.err;
   const json document = ParseJson(run);
   ASSERT_EQ(document["results"].size(), 1u);

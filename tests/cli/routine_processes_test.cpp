@@ -1,11 +1,7 @@
 // End to end: loaded routines that write to standard output or start processes. The output of
 // roundbench-cli stays its own (a JSON document still parses), and no process a routine started
 // outlives the run, nor the child process of a run that roundbench-cli was stopped in.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -15,6 +11,11 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "cli_test_support.h"
 
@@ -122,7 +123,8 @@ TEST(CliRoutineProcesses, TheOutputFileAndQuietWithARoutineThatPrints) {
     std::ifstream file(path);
     const json document = json::parse(file);
     EXPECT_EQ(document["results"].size(), 1u) << document.dump();
-    const std::string warning = "roundbench-cli: warning: RoundDoublePrints: the routine wrote 15 bytes to standard output\n";
+    const std::string warning =
+        "roundbench-cli: warning: RoundDoublePrints: the routine wrote 15 bytes to standard output\n";
     EXPECT_EQ(run.err, quiet ? "" : warning);
   }
   std::remove(path.c_str());
@@ -132,11 +134,13 @@ TEST(CliRoutineProcesses, TheOutputFileAndQuietWithARoutineThatPrints) {
 // has, says what the routine did, and leaves no copy running.
 TEST(CliRoutineProcesses, ABusyForkedCopyIsNamedAndEnded) {
   const std::string library = OwnCopy(Processes);
-  const TProcessResult run = Cli({"validate", "--cases", "edges", "--time-limit", "3", "--load",
-                                  library + ":RoundSingleForksBusy:single", "RoundSingleForksBusy", "RoundSingleTern2"});
+  const TProcessResult run =
+      Cli({"validate", "--cases", "edges", "--time-limit", "3", "--load", library + ":RoundSingleForksBusy:single",
+           "RoundSingleForksBusy", "RoundSingleTern2"});
   EXPECT_EQ(run.exitStatus, 2);
-  EXPECT_EQ(Lines(run.out), (std::vector<std::string>{"RoundSingleForksBusy\tFailed", "  edges: no result",
-                                                      "RoundSingleTern2\tPassed", "  edges: 946 cases checked, all agreed"}));
+  EXPECT_EQ(Lines(run.out),
+            (std::vector<std::string>{"RoundSingleForksBusy\tFailed", "  edges: no result", "RoundSingleTern2\tPassed",
+                                      "  edges: 946 cases checked, all agreed"}));
   EXPECT_EQ(run.err, "roundbench-cli: RoundSingleForksBusy: the routine started a process that did not end\n");
   ExpectNoneLeft(library);
 }

@@ -3,14 +3,14 @@
 // output carries one document, an output written through a link writes the link's target, and
 // an output that cannot be made is refused before the run.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <csignal>
-
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "cli_test_support.h"
 #include "scratch_folder.h"
@@ -64,7 +64,8 @@ TEST_F(CliRunFiles, AnOutputThatWouldDestroyAnInputOrAnotherOutputIsRefused) {
       {{"validate", "--junit", "-", "RoundDoubleIbis"}, "the report lines and --junit both write to standard output"},
       {{"rank", "--html", "-", "--json"}, "--json and --html both write to standard output"},
       {{"rank", "--svg", "-"}, "the report lines and --svg both write to standard output"},
-      {{"validate", "--cases", "edges", "--write", "-", "--junit", "-"}, "--junit and --write both write to standard output"},
+      {{"validate", "--cases", "edges", "--write", "-", "--junit", "-"},
+       "--junit and --write both write to standard output"},
       // -o takes everything meant for standard output: another document there would join it.
       {{"validate", "-o", "{}/out.txt", "--junit", "-"}, "the report lines and --junit both write to standard output"},
   };

@@ -1,5 +1,11 @@
 #include "run_process.h"
 
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <stdexcept>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -8,12 +14,6 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <cerrno>
-#include <chrono>
-#include <csignal>
-#include <cstring>
-#include <stdexcept>
 
 extern char** environ;
 
@@ -37,9 +37,12 @@ class TCaptureFile {
     char buffer[4096];
     for (;;) {
       const ssize_t n = read(fd_, buffer, sizeof buffer);
-      if (n > 0) text.append(buffer, static_cast<std::size_t>(n));
-      else if (n < 0 && errno == EINTR) continue;
-      else break;
+      if (n > 0)
+        text.append(buffer, static_cast<std::size_t>(n));
+      else if (n < 0 && errno == EINTR)
+        continue;
+      else
+        break;
     }
     return text;
   }
@@ -62,8 +65,10 @@ void ReadTerminals(std::vector<std::pair<int, std::string*>> terminals) {
       if (!fds[i].revents) continue;
       char buffer[4096];
       const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
-      if (n > 0) terminals[i].second->append(buffer, static_cast<std::size_t>(n));
-      else if (!(n < 0 && errno == EINTR)) terminals.erase(terminals.begin() + static_cast<std::ptrdiff_t>(i));
+      if (n > 0)
+        terminals[i].second->append(buffer, static_cast<std::size_t>(n));
+      else if (!(n < 0 && errno == EINTR))
+        terminals.erase(terminals.begin() + static_cast<std::ptrdiff_t>(i));
     }
   }
 }
@@ -123,7 +128,7 @@ pid_t Spawn(const std::string& executable, const std::vector<std::string>& argum
 
   pid_t pid;
   const int spawned = (options.searchPath ? posix_spawnp : posix_spawn)(&pid, executable.c_str(), &actions, &attributes,
-                                                                          argv.data(), envp.data());
+                                                                        argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
   if (spawned != 0) throw std::runtime_error("posix_spawn " + executable + ": " + std::strerror(spawned));

@@ -3,10 +3,10 @@
 // its stdout, stderr, exit status, time and peak memory.
 #pragma once
 
-#include <sys/types.h>
-
 #include <string>
 #include <vector>
+
+#include <sys/types.h>
 
 struct TProcessResult {
   int exitStatus = -1;  // -1 when it did not exit normally

@@ -2,12 +2,12 @@
 // affinity mask (taskset), a cgroup's CPU quota, or -j N; the count reported is the count used.
 #include <gtest/gtest.h>
 
-#include <sched.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+
+#include <sched.h>
+#include <unistd.h>
 
 #include "cli_test_support.h"
 
@@ -15,7 +15,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::vector<std::string> RandomRun{"validate", "--cases", "random", "--count", "300000", "--json", "RoundDoubleIbis"};
+const std::vector<std::string> RandomRun{"validate", "--cases", "random",         "--count",
+                                         "300000",   "--json",  "RoundDoubleIbis"};
 
 unsigned ThreadsOf(const TProcessResult& run) {
   EXPECT_EQ(run.exitStatus, 0) << run.err;
@@ -33,8 +34,8 @@ TEST(CliThreads, FollowTheAffinityMaskAndTheOption) {
   std::vector<std::string> pinned{"-c", "0,1", ROUNDBENCH_CLI};
   pinned.insert(pinned.end(), RandomRun.begin(), RandomRun.end());
   EXPECT_EQ(ThreadsOf(RunProcess("/usr/bin/taskset", pinned)), 2u);
-  std::vector<std::string> exhaustive{"-c", "0,1", ROUNDBENCH_CLI, "validate", "--exhaustive", "--stride", "65537",
-                                      "RoundSingleIbis"};
+  std::vector<std::string> exhaustive{"-c",           "0,1",      ROUNDBENCH_CLI, "validate",
+                                      "--exhaustive", "--stride", "65537",        "RoundSingleIbis"};
   const TProcessResult checked = RunProcess("/usr/bin/taskset", exhaustive);
   EXPECT_EQ(checked.exitStatus, 0) << checked.err;
   EXPECT_NE(checked.out.find("values checked on 2 threads"), std::string::npos) << checked.out;

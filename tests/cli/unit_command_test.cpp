@@ -4,12 +4,12 @@
 // kind with exit status 3, and a known-failures file that lists them makes the run pass.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
+
+#include <unistd.h>
 
 #include "unit_test_support.h"
 
@@ -19,7 +19,8 @@ void ExpectConforms(const TProcessResult& run, std::size_t groups = 37) {
   ASSERT_EQ(run.exitStatus, 0) << run.out << run.err;
   const auto lines = Lines(run.out);
   ASSERT_EQ(lines.size(), 1 + groups + 1) << run.out;
-  for (std::size_t i = 1; i + 1 < lines.size(); ++i) EXPECT_NE(lines[i].find(": conforms ("), std::string::npos) << lines[i];
+  for (std::size_t i = 1; i + 1 < lines.size(); ++i)
+    EXPECT_NE(lines[i].find(": conforms ("), std::string::npos) << lines[i];
   EXPECT_EQ(lines.back(), "The x87 unit conforms.");
 }
 
@@ -68,13 +69,15 @@ TEST(CliUnit, WriteThenHoldToTheCaseFiles) {
   const std::string path = dir + "/fistp-m16-double-nearest.txt";
   std::string text = ReadFile(path);
   ASSERT_TRUE(text.starts_with("# operation FISTP m16\n# rounding nearest\n")) << text.substr(0, 80);
-  ExpectConforms(Cli({"unit", "--threads", "4", "--cases-dir", dir, "--operation", "fistp-m16"}), 3);  // the three widths
+  ExpectConforms(Cli({"unit", "--threads", "4", "--cases-dir", dir, "--operation", "fistp-m16"}),
+                 3);  // the three widths
 
   // A file gone and the operations never written: named, not taken as checked.
   fs::remove(path);
   const TProcessResult partial = Cli({"unit", "--threads", "4", "--cases-dir", dir});
   EXPECT_EQ(partial.exitStatus, 0) << partial.err;
-  EXPECT_NE(partial.out.find("\nFISTP m16 double nearest: not probed: no case file\n"), std::string::npos) << partial.out;
+  EXPECT_NE(partial.out.find("\nFISTP m16 double nearest: not probed: no case file\n"), std::string::npos)
+      << partial.out;
   EXPECT_NE(partial.out.find("\nFRNDINT extended: not probed: no case file\n"), std::string::npos) << partial.out;
   EXPECT_EQ(partial.out.find("FISTP m16 single: not probed"), std::string::npos) << partial.out;
 }
@@ -85,9 +88,11 @@ TEST(CliUnit, DisagreementsByKindWithReproducers) {
       << "# operation FISTP m16\n# rounding nearest\n40E3880000000000 0000 00\n4008000000000000 0003 00\n";
   const TProcessResult run = Cli({"unit", "--threads", "4", "--cases-dir", folder.Dir().string()});
   EXPECT_EQ(run.exitStatus, 3) << run.out << run.err;
-  EXPECT_NE(run.out.find("FISTP m16 double: does not conform (2 cases): 2 kinds of disagreement"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("FISTP m16 double: does not conform (2 cases): 2 kinds of disagreement"), std::string::npos)
+      << run.out;
   EXPECT_NE(run.out.find("  value: 3 probes"), std::string::npos) << run.out;
-  EXPECT_NE(run.out.find("first: fistp-m16-double-nearest.txt:3, Double 0x40E3880000000000"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("first: fistp-m16-double-nearest.txt:3, Double 0x40E3880000000000"), std::string::npos)
+      << run.out;
   EXPECT_NE(run.out.find("    case file:\n      # operation FISTP m16\n      # rounding nearest\n"
                          "      40E3880000000000 0000 00\n"),
             std::string::npos)
@@ -111,14 +116,17 @@ TEST(CliUnit, DisagreementsByKindWithReproducers) {
   EXPECT_NE(xml.find("value, spurious-IE"), std::string::npos) << xml;
 
   const std::string known = folder / "known";
-  std::ofstream(known) << "FISTP m16 double value\nfistp m16 * spurious-IE\nFRNDINT * C1  # a kind that does not occur\n";
-  EXPECT_EQ(Cli({"unit", "--threads", "4", "--cases-dir", folder.Dir().string(), "--junit", junit, "--known-failures",
-                 known}).exitStatus,
-            0);
+  std::ofstream(known)
+      << "FISTP m16 double value\nfistp m16 * spurious-IE\nFRNDINT * C1  # a kind that does not occur\n";
+  EXPECT_EQ(
+      Cli({"unit", "--threads", "4", "--cases-dir", folder.Dir().string(), "--junit", junit, "--known-failures", known})
+          .exitStatus,
+      0);
   xml = ReadFile(junit);
   EXPECT_EQ(count("<failure"), 0u) << xml;
   EXPECT_EQ(count("<skipped"), 3u) << xml;
-  const TProcessResult marked = Cli({"unit", "--threads", "4", "--cases-dir", folder.Dir().string(), "--known-failures", known, "--json"});
+  const TProcessResult marked =
+      Cli({"unit", "--threads", "4", "--cases-dir", folder.Dir().string(), "--known-failures", known, "--json"});
   EXPECT_EQ(marked.exitStatus, 0) << marked.out << marked.err;
   const json report = ParseJson(marked);
   EXPECT_EQ(report["conforms"], true);
@@ -143,7 +151,8 @@ TEST(CliUnit, UnusableArguments) {
       {{"unit", "--count", "-1"}, "'-1' is not a whole number"},
       {{"unit", "--operation", "fistq-m16"}, "unknown operation 'fistq-m16'"},
       {{"unit", "--width", "quad"}, "--width"},
-      {{"unit", "--known-failures", folder / "missing"}, "cannot open the known-failures file " + folder / "missing" + ": No such file or directory"},
+      {{"unit", "--known-failures", folder / "missing"},
+       "cannot open the known-failures file " + folder / "missing" + ": No such file or directory"},
       {{"unit", "--known-failures", folder.Dir().string()}, "is not a regular file"},
       {{"unit", "--known-failures", "/dev/zero"}, "the known-failures file /dev/zero is not a regular file"},
       {{"unit", "--cases-dir", folder / "head-only"}, "fistp-m16-double-nearest.txt: no cases (only the head lines)"},
@@ -164,12 +173,13 @@ TEST(CliUnit, UnusableArguments) {
 void CheckUnderQemu(const char* qemu, const char* program) {
   if (access(qemu, X_OK) != 0) GTEST_SKIP() << qemu << " is not installed";
   const TProcessResult version = RunProcess(qemu, {"--version"});
-  if (version.out.find("version 7.2.") == std::string::npos) GTEST_SKIP() << "the fixture is of qemu 7.2: " << version.out;
+  if (version.out.find("version 7.2.") == std::string::npos)
+    GTEST_SKIP() << "the fixture is of qemu 7.2: " << version.out;
   const TProcessResult run = RunProcess(qemu, {program, "--threads", "4", "--count", "300", "--seed", "1", "--json"});
   EXPECT_EQ(run.exitStatus, 3) << run.err;
   EXPECT_EQ(KindLines(ParseJson(run)), FixtureLines("qemu-7.2.known-failures"));
-  const TProcessResult known =
-      RunProcess(qemu, {program, "--threads", "4", "--count", "300", "--seed", "1", "--known-failures", Fixture("qemu-7.2.known-failures")});
+  const TProcessResult known = RunProcess(qemu, {program, "--threads", "4", "--count", "300", "--seed", "1",
+                                                 "--known-failures", Fixture("qemu-7.2.known-failures")});
   EXPECT_EQ(known.exitStatus, 0) << known.out << known.err;
   EXPECT_EQ(known.out.find(": fixed"), std::string::npos) << known.out;
   EXPECT_TRUE(known.out.ends_with("The x87 unit conforms but for known failures.\n")) << known.out;
@@ -180,8 +190,9 @@ void CheckUnderQemu(const char* qemu, const char* program) {
 // the load, not under every store of Double operands.
 TEST(StaticUnitUnderQemu, RandomCasesAloneFindItsKinds) {
   if (access(QEMU_X86_64, X_OK) != 0) GTEST_SKIP() << "qemu-x86_64 is not installed";
-  const TProcessResult run = RunProcess(QEMU_X86_64, {ROUNDBENCH_UNIT, "--threads", "4", "--no-edges", "--count", "2000",
-                                                      "--operation", "fistp-m64", "--operation", "fld", "--width", "double", "--json"});
+  const TProcessResult run =
+      RunProcess(QEMU_X86_64, {ROUNDBENCH_UNIT, "--threads", "4", "--no-edges", "--count", "2000", "--operation",
+                               "fistp-m64", "--operation", "fld", "--width", "double", "--json"});
   EXPECT_EQ(run.exitStatus, 3) << run.err;
   const json report = ParseJson(run);
   ASSERT_EQ(report["groups"].size(), 2u);
@@ -216,7 +227,8 @@ TEST(StaticUnitUnderQemu, I386) { CheckUnderQemu(QEMU_I386, ROUNDBENCH_UNIT_I386
 TEST(StaticUnitUnderQemu, OlderCpusGetAReport) {
   if (access(QEMU_I386, X_OK) != 0) GTEST_SKIP() << "qemu-i386 is not installed";
   for (const char* model : {"pentium2", "pentium3"}) {
-    const TProcessResult run = RunProcess(QEMU_I386, {"-cpu", model, ROUNDBENCH_UNIT_I386, "--threads", "4", "--count", "50", "--json"});
+    const TProcessResult run =
+        RunProcess(QEMU_I386, {"-cpu", model, ROUNDBENCH_UNIT_I386, "--threads", "4", "--count", "50", "--json"});
     ASSERT_EQ(run.exitStatus, 3) << model << ": " << run.err;  // qemu's own x87 departures
     const json report = ParseJson(run);
     EXPECT_EQ(report["cpu"]["sse"], std::string(model) == "pentium3") << model;
@@ -229,7 +241,8 @@ TEST(StaticUnitUnderQemu, OlderCpusGetAReport) {
       EXPECT_EQ(group["probes"].get<std::uint64_t>() == 0, fisttp) << group["operation"];
     }
   }
-  const TProcessResult text = RunProcess(QEMU_I386, {"-cpu", "pentium2", ROUNDBENCH_UNIT_I386, "--threads", "4", "--count", "0"});
+  const TProcessResult text =
+      RunProcess(QEMU_I386, {"-cpu", "pentium2", ROUNDBENCH_UNIT_I386, "--threads", "4", "--count", "0"});
   EXPECT_NE(text.out.find("\nMXCSR: not probed: the CPU has no SSE\n"), std::string::npos) << text.out;
   EXPECT_NE(text.out.find("\nFISTTP m64 extended: not probed: the CPU has no SSE3\n"), std::string::npos) << text.out;
 }
@@ -239,8 +252,8 @@ TEST(StaticUnitUnderQemu, OlderCpusGetAReport) {
 // where this CPU leaves it; the report shows qemu's value beside the expected one.
 TEST(StaticUnitUnderQemu, ObservedValuesAreReadFromTheUnit) {
   if (access(QEMU_X86_64, X_OK) != 0) GTEST_SKIP() << "qemu-x86_64 is not installed";
-  const TProcessResult run = RunProcess(QEMU_X86_64, {ROUNDBENCH_UNIT, "--threads", "4", "--count", "0", "--operation", "frndint",
-                                                      "--width", "extended", "--json"});
+  const TProcessResult run = RunProcess(QEMU_X86_64, {ROUNDBENCH_UNIT, "--threads", "4", "--count", "0", "--operation",
+                                                      "frndint", "--width", "extended", "--json"});
   EXPECT_EQ(run.exitStatus, 3) << run.err;
   const json report = ParseJson(run);
   ASSERT_EQ(report["groups"].size(), 1u);
@@ -249,7 +262,8 @@ TEST(StaticUnitUnderQemu, ObservedValuesAreReadFromTheUnit) {
     if (kind["kind"] != "unmasked-register") continue;
     seen = true;
     const json& first = kind["first"];
-    EXPECT_TRUE(first["source"] == "invalid operation unmasked" || first["source"] == "denormal-operand exception unmasked")
+    EXPECT_TRUE(first["source"] == "invalid operation unmasked" ||
+                first["source"] == "denormal-operand exception unmasked")
         << first;  // FRNDINT not performed: a signalling NaN, or a denormal with DE unmasked
     EXPECT_EQ(first["expected"]["result"], first["operand"]) << first;  // ST(0) left as loaded
     EXPECT_NE(first["observed"]["result"], first["expected"]["result"]) << first;

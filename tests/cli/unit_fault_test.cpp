@@ -42,10 +42,12 @@ TEST(CliUnitFault, AnEmulatedUnitWithoutTheInvalidFlagIsReportedAsFaulty) {
                 static_cast<unsigned long long>((0x5F000000 + Stride - 1) / Stride * Stride));
   for (std::size_t m = 0; m < 4; ++m) {
     const std::string& line = lines[6 + m];
-    EXPECT_TRUE(line.starts_with("  " + std::string(Modes[m]) +
-                                 ": the x87 unit on this machine does not round as the architecture defines, at value "))
+    EXPECT_TRUE(
+        line.starts_with("  " + std::string(Modes[m]) +
+                         ": the x87 unit on this machine does not round as the architecture defines, at value "))
         << line;
-    EXPECT_NE(line.find(std::string(" (") + bits + "): reference -9223372036854775808 (invalid flag clear), model "
+    EXPECT_NE(line.find(std::string(" (") + bits +
+                        "): reference -9223372036854775808 (invalid flag clear), model "
                         "-9223372036854775808 (invalid flag raised); "),
               std::string::npos)
         << line;
@@ -62,7 +64,8 @@ TEST(CliUnitFault, EdgeCasesShowTheUnitsLostSignificandBits) {
   ASSERT_EQ(lines.size(), 3u) << run.out;
   EXPECT_EQ(lines[0], "RoundExtendedTern2\tnot trusted: the x87 unit is at fault")
       << "the candidate agrees with the emulated reference";
-  EXPECT_TRUE(lines[2].starts_with("  the x87 unit on this machine does not round as the architecture defines, at value "))
+  EXPECT_TRUE(
+      lines[2].starts_with("  the x87 unit on this machine does not round as the architecture defines, at value "))
       << lines[2];
   EXPECT_NE(lines[2].find("(bits 0x3FFE8000000000000001) under extended/nearest: the architecture gives 1 "
                           "(invalid flag clear), the unit gave 0 (invalid flag clear)"),
@@ -84,8 +87,8 @@ TEST(CliUnitFault, TheUnitsFaultIsFoundInALoadedRoutinesWatchedRun) {
   // so its exit status is not made an error here.
   const TProcessResult run =
       RunProcess(VALGRIND_PROGRAM,
-                 {"-q", ROUNDBENCH_CLI, "validate", "--exhaustive", "--stride", std::to_string(Stride), "--json", "--load",
-                  std::string(ROUND_EXAMPLE_PATH) + ":RoundSingleExample:single"},
+                 {"-q", ROUNDBENCH_CLI, "validate", "--exhaustive", "--stride", std::to_string(Stride), "--json",
+                  "--load", std::string(ROUND_EXAMPLE_PATH) + ":RoundSingleExample:single"},
                  {{"LC_ALL=C"}});
   EXPECT_EQ(run.exitStatus, 3) << run.err;
   const json document = ParseJson(run);

@@ -3,9 +3,9 @@
 // the verdict line with known failures, and --fail-on-fixed.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <fstream>
+
+#include <unistd.h>
 
 #include "unit_test_support.h"
 
@@ -29,7 +29,8 @@ TEST(UnitTap, ProveReadsIt) {
   const std::string script = TapScript(folder, {ROUNDBENCH_UNIT, "--threads", "4", "--count", "100", "--tap"});
   const TProcessResult run = RunProcess("/usr/bin/prove", {"-v", script});
   EXPECT_EQ(run.exitStatus, 0) << run.out << run.err;
-  EXPECT_NE(run.out.find("ok 444 - FBLD m80 extended single/truncate (control word 0x1C3F)"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("ok 444 - FBLD m80 extended single/truncate (control word 0x1C3F)"), std::string::npos)
+      << run.out;
   EXPECT_NE(run.out.find("Result: PASS"), std::string::npos) << run.out;
 }
 
@@ -40,7 +41,8 @@ TEST(UnitTap, KnownFailuresAreTodoUnderQemu) {
   const TProcessResult version = RunProcess(QEMU_X86_64, {"--version"});
   if (version.out.find("version 7.2.") == std::string::npos) GTEST_SKIP() << "the fixture is of qemu 7.2";
   TTemporaryFolder folder;
-  const std::vector<std::string> base{QEMU_X86_64, ROUNDBENCH_UNIT, "--threads", "4", "--count", "100", "--tap", "--operation", "fistp-m16"};
+  const std::vector<std::string> base{QEMU_X86_64, ROUNDBENCH_UNIT, "--threads",   "4",        "--count",
+                                      "100",       "--tap",         "--operation", "fistp-m16"};
   auto known = base;
   known.insert(known.end(), {"--known-failures", Fixture("qemu-7.2.known-failures")});
   const TProcessResult passing = RunProcess("/usr/bin/prove", {TapScript(folder, known)});
@@ -58,10 +60,11 @@ TEST(UnitTap, MesonReadsIt) {
   if (access("/usr/bin/meson", X_OK) != 0) GTEST_SKIP() << "meson is not installed";
   TTemporaryFolder folder;
   fs::create_directory(folder / "project");
-  std::ofstream(folder / "project/meson.build")
-      << "project('unit-tap', [])\n"
-         "test('unit', find_program('" << ROUNDBENCH_UNIT << "'), args: ['--threads', '4', '--count', '50', '--tap'],\n"
-         "     protocol: 'tap')\n";
+  std::ofstream(folder / "project/meson.build") << "project('unit-tap', [])\n"
+                                                   "test('unit', find_program('"
+                                                << ROUNDBENCH_UNIT
+                                                << "'), args: ['--threads', '4', '--count', '50', '--tap'],\n"
+                                                   "     protocol: 'tap')\n";
   const TProcessResult setup = RunProcess("/usr/bin/meson", {"setup", folder / "build", folder / "project"});
   ASSERT_EQ(setup.exitStatus, 0) << setup.out << setup.err;
   const TProcessResult test = RunProcess("/usr/bin/meson", {"test", "-C", folder / "build", "-v"});
@@ -74,7 +77,8 @@ TEST(UnitTap, MesonReadsIt) {
 TEST(UnitJUnit, TimesAreMeasured) {
   TTemporaryFolder folder;
   const std::string junit = folder / "unit.xml";
-  const TProcessResult run = Cli({"unit", "--threads", "4", "--count", "100000", "--operation", "fistp-m64", "--width", "double", "--junit", junit});
+  const TProcessResult run = Cli({"unit", "--threads", "4", "--count", "100000", "--operation", "fistp-m64", "--width",
+                                  "double", "--junit", junit});
   ASSERT_EQ(run.exitStatus, 0) << run.err;
   const std::string xml = ReadFile(junit);
   std::size_t cases = 0;
@@ -91,10 +95,12 @@ TEST(UnitJUnit, TimesAreMeasured) {
 // occurs fails the run with --fail-on-fixed, and the TAP shows it as a failing point.
 TEST(UnitKnownFailures, VerdictAndFailOnFixed) {
   TTemporaryFolder folder;
-  std::ofstream(folder / "fistp-m16-double-nearest.txt") << "# operation FISTP m16\n# rounding nearest\n4008000000000000 0004 00\n";
+  std::ofstream(folder / "fistp-m16-double-nearest.txt")
+      << "# operation FISTP m16\n# rounding nearest\n4008000000000000 0004 00\n";
   const std::string known = folder / "known";
   std::ofstream(known) << "FISTP m16 double value\n";
-  const std::vector<std::string> base{"unit", "--threads", "4", "--cases-dir", folder.Dir().string(), "--known-failures", known};
+  const std::vector<std::string> base{
+      "unit", "--threads", "4", "--cases-dir", folder.Dir().string(), "--known-failures", known};
   const TProcessResult shown = Cli(base);
   EXPECT_EQ(shown.exitStatus, 0) << shown.out << shown.err;
   EXPECT_TRUE(shown.out.ends_with("\nThe x87 unit conforms but for known failures.\n")) << shown.out;
@@ -106,16 +112,19 @@ TEST(UnitKnownFailures, VerdictAndFailOnFixed) {
   strict.push_back("--fail-on-fixed");
   const TProcessResult failed = Cli(strict);
   EXPECT_EQ(failed.exitStatus, 3) << failed.out;
-  EXPECT_TRUE(failed.out.ends_with("\nThe x87 unit conforms, but known failures listed no longer occur: the list is out of "
-                                   "date.\n"))
+  EXPECT_TRUE(
+      failed.out.ends_with("\nThe x87 unit conforms, but known failures listed no longer occur: the list is out of "
+                           "date.\n"))
       << failed.out;
   strict.push_back("--tap");
   const TProcessResult tap = Cli(strict);
   EXPECT_EQ(tap.exitStatus, 3);
-  EXPECT_NE(tap.out.find("not ok 4 - known failure of line 2 (FISTP m16 double C1) no longer occurs\n"), std::string::npos)
-      << tap.out;
-  EXPECT_NE(tap.out.find("not ok 1 - FISTP m16 double extended/nearest (control word 0x133F) # TODO known failures: value"),
+  EXPECT_NE(tap.out.find("not ok 4 - known failure of line 2 (FISTP m16 double C1) no longer occurs\n"),
             std::string::npos)
+      << tap.out;
+  EXPECT_NE(
+      tap.out.find("not ok 1 - FISTP m16 double extended/nearest (control word 0x133F) # TODO known failures: value"),
+      std::string::npos)
       << tap.out;
 }
 
@@ -126,8 +135,8 @@ namespace {
 // Builds every reproducer of `dir` as x86-64 and (with `i386`) i386 with the compiler's defaults
 // (position-independent on Debian), runs each build natively (exit 0: it agrees with this CPU)
 // and under the emulator that found its kind (exit 1: it shows the difference).
-void CheckReproducers(const TTemporaryFolder& folder, const std::string& dir, const std::vector<std::string>& emulator64,
-                      const std::string& emulator32) {
+void CheckReproducers(const TTemporaryFolder& folder, const std::string& dir,
+                      const std::vector<std::string>& emulator64, const std::string& emulator32) {
   std::size_t programs = 0;
   for (const auto& entry : fs::directory_iterator(dir)) {
     ASSERT_EQ(entry.path().extension(), ".S") << entry.path();
@@ -164,9 +173,9 @@ TEST(UnitReproducerPrograms, UnderQemu) {
   if (access(QEMU_X86_64, X_OK) != 0 || access(QEMU_I386, X_OK) != 0) GTEST_SKIP() << "qemu-user is not installed";
   TTemporaryFolder folder;
   const std::string dir = folder / "reproducers";
-  const TProcessResult run = RunProcess(QEMU_X86_64, {ROUNDBENCH_UNIT, "--threads", "4", "--count", "50", "--operation", "fist-m16",
-                                                      "--operation", "fistp-m64", "--operation", "frndint", "--operation", "fld",
-                                                      "--reproducers", dir});
+  const TProcessResult run = RunProcess(
+      QEMU_X86_64, {ROUNDBENCH_UNIT, "--threads", "4", "--count", "50", "--operation", "fist-m16", "--operation",
+                    "fistp-m64", "--operation", "frndint", "--operation", "fld", "--reproducers", dir});
   ASSERT_EQ(run.exitStatus, 3) << run.err;
   CheckReproducers(folder, dir, {QEMU_X86_64}, QEMU_I386);
 }
@@ -176,8 +185,9 @@ TEST(UnitReproducerPrograms, UnderValgrind) {
   if (access(VALGRIND_PROGRAM, X_OK) != 0) GTEST_SKIP() << "valgrind is not installed";
   TTemporaryFolder folder;
   const std::string dir = folder / "reproducers";
-  const TProcessResult run = RunProcess(VALGRIND_PROGRAM, {"--tool=none", "-q", ROUNDBENCH_UNIT, "--threads", "4", "--count", "20",
-                                                           "--operation", "fist-m16", "--operation", "fld", "--reproducers", dir});
+  const TProcessResult run =
+      RunProcess(VALGRIND_PROGRAM, {"--tool=none", "-q", ROUNDBENCH_UNIT, "--threads", "4", "--count", "20",
+                                    "--operation", "fist-m16", "--operation", "fld", "--reproducers", dir});
   ASSERT_EQ(run.exitStatus, 3) << run.err;
   CheckReproducers(folder, dir, {VALGRIND_PROGRAM, "--tool=none", "-q"}, "");
 }

@@ -2,13 +2,13 @@
 // known-failures files of the emulators) and the kinds a JSON report shows.
 #pragma once
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
+
+#include <unistd.h>
 
 #include "cli_test_support.h"
 #include "scratch_folder.h"

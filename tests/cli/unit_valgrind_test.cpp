@@ -19,7 +19,8 @@ TEST(StaticUnitUnderValgrind, ItsKindsKnownOrNot) {
   std::set<std::string> kinds;
   for (const std::string& line : KindLines(ParseJson(run))) kinds.insert(line.substr(line.rfind(' ') + 1));
   std::set<std::string> expected;
-  for (const std::string& line : FixtureLines("valgrind.known-failures")) expected.insert(line.substr(line.rfind(' ') + 1));
+  for (const std::string& line : FixtureLines("valgrind.known-failures"))
+    expected.insert(line.substr(line.rfind(' ') + 1));
   EXPECT_EQ(kinds, expected);
 
   TTemporaryFolder folder;

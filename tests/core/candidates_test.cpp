@@ -1,10 +1,11 @@
+#include "core/candidates.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "core/candidates.h"
 #include "core/control_word.h"
 #include "core/errors.h"
 #include "core/round_unit.h"
@@ -18,7 +19,8 @@ struct TValue {
   double dbl;
   float single;
 };
-#define V(literal) TValue{literal##L, literal, literal##f}
+#define V(literal) \
+  TValue { literal##L, literal, literal##f }
 
 enum class Width { Extended, Double, Single };
 
@@ -36,7 +38,8 @@ std::vector<Converter> Converters() {
     all.push_back({std::string(c.label), Width::Double, [f = c.routine](const TValue& v) { return f(v.dbl); }});
   for (const auto& c : SingleCandidates)
     all.push_back({std::string(c.label), Width::Single, [f = c.routine](const TValue& v) { return f(v.single); }});
-  all.push_back({"ReferenceExtended", Width::Extended, [](const TValue& v) { return ReferenceRoundExtended(v.extended); }});
+  all.push_back(
+      {"ReferenceExtended", Width::Extended, [](const TValue& v) { return ReferenceRoundExtended(v.extended); }});
   all.push_back({"ReferenceDouble", Width::Double, [](const TValue& v) { return ReferenceRoundDouble(v.dbl); }});
   all.push_back({"ReferenceSingle", Width::Single, [](const TValue& v) { return ReferenceRoundSingle(v.single); }});
   return all;
@@ -56,7 +59,8 @@ constexpr std::int64_t Below1e17 = 99999999999999999;
 constexpr std::int64_t Single1e17 = 99999998430674944;  // the Single nearest 99999999999999999
 constexpr std::int64_t E17 = 100000000000000000;
 
-#define SAME(a, b, c, d) {a, b, c, d}, {a, b, c, d}, {a, b, c, d}
+#define SAME(a, b, c, d) \
+  {a, b, c, d}, {a, b, c, d}, { a, b, c, d }
 const Case Cases[] = {
     {"2.5", V(2.5), SAME(2, 2, 3, 2)},
     {"3.5", V(3.5), SAME(4, 3, 4, 3)},
@@ -154,9 +158,9 @@ TEST(CandidateLists, LabelsInWindowOrder) {
   for (const auto& c : ExtendedCandidates) labels.emplace_back(c.label);
   for (const auto& c : DoubleCandidates) labels.emplace_back(c.label);
   for (const auto& c : SingleCandidates) labels.emplace_back(c.label);
-  EXPECT_EQ(labels, (std::vector<std::string>{"RoundExtendedTern2", "RoundExtendedTern4", "RoundExtendedIbis",
-                                              "RoundDoubleTern2", "RoundDoubleIbis", "RoundSingleTern2",
-                                              "RoundSingleIbis"}));
+  EXPECT_EQ(labels,
+            (std::vector<std::string>{"RoundExtendedTern2", "RoundExtendedTern4", "RoundExtendedIbis",
+                                      "RoundDoubleTern2", "RoundDoubleIbis", "RoundSingleTern2", "RoundSingleIbis"}));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
+#include "core/control_word.h"
+
 #include <gtest/gtest.h>
 
-#include "core/control_word.h"
 #include "core/round_unit.h"
 #include "x87_fixture.h"
 

@@ -12,10 +12,14 @@
 
 inline mpfr_rnd_t MpfrRounding(unsigned rounding) {
   switch (rounding) {
-    case rmNearest: return MPFR_RNDN;  // ties to even, as the x87
-    case rmDown: return MPFR_RNDD;
-    case rmUp: return MPFR_RNDU;
-    default: return MPFR_RNDZ;
+    case rmNearest:
+      return MPFR_RNDN;  // ties to even, as the x87
+    case rmDown:
+      return MPFR_RNDD;
+    case rmUp:
+      return MPFR_RNDU;
+    default:
+      return MPFR_RNDZ;
   }
 }
 

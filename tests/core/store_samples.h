@@ -74,8 +74,9 @@ std::vector<typename Format::Bits> EdgePatterns() {
     out.push_back(Format::Make(negative, Format::MaxExponent - 1, AllOnes<Format>));
     out.push_back(Format::Make(negative, Format::MaxExponent, integerBit));
     for (std::uint64_t payload : {std::uint64_t{1}, std::uint64_t{0x5A5}, TopBit<Format> / 2 - 1}) {
-      out.push_back(Format::Make(negative, Format::MaxExponent, integerBit | payload));                       // signalling
-      out.push_back(Format::Make(negative, Format::MaxExponent, integerBit | (TopBit<Format> >> 1) | payload));  // quiet
+      out.push_back(Format::Make(negative, Format::MaxExponent, integerBit | payload));  // signalling
+      out.push_back(
+          Format::Make(negative, Format::MaxExponent, integerBit | (TopBit<Format> >> 1) | payload));  // quiet
     }
   }
   return out;

@@ -31,8 +31,8 @@ std::string Bits(long double v) {
   unsigned char bytes[10];
   std::memcpy(bytes, &v, 10);
   char text[32];
-  std::snprintf(text, sizeof text, "%02x%02x:%02x%02x%02x%02x%02x%02x%02x%02x", bytes[9], bytes[8],
-                bytes[7], bytes[6], bytes[5], bytes[4], bytes[3], bytes[2], bytes[1], bytes[0]);
+  std::snprintf(text, sizeof text, "%02x%02x:%02x%02x%02x%02x%02x%02x%02x%02x", bytes[9], bytes[8], bytes[7], bytes[6],
+                bytes[5], bytes[4], bytes[3], bytes[2], bytes[1], bytes[0]);
   return text;
 }
 
@@ -102,22 +102,30 @@ TEST_F(TextConversionTest, AcceptsTheGrammarBitExactly) {
 
 TEST_F(TextConversionTest, RejectsEverythingElse) {
   const std::vector<std::pair<std::string, const char*>> cases = {
-      {"", "."},          {"   ", "."},        {"+", "."},         {"-", "."},
-      {"e5", "."},        {"abc", "."},       {"1,5", "."},       {"1.5", ","},
-      {"1..5", "."},      {"1.2.3", "."},     {"1,5,", ","},      {"1,000.5", "."},
-      {"1 000", "."},     {"- 1", "."},       {"1e 5", "."},      {"++1", "."},
-      {"+-1", "."},       {"1e+-5", "."},     {"1e5.", "."},      {"1e5e", "."},
-      {"1f", "."},        {"1d5", "."},       {"0x10", "."},      {"inf", "."},
-      {"-INF", "."},      {"nan", "."},       {"\t1", "."},       {"1\t", "."},
-      {"1\n", "."},       {std::string("1\0", 2), "."},           {"1e5000", "."},
-      {"1e-5000", "."},   {"1e50000", "."},   {"1e5001", "."},    {"1e4999", "."},
-      {"1.2e4932", "."},  {"-1.2e4932", "."}, {"1" + std::string(5000, '0'), "."},
+      {"", "."},          {"   ", "."},
+      {"+", "."},         {"-", "."},
+      {"e5", "."},        {"abc", "."},
+      {"1,5", "."},       {"1.5", ","},
+      {"1..5", "."},      {"1.2.3", "."},
+      {"1,5,", ","},      {"1,000.5", "."},
+      {"1 000", "."},     {"- 1", "."},
+      {"1e 5", "."},      {"++1", "."},
+      {"+-1", "."},       {"1e+-5", "."},
+      {"1e5.", "."},      {"1e5e", "."},
+      {"1f", "."},        {"1d5", "."},
+      {"0x10", "."},      {"inf", "."},
+      {"-INF", "."},      {"nan", "."},
+      {"\t1", "."},       {"1\t", "."},
+      {"1\n", "."},       {std::string("1\0", 2), "."},
+      {"1e5000", "."},    {"1e-5000", "."},
+      {"1e50000", "."},   {"1e5001", "."},
+      {"1e4999", "."},    {"1.2e4932", "."},
+      {"-1.2e4932", "."}, {"1" + std::string(5000, '0'), "."},
   };
   for (const auto& [text, separator] : cases) {
     const std::optional<long double> value = Convert(text, separator);
-    EXPECT_FALSE(value.has_value()) << "accepted: '" << text.substr(0, 40) << "' (separator "
-                                    << separator
-                                    << ") as " << Bits(value.value_or(0));
+    EXPECT_FALSE(value.has_value()) << "accepted: '" << text.substr(0, 40) << "' (separator " << separator << ") as "
+                                    << Bits(value.value_or(0));
   }
 }
 
@@ -136,8 +144,13 @@ TEST_F(TextConversionTest, RejectionNamesTheTextAsTyped) {
 // loaded word and DefaultControlWord are as before, and no exception flag is left behind.
 TEST_F(TextConversionTest, ConvertsToNearestAndLeavesTheControlWordAsFound) {
   const std::vector<std::pair<const char*, long double>> cases = {
-      {"0.1", 0.1L}, {"-0.1", -0.1L}, {"0.7", 0.7L}, {"2.5", 2.5L}, {"2.1", 2.1L},
-      {"65541.71428571428571428571", StartupX},     {"1e-499", 1e-499L},
+      {"0.1", 0.1L},
+      {"-0.1", -0.1L},
+      {"0.7", 0.7L},
+      {"2.5", 2.5L},
+      {"2.1", 2.1L},
+      {"65541.71428571428571428571", StartupX},
+      {"1e-499", 1e-499L},
       {"1e-4950", 1e-4950L},  // a denormal: no x87 comparison may leave its flag behind
       {"3.4028235677973366e38", 3.4028235677973366e38L},
   };
@@ -148,8 +161,8 @@ TEST_F(TextConversionTest, ConvertsToNearestAndLeavesTheControlWordAsFound) {
       const std::uint16_t defaultWord = DefaultControlWord;
       for (const auto& [text, expected] : cases) {
         const long double value = TextToExtended(text, ".");
-        EXPECT_TRUE(SameBits(value, expected)) << text << " under precision " << precision
-                                               << ", rounding " << rounding << ": " << Bits(value);
+        EXPECT_TRUE(SameBits(value, expected))
+            << text << " under precision " << precision << ", rounding " << rounding << ": " << Bits(value);
         EXPECT_EQ(ReadControlWord(), loaded) << text;
         EXPECT_EQ(DefaultControlWord, defaultWord) << text;
         EXPECT_EQ(ReadStatusWord() & ExceptionMaskBits, 0) << text;

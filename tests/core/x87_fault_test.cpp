@@ -1,10 +1,11 @@
+#include "core/x87_fault.h"
+
 #include <gtest/gtest.h>
 
 #include "core/candidates.h"
 #include "core/control_word.h"
 #include "core/errors.h"
 #include "core/round_unit.h"
-#include "core/x87_fault.h"
 #include "x87_fixture.h"
 
 namespace {
@@ -119,9 +120,7 @@ void DivideByZero() {
 
 TEST(X87FaultDeathTest, IntegerDivisionByZeroStillEndsTheProcess) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(
-DivideByZero(),
-      ::testing::KilledBySignal(SIGFPE), "");
+  EXPECT_EXIT(DivideByZero(), ::testing::KilledBySignal(SIGFPE), "");
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // built exactly from its bits, rounded to an integer by mpfr_rint under the matching mode, and
 // the stored integer, FRNDINT's result, IE, PE and C1 follow from MPFR's answer; a table of cases
 // known by heart covers what MPFR has no value for (NaNs, the unsupported encodings).
+#include "core/x87_operation_model.h"
+
 #include <gtest/gtest.h>
 #include <mpfr.h>
 
@@ -14,7 +16,6 @@
 #include <vector>
 
 #include "core/control_word.h"
-#include "core/x87_operation_model.h"
 #include "mpfr_exact.h"
 #include "store_samples.h"
 
@@ -85,8 +86,8 @@ TX87Outcome MpfrOperation(TX87Operation operation, mpfr_ptr x, const TLoadOutcom
     }
     TExactNumber magnitude;
     mpfr_abs(magnitude.get(), r.get(), MPFR_RNDN);
-    const std::uintmax_t whole = mpfr_fits_uintmax_p(magnitude.get(), MPFR_RNDZ) ? mpfr_get_uj(magnitude.get(), MPFR_RNDZ)
-                                                                                 : UINTMAX_MAX;
+    const std::uintmax_t whole =
+        mpfr_fits_uintmax_p(magnitude.get(), MPFR_RNDZ) ? mpfr_get_uj(magnitude.get(), MPFR_RNDZ) : UINTMAX_MAX;
     if (whole > 999999999999999999u) {
       out.value = BcdIndefinite;
       out.flags |= X87Invalid;
@@ -136,8 +137,8 @@ void CheckOperand(const TLoadOutcome& loaded, mpfr_ptr exact, const std::string&
       if (operation == TX87Operation::Frndint && (loaded.value.signExponent & 0x7FFF) == 0 &&
           loaded.value.significand != 0)
         expected.flags |= X87Denormal;
-      ASSERT_EQ(model, expected) << what << " " << X87OperationName(operation) << " rounding " << rounding
-                                 << ": model " << OutcomeText(model) << ", MPFR " << OutcomeText(expected);
+      ASSERT_EQ(model, expected) << what << " " << X87OperationName(operation) << " rounding " << rounding << ": model "
+                                 << OutcomeText(model) << ", MPFR " << OutcomeText(expected);
     }
 }
 
@@ -184,7 +185,9 @@ using Formats = testing::Types<SingleFormat, DoubleFormat, ExtendedFormat>;
 TYPED_TEST_SUITE(OperationModelAgainstMpfrPerWidth, Formats);
 
 TYPED_TEST(OperationModelAgainstMpfrPerWidth, EdgeCases) { CheckPatterns(EdgePatterns<TypeParam>()); }
-TYPED_TEST(OperationModelAgainstMpfrPerWidth, RandomSample) { CheckPatterns(RandomPatterns<TypeParam>(Seed, RandomCount)); }
+TYPED_TEST(OperationModelAgainstMpfrPerWidth, RandomSample) {
+  CheckPatterns(RandomPatterns<TypeParam>(Seed, RandomCount));
+}
 TEST(OperationModelAgainstMpfr, PseudoDenormalsAndDenormals) {
   std::vector<TExtendedBits> tiny;
   for (const ExtendedClassCase& c : ExtendedEncodingClasses())
@@ -223,10 +226,16 @@ TEST(OperationModelKnownCases, StoresFlagsAndFrndint) {
       {"-2^63 fits m64", Double(-9223372036854775808.0), Fisttp64, rmUp, {INT64_MIN, {}, 0}},
       {"infinity", Double(INFINITY), Fistp16, rmNearest, {-32768, {}, I}},
       {"Double subnormal: DE on the load, 1 up", ModelLoadDouble(1), Fist16, rmUp, {1, {}, D | P | C}},
-      {"Double signalling NaN: IE on the load", ModelLoadDouble(0x7FF0000000000001), Fist32, rmNearest,
+      {"Double signalling NaN: IE on the load",
+       ModelLoadDouble(0x7FF0000000000001),
+       Fist32,
+       rmNearest,
        {INT32_MIN, {}, I}},
       {"Extended denormal: no DE on a store", ModelLoadExtended({1, 0x8000}), Fistp64, rmDown, {-1, {}, P | C}},
-      {"unnormal stores the indefinite", ModelLoadExtended({0x4000000000000000, 0x4000}), Fistp16, rmNearest,
+      {"unnormal stores the indefinite",
+       ModelLoadExtended({0x4000000000000000, 0x4000}),
+       Fistp16,
+       rmNearest,
        {-32768, {}, I}},
       {"pseudo-NaN stores the indefinite", ModelLoadExtended({1, 0x7FFF}), Fisttp32, rmNearest, {INT32_MIN, {}, I}},
   };
@@ -239,21 +248,40 @@ TEST(OperationModelKnownCases, StoresFlagsAndFrndint) {
       {"pseudo-denormal up: 1 with DE", ModelLoadExtended({0x8000000000000000, 0}), Frndint, rmUp, {0, one, D | P | C}},
       {"negative denormal down: -1", ModelLoadExtended({1, 0x8000}), Frndint, rmDown, {0, minusOne, D | P | C}},
       {"negative denormal to nearest: -0", ModelLoadExtended({1, 0x8000}), Frndint, rmNearest, {0, {0, 0x8000}, D | P}},
-      {"unnormal: the real indefinite", ModelLoadExtended({0x4000000000000000, 0x4000}), Frndint, rmNearest,
+      {"unnormal: the real indefinite",
+       ModelLoadExtended({0x4000000000000000, 0x4000}),
+       Frndint,
+       rmNearest,
        {0, RealIndefinite, I}},
       {"pseudo-infinity: the real indefinite", ModelLoadExtended({0, 0x7FFF}), Frndint, rmUp, {0, RealIndefinite, I}},
-      {"Extended signalling NaN: quietened with IE", ModelLoadExtended({0x8000000000000001, 0x7FFF}), Frndint,
-       rmNearest, {0, {0xC000000000000001, 0x7FFF}, I}},
-      {"quiet NaN unchanged", ModelLoadExtended({0xC000000000000001, 0xFFFF}), Frndint, rmNearest,
+      {"Extended signalling NaN: quietened with IE",
+       ModelLoadExtended({0x8000000000000001, 0x7FFF}),
+       Frndint,
+       rmNearest,
+       {0, {0xC000000000000001, 0x7FFF}, I}},
+      {"quiet NaN unchanged",
+       ModelLoadExtended({0xC000000000000001, 0xFFFF}),
+       Frndint,
+       rmNearest,
        {0, {0xC000000000000001, 0xFFFF}, 0}},
-      {"largest Extended unchanged", ModelLoadExtended({~std::uint64_t{0}, 0x7FFE}), Frndint, rmUp,
+      {"largest Extended unchanged",
+       ModelLoadExtended({~std::uint64_t{0}, 0x7FFE}),
+       Frndint,
+       rmUp,
        {0, {~std::uint64_t{0}, 0x7FFE}, 0}},
-      {"2^63 - 0.5 up: 2^63", ModelLoadExtended({~std::uint64_t{0}, 0x403D}), Frndint, rmUp,
+      {"2^63 - 0.5 up: 2^63",
+       ModelLoadExtended({~std::uint64_t{0}, 0x403D}),
+       Frndint,
+       rmUp,
        {0, {0x8000000000000000, 0x403E}, P | C}},
-      {"Single signalling NaN, IE on the load", ModelLoadSingle(0x7F800001), Frndint, rmNearest,
+      {"Single signalling NaN, IE on the load",
+       ModelLoadSingle(0x7F800001),
+       Frndint,
+       rmNearest,
        {0, {0xC000010000000000, 0x7FFF}, I}},
   };
-  for (const TKnownCase& c : frndint) EXPECT_EQ(ModelX87Operation(c.operation, c.loaded, c.rounding), c.expected) << c.name;
+  for (const TKnownCase& c : frndint)
+    EXPECT_EQ(ModelX87Operation(c.operation, c.loaded, c.rounding), c.expected) << c.name;
 }
 
 TEST(OperationModelKnownCases, LoadsAndTags) {
@@ -273,7 +301,7 @@ TEST(OperationModelKnownCases, LoadsAndTags) {
   EXPECT_EQ(ModelLoadExtended(pseudoNan).flags, 0);
   EXPECT_EQ(X87Tag({0, 0x8000}), 1u);
   EXPECT_EQ(X87Tag({0x8000000000000000, 0x3FFF}), 0u);
-  EXPECT_EQ(X87Tag({0x8000000000000000, 0}), 2u);  // pseudo-denormal
+  EXPECT_EQ(X87Tag({0x8000000000000000, 0}), 2u);       // pseudo-denormal
   EXPECT_EQ(X87Tag({0x4000000000000000, 0x4000}), 2u);  // unnormal
   EXPECT_EQ(X87Tag({0x8000000000000000, 0x7FFF}), 2u);  // infinity
 }
@@ -297,8 +325,17 @@ namespace {
 // FILD and FBLD against MPFR: the integer (or the BCD digits read as a decimal number) exactly,
 // without a flag, for the edges of every width and a random sample.
 TEST(IntegerLoadModelAgainstMpfr, FildAndFbldAreExact) {
-  std::vector<std::int64_t> integers = {0, 1, -1, INT16_MAX, INT16_MIN, INT32_MAX, INT32_MIN, INT64_MAX, INT64_MIN,
-                                        (std::int64_t{1} << 24) + 1, (std::int64_t{1} << 53) + 1};
+  std::vector<std::int64_t> integers = {0,
+                                        1,
+                                        -1,
+                                        INT16_MAX,
+                                        INT16_MIN,
+                                        INT32_MAX,
+                                        INT32_MIN,
+                                        INT64_MAX,
+                                        INT64_MIN,
+                                        (std::int64_t{1} << 24) + 1,
+                                        (std::int64_t{1} << 53) + 1};
   std::uint64_t state = 20270103;
   for (int i = 0; i < 20000; ++i) {
     state = state * 6364136223846793005ull + 1442695040888963407ull;

@@ -50,9 +50,10 @@ void Compare(const std::vector<TStoreOutcome>& batch, const std::vector<TStoreOu
 
 TEST_F(StoreBatchTest, SameOutcomesAsTheSingleCalls) {
   for (unsigned rounding : {rmNearest, rmDown, rmUp, rmTruncate}) {
-    LoadControlWord(static_cast<std::uint16_t>((StartupControlWord & ~RoundingControlMask) | (rounding << 10) |
-                                               ExceptionMaskBits));
-    for (const std::uint16_t watched : {StoreInvalidFlag, static_cast<std::uint16_t>(StoreInvalidFlag | StoreInexactFlag)}) {
+    LoadControlWord(
+        static_cast<std::uint16_t>((StartupControlWord & ~RoundingControlMask) | (rounding << 10) | ExceptionMaskBits));
+    for (const std::uint16_t watched :
+         {StoreInvalidFlag, static_cast<std::uint16_t>(StoreInvalidFlag | StoreInexactFlag)}) {
       SCOPED_TRACE("rounding " + std::to_string(rounding) + " watched " + std::to_string(watched));
       const bool inexact = (watched & StoreInexactFlag) != 0;
       std::vector<TStoreOutcome> batch(DoubleRecords.size()), single;
@@ -87,9 +88,11 @@ TEST_F(StoreBatchTest, SameOutcomesAsTheSingleCalls) {
 // 2^63 then 2.0: the invalid flag of the first store must not show on the second.
 TEST_F(StoreBatchTest, AWatchedFlagIsClearedBeforeTheNextCall) {
   LoadControlWord(StartupControlWord | ExceptionMaskBits);
-  const TRecord records[] = {{0x43E0000000000000, 0}, {0x4000000000000000, 0}, {0x3FF8000000000000, 0}, {0x4000000000000000, 0}};
+  const TRecord records[] = {
+      {0x43E0000000000000, 0}, {0x4000000000000000, 0}, {0x3FF8000000000000, 0}, {0x4000000000000000, 0}};
   TStoreOutcome outcomes[4];
-  CallStoreDoubleBatch(ReferenceRoundDouble, records, sizeof(TRecord), 4, outcomes, StoreInvalidFlag | StoreInexactFlag);
+  CallStoreDoubleBatch(ReferenceRoundDouble, records, sizeof(TRecord), 4, outcomes,
+                       StoreInvalidFlag | StoreInexactFlag);
   EXPECT_TRUE(outcomes[0].invalid);
   EXPECT_FALSE(outcomes[1].invalid);
   EXPECT_EQ(outcomes[1].result, 2);

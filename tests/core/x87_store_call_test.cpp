@@ -1,6 +1,8 @@
 // The store model against the x87 itself: the reference's entry points called through
 // CallStore* under every rounding control and precision control, on the edge cases, a random
 // sample and every Extended encoding class; and what CallStore* itself guarantees.
+#include "core/x87_store_call.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -10,7 +12,6 @@
 
 #include "core/candidates.h"
 #include "core/control_word.h"
-#include "core/x87_store_call.h"
 #include "core/x87_store_model.h"
 #include "store_samples.h"
 #include "x87_fixture.h"
@@ -29,8 +30,8 @@ class StoreCallTest : public X87Test {
 
 std::string Text(const TStoreOutcome& outcome) {
   char text[64];
-  std::snprintf(text, sizeof text, "%016llx I%d P%d", static_cast<unsigned long long>(outcome.result),
-                outcome.invalid, outcome.inexact);
+  std::snprintf(text, sizeof text, "%016llx I%d P%d", static_cast<unsigned long long>(outcome.result), outcome.invalid,
+                outcome.inexact);
   return text;
 }
 
@@ -92,7 +93,8 @@ TEST_F(StoreCallTest, ExtendedEncodingClassesAsMeasured) {
       const bool negative = (c.bits.signExponent & 0x8000) != 0;
       const bool tiny = (c.bits.signExponent & 0x7FFF) == 0;
       const std::int64_t tinyResult = rounding == rmDown && negative ? -1 : rounding == rmUp && !negative ? 1 : 0;
-      const TStoreOutcome expected = tiny ? TStoreOutcome{tinyResult, false, true} : TStoreOutcome{INT64_MIN, true, false};
+      const TStoreOutcome expected =
+          tiny ? TStoreOutcome{tinyResult, false, true} : TStoreOutcome{INT64_MIN, true, false};
       EXPECT_EQ(Text(CallStoreExtended(ReferenceRoundExtended, &c.bits)), Text(expected)) << name;
       EXPECT_EQ(Text(ModelStoreExtended(c.bits, rounding)), Text(expected)) << name;
     }

@@ -1,6 +1,8 @@
 // The store model against GNU MPFR: every value is built exactly from its bits, rounded to an
 // integer by MPFR under the matching rounding mode, and the integer indefinite with the invalid
 // flag expected wherever MPFR says the rounded value does not fit a 64-bit integer.
+#include "core/x87_store_model.h"
+
 #include <gtest/gtest.h>
 #include <mpfr.h>
 
@@ -13,7 +15,6 @@
 #include <vector>
 
 #include "core/control_word.h"
-#include "core/x87_store_model.h"
 #include "mpfr_exact.h"
 #include "store_samples.h"
 
@@ -135,8 +136,8 @@ TEST(StoreModelAgainstMpfr, ExtendedJustBelowTwoToThe63) {
   const TExtendedBits negated{0xFFFFFFFFFFFFFFFF, 0xC03D};
   for (unsigned rounding : AllRoundings) {
     EXPECT_TRUE(Agrees(ModelStoreExtended(below, rounding), MpfrExtended(below, rounding), "2^63-0.5", rounding));
-    EXPECT_TRUE(Agrees(ModelStoreExtended(negated, rounding), MpfrExtended(negated, rounding), "-(2^63-0.5)",
-                       rounding));
+    EXPECT_TRUE(
+        Agrees(ModelStoreExtended(negated, rounding), MpfrExtended(negated, rounding), "-(2^63-0.5)", rounding));
   }
   EXPECT_EQ(ModelStoreExtended(below, rmUp), (TStoreOutcome{INT64_MIN, true, false}));
   EXPECT_EQ(ModelStoreExtended(below, rmTruncate), (TStoreOutcome{INT64_MAX, false, true}));
@@ -164,8 +165,8 @@ TEST(StoreModelFastPath, FindsExactlyTheFirstMismatchOfARun) {
       statuses[i] = model.invalid ? 0x0001 : 0x0020;
       anyInvalid |= model.invalid;
     }
-    const std::string where = Hex(first, 8) + " stride " + std::to_string(stride) + " count " +
-                              std::to_string(count) + " rounding " + std::to_string(rounding);
+    const std::string where = Hex(first, 8) + " stride " + std::to_string(stride) + " count " + std::to_string(count) +
+                              " rounding " + std::to_string(rounding);
     ASSERT_EQ(FirstSingleModelMismatch(first, stride, results.data(), statuses.data(), count, rounding), count)
         << where;
     if (!anyInvalid) {

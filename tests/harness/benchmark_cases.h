@@ -11,18 +11,15 @@
 struct TRunCase {
   const char* name;
   TBenchmarkResult (*run)(TClockFunction);
-  int sweeps;            // test values swept one after the other
-  bool singleWidth;      // the test value is a Single
-  std::int64_t quotient; // I1 div I2 after the last step
+  int sweeps;             // test values swept one after the other
+  bool singleWidth;       // the test value is a Single
+  std::int64_t quotient;  // I1 div I2 after the last step
 };
 
 inline constexpr TRunCase RunCases[] = {
-    {"Extended", BenchmarkExtended, 7, false, 1},
-    {"ExtendedRTL", BenchmarkExtendedRTL, 7, false, 1},
-    {"Double", BenchmarkDouble, 1, false, -1},
-    {"DoubleRTL", BenchmarkDoubleRTL, 1, false, -1},
-    {"Single", BenchmarkSingle, 1, true, -1},
-    {"SingleRTL", BenchmarkSingleRTL, 1, true, -1},
+    {"Extended", BenchmarkExtended, 7, false, 1}, {"ExtendedRTL", BenchmarkExtendedRTL, 7, false, 1},
+    {"Double", BenchmarkDouble, 1, false, -1},    {"DoubleRTL", BenchmarkDoubleRTL, 1, false, -1},
+    {"Single", BenchmarkSingle, 1, true, -1},     {"SingleRTL", BenchmarkSingleRTL, 1, true, -1},
 };
 
 inline std::ostream& operator<<(std::ostream& out, const TRunCase& run) { return out << run.name; }
@@ -32,9 +29,12 @@ inline std::ostream& operator<<(std::ostream& out, const TRunCase& run) { return
 inline std::int64_t StepsPerSweep(bool singleWidth, unsigned precision, unsigned rounding) {
   if (!singleWidth && precision != pcSingle) return 23914469;
   switch (rounding) {
-    case rmNearest: return 23915694;
-    case rmUp: return 23710300;
-    default: return 24121080;  // rmDown, rmTruncate: every value is positive
+    case rmNearest:
+      return 23915694;
+    case rmUp:
+      return 23710300;
+    default:
+      return 24121080;  // rmDown, rmTruncate: every value is positive
   }
 }
 

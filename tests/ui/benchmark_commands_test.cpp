@@ -1,18 +1,17 @@
 // The benchmark commands on the real window: labels, the Benchmark field against the report line,
 // the guard quotient in I, "Benchmark All" with its repaints, and a full report pane.
-#include <gtest/gtest.h>
-
-#include <algorithm>
-#include <functional>
-#include <string>
-#include <vector>
-
 #include <QEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "core/candidates.h"
 #include "core/control_word.h"
@@ -49,20 +48,27 @@ struct TCommandCase {
 std::ostream& operator<<(std::ostream& out, const TCommandCase& c) { return out << c.name; }
 
 const TCommandCase CommandCases[] = {
-    {"Extended", &TMainForm::BenchmarkExtendedButton, &TMainForm::FunctionExtendedSelectionRadioGroup,
-     {"RoundExtendedTern2", "RoundExtendedIbis"}, "1"},
-    {"Double", &TMainForm::BenchmarkDoubleButton, &TMainForm::FunctionDoubleSelectionRadioGroup,
-     {"RoundDoubleTern2", "RoundDoubleIbis"}, "-1"},
-    {"Single", &TMainForm::BenchmarkSingleButton, &TMainForm::FunctionSingleSelectionRadioGroup,
-     {"RoundSingleTern2", "RoundSingleIbis"}, "-1"},
-    {"ExtendedRTL", &TMainForm::BenchExtendedRTLButton, nullptr,
-     {"RoundExtendedRTL", "RoundExtendedRTL"}, "1"},
+    {"Extended",
+     &TMainForm::BenchmarkExtendedButton,
+     &TMainForm::FunctionExtendedSelectionRadioGroup,
+     {"RoundExtendedTern2", "RoundExtendedIbis"},
+     "1"},
+    {"Double",
+     &TMainForm::BenchmarkDoubleButton,
+     &TMainForm::FunctionDoubleSelectionRadioGroup,
+     {"RoundDoubleTern2", "RoundDoubleIbis"},
+     "-1"},
+    {"Single",
+     &TMainForm::BenchmarkSingleButton,
+     &TMainForm::FunctionSingleSelectionRadioGroup,
+     {"RoundSingleTern2", "RoundSingleIbis"},
+     "-1"},
+    {"ExtendedRTL", &TMainForm::BenchExtendedRTLButton, nullptr, {"RoundExtendedRTL", "RoundExtendedRTL"}, "1"},
     {"DoubleRTL", &TMainForm::BenchDoubleRTLButton, nullptr, {"RoundDoubleRTL", "RoundDoubleRTL"}, "-1"},
     {"SingleRTL", &TMainForm::BenchSingleRTLButton, nullptr, {"RoundSingleRTL", "RoundSingleRTL"}, "-1"},
 };
 
-class SingleBenchmarkCommandTest : public BenchmarkCommandTest,
-                                   public ::testing::WithParamInterface<TCommandCase> {};
+class SingleBenchmarkCommandTest : public BenchmarkCommandTest, public ::testing::WithParamInterface<TCommandCase> {};
 
 // Each button under the start-up settings, then under precision Single with rmDown chosen in the
 // window and the list's last entry selected: one line per click, labelled with the entry selected
@@ -134,9 +140,8 @@ class TPaintLog : public QObject {
 };
 
 const char* const BenchmarkAllLabels[] = {
-    "RoundExtendedRTL",   "RoundDoubleRTL",   "RoundSingleRTL",  "RoundExtendedTern2",
-    "RoundExtendedTern4", "RoundExtendedIbis", "RoundDoubleTern2", "RoundDoubleIbis",
-    "RoundSingleTern2",   "RoundSingleIbis",
+    "RoundExtendedRTL",  "RoundDoubleRTL",   "RoundSingleRTL",  "RoundExtendedTern2", "RoundExtendedTern4",
+    "RoundExtendedIbis", "RoundDoubleTern2", "RoundDoubleIbis", "RoundSingleTern2",   "RoundSingleIbis",
 };
 
 // Ten lines in order, each painted before the next run starts, with the Benchmark field on the
@@ -161,13 +166,12 @@ TEST_F(BenchmarkCommandTest, BenchmarkAllWritesTenLinesRepaintingAfterEach) {
   for (int index = 0; index < 10; ++index) {
     const qsizetype lineCount = index + 1;
     ExpectBenchmarkLine(lines[index], QString::fromLatin1(BenchmarkAllLabels[index]));
-    EXPECT_TRUE(std::any_of(log.paints.begin(), log.paints.end(), [&](const auto& paint) {
-      return !paint.ofField && paint.lineCount == lineCount;
-    })) << "report not painted after line " << lineCount;
+    EXPECT_TRUE(std::any_of(log.paints.begin(), log.paints.end(),
+                            [&](const auto& paint) { return !paint.ofField && paint.lineCount == lineCount; }))
+        << "report not painted after line " << lineCount;
     // The field as last painted while this line was the last one (or earlier).
-    const auto shown = std::find_if(log.paints.rbegin(), log.paints.rend(), [&](const auto& paint) {
-      return paint.ofField && paint.lineCount <= lineCount;
-    });
+    const auto shown = std::find_if(log.paints.rbegin(), log.paints.rend(),
+                                    [&](const auto& paint) { return paint.ofField && paint.lineCount <= lineCount; });
     ASSERT_NE(shown, log.paints.rend()) << "field never painted by line " << lineCount;
     EXPECT_EQ(shown->fieldText, ValueOf(lines[index])) << "line " << lineCount;
   }

@@ -5,8 +5,6 @@
 // Usage: busy_pointer_test PROGRAM [BUSY.pam]: the busy pointer's picture is written to
 // BUSY.pam when given. Exit status 0 when it showed, 1 when it did not, 2 when the program could
 // not be driven.
-#include <signal.h>
-#include <sys/wait.h>
 #include <xcb/xfixes.h>
 
 #include <chrono>
@@ -15,6 +13,9 @@
 #include <memory>
 #include <thread>
 #include <vector>
+
+#include <signal.h>
+#include <sys/wait.h>
 
 #include "x11/x_client.h"
 
@@ -125,10 +126,12 @@ int main(int argc, char** argv) {
 
   x.Click(left + BenchmarkX, top + BenchmarkY);
   TPointer busy;
-  if (!WaitForPointer(reader, [&](const TPointer& now) { return !now.argb.empty() && !(now == idle); }, 5s, &busy))
+  if (!WaitForPointer(
+          reader, [&](const TPointer& now) { return !now.argb.empty() && !(now == idle); }, 5s, &busy))
     End(pid, 1, "FAIL: the pointer did not change while Benchmark Extended ran");
   if (argc > 2) WritePam(busy, argv[2]);
-  if (!WaitForPointer(reader, [&](const TPointer& now) { return now == idle; }, 90s))
+  if (!WaitForPointer(
+          reader, [&](const TPointer& now) { return now == idle; }, 90s))
     End(pid, 1, "FAIL: the pointer did not come back once Benchmark Extended had ended");
   End(pid, 0, "ok: the busy pointer showed while Benchmark Extended ran, and went when it ended");
 }

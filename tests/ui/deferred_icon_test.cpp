@@ -1,12 +1,11 @@
 // Icons made at their first use: nothing is drawn when the icon is made or copied, the picture is
 // made once for all copies, and it answers as the icon made directly would.
-#include <gtest/gtest.h>
+#include "ui/deferred_icon.h"
 
 #include <QImage>
 #include <QPainter>
 #include <QPixmap>
-
-#include "ui/deferred_icon.h"
+#include <gtest/gtest.h>
 
 namespace {
 

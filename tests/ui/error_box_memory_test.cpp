@@ -6,15 +6,15 @@
 // against the same figures before them, once the first boxes have made what is made once.
 // Usage: error_box_memory_test PROGRAM [WARM-UP BOXES [BOXES]]; exit status 0 within the
 // bounds, 1 beyond them, 2 when the program cannot be driven.
-#include <signal.h>
-#include <sys/wait.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
 #include <thread>
+
+#include <signal.h>
+#include <sys/wait.h>
 
 #include "x11/x_client.h"
 
@@ -106,10 +106,11 @@ int main(int argc, char** argv) {
 
   const long growth = after.residentKiB - before.residentKiB;
   const double perBox = static_cast<double>(growth) * 1024 / boxes;
-  std::printf("%d error boxes after %d: resident size %ld -> %ld KiB (%+ld KiB, %.0f bytes a box), "
-              "/memfd:xorg mappings %d -> %d\n",
-              boxes, warmUp, before.residentKiB, after.residentKiB, growth, perBox, before.sharedMemoryMappings,
-              after.sharedMemoryMappings);
+  std::printf(
+      "%d error boxes after %d: resident size %ld -> %ld KiB (%+ld KiB, %.0f bytes a box), "
+      "/memfd:xorg mappings %d -> %d\n",
+      boxes, warmUp, before.residentKiB, after.residentKiB, growth, perBox, before.sharedMemoryMappings,
+      after.sharedMemoryMappings);
   bool within = true;
   if (growth * 1024 > MostGrowthPerBoxBytes * boxes) {
     std::printf("FAIL: the resident size grew by more than %ld bytes a box\n", MostGrowthPerBoxBytes);

@@ -1,13 +1,12 @@
 // The top-level error box: title, text, and the one place every handler's error ends in.
-#include <gtest/gtest.h>
-
-#include <stdexcept>
-
 #include <QApplication>
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <gtest/gtest.h>
+
+#include <stdexcept>
 
 #include "core/candidates.h"
 #include "core/errors.h"
@@ -37,7 +36,7 @@ TEST(ErrorBoxText, GetsAPeriodWhenTheLastCharacterComesAfterThePeriod) {
       {"ends in a period.", "ends in a period."},
       {"ends in a bracket)", "ends in a bracket)"},
       {"ends in a comma,", "ends in a comma,"},
-      {"ends in a slash/", "ends in a slash/."},  // '/' is the code after '.'
+      {"ends in a slash/", "ends in a slash/."},   // '/' is the code after '.'
       {"ends in a hyphen-", "ends in a hyphen-"},  // '-' the code before it
       {"ends in a blank ", "ends in a blank "},
       {"", ""},
@@ -96,8 +95,8 @@ TEST_F(HandleEventTest, ShowsAnyStandardExceptionAndNothingWhenAllGoesWell) {
 }
 
 TEST_F(HandleEventTest, ShowsTheMessageAsPlainText) {
-  const std::vector<TErrorBoxSeen> boxes =
-      DismissErrorBoxes([] { HandleEvent([] { throw TWorkbenchError("'<b>1</b>' is not a valid floating point value"); }); });
+  const std::vector<TErrorBoxSeen> boxes = DismissErrorBoxes(
+      [] { HandleEvent([] { throw TWorkbenchError("'<b>1</b>' is not a valid floating point value"); }); });
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].textFormat, Qt::PlainText);
   EXPECT_EQ(boxes[0].text, "'<b>1</b>' is not a valid floating point value.");

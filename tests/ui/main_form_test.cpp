@@ -1,13 +1,5 @@
 // MainForm as the user meets it: caption, controls, places, texts, fonts, colours, focus, the
 // state after creation and the settings and selection handlers.
-#include <gtest/gtest.h>
-
-#include <algorithm>
-#include <array>
-#include <optional>
-#include <string>
-#include <vector>
-
 #include <QApplication>
 #include <QFileDialog>
 #include <QFontDatabase>
@@ -18,13 +10,20 @@
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QTest>
-#include <QTimer>
-#include <QToolButton>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QTest>
 #include <QTextEdit>
+#include <QTimer>
+#include <QToolButton>
 #include <QToolTip>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "core/candidates.h"
 #include "core/control_word.h"
@@ -121,10 +120,10 @@ TEST_F(MainFormTest, EveryControlHasATooltipOfItsOwn) {
     for (int index = 0; index < list->Count(); ++index) controls << list->Button(index);
   for (QWidget* control : controls) {
     if (control == form->Panel1) continue;
-    const std::string name = control->objectName().toStdString() + " " +
-                             (qobject_cast<QAbstractButton*>(control)
-                                  ? qobject_cast<QAbstractButton*>(control)->text().toStdString()
-                                  : std::string());
+    const std::string name =
+        control->objectName().toStdString() + " " +
+        (qobject_cast<QAbstractButton*>(control) ? qobject_cast<QAbstractButton*>(control)->text().toStdString()
+                                                 : std::string());
     const QString tip = control->toolTip();
     EXPECT_GT(tip.size(), 10) << name;
     if (auto* button = qobject_cast<QAbstractButton*>(control)) {
@@ -170,10 +169,14 @@ TEST_F(MainFormTest, TheBusyPointerShowsWhileACommandRuns) {
 
 TEST_F(MainFormTest, MembersAreTheControlsOfTheirNames) {
   const std::pair<QWidget*, const char*> members[] = {
-      {form->XEdit, "XEdit"}, {form->IEdit, "IEdit"}, {form->ReportRichEdit, "ReportRichEdit"},
+      {form->XEdit, "XEdit"},
+      {form->IEdit, "IEdit"},
+      {form->ReportRichEdit, "ReportRichEdit"},
       {form->FunctionDoubleSelectionRadioGroup, "FunctionDoubleSelectionRadioGroup"},
-      {form->BenchmarkAllButton, "BenchmarkAllButton"}, {form->CloseBitBtn, "CloseBitBtn"},
-      {form->PrintSpeedButton, "PrintSpeedButton"}, {form->Panel1, "Panel1"}};
+      {form->BenchmarkAllButton, "BenchmarkAllButton"},
+      {form->CloseBitBtn, "CloseBitBtn"},
+      {form->PrintSpeedButton, "PrintSpeedButton"},
+      {form->Panel1, "Panel1"}};
   for (const auto& [member, name] : members) EXPECT_EQ(member, Control(*form, name)) << name;
 }
 
@@ -204,12 +207,18 @@ TEST_F(MainFormTest, ListsShowTheirCaptionsItemsAndStartUpSelections) {
   const TListState lists[] = {
       {&TMainForm::Set8087PrecisionRadioGroup, "Set 8087 CW - Precision", {"Single", "Double", "Extended"}, 2},
       {&TMainForm::SetRoundModeRadioGroup, "Set Round Mode", {"rmNearest", "rmDown", "rmUp", "rmTruncate"}, 0},
-      {&TMainForm::FunctionExtendedSelectionRadioGroup, "Function Extended Selection",
-       {"RoundExtendedTern2", "RoundExtendedTern4", "RoundExtendedIbis"}, 0},
-      {&TMainForm::FunctionDoubleSelectionRadioGroup, "Function Double Selection",
-       {"RoundDoubleTern2", "RoundDoubleIbis"}, 0},
-      {&TMainForm::FunctionSingleSelectionRadioGroup, "Function Single Selection",
-       {"RoundSingleTern2", "RoundSingleIbis"}, 0},
+      {&TMainForm::FunctionExtendedSelectionRadioGroup,
+       "Function Extended Selection",
+       {"RoundExtendedTern2", "RoundExtendedTern4", "RoundExtendedIbis"},
+       0},
+      {&TMainForm::FunctionDoubleSelectionRadioGroup,
+       "Function Double Selection",
+       {"RoundDoubleTern2", "RoundDoubleIbis"},
+       0},
+      {&TMainForm::FunctionSingleSelectionRadioGroup,
+       "Function Single Selection",
+       {"RoundSingleTern2", "RoundSingleIbis"},
+       0},
   };
   for (const TListState& list : lists) {
     TRadioGroup* group = (*form).*list.member;
@@ -261,9 +270,9 @@ TEST_F(MainFormTest, FontIsMsSansSerifOrTheDesktopSansAtEightPoints) {
 
 TEST_F(MainFormTest, FieldsAndReportPaneUseTooltipColoursAndOnlyTakeFocusByClick) {
   const QPalette tip = QToolTip::palette();
-  for (QWidget* field : {static_cast<QWidget*>(form->XEdit), static_cast<QWidget*>(form->IEdit),
-                         static_cast<QWidget*>(form->ErrorEdit), static_cast<QWidget*>(form->BenchEdit),
-                         static_cast<QWidget*>(form->ReportRichEdit)}) {
+  for (QWidget* field :
+       {static_cast<QWidget*>(form->XEdit), static_cast<QWidget*>(form->IEdit), static_cast<QWidget*>(form->ErrorEdit),
+        static_cast<QWidget*>(form->BenchEdit), static_cast<QWidget*>(form->ReportRichEdit)}) {
     const std::string name = field->objectName().toStdString();
     EXPECT_EQ(field->palette().color(QPalette::Base), tip.color(QPalette::Inactive, QPalette::ToolTipBase)) << name;
     EXPECT_EQ(field->palette().color(QPalette::Text), tip.color(QPalette::Inactive, QPalette::ToolTipText)) << name;
@@ -271,19 +280,32 @@ TEST_F(MainFormTest, FieldsAndReportPaneUseTooltipColoursAndOnlyTakeFocusByClick
   }
   for (auto* edit : {form->XEdit, form->IEdit, form->ErrorEdit, form->BenchEdit}) EXPECT_FALSE(edit->isReadOnly());
   EXPECT_FALSE(form->ReportRichEdit->isReadOnly());
-  for (QWidget* never : {static_cast<QWidget*>(form->Label1), static_cast<QWidget*>(form->Panel1),
-                         static_cast<QWidget*>(form->SaveReportSpeedButton), static_cast<QWidget*>(form->PrintSpeedButton)})
+  for (QWidget* never :
+       {static_cast<QWidget*>(form->Label1), static_cast<QWidget*>(form->Panel1),
+        static_cast<QWidget*>(form->SaveReportSpeedButton), static_cast<QWidget*>(form->PrintSpeedButton)})
     EXPECT_EQ(never->focusPolicy(), Qt::NoFocus) << never->objectName().toStdString();
 }
 
 // The controls Tab visits, from the one that has the focus when the window opens.
-const QStringList TabOrder = {
-    "BenchmarkAllButton", "DevelopButton", "FunctionExtendedSelectionRadioGroup",
-    "Set8087PrecisionRadioGroup", "SetRoundModeRadioGroup", "ValidateExtendedButton",
-    "BenchmarkExtendedButton", "CloseBitBtn", "FunctionDoubleSelectionRadioGroup",
-    "FunctionSingleSelectionRadioGroup", "ValidateAllButton", "BenchmarkDoubleButton",
-    "BenchmarkSingleButton", "ValidateDoubleButton", "ValidateSingleButton",
-    "BenchExtendedRTLButton", "BenchDoubleRTLButton", "BenchSingleRTLButton", "ClearButton"};
+const QStringList TabOrder = {"BenchmarkAllButton",
+                              "DevelopButton",
+                              "FunctionExtendedSelectionRadioGroup",
+                              "Set8087PrecisionRadioGroup",
+                              "SetRoundModeRadioGroup",
+                              "ValidateExtendedButton",
+                              "BenchmarkExtendedButton",
+                              "CloseBitBtn",
+                              "FunctionDoubleSelectionRadioGroup",
+                              "FunctionSingleSelectionRadioGroup",
+                              "ValidateAllButton",
+                              "BenchmarkDoubleButton",
+                              "BenchmarkSingleButton",
+                              "ValidateDoubleButton",
+                              "ValidateSingleButton",
+                              "BenchExtendedRTLButton",
+                              "BenchDoubleRTLButton",
+                              "BenchSingleRTLButton",
+                              "ClearButton"};
 
 // The control that has the focus; a radio button stands for its list.
 QString FocusedControl() {
@@ -343,13 +365,11 @@ TEST_F(MainFormTest, TabAndShiftTabGoThroughTheWholeOrderEnteringEachListAtItsSe
   };
   for (const auto& selection : selections) {
     TRadioGroup* lists[] = {form->Set8087PrecisionRadioGroup, form->SetRoundModeRadioGroup,
-                            form->FunctionExtendedSelectionRadioGroup,
-                            form->FunctionDoubleSelectionRadioGroup,
+                            form->FunctionExtendedSelectionRadioGroup, form->FunctionDoubleSelectionRadioGroup,
                             form->FunctionSingleSelectionRadioGroup};
     for (std::size_t list = 0; list < selection.size(); ++list) lists[list]->SetItemIndex(selection[list]);
     const std::string what = "selections " + std::to_string(selection[0]) + std::to_string(selection[1]) +
-                             std::to_string(selection[2]) + std::to_string(selection[3]) +
-                             std::to_string(selection[4]);
+                             std::to_string(selection[2]) + std::to_string(selection[3]) + std::to_string(selection[4]);
     form->BenchmarkAllButton->setFocus(Qt::OtherFocusReason);
     EXPECT_EQ(walk(Qt::Key_Tab, Qt::NoModifier), forward.join(" > ").toStdString()) << what;
     EXPECT_EQ(walk(Qt::Key_Backtab, Qt::ShiftModifier), backward.join(" > ").toStdString()) << what;

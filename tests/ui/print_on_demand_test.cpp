@@ -1,14 +1,13 @@
 // Printing is loaded at the first print: until then neither Qt's print support nor libcups is
 // in the window's process (this binary links only the window's library, as the program does);
 // the print button then loads the print module, which asks CUPS for the default printer.
+#include <QTemporaryDir>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <fstream>
 #include <string>
-
-#include <QTemporaryDir>
-#include <QToolButton>
 
 #include "ui/report_rich_edit.h"
 #include "ui_test_support.h"

@@ -3,8 +3,6 @@
 // process of its own (ctest runs every test so) and sets it up before anything asks for a printer.
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -13,6 +11,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QThread>
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 
 class PrivateCupsdTest : public ::testing::Test {
@@ -30,8 +30,7 @@ class PrivateCupsdTest : public ::testing::Test {
     script.start(QStringLiteral(PRIVATE_CUPSD_SCRIPT), arguments);
     ASSERT_TRUE(script.waitForFinished(60000)) << "private_cupsd.sh start did not finish";
     const QString errors = QString::fromLocal8Bit(script.readAllStandardError()).trimmed();
-    if (script.exitStatus() == QProcess::NormalExit &&
-        (script.exitCode() == 2 || script.exitCode() == 3)) {
+    if (script.exitStatus() == QProcess::NormalExit && (script.exitCode() == 2 || script.exitCode() == 3)) {
       GTEST_SKIP() << "no private cupsd here: " << errors.toStdString();
     }
     ASSERT_EQ(script.exitCode(), 0) << errors.toStdString();
@@ -45,8 +44,7 @@ class PrivateCupsdTest : public ::testing::Test {
 
   void TearDown() override {
     if (!started_) return;
-    QProcess::execute(QStringLiteral(PRIVATE_CUPSD_SCRIPT),
-                      {QStringLiteral("stop"), folder_.path()});
+    QProcess::execute(QStringLiteral(PRIVATE_CUPSD_SCRIPT), {QStringLiteral("stop"), folder_.path()});
   }
 
   QString Path(const QString& relative) const { return folder_.filePath(relative); }
@@ -74,8 +72,7 @@ class PrivateCupsdTest : public ::testing::Test {
     static const QRegularExpression totalLine(QStringLiteral("^(\\d+)\\|total\\|(\\d+)\\|(.*)$"));
     for (const QString& line : QString::fromUtf8(log.readAll()).split(QLatin1Char('\n'))) {
       const QRegularExpressionMatch match = totalLine.match(line);
-      if (match.hasMatch()) jobs.append({match.captured(1).toInt(), match.captured(3),
-                                         match.captured(2).toInt()});
+      if (match.hasMatch()) jobs.append({match.captured(1).toInt(), match.captured(3), match.captured(2).toInt()});
     }
     return jobs;
   }
@@ -98,8 +95,7 @@ class PrivateCupsdTest : public ::testing::Test {
 
   // Jobs the server holds, finished or not, one line each.
   QStringList AllJobs() const {
-    return Run(QStringLiteral("lpstat"), {QStringLiteral("-W"), QStringLiteral("all"),
-                                          QStringLiteral("-o"), Queue})
+    return Run(QStringLiteral("lpstat"), {QStringLiteral("-W"), QStringLiteral("all"), QStringLiteral("-o"), Queue})
         .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
   }
 

@@ -1,10 +1,9 @@
 // The "Develop" probe: X read as an Extended, rounded by the installed Extended candidate, the
 // integer shown in I; rejected text and out-of-range values end in the error box.
-#include <gtest/gtest.h>
-
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <gtest/gtest.h>
 
 #include "core/candidates.h"
 #include "core/control_word.h"
@@ -64,8 +63,8 @@ TEST_F(ProbeTest, ValuesAreRoundedUnderTheSelectedRoundMode) {
   };
   for (const TProbeCase& c : cases) {
     SelectSettings(c.precision, c.roundMode);
-    SCOPED_TRACE(testing::Message() << "X = '" << c.x << "', precision item " << c.precision
-                                    << ", round mode item " << c.roundMode);
+    SCOPED_TRACE(testing::Message() << "X = '" << c.x << "', precision item " << c.precision << ", round mode item "
+                                    << c.roundMode);
     EXPECT_EQ(Probe(c.x), "");
     EXPECT_EQ(form->IEdit->text(), c.i);
   }
@@ -81,8 +80,8 @@ TEST_F(ProbeTest, EveryExtendedCandidateGivesTheSameResult) {
 }
 
 TEST_F(ProbeTest, RejectedTextShowsTheConversionErrorAndKeepsI) {
-  const char* const rejected[] = {"abc", "", "   ", "1,5", "1.5.2", "- 1", "1e5000", "0e5000",
-                                  "1e4933", "1e-5000", "-1e99999", "1 e5", "\t1", "0x10"};
+  const char* const rejected[] = {"abc",    "",       "   ",     "1,5",      "1.5.2", "- 1", "1e5000",
+                                  "0e5000", "1e4933", "1e-5000", "-1e99999", "1 e5",  "\t1", "0x10"};
   for (const char* x : rejected) {
     form->IEdit->setText("unchanged");
     EXPECT_EQ(Probe(x), QString("'%1' is not a valid floating point value.").arg(x)) << x;

@@ -1,12 +1,12 @@
 // The radio group's selection event: when it runs, how often, and what it sees.
-#include <gtest/gtest.h>
+#include "ui/radio_group.h"
 
 #include <QRadioButton>
 #include <QTest>
 #include <QWidget>
+#include <gtest/gtest.h>
 
 #include "core/errors.h"
-#include "ui/radio_group.h"
 #include "ui_test_support.h"
 
 namespace {
@@ -49,16 +49,12 @@ struct TSetCase {
 
 TEST_F(RadioGroupTest, SettingTheIndexInCodeRunsTheEventOnlyWhenItChanges) {
   const TSetCase cases[] = {
-      {0, 0, 0, {}},      // the current index: nothing
-      {0, 1, 1, {1}},     // another item: once, seeing the new index
-      {0, 2, 2, {2}},
-      {0, 3, 2, {2}},     // past the last: the last
-      {0, 99, 2, {2}},
-      {2, 5, 2, {}},      // past the last while the last is selected: no change
-      {1, -1, -1, {}},    // -1 clears and runs nothing
-      {1, -7, -1, {}},
-      {-1, -1, -1, {}},
-      {-1, 0, 0, {0}},    // from nothing selected to an item
+      {0, 0, 0, {}},                                       // the current index: nothing
+      {0, 1, 1, {1}},                                      // another item: once, seeing the new index
+      {0, 2, 2, {2}},  {0, 3, 2, {2}},                     // past the last: the last
+      {0, 99, 2, {2}}, {2, 5, 2, {}},                      // past the last while the last is selected: no change
+      {1, -1, -1, {}},                                     // -1 clears and runs nothing
+      {1, -7, -1, {}}, {-1, -1, -1, {}}, {-1, 0, 0, {0}},  // from nothing selected to an item
   };
   for (const TSetCase& c : cases) {
     Start(c.start);

@@ -1,16 +1,15 @@
 // Printing on a real CUPS queue: a private cupsd with a cups-pdf queue, its default made with
 // lpadmin -d. The jobs are read back from the server: its page log, cups-pdf's PDF and the
 // document as it was sent, which the spool keeps.
-#include <gtest/gtest.h>
-
-#include <memory>
-
 #include <QFileInfo>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QProcess>
 #include <QTest>
 #include <QToolButton>
+#include <gtest/gtest.h>
+
+#include <memory>
 
 #include "private_cupsd.h"
 #include "report_test_support.h"
@@ -37,8 +36,7 @@ class ReportCupsTest : public PrivateCupsdTest {
   // Presses the printer button; returns the texts of the error boxes it showed.
   QStringList PressPrint() {
     QStringList texts;
-    for (const TErrorBoxSeen& box : DismissErrorBoxes([this] { Form().PrintSpeedButton->click(); }))
-      texts << box.text;
+    for (const TErrorBoxSeen& box : DismissErrorBoxes([this] { Form().PrintSpeedButton->click(); })) texts << box.text;
     return texts;
   }
   void TearDown() override {

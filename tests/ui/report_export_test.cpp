@@ -1,13 +1,5 @@
 // The two toolbar commands in the window: the save dialog driven as a user drives it, the files
 // it leaves, the x87 control word around it, and the print command's errors.
-#include <fcntl.h>
-#include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <functional>
-#include <vector>
-
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
@@ -22,6 +14,14 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "report_test_support.h"
 #include "ui/report_rich_edit.h"
@@ -177,7 +177,9 @@ TEST_F(ReportExportTest, TextTypedIntoThePaneIsSavedWithoutAFinalLineBreak) {
   form->AddReportLine("RoundSingleTern2", "Passed");
   Type(QStringLiteral("checked by hand\nGr\u00f6\u00dfe"));
   PressSave({SaveAs(QStringLiteral("typed.txt"))});
-  EXPECT_EQ(ReadFile(Path("typed.txt")), "RoundSingleTern2\tPassed\r\nchecked by hand\r\nGr\xc3\xb6\xc3\x9f" "e");
+  EXPECT_EQ(ReadFile(Path("typed.txt")),
+            "RoundSingleTern2\tPassed\r\nchecked by hand\r\nGr\xc3\xb6\xc3\x9f"
+            "e");
 }
 
 TEST_F(ReportExportTest, TheDialogProposesTheReportNameInTheWorkingFolderWithTheTextFilter) {

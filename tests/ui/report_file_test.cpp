@@ -2,16 +2,16 @@
 // not at all.
 #include "ui/report_file.h"
 
-#include <fcntl.h>
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <QDir>
-#include <QFileInfo>
-#include <QTemporaryDir>
 
 #include "report_test_support.h"
 
@@ -43,7 +43,8 @@ TEST_F(ReportFileTest, WritesThePaneTextWithEveryParagraphEndingInCrLf) {
        "RoundSingleTern2\tPassed\r\nnote typed here"},
       {"empty paragraphs typed in", "\n\nA\tFailed\n\n", "\r\n\r\nA\tFailed\r\n\r\n"},
       {"typed text beyond ASCII, as UTF-8", "Gr\u00f6\u00dfe \u20ac\u00a0\n",
-       "Gr\xc3\xb6\xc3\x9f" "e \xe2\x82\xac\xc2\xa0\r\n"},
+       "Gr\xc3\xb6\xc3\x9f"
+       "e \xe2\x82\xac\xc2\xa0\r\n"},
   };
   for (const TSaveCase& c : cases) {
     const QString path = Path(QStringLiteral("RoundBenchReportPX.Txt"));
@@ -66,8 +67,8 @@ TEST_F(ReportFileTest, ThePaneTextKeepsEverythingTyped) {
 
 TEST_F(ReportFileTest, TheNameNeverChangesTheFormat) {
   const QString text = QStringLiteral("RoundExtendedTern2\tPassed\n");
-  for (const QString& name : {QStringLiteral("report"), QStringLiteral("report.csv"),
-                              QStringLiteral("report.TXT.bak")}) {
+  for (const QString& name :
+       {QStringLiteral("report"), QStringLiteral("report.csv"), QStringLiteral("report.TXT.bak")}) {
     SaveReportText(text, Path(name));
     EXPECT_EQ(ReadFile(Path(name)), "RoundExtendedTern2\tPassed\r\n") << name.toStdString();
   }
@@ -153,8 +154,8 @@ TEST_F(ReportFileTest, SpecialFilesAreWrittenIntoAndStayWhatTheyAre) {
 // there that the user may write is written in place: the same file, emptied first. A file the
 // user may not write is reported as before and left alone.
 TEST_F(ReportFileTest, InAFolderThatCannotBeWrittenAWritableFileIsWrittenInPlace) {
-  ASSERT_TRUE(QFile::setPermissions(folder_.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
-                                                        QFile::ReadOther | QFile::ExeOther));
+  ASSERT_TRUE(QFile::setPermissions(
+      folder_.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther));
   const QString locked = Path(QStringLiteral("locked"));
   ASSERT_TRUE(QDir(folder_.path()).mkdir(QStringLiteral("locked")));
   const QString writable = locked + QStringLiteral("/report.txt");

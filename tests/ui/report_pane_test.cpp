@@ -1,18 +1,17 @@
 // The report pane: AddReportLine's two cases, the capacity, plain text only, the tab stop.
-#include <gtest/gtest.h>
-
 #include <QApplication>
 #include <QClipboard>
-#include <QMimeData>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QWheelEvent>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextLayout>
+#include <QWheelEvent>
+#include <gtest/gtest.h>
 
 #include "core/errors.h"
 #include "ui/application_errors.h"
@@ -32,7 +31,6 @@ class ReportPaneTest : public MainFormTest {
     Pane()->moveCursor(QTextCursor::End);
     QTest::keyClicks(Pane(), keys);
   }
-
 };
 
 TEST_F(ReportPaneTest, EveryAppendedLineEndsWithALineBreak) {
@@ -77,7 +75,7 @@ TEST_F(ReportPaneTest, ALineThatFillsThePaneExactlyFitsOneCharacterMoreDoesNot) 
   } catch (const TWorkbenchError& error) {
     EXPECT_STREQ(error.what(), "RichEdit line insertion error");
   }
-  EXPECT_EQ(Text(), full);  // nothing of the line went in
+  EXPECT_EQ(Text(), full);              // nothing of the line went in
   form->AddReportLine("abcdef", "ij");  // exactly 10
   EXPECT_EQ(Pane()->TextLength(), TReportRichEdit::Capacity);
   EXPECT_TRUE(Text().endsWith("abcdef\tij\n"));
@@ -162,8 +160,8 @@ TEST_F(ReportPaneTest, EveryAppendedLineIsScrolledIntoView) {
 TEST_F(ReportPaneTest, TheUsersScrollingBetweenCommandsStays) {
   for (int line = 0; line < 60; ++line) form->AddReportLine("RoundDoubleTern2", std::to_string(line));
   QApplication::setActiveWindow(form.get());
-  QWheelEvent wheel(QPointF(20, 20), Pane()->viewport()->mapToGlobal(QPointF(20, 20)), QPoint(),
-                    QPoint(0, 120 * 4), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+  QWheelEvent wheel(QPointF(20, 20), Pane()->viewport()->mapToGlobal(QPointF(20, 20)), QPoint(), QPoint(0, 120 * 4),
+                    Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
   QApplication::sendEvent(Pane()->viewport(), &wheel);
   const int scrolled = Pane()->verticalScrollBar()->value();
   ASSERT_LT(scrolled, Pane()->verticalScrollBar()->maximum());

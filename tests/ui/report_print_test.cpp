@@ -2,14 +2,13 @@
 // the page's edge with the pane's font and tab stop, and the printer that cannot be opened.
 #include "ui/report_print.h"
 
-#include <gtest/gtest.h>
-
-#include <cstdlib>
-
 #include <QFileInfo>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
 
 #include "report_test_support.h"
 
@@ -140,8 +139,7 @@ TEST(ReportPrintWithoutCups, NoPrintServerMeansNoDefaultPrinter) {
   ASSERT_TRUE(QPrinterInfo::defaultPrinter().isNull())
       << "this process reached a print server before; run the test in a process of its own";
   const TTestPane pane(ReportLines(2));
-  EXPECT_EQ(ErrorOf([&] { PrintReport(*pane.document()); }),
-            "There is no default printer currently selected");
+  EXPECT_EQ(ErrorOf([&] { PrintReport(*pane.document()); }), "There is no default printer currently selected");
 }
 
 }  // namespace

@@ -2,14 +2,6 @@
 // with poppler's tools (pdftotext -bbox, pdfinfo), report panes filled as the window fills them.
 #pragma once
 
-#include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <sys/sysmacros.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <string>
-
 #include <QFile>
 #include <QFont>
 #include <QProcess>
@@ -17,6 +9,14 @@
 #include <QString>
 #include <QStringList>
 #include <QTextCursor>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include "core/errors.h"
 #include "qt_printers.h"
@@ -144,9 +144,7 @@ struct TPrintedPage {
     }
     return tops;
   }
-  static bool SameLine(const TPrintedWord& a, const TPrintedWord& b) {
-    return qAbs(a.top - b.top) < 0.5;
-  }
+  static bool SameLine(const TPrintedWord& a, const TPrintedWord& b) { return qAbs(a.top - b.top) < 0.5; }
 };
 
 // The standard output of a tool that must succeed.
@@ -160,8 +158,7 @@ inline QString Output(const QString& program, const QStringList& arguments) {
 }
 
 inline QList<TPrintedPage> PrintedPages(const QString& pdf) {
-  static const QRegularExpression pageTag(
-      QStringLiteral("<page width=\"([-\\d.]+)\" height=\"([-\\d.]+)\">"));
+  static const QRegularExpression pageTag(QStringLiteral("<page width=\"([-\\d.]+)\" height=\"([-\\d.]+)\">"));
   static const QRegularExpression wordTag(QStringLiteral(
       "<word xMin=\"([-\\d.]+)\" yMin=\"([-\\d.]+)\" xMax=\"([-\\d.]+)\" yMax=\"[-\\d.]+\">(.*)</word>"));
   QList<TPrintedPage> pages;
@@ -169,16 +166,15 @@ inline QList<TPrintedPage> PrintedPages(const QString& pdf) {
     if (const auto page = pageTag.match(line); page.hasMatch()) {
       pages.append({page.captured(1).toDouble(), page.captured(2).toDouble(), {}});
     } else if (const auto word = wordTag.match(line); word.hasMatch() && !pages.isEmpty()) {
-      pages.last().words.append({word.captured(1).toDouble(), word.captured(2).toDouble(),
-                                 word.captured(3).toDouble(), word.captured(4)});
+      pages.last().words.append(
+          {word.captured(1).toDouble(), word.captured(2).toDouble(), word.captured(3).toDouble(), word.captured(4)});
     }
   }
   // pdftotext lists a page's words column by column; put them in reading order.
   for (TPrintedPage& page : pages) {
-    std::stable_sort(page.words.begin(), page.words.end(),
-                     [](const TPrintedWord& a, const TPrintedWord& b) {
-                       return TPrintedPage::SameLine(a, b) ? a.x < b.x : a.top < b.top;
-                     });
+    std::stable_sort(page.words.begin(), page.words.end(), [](const TPrintedWord& a, const TPrintedWord& b) {
+      return TPrintedPage::SameLine(a, b) ? a.x < b.x : a.top < b.top;
+    });
   }
   return pages;
 }
@@ -191,7 +187,6 @@ inline QStringList PrintedText(const QString& pdf) {
 }
 
 inline QString PdfInfo(const QString& pdf, const QString& key) {
-  const QRegularExpression field(QStringLiteral("^%1:\\s*(.*)$").arg(key),
-                                 QRegularExpression::MultilineOption);
+  const QRegularExpression field(QStringLiteral("^%1:\\s*(.*)$").arg(key), QRegularExpression::MultilineOption);
   return field.match(Output("pdfinfo", {pdf})).captured(1).trimmed();
 }

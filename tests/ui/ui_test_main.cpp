@@ -1,8 +1,7 @@
 // GUI test entry point: the process starts as the workbench does (fault handler, start-up
 // control word), then the QApplication; listing the tests needs no display.
-#include <gtest/gtest.h>
-
 #include <QApplication>
+#include <gtest/gtest.h>
 
 #include "core/control_word.h"
 #include "core/x87_fault.h"

@@ -1,8 +1,5 @@
 #include "ui_test_support.h"
 
-#include <cstdlib>
-#include <string>
-
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
@@ -13,8 +10,10 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTimer>
-
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
 
 #include "core/candidates.h"
 #include "ui/radio_group.h"
@@ -28,17 +27,17 @@ std::vector<TErrorBoxSeen> DismissErrorBoxes(const std::function<void()>& action
     auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
     if (box == nullptr || !box->isVisible()) return;
     QStringList buttons;
-    for (QAbstractButton* button : box->buttons()) buttons << button->text().remove(QLatin1Char('&'));  // the style's mnemonic aside
+    for (QAbstractButton* button : box->buttons())
+      buttons << button->text().remove(QLatin1Char('&'));  // the style's mnemonic aside
     QAbstractButton* ok = box->button(QMessageBox::Ok);
     const QRect okButton = ok ? QRect(ok->mapToGlobal(QPoint(0, 0)), ok->size()) : QRect();
     const auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
-    const bool textWhole =
-        label != nullptr && box->rect().contains(label->geometry()) &&
-        (label->wordWrap() ? label->heightForWidth(label->width()) <= label->height()
-                           : label->sizeHint().width() <= label->width());
+    const bool textWhole = label != nullptr && box->rect().contains(label->geometry()) &&
+                           (label->wordWrap() ? label->heightForWidth(label->width()) <= label->height()
+                                              : label->sizeHint().width() <= label->width());
     seen.push_back({box->windowTitle(), QString(box->text()).remove(QChar(0x200B)), box->icon(),
-                    box->windowModality() == Qt::ApplicationModal, box->textFormat(), buttons,
-                    box->frameGeometry(), box->screen()->availableGeometry(), okButton, textWhole});
+                    box->windowModality() == Qt::ApplicationModal, box->textFormat(), buttons, box->frameGeometry(),
+                    box->screen()->availableGeometry(), okButton, textWhole});
     box->button(QMessageBox::Ok)->click();
   });
   watcher.start();

@@ -2,16 +2,16 @@
 // the start-up x87 state, clicks on list items.
 #pragma once
 
+#include <QMessageBox>
+#include <QString>
+
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include <QMessageBox>
-#include <QString>
-
-#include "x87_fixture.h"
 #include "ui/main_form.h"
+#include "x87_fixture.h"
 
 class TRadioGroup;
 class TReportRichEdit;

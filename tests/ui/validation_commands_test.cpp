@@ -1,7 +1,5 @@
 // The four validation buttons: report lines, the Error field's colour and when it is set, the
 // walk of "Validate All" through the lists, and a full report pane.
-#include <gtest/gtest.h>
-
 #include <QApplication>
 #include <QColor>
 #include <QEvent>
@@ -11,6 +9,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
+#include <gtest/gtest.h>
 
 #include "core/candidates.h"
 #include "core/control_word.h"
@@ -25,10 +24,9 @@ namespace {
 const QColor Green(0, 128, 0);
 const QColor Red(255, 0, 0);
 
-const QStringList AllPassed = {
-    "RoundExtendedTern2\tPassed", "RoundExtendedTern4\tPassed", "RoundExtendedIbis\tPassed",
-    "RoundDoubleTern2\tPassed",   "RoundDoubleIbis\tPassed",    "RoundSingleTern2\tPassed",
-    "RoundSingleIbis\tPassed"};
+const QStringList AllPassed = {"RoundExtendedTern2\tPassed", "RoundExtendedTern4\tPassed", "RoundExtendedIbis\tPassed",
+                               "RoundDoubleTern2\tPassed",   "RoundDoubleIbis\tPassed",    "RoundSingleTern2\tPassed",
+                               "RoundSingleIbis\tPassed"};
 
 class ValidationCommandsTest : public MainFormTest {
  protected:
@@ -69,8 +67,8 @@ TEST_F(ValidationCommandsTest, SingleWidthCommandsReportAndColourTheVerdict) {
       {"nearest Double, rmDown", 1, [](TMainForm&) { RoundDoubleFunction = NearestDouble; },
        &TMainForm::ValidateDoubleButton, "RoundDoubleTern2\tFailed", Red},
       {"RoundExtendedTern4, rmTruncate", 3,
-       [](TMainForm& f) { f.FunctionExtendedSelectionRadioGroup->SetItemIndex(1); },
-       &TMainForm::ValidateExtendedButton, "RoundExtendedTern4\tPassed", Green},
+       [](TMainForm& f) { f.FunctionExtendedSelectionRadioGroup->SetItemIndex(1); }, &TMainForm::ValidateExtendedButton,
+       "RoundExtendedTern4\tPassed", Green},
       {"RoundSingleIbis, rmUp", 2, [](TMainForm& f) { f.FunctionSingleSelectionRadioGroup->SetItemIndex(1); },
        &TMainForm::ValidateSingleButton, "RoundSingleIbis\tPassed", Green},
   };
@@ -94,7 +92,7 @@ TEST_F(ValidationCommandsTest, PressingValidateSingleTwiceAppendsTwoIdenticalLin
 // With no room for the line the pane refuses it; only "Validate Extended" has coloured the
 // field by then.
 TEST_F(ValidationCommandsTest, AFullReportLeavesOnlyExtendedsColourChanged) {
-  const std::pair<QPushButton* TMainForm::*, bool> cases[] = {
+  const std::pair<QPushButton * TMainForm::*, bool> cases[] = {
       {&TMainForm::ValidateExtendedButton, true},
       {&TMainForm::ValidateDoubleButton, false},
       {&TMainForm::ValidateSingleButton, false},

@@ -1,14 +1,15 @@
 #include "x11/x_client.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <unistd.h>
 #include <xcb/xtest.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <thread>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
 
 #include "cli/run_process.h"
 
@@ -36,13 +37,12 @@ TXClient::TXClient() : connection_(xcb_connect(nullptr, nullptr)) {
   const std::uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
   xcb_change_window_attributes(connection_, root_, XCB_CW_EVENT_MASK, &mask);
   const char name[] = "_NET_WM_PID";
-  netWmPid_ = Reply(xcb_intern_atom_reply(connection_, xcb_intern_atom(connection_, 0, sizeof name - 1, name), nullptr))
-                  ->atom;
+  netWmPid_ =
+      Reply(xcb_intern_atom_reply(connection_, xcb_intern_atom(connection_, 0, sizeof name - 1, name), nullptr))->atom;
   minKeycode_ = setup->min_keycode;
   const auto mapping = Reply(xcb_get_keyboard_mapping_reply(
       connection_,
-      xcb_get_keyboard_mapping(connection_, setup->min_keycode, setup->max_keycode - setup->min_keycode + 1),
-      nullptr));
+      xcb_get_keyboard_mapping(connection_, setup->min_keycode, setup->max_keycode - setup->min_keycode + 1), nullptr));
   keysymsPerKeycode_ = mapping->keysyms_per_keycode;
   const xcb_keysym_t* keysyms = xcb_get_keyboard_mapping_keysyms(mapping.get());
   keysyms_.assign(keysyms, keysyms + xcb_get_keyboard_mapping_keysyms_length(mapping.get()));
@@ -83,7 +83,8 @@ bool TXClient::WaitForUnmapped(xcb_window_t window, std::chrono::milliseconds ti
   while (xcb_generic_event_t* raw = NextEvent(deadline)) {
     const TReply<xcb_generic_event_t> event(raw, &std::free);
     const std::uint8_t type = event->response_type & 0x7f;
-    if (type == XCB_UNMAP_NOTIFY && reinterpret_cast<const xcb_unmap_notify_event_t*>(raw)->window == window) return true;
+    if (type == XCB_UNMAP_NOTIFY && reinterpret_cast<const xcb_unmap_notify_event_t*>(raw)->window == window)
+      return true;
     if (type == XCB_DESTROY_NOTIFY && reinterpret_cast<const xcb_destroy_notify_event_t*>(raw)->window == window)
       return true;
   }
@@ -93,9 +94,9 @@ bool TXClient::WaitForUnmapped(xcb_window_t window, std::chrono::milliseconds ti
 bool TXClient::WaitForFocus(xcb_window_t window, std::chrono::milliseconds timeout) {
   const TClock::time_point deadline = TClock::now() + timeout;
   do {
-    const auto focus =
-        Reply(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
-    for (xcb_window_t at = focus ? focus->focus : xcb_window_t{XCB_WINDOW_NONE}; at != XCB_WINDOW_NONE && at != root_;) {
+    const auto focus = Reply(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+    for (xcb_window_t at = focus ? focus->focus : xcb_window_t{XCB_WINDOW_NONE};
+         at != XCB_WINDOW_NONE && at != root_;) {
       if (at == window) return true;
       const auto tree = Reply(xcb_query_tree_reply(connection_, xcb_query_tree(connection_, at), nullptr));
       at = tree ? tree->parent : xcb_window_t{XCB_WINDOW_NONE};
@@ -120,8 +121,8 @@ pid_t TXClient::PidOf(xcb_window_t window) {
 }
 
 void TXClient::Origin(xcb_window_t window, int& x, int& y) {
-  const auto reply = Reply(
-      xcb_translate_coordinates_reply(connection_, xcb_translate_coordinates(connection_, window, root_, 0, 0), nullptr));
+  const auto reply = Reply(xcb_translate_coordinates_reply(
+      connection_, xcb_translate_coordinates(connection_, window, root_, 0, 0), nullptr));
   x = reply ? reply->dst_x : 0;
   y = reply ? reply->dst_y : 0;
 }
@@ -134,11 +135,11 @@ void TXClient::BlackenRoot() {
 }
 
 std::uint32_t TXClient::PixelAt(int x, int y) {
-  const auto image = Reply(xcb_get_image_reply(
-      connection_,
-      xcb_get_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, root_, static_cast<std::int16_t>(x),
-                    static_cast<std::int16_t>(y), 1, 1, ~0u),
-      nullptr));
+  const auto image =
+      Reply(xcb_get_image_reply(connection_,
+                                xcb_get_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, root_,
+                                              static_cast<std::int16_t>(x), static_cast<std::int16_t>(y), 1, 1, ~0u),
+                                nullptr));
   std::uint32_t pixel = 0;
   if (image) {
     const std::uint8_t* data = xcb_get_image_data(image.get());

@@ -4,7 +4,6 @@
 // the workbench on a private Xvfb and by the window start-up benchmark.
 #pragma once
 
-#include <sys/types.h>
 #include <xcb/xcb.h>
 
 #include <chrono>
@@ -12,6 +11,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <sys/types.h>
 
 class TXClient {
  public:
@@ -49,7 +50,8 @@ class TXClient {
   std::uint32_t PixelAt(int x, int y);
   // Waits up to `timeout` until the pixel at (x, y) is no longer `was`; returns when this client
   // saw it change, or nothing.
-  std::optional<TClock::time_point> WaitForPixelChange(int x, int y, std::uint32_t was, std::chrono::milliseconds timeout);
+  std::optional<TClock::time_point> WaitForPixelChange(int x, int y, std::uint32_t was,
+                                                       std::chrono::milliseconds timeout);
   // Moves the pointer to (x, y) on the screen and clicks the left button there.
   void Click(int x, int y);
   // Presses and releases the key that gives `keysym`, with Shift held when the keyboard gives

@@ -1,9 +1,9 @@
 #include "harness/cases/case_check.h"
 
 #include <algorithm>
-#include <cstddef>
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <thread>
 
 #include "core/control_word.h"
@@ -77,9 +77,12 @@ std::size_t CallBlock(Function f, std::span<const TCaseOperand> ops, TStoreOutco
 
 template <typename Function>
 constexpr Function ReferenceOf() {
-  if constexpr (std::is_same_v<Function, TRoundExtendedFunction>) return ReferenceRoundExtended;
-  else if constexpr (std::is_same_v<Function, TRoundDoubleFunction>) return ReferenceRoundDouble;
-  else return ReferenceRoundSingle;
+  if constexpr (std::is_same_v<Function, TRoundExtendedFunction>)
+    return ReferenceRoundExtended;
+  else if constexpr (std::is_same_v<Function, TRoundDoubleFunction>)
+    return ReferenceRoundDouble;
+  else
+    return ReferenceRoundSingle;
 }
 
 // The batch calls read each operand's bits at its start, as TExtendedBits lies.
@@ -152,13 +155,14 @@ void CheckAll(Function routine, const TCaseSource& source, const TCaseCheckOptio
       LoadControlWord(controlWord);
       std::vector<TCaseOperand> buffer(BlockCases);
       TBlockOutcomes outcomes;
-      for (std::uint64_t block; (block = nextBlock.fetch_add(1)) < blocks && lowest.Before(source.firstNumber + block * BlockCases);) {
+      for (std::uint64_t block;
+           (block = nextBlock.fetch_add(1)) < blocks && lowest.Before(source.firstNumber + block * BlockCases);) {
         const std::uint64_t first = block * BlockCases;
         const std::span<TCaseOperand> cases(buffer.data(), std::min(BlockCases, source.count - first));
         source.fill(first, cases);
-        const std::span<const TStoreOutcome> expected =
-            source.expected.empty() ? std::span<const TStoreOutcome>()
-                                    : std::span(source.expected).subspan(first, cases.size());
+        const std::span<const TStoreOutcome> expected = source.expected.empty()
+                                                            ? std::span<const TStoreOutcome>()
+                                                            : std::span(source.expected).subspan(first, cases.size());
         const auto number = [&](std::size_t i) { return source.firstNumber + first + i; };
         const bool whole = CheckBlock<Width>(routine, expected, number, options, cases, outcomes, tallies[t], lowest);
         if (sink && expected.empty() && whole) (*sink)(first, cases, std::span(outcomes.model).first(cases.size()));
@@ -223,7 +227,8 @@ TCaseCheckResult RunCheck(const TCaseRoutine& routine, unsigned threads, std::ui
     if (result.unitChange) {
       // Only what comes before the first stop, as a reading in order would have checked.
       const std::uint64_t stop = result.unitChange->index;
-      const auto after = std::ranges::find_if(thread.snapshots, [&](const TTallySnapshot& s) { return s.first > stop; });
+      const auto after =
+          std::ranges::find_if(thread.snapshots, [&](const TTallySnapshot& s) { return s.first > stop; });
       if (after != thread.snapshots.end()) {
         tally.checked = after->checked;
         tally.disagreements = after->disagreements;
@@ -246,9 +251,7 @@ TCaseCheckResult RunCheck(const TCaseRoutine& routine, unsigned threads, std::ui
 
 }  // namespace
 
-unsigned CaseThreads(unsigned threads) {
-  return threads != 0 ? threads : JobCpus();
-}
+unsigned CaseThreads(unsigned threads) { return threads != 0 ? threads : JobCpus(); }
 
 void KeepLowest(std::vector<TCaseDisagreement>& list, std::uint64_t most) {
   std::ranges::sort(list, {}, &TCaseDisagreement::index);
@@ -284,14 +287,17 @@ TCaseCheckResult CheckCases(const TCaseRoutine& routine, const TCaseSource& sour
     throw TWorkbenchError("A case source needs one expected outcome per case");
   // No more threads than blocks: a short list runs on one.
   const std::uint64_t blocks = (source.count + BlockCases - 1) / BlockCases;
-  const auto threads = static_cast<unsigned>(std::max<std::uint64_t>(1, std::min<std::uint64_t>(CaseThreads(options.threads), blocks)));
-  return RunCheck(routine, threads, options.listed, [&]<TSweepWidth Width>(auto function, std::vector<TThreadTally>& tallies) {
-    CheckAll<Width>(function, source, options, tallies, sink);
-  });
+  const auto threads =
+      static_cast<unsigned>(std::max<std::uint64_t>(1, std::min<std::uint64_t>(CaseThreads(options.threads), blocks)));
+  return RunCheck(routine, threads, options.listed,
+                  [&]<TSweepWidth Width>(auto function, std::vector<TThreadTally>& tallies) {
+                    CheckAll<Width>(function, source, options, tallies, sink);
+                  });
 }
 
 TCaseCheckResult CheckCaseBlocks(const TCaseRoutine& routine, const TCaseFeed& next, const TCaseCheckOptions& options) {
-  return RunCheck(routine, CaseThreads(options.threads), options.listed, [&]<TSweepWidth Width>(auto function, std::vector<TThreadTally>& tallies) {
-    CheckFed<Width>(function, next, options, tallies);
-  });
+  return RunCheck(routine, CaseThreads(options.threads), options.listed,
+                  [&]<TSweepWidth Width>(auto function, std::vector<TThreadTally>& tallies) {
+                    CheckFed<Width>(function, next, options, tallies);
+                  });
 }

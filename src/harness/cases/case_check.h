@@ -49,8 +49,8 @@ TCaseSource RandomCases(TSweepWidth width, std::uint64_t seed, std::uint64_t fir
 inline constexpr std::uint64_t DefaultListedDisagreements = 20;
 
 struct TCaseCheckOptions {
-  unsigned precision;  // pcSingle, pcDouble or pcExtended
-  unsigned rounding;   // rmNearest, rmDown, rmUp or rmTruncate
+  unsigned precision;           // pcSingle, pcDouble or pcExtended
+  unsigned rounding;            // rmNearest, rmDown, rmUp or rmTruncate
   bool compareInexact = false;  // the precision flag too, not only the result and the invalid flag
   unsigned threads = 0;         // 0: CaseThreads(0), every CPU of the job
   // A routine from outside the program: the unit checked after every call of it (x87_store_call.h).
@@ -80,11 +80,11 @@ struct TCaseUnitChange {
 // Sent back from a child process by its fields (isolation/child_result.h).
 struct TCaseCheckResult {
   std::uint64_t checked = 0;
-  std::uint64_t disagreements = 0;              // the routine against the reference
-  std::optional<TCaseDisagreement> first;       // the lowest-numbered of them
+  std::uint64_t disagreements = 0;         // the routine against the reference
+  std::optional<TCaseDisagreement> first;  // the lowest-numbered of them
   // The lowest-numbered `listed` of them (TCaseCheckOptions), in case order, the first included.
   std::vector<TCaseDisagreement> listed;
-  std::uint64_t unitDisagreements = 0;          // the reference against the model
+  std::uint64_t unitDisagreements = 0;  // the reference against the model
   std::optional<TCaseDisagreement> firstUnit;
   // With checkUnit, set when a call of the routine changed the unit: the run stopped, on every
   // thread, with the cases before it checked. Each thread's unit is reinitialised after it.
@@ -106,14 +106,14 @@ void KeepLowest(std::vector<TCaseDisagreement>& list, std::uint64_t most);
 // when `compareInexact`.
 bool SameOutcome(const TStoreOutcome& a, const TStoreOutcome& b, bool compareInexact);
 
-// Checks `routine` on every case of `source`, with `checkUnit` the unit after every call of it. Throws TWorkbenchError for a source whose
-// `expected` does not hold one outcome per case.
+// Checks `routine` on every case of `source`, with `checkUnit` the unit after every call of it. Throws TWorkbenchError
+// for a source whose `expected` does not hold one outcome per case.
 //
 // `sink`, for a live run that is not stopped (no checkUnit), is given every case with the store
 // model's outcome, in blocks of consecutive cases (`first`: the first's place in the source), in
 // no order and from the run's threads: what a case file written as the run goes needs.
-using TCaseModelSink = std::function<void(std::uint64_t first, std::span<const TCaseOperand> cases,
-                                          std::span<const TStoreOutcome> model)>;
+using TCaseModelSink =
+    std::function<void(std::uint64_t first, std::span<const TCaseOperand> cases, std::span<const TStoreOutcome> model)>;
 TCaseCheckResult CheckCases(const TCaseRoutine& routine, const TCaseSource& source, const TCaseCheckOptions& options,
                             const TCaseModelSink* sink = nullptr);
 

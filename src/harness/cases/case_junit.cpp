@@ -3,8 +3,8 @@
 #include <set>
 
 #include "core/verdict_text.h"
-#include "harness/cases/case_views.h"
 #include "core/width.h"
+#include "harness/cases/case_views.h"
 
 namespace {
 
@@ -22,8 +22,12 @@ TJUnitSuite CaseRunJUnit(const TCaseRunReport& report) {
   for (const TCaseRunEntry& e : report.entries) {
     const std::string width(RoundWidthName(e.width));
     const std::string control = ControlColumn(e.control);
-    TJUnitCase c{"roundbench.cases." + width, e.label + " under " + control, e.result.seconds,
-                 TJUnitCase::TOutcome::Passed, {}, {}};
+    TJUnitCase c{"roundbench.cases." + width,
+                 e.label + " under " + control,
+                 e.result.seconds,
+                 TJUnitCase::TOutcome::Passed,
+                 {},
+                 {}};
     const std::string detail = CaseDetailText(report.settings, e);
     std::string full = detail;
     for (const std::string& text : CaseFurtherDisagreementTexts(report.settings, e)) full += "\n" + text;

@@ -2,19 +2,26 @@
 
 std::size_t OperandDigits(TSweepWidth width) {
   switch (width) {
-    case TSweepWidth::Extended: return 20;
-    case TSweepWidth::Double: return 16;
-    case TSweepWidth::Single: break;
+    case TSweepWidth::Extended:
+      return 20;
+    case TSweepWidth::Double:
+      return 16;
+    case TSweepWidth::Single:
+      break;
   }
   return 8;
 }
 
 std::optional<TSweepWidth> WidthOfOperandDigits(std::size_t digits) {
   switch (digits) {
-    case 8: return TSweepWidth::Single;
-    case 16: return TSweepWidth::Double;
-    case 20: return TSweepWidth::Extended;
-    default: return std::nullopt;
+    case 8:
+      return TSweepWidth::Single;
+    case 16:
+      return TSweepWidth::Double;
+    case 20:
+      return TSweepWidth::Extended;
+    default:
+      return std::nullopt;
   }
 }
 
@@ -37,13 +44,19 @@ std::string OperandHex(TSweepWidth width, const TCaseOperand& operand) {
     case TSweepWidth::Extended:
       end = PutHex(PutHex(end, operand.signExponent, 4), operand.bits, 16);
       break;
-    case TSweepWidth::Double: end = PutHex(end, operand.bits, 16); break;
-    case TSweepWidth::Single: end = PutHex(end, operand.bits & 0xFFFFFFFFu, 8); break;
+    case TSweepWidth::Double:
+      end = PutHex(end, operand.bits, 16);
+      break;
+    case TSweepWidth::Single:
+      end = PutHex(end, operand.bits & 0xFFFFFFFFu, 8);
+      break;
   }
   return {text, end};
 }
 
-std::string OperandBitsText(TSweepWidth width, const TCaseOperand& operand) { return "0x" + OperandHex(width, operand); }
+std::string OperandBitsText(TSweepWidth width, const TCaseOperand& operand) {
+  return "0x" + OperandHex(width, operand);
+}
 
 bool ReadOperandBits(std::string_view text, TSweepWidth width, TCaseOperand& operand) {
   TSweepWidth read{};

@@ -10,9 +10,9 @@
 #pragma once
 
 #include <array>
-#include <cstring>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <span>
 #include <string>
@@ -61,7 +61,7 @@ inline bool ReadHex8(const char* at, std::uint64_t& value) {
   const auto atMost = [&](unsigned c) { return ~(v + (0x7F - c) * Ones) & High; };
   const std::uint64_t digit = atLeast('0') & atMost('9'), letter = atLeast('a') & atMost('f');
   if ((w & High) != 0 || (digit | letter) != High) return false;
-  std::uint64_t x = (v & 0x0F0F0F0F0F0F0F0Fu) + (letter >> 7) * 9;  // each byte its digit's value
+  std::uint64_t x = (v & 0x0F0F0F0F0F0F0F0Fu) + (letter >> 7) * 9;          // each byte its digit's value
   x = ((x & 0x000F000F000F000Fu) << 4) | ((x & 0x0F000F000F000F00u) >> 8);  // pairs in the low bytes
   value = (x & 0xFF) << 24 | ((x >> 16) & 0xFF) << 16 | ((x >> 32) & 0xFF) << 8 | ((x >> 48) & 0xFF);
   return true;

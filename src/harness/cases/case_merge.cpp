@@ -79,8 +79,10 @@ TCaseRunReport MergeCaseRuns(const std::vector<TCasePart>& parts) {
     for (std::size_t i = 0; i < report.entries.size(); ++i) {
       TCaseRunEntry& into = merged.entries[i];
       const TCaseRunEntry& e = report.entries[i];
-      if (e.error && !into.error) into.error = e.error;
-      else if (e.error && into.error->find(*e.error) == std::string::npos) into.error = *into.error + "; " + *e.error;
+      if (e.error && !into.error)
+        into.error = e.error;
+      else if (e.error && into.error->find(*e.error) == std::string::npos)
+        into.error = *into.error + "; " + *e.error;
       into.result.seconds += e.result.seconds;
       into.result.threads = std::max(into.result.threads, e.result.threads);
       if (ended[i]) continue;

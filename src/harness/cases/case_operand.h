@@ -21,9 +21,12 @@ inline TExtendedBits ExtendedBitsOf(const TCaseOperand& operand) { return {opera
 // The store model's outcome for the operand at `width` under `rounding`.
 inline TStoreOutcome ModelStore(TSweepWidth width, const TCaseOperand& operand, unsigned rounding) {
   switch (width) {
-    case TSweepWidth::Extended: return ModelStoreExtended(ExtendedBitsOf(operand), rounding);
-    case TSweepWidth::Double: return ModelStoreDouble(operand.bits, rounding);
-    case TSweepWidth::Single: break;
+    case TSweepWidth::Extended:
+      return ModelStoreExtended(ExtendedBitsOf(operand), rounding);
+    case TSweepWidth::Double:
+      return ModelStoreDouble(operand.bits, rounding);
+    case TSweepWidth::Single:
+      break;
   }
   return ModelStoreSingle(static_cast<std::uint32_t>(operand.bits), rounding);
 }

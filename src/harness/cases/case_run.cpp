@@ -123,11 +123,12 @@ bool AnyIsolated(const std::vector<TRoutine>& candidates) {
   return std::ranges::any_of(candidates, [](const TRoutine& c) { return c.isolatedSeconds.has_value(); });
 }
 
-std::unique_ptr<TCaseFileInput> OpenCaseFileFor(const std::string& path, TCaseRunRequest& request, bool candidatesNamed) {
+std::unique_ptr<TCaseFileInput> OpenCaseFileFor(const std::string& path, TCaseRunRequest& request,
+                                                bool candidatesNamed) {
   // Read more than once: a pass per candidate and control word, each of a loaded routine in a
   // child process, and one to learn the file's widths when no candidate is named.
-  const bool severalPasses = !candidatesNamed || AnyIsolated(request.candidates) ||
-                             request.candidates.size() * request.controls.size() > 1;
+  const bool severalPasses =
+      !candidatesNamed || AnyIsolated(request.candidates) || request.candidates.size() * request.controls.size() > 1;
   auto input = std::make_unique<TCaseFileInput>(path, severalPasses);
   request.settings.file = input->Name();
   request.caseFile = input.get();
@@ -146,9 +147,12 @@ void SelectCaseFileCandidates(TCaseFileInput& input, TCaseRunRequest& request, b
     return;
   }
   TCaseCounts counts{};
-  if (head.width) counts[static_cast<std::size_t>(*head.width)] = 1;
-  else counts = SurveyCaseFile(input);
-  std::erase_if(request.candidates, [&](const TRoutine& c) { return counts[static_cast<std::size_t>(c.Width())] == 0; });
+  if (head.width)
+    counts[static_cast<std::size_t>(*head.width)] = 1;
+  else
+    counts = SurveyCaseFile(input);
+  std::erase_if(request.candidates,
+                [&](const TRoutine& c) { return counts[static_cast<std::size_t>(c.Width())] == 0; });
   if (request.candidates.empty())
     throw TWorkbenchError(input.Name() + " holds no cases of the widths of the candidates to check");
 }
@@ -210,9 +214,8 @@ TCaseRunReport RunWritingCases(const TCaseRunRequest& request, const TProgressRe
         if (out && std::ranges::find(written, candidate.Width()) == written.end()) {
           lines.emplace(out->Stream(), candidate.Width(), source.count, CaseBlockCases,
                         8 * CaseThreads(request.threads));
-          sink = [&lines](std::uint64_t first, std::span<const TCaseOperand> cases, std::span<const TStoreOutcome> model) {
-            lines->Put(first, cases, model);
-          };
+          sink = [&lines](std::uint64_t first, std::span<const TCaseOperand> cases,
+                          std::span<const TStoreOutcome> model) { lines->Put(first, cases, model); };
           written.push_back(candidate.Width());
         }
         CheckEntry(
@@ -231,4 +234,3 @@ TCaseRunReport RunWritingCases(const TCaseRunRequest& request, const TProgressRe
 }
 
 }  // namespace
-

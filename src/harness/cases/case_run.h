@@ -20,12 +20,12 @@
 
 // What a case run checks, as its report states it.
 struct TCaseRunSettings {
-  std::string cases;         // "edges", "random" or "file"
-  std::uint64_t count = 0;   // random: the cases of the whole run
-  std::uint64_t seed = 0;    // random
+  std::string cases;        // "edges", "random" or "file"
+  std::uint64_t count = 0;  // random: the cases of the whole run
+  std::uint64_t seed = 0;   // random
   std::optional<TShard> shard;
-  std::string file;          // the case file's name ("standard input" for "-")
-  bool flagsAll = false;     // the precision flag compared too
+  std::string file;       // the case file's name ("standard input" for "-")
+  bool flagsAll = false;  // the precision flag compared too
   // The disagreements listed per entry, the lowest-numbered; 0 for all of them.
   std::uint64_t maxDisagreements = DefaultListedDisagreements;
 };
@@ -64,8 +64,8 @@ struct TCaseRunRequest {
   std::vector<TRoutine> candidates;
   std::vector<TControlChoice> controls;
   bool matrix = false;
-  std::optional<std::string> write;  // a case file to write first ("-": standard output)
-  bool writeTestFloat = false;       // in testfloat_gen's form: its lines, no head, one width
+  std::optional<std::string> write;    // a case file to write first ("-": standard output)
+  bool writeTestFloat = false;         // in testfloat_gen's form: its lines, no head, one width
   TCaseFileInput* caseFile = nullptr;  // cases "file": the file, read once per candidate
   unsigned threads = 0;                // 0: one per CPU the job was given
 };
@@ -81,7 +81,8 @@ TCaseRunReport RunCases(const TCaseRunRequest& request, const TProgressReport& p
 // Opens the case file at `path` ("-": standard input) for the request, to be read once per
 // candidate and control word (and once more to learn its widths when `candidatesNamed` is
 // false), and sets request.caseFile and the file's name in the settings.
-std::unique_ptr<TCaseFileInput> OpenCaseFileFor(const std::string& path, TCaseRunRequest& request, bool candidatesNamed);
+std::unique_ptr<TCaseFileInput> OpenCaseFileFor(const std::string& path, TCaseRunRequest& request,
+                                                bool candidatesNamed);
 // The candidates for the file's widths: with none named, those of the request of a width the
 // file holds (TWorkbenchError when none is); named, each must be of the width of a file that
 // names its function. Call before RunCases.

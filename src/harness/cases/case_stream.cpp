@@ -1,9 +1,5 @@
 #include "harness/cases/case_stream.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -13,9 +9,13 @@
 #include <mutex>
 #include <thread>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "core/errors.h"
-#include "harness/cases/testfloat_names.h"
 #include "core/width.h"
+#include "harness/cases/testfloat_names.h"
 
 namespace {
 
@@ -71,18 +71,21 @@ std::string ParseCaseLine(std::string_view line, TParsedCase& c) {
     const std::string_view text = line.substr(line.find('#'));
     for (const std::string_view key : {RoundingKey, FunctionKey})
       if (text.starts_with(key))
-        return "a '" + std::string(key.substr(0, key.size() - 1)) + "' line after the first case: the head of a case file comes before its cases";
+        return "a '" + std::string(key.substr(0, key.size() - 1)) +
+               "' line after the first case: the head of a case file comes before its cases";
     return "a '#' line after the first case: only the head of a case file, before its cases, has them";
   }
   if (found != 3) return "expected three fields (operand, result, flags), found " + std::to_string(found);
   const std::string_view operand = fields[0];
   if (!WidthOfOperandDigits(operand.size()))
     return "the operand " + QuotedField(operand) + " must have 8 (Single), 16 (Double) or 20 (Extended) hex digits";
-  if (!ReadOperandHex(operand, c.width, c.operand)) return "the operand " + QuotedField(operand) + " is not hexadecimal";
+  if (!ReadOperandHex(operand, c.width, c.operand))
+    return "the operand " + QuotedField(operand) + " is not hexadecimal";
   std::uint64_t result = 0, flags = 0;
   if (fields[1].size() != 16 || !ReadHex(fields[1], result))
     return "the result " + QuotedField(fields[1]) + " must have 16 hex digits";
-  if (fields[2].size() != 2 || !ReadHex(fields[2], flags) || (flags & ~std::uint64_t{CaseInvalidFlag | CaseInexactFlag}) != 0)
+  if (fields[2].size() != 2 || !ReadHex(fields[2], flags) ||
+      (flags & ~std::uint64_t{CaseInvalidFlag | CaseInexactFlag}) != 0)
     return "the flags " + QuotedField(fields[2]) + " must be 2 hex digits of 10 (invalid) and 01 (inexact)";
   c.outcome = {static_cast<std::int64_t>(result), (flags & CaseInvalidFlag) != 0, (flags & CaseInexactFlag) != 0};
   return {};
@@ -197,7 +200,8 @@ TCaseFileInput::TCaseFileInput(const std::string& path, bool severalPasses) {
       const char* folder = std::getenv("TMPDIR");
       std::string copy = std::string(folder && *folder ? folder : "/tmp") + "/roundbench-cases-XXXXXX";
       const int out = ::mkstemp(copy.data());
-      if (out < 0) throw TCaseFileError("cannot copy " + name_ + " to a temporary file in " + copy + ": " + SystemError());
+      if (out < 0)
+        throw TCaseFileError("cannot copy " + name_ + " to a temporary file in " + copy + ": " + SystemError());
       ::unlink(copy.c_str());
       std::size_t sinceLineEnd = 0;
       std::string block = std::move(pending_);
@@ -213,7 +217,8 @@ TCaseFileInput::TCaseFileInput(const std::string& path, bool severalPasses) {
           written += static_cast<std::size_t>(n);
         }
         block.resize(1 << 20);
-        const std::size_t n = sinceLineEnd > MaxCaseLineBytes ? 0 : ReadSome(fd_, false, 0, block.data(), block.size(), name_);
+        const std::size_t n =
+            sinceLineEnd > MaxCaseLineBytes ? 0 : ReadSome(fd_, false, 0, block.data(), block.size(), name_);
         block.resize(n);
         more = n > 0;
       }
@@ -265,8 +270,8 @@ class TCaseFilePass {
       carry_.clear();
       try {
         while (size < text.size() && !end_) {
-          const std::size_t n = ReadSome(input_.fd_, input_.positional_, offset_, text.data() + size, text.size() - size,
-                                         input_.name_, input_.length_);
+          const std::size_t n = ReadSome(input_.fd_, input_.positional_, offset_, text.data() + size,
+                                         text.size() - size, input_.name_, input_.length_);
           offset_ += n;
           size += n;
           end_ = n == 0;
@@ -309,7 +314,8 @@ class TCaseFilePass {
     for (std::size_t at = 0; at < length; ++line) {
       const char* start = text.data() + at;
       const void* found = std::memchr(start, '\n', length - at);
-      const std::size_t lineEnd = found ? static_cast<std::size_t>(static_cast<const char*>(found) - text.data()) : length;
+      const std::size_t lineEnd =
+          found ? static_cast<std::size_t>(static_cast<const char*>(found) - text.data()) : length;
       const std::string_view view(start, lineEnd - at);
       at = lineEnd + 1;
       if (view.size() > MaxCaseLineBytes) {
@@ -344,7 +350,8 @@ class TCaseFilePass {
 
   // After the threads have ended: the first malformed line's error, or the counts.
   TCaseCounts Finish() {
-    if (failure_) throw TCaseFileError(input_.name_ + ":" + std::to_string(LineOf(failure_->first)) + ": " + failure_->second);
+    if (failure_)
+      throw TCaseFileError(input_.name_ + ":" + std::to_string(LineOf(failure_->first)) + ": " + failure_->second);
     if (!readError_.empty()) throw TCaseFileError(readError_);
     TCaseCounts counts;
     for (std::size_t w = 0; w < counts.size(); ++w) counts[w] = counts_[w];
@@ -388,8 +395,8 @@ TCaseFileCheck CheckCaseFile(const TCaseRoutine& routine, TCaseFileInput& input,
   resolved.threads = CaseThreads(options.threads);
   TCaseFilePass pass(input, static_cast<TSweepWidth>(routine.index()), resolved.threads);
   TCaseFileCheck check;
-  check.result = CheckCaseBlocks(routine, [&](unsigned thread, TCaseBlock& block) { return pass.Next(thread, block); },
-                                 resolved);
+  check.result = CheckCaseBlocks(
+      routine, [&](unsigned thread, TCaseBlock& block) { return pass.Next(thread, block); }, resolved);
   check.counts = pass.Finish();
   TCaseCheckResult& r = check.result;
   if (r.first) r.first->index = pass.LineOf(r.first->index);

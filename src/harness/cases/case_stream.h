@@ -37,9 +37,9 @@ inline constexpr std::size_t MaxCaseLineBytes = 256;
 
 // What the head of a case file says.
 struct TCaseFileHead {
-  std::optional<std::string> rounding;    // "# rounding NAME": nearest, down, up or truncate
-  std::optional<TSweepWidth> width;       // "# function NAME": the width of the function named
-  std::uint64_t lines = 0;                // the lines of the head (its cases start after them)
+  std::optional<std::string> rounding;  // "# rounding NAME": nearest, down, up or truncate
+  std::optional<TSweepWidth> width;     // "# function NAME": the width of the function named
+  std::uint64_t lines = 0;              // the lines of the head (its cases start after them)
 };
 
 // The cases of each width a file holds, in the order of TSweepWidth.
@@ -71,11 +71,11 @@ class TCaseFileInput {
   friend class TCaseFilePass;
   std::string name_;
   int fd_ = -1;
-  bool positional_ = false;   // read with pread from `start_`: a regular file or the copy
-  bool passed_ = false;       // a pass has read a stream that cannot be read again
-  std::uint64_t start_ = 0;   // the cases' first byte
+  bool positional_ = false;                   // read with pread from `start_`: a regular file or the copy
+  bool passed_ = false;                       // a pass has read a stream that cannot be read again
+  std::uint64_t start_ = 0;                   // the cases' first byte
   std::uint64_t length_ = ~std::uint64_t{0};  // a file's length when it was opened
-  std::string pending_;       // a stream's bytes read past the head
+  std::string pending_;                       // a stream's bytes read past the head
   TCaseFileHead head_;
 };
 

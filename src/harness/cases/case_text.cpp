@@ -6,9 +6,12 @@
 
 std::string OperandText(TSweepWidth width, const TCaseOperand& operand) {
   switch (width) {
-    case TSweepWidth::Double: return ShortestText(std::bit_cast<double>(operand.bits));
-    case TSweepWidth::Single: return ShortestText(std::bit_cast<float>(static_cast<std::uint32_t>(operand.bits)));
-    case TSweepWidth::Extended: break;
+    case TSweepWidth::Double:
+      return ShortestText(std::bit_cast<double>(operand.bits));
+    case TSweepWidth::Single:
+      return ShortestText(std::bit_cast<float>(static_cast<std::uint32_t>(operand.bits)));
+    case TSweepWidth::Extended:
+      break;
   }
   const bool negative = (operand.signExponent & 0x8000) != 0;
   const unsigned exponent = operand.signExponent & 0x7FFF;

@@ -70,8 +70,9 @@ TCaseOperand OperandFromBits(const std::string& text, TSweepWidth width) {
 std::optional<TCaseDisagreement> DisagreementFromJson(const nlohmann::json& j, TSweepWidth width,
                                                       const char* expectedName, const char* actualName) {
   if (j.is_null()) return std::nullopt;
-  return TCaseDisagreement{PartNumber(j, j.contains("line") ? "line" : "case"), OperandFromBits(j.at("bits").get<std::string>(), width),
-                           OutcomeFromJson(j.at(expectedName)), OutcomeFromJson(j.at(actualName))};
+  return TCaseDisagreement{PartNumber(j, j.contains("line") ? "line" : "case"),
+                           OperandFromBits(j.at("bits").get<std::string>(), width), OutcomeFromJson(j.at(expectedName)),
+                           OutcomeFromJson(j.at(actualName))};
 }
 
 TSweepWidth WidthFromName(const std::string& name) {
@@ -107,12 +108,13 @@ std::vector<std::string> CaseFurtherDisagreementTexts(const TCaseRunSettings& se
 
 std::string CaseUnitFaultText(const TCaseRunEntry& e, bool flagsAll) {
   const TCaseDisagreement& d = *e.result.firstUnit;
-  const std::string words = e.unitMachine ? "the x87 unit of " + *e.unitMachine + " does not round as the architecture defines"
-                                           : std::string(UnitFaultWords);
-  return words + ", at value " + OperandWithBits(e.width, d.operand) +
-         " under " + ControlColumn(e.control) + ": the architecture gives " + OutcomeText(d.expected, flagsAll) +
-         ", the unit gave " + OutcomeText(d.actual, flagsAll) + "; " + std::to_string(e.result.unitDisagreements) +
-         " of " + std::to_string(e.result.checked) + " " + std::string(RoundWidthName(e.width)) +
+  const std::string words = e.unitMachine
+                                ? "the x87 unit of " + *e.unitMachine + " does not round as the architecture defines"
+                                : std::string(UnitFaultWords);
+  return words + ", at value " + OperandWithBits(e.width, d.operand) + " under " + ControlColumn(e.control) +
+         ": the architecture gives " + OutcomeText(d.expected, flagsAll) + ", the unit gave " +
+         OutcomeText(d.actual, flagsAll) + "; " + std::to_string(e.result.unitDisagreements) + " of " +
+         std::to_string(e.result.checked) + " " + std::string(RoundWidthName(e.width)) +
          " cases. No verdict of this run can be trusted";
 }
 
@@ -216,8 +218,8 @@ TCaseRunReport CaseReportFromJson(const nlohmann::json& document) {
       if (r.contains("error") && !r["error"].is_null()) e.error = r["error"].get<std::string>();
       const char* stoppedAt = s.cases == "file" ? "stoppedAtLine" : "stoppedAtCase";
       if (!r.at(stoppedAt).is_null())
-        e.result.unitChange = TCaseUnitChange{PartNumber(r, stoppedAt),
-                                              OperandFromBits(r.at("stoppedAtBits").get<std::string>(), e.width), {}};
+        e.result.unitChange = TCaseUnitChange{
+            PartNumber(r, stoppedAt), OperandFromBits(r.at("stoppedAtBits").get<std::string>(), e.width), {}};
       if (e.result.firstUnit && r["firstUnitDisagreement"].contains("machine"))
         e.unitMachine = r["firstUnitDisagreement"]["machine"].get<std::string>();
       report.entries.push_back(std::move(e));

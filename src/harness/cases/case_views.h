@@ -1,11 +1,11 @@
 // The views of a case run's report: its text lines and its JSON document, which merge reads back.
 #pragma once
 
+#include <nlohmann/json.hpp>
+
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "harness/cases/case_run.h"
 
@@ -22,7 +22,8 @@ std::vector<std::string> CaseFurtherDisagreementTexts(const TCaseRunSettings& se
 std::vector<std::string> CaseReportLines(const TCaseRunReport& report);
 
 // An entry's JSON, with its verdict in the run it belongs to.
-nlohmann::ordered_json CaseEntryJson(const TCaseRunSettings& settings, const TCaseRunEntry& entry, std::string_view verdict);
+nlohmann::ordered_json CaseEntryJson(const TCaseRunSettings& settings, const TCaseRunEntry& entry,
+                                     std::string_view verdict);
 
 // The JSON document of a report (what --json prints) and back. CaseReportFromJson throws
 // TWorkbenchError for a document that is not the JSON of a case run.

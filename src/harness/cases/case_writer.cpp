@@ -24,8 +24,12 @@ char* FormatLine(char* at, TSweepWidth width, const TCaseOperand& operand, const
       at = PutHex(at, operand.signExponent, 4);
       at = PutHex(at, operand.bits, 16);
       break;
-    case TSweepWidth::Double: at = PutHex(at, operand.bits, 16); break;
-    case TSweepWidth::Single: at = PutHex(at, operand.bits, 8); break;
+    case TSweepWidth::Double:
+      at = PutHex(at, operand.bits, 16);
+      break;
+    case TSweepWidth::Single:
+      at = PutHex(at, operand.bits, 8);
+      break;
   }
   *at++ = ' ';
   at = PutHex(at, static_cast<std::uint64_t>(outcome.result), 16);
@@ -55,7 +59,10 @@ struct TCaseLineStream::TSlot {
 
 TCaseLineStream::TCaseLineStream(std::ostream& out, TSweepWidth width, std::uint64_t count, std::uint64_t blockCases,
                                  unsigned inFlight)
-    : out_(out), width_(width), blocks_((count + blockCases - 1) / blockCases), blockCases_(blockCases),
+    : out_(out),
+      width_(width),
+      blocks_((count + blockCases - 1) / blockCases),
+      blockCases_(blockCases),
       ring_(std::max(1u, inFlight)) {
   for (std::size_t s = 0; s < ring_.size(); ++s) ring_[s].free = s;
   writer_ = std::thread([this] { Write(); });

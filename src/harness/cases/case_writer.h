@@ -4,11 +4,11 @@
 
 #include <atomic>
 #include <iosfwd>
+#include <optional>
 #include <span>
+#include <string>
 #include <thread>
 #include <vector>
-#include <optional>
-#include <string>
 
 #include "core/errors.h"
 #include "harness/cases/case_check.h"
@@ -35,7 +35,8 @@ void WriteCaseLines(std::ostream& out, TSweepWidth width, const TCaseSource& sou
 // at most `inFlight` blocks wait to be written, so the memory stays bounded however many cases.
 class TCaseLineStream {
  public:
-  TCaseLineStream(std::ostream& out, TSweepWidth width, std::uint64_t count, std::uint64_t blockCases, unsigned inFlight);
+  TCaseLineStream(std::ostream& out, TSweepWidth width, std::uint64_t count, std::uint64_t blockCases,
+                  unsigned inFlight);
   ~TCaseLineStream();  // without Finish: the writing is abandoned
   TCaseLineStream(const TCaseLineStream&) = delete;
   TCaseLineStream& operator=(const TCaseLineStream&) = delete;

@@ -16,9 +16,12 @@ struct TFormat {
 
 TFormat FormatOf(TSweepWidth width) {
   switch (width) {
-    case TSweepWidth::Extended: return {width, 64, 16383, 0x7FFF};
-    case TSweepWidth::Double: return {width, 53, 1023, 0x7FF};
-    case TSweepWidth::Single: break;
+    case TSweepWidth::Extended:
+      return {width, 64, 16383, 0x7FFF};
+    case TSweepWidth::Double:
+      return {width, 53, 1023, 0x7FF};
+    case TSweepWidth::Single:
+      break;
   }
   return {width, 24, 127, 0xFF};
 }
@@ -116,14 +119,13 @@ std::vector<TCaseOperand> EdgeCases(TSweepWidth width) {
   }
 
   list.AddBoth(f.maxExponent - 1, ones);  // largest finite
-  list.AddBoth(f.maxExponent, top);  // infinity (Double and Single drop the integer bit)
+  list.AddBoth(f.maxExponent, top);       // infinity (Double and Single drop the integer bit)
 
   // NaNs: the quiet bit is the one below the integer bit.
   const std::uint64_t quiet = top >> 1;
   for (std::uint64_t payload : {std::uint64_t{0}, std::uint64_t{1}, quiet >> 1, quiet - 1})
     list.AddBoth(f.maxExponent, top | quiet | payload);
-  for (std::uint64_t payload : {std::uint64_t{1}, quiet >> 1, quiet - 1})
-    list.AddBoth(f.maxExponent, top | payload);
+  for (std::uint64_t payload : {std::uint64_t{1}, quiet >> 1, quiet - 1}) list.AddBoth(f.maxExponent, top | payload);
 
   if (extended) {
     // Denormals (exponent 0, integer bit clear) besides the smallest and largest above.

@@ -34,9 +34,12 @@ struct TLayout {
 
 TLayout LayoutOf(TSweepWidth width) {
   switch (width) {
-    case TSweepWidth::Extended: return {63, 16383, 0x7FFF};
-    case TSweepWidth::Double: return {52, 1023, 0x7FF};
-    case TSweepWidth::Single: break;
+    case TSweepWidth::Extended:
+      return {63, 16383, 0x7FFF};
+    case TSweepWidth::Double:
+      return {52, 1023, 0x7FF};
+    case TSweepWidth::Single:
+      break;
   }
   return {23, 127, 0xFF};
 }
@@ -62,7 +65,8 @@ unsigned WeightedExponent(std::uint64_t word, const TLayout& layout) {
   const auto deciding = static_cast<unsigned>(layout.bias - 2 + static_cast<int>(Below(word, 69)));
   const unsigned spreadKind = (word >> 2) & 7;
   const auto anywhere = static_cast<unsigned>(Below(word * 0x9E3779B97F4A7C15u, layout.maxExponent + 1));
-  const unsigned extremes[8] = {0, 1, layout.maxExponent, layout.maxExponent - 1, anywhere, anywhere, anywhere, anywhere};
+  const unsigned extremes[8] = {0,        1,        layout.maxExponent, layout.maxExponent - 1,
+                                anywhere, anywhere, anywhere,           anywhere};
   return (word & 3) != 0 ? deciding : extremes[spreadKind];
 }
 

@@ -6,9 +6,9 @@
 #include "core/control_settings.h"
 #include "core/errors.h"
 #include "core/verdict_text.h"
-#include "harness/shards/first_finding.h"
 #include "harness/isolation/checked_fault.h"
 #include "harness/isolation/checked_run.h"
+#include "harness/shards/first_finding.h"
 #include "harness/shards/merge_parts.h"
 
 namespace {
@@ -64,8 +64,8 @@ TExhaustiveRun RunExhaustive(const TExhaustiveRequest& request, const TProgressR
   RequireItemsInShard(shard, indices, "patterns");
   options.begin = ShardBegin(shard, indices) * request.stride;
   options.end = std::min(SinglePatternCount, (ShardEnd(shard, indices) - 1) * request.stride + 1);
-  TExhaustiveRun run{request.stride, request.shard, ExhaustivePatternsPerMode(options), 0, {},
-                     ReadRunOrigin(request.candidates)};
+  TExhaustiveRun run{
+      request.stride, request.shard, ExhaustivePatternsPerMode(options), 0, {}, ReadRunOrigin(request.candidates)};
   std::size_t index = 0;
   for (const TRoutine& candidate : request.candidates) {
     ++index;
@@ -130,7 +130,8 @@ void CheckPartOfShard(const TExhaustivePart& part) {
       if (mode.disagreements > mode.checked || mode.unitFaults > mode.checked)
         throw refuse("has more disagreements than patterns checked");
       const auto inside = [&](const char* what, std::uint32_t pattern) {
-        if (pattern < first || pattern > last) throw refuse("names " + std::string(what) + " " + std::to_string(pattern));
+        if (pattern < first || pattern > last)
+          throw refuse("names " + std::string(what) + " " + std::to_string(pattern));
       };
       if (mode.first) inside("a first disagreement at", mode.first->pattern);
       if (mode.firstUnitFault) inside("a first unit fault at", mode.firstUnitFault->pattern);

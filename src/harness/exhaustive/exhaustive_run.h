@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "harness/exhaustive/exhaustive_single.h"
+#include "harness/machine/run_origin.h"
 #include "harness/progress.h"
 #include "harness/routine.h"
-#include "harness/machine/run_origin.h"
 #include "harness/shards/shards.h"
 
 struct TExhaustiveEntry {
@@ -36,7 +36,7 @@ struct TExhaustiveRun {
   std::vector<TExhaustiveEntry> entries;
   TRunOrigin origin;  // of a merged run: its first part's
 
-  bool Passed() const;      // every candidate agreed everywhere
+  bool Passed() const;  // every candidate agreed everywhere
   // An entry's verdict in this run: never "Passed" in a run whose unit is at fault.
   std::string_view Verdict(const TExhaustiveEntry& entry) const;
   bool UnitFaulty() const;  // the reference disagreed with the store model somewhere

@@ -4,8 +4,8 @@
 #include <array>
 #include <atomic>
 #include <chrono>
-#include <memory>
 #include <cstddef>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -36,10 +36,10 @@ static_assert(offsetof(TSingleScanStop, reference) == 8 && offsetof(TSingleScanS
 extern "C" std::uint64_t ScanSinglePatterns(TRoundSingleFunction candidate, std::uint64_t first, std::uint64_t count,
                                             std::uint64_t stride, std::uint16_t controlWord, TSingleScanStop* stop);
 extern "C" std::uint16_t QuickStoreSingleBatch(TRoundSingleFunction routine, const std::uint32_t* patterns,
-                                              std::uint64_t count, std::int64_t* results, std::uint64_t* changedAt);
+                                               std::uint64_t count, std::int64_t* results, std::uint64_t* changedAt);
 extern "C" bool QuickScanSinglePatterns(TRoundSingleFunction candidate, std::uint64_t first, std::uint64_t count,
-                                        std::uint64_t stride, std::uint16_t controlWord,
-                                        std::int64_t* referenceResults, void (*reference)());
+                                        std::uint64_t stride, std::uint16_t controlWord, std::int64_t* referenceResults,
+                                        void (*reference)());
 
 constexpr std::uint16_t InvalidFlag = 0x0001;
 constexpr std::uint16_t InvalidMask = 0x0001;
@@ -101,8 +101,8 @@ void ScanCarefully(TRoundSingleFunction candidate, const TExhaustiveSingleOption
     stop.referenceResults = tally.referenceResults.data() + (from - start);
     stop.referenceStatuses = tally.referenceStatuses.data() + (from - start);
     stop.referenceRoutine = options.reference;
-    const std::uint64_t agreed =
-        ScanSinglePatterns(candidate, options.begin + from * options.stride, to - from, options.stride, controlWord, &stop);
+    const std::uint64_t agreed = ScanSinglePatterns(candidate, options.begin + from * options.stride, to - from,
+                                                    options.stride, controlWord, &stop);
     tally.checked += agreed;
     from += agreed;
     if (from == to) break;
@@ -110,9 +110,9 @@ void ScanCarefully(TRoundSingleFunction candidate, const TExhaustiveSingleOption
     ++tally.disagreements;
     ++from;
     if (!tally.first)
-      tally.first = TSingleDisagreement{static_cast<std::uint32_t>(stop.pattern), stop.reference, stop.candidate,
-                                        (stop.referenceStatus & InvalidFlag) != 0,
-                                        (stop.candidateStatus & InvalidFlag) != 0};
+      tally.first =
+          TSingleDisagreement{static_cast<std::uint32_t>(stop.pattern), stop.reference, stop.candidate,
+                              (stop.referenceStatus & InvalidFlag) != 0, (stop.candidateStatus & InvalidFlag) != 0};
   }
 }
 
@@ -125,7 +125,8 @@ void CheckStretchModel(std::uint64_t first, std::uint64_t stride, std::uint64_t 
                                    statusWords != nullptr ? statusWords + at : nullptr, count - at, rounding);
     if (at == count) return;
     const auto pattern = static_cast<std::uint32_t>(first + at * stride);
-    tally.CountUnitFault(pattern, tally.referenceResults[at], statusWords != nullptr && (statusWords[at] & InvalidFlag) != 0,
+    tally.CountUnitFault(pattern, tally.referenceResults[at],
+                         statusWords != nullptr && (statusWords[at] & InvalidFlag) != 0,
                          ModelStoreSingle(pattern, rounding));
     ++at;
   }
@@ -142,8 +143,8 @@ void CheckIndices(TRoundSingleFunction candidate, const TExhaustiveSingleOptions
     stretchEnd = std::min(to, from + QuickPatterns);
     const std::uint64_t first = options.begin + from * options.stride;
     const std::uint64_t count = stretchEnd - from;
-    if (QuickScanSinglePatterns(candidate, first, count, options.stride, controlWord,
-                                tally.referenceResults.data(), options.reference)) {
+    if (QuickScanSinglePatterns(candidate, first, count, options.stride, controlWord, tally.referenceResults.data(),
+                                options.reference)) {
       tally.checked += count;
       if (options.checkModel) CheckStretchModel(first, options.stride, count, rounding, nullptr, tally);
     } else {
@@ -197,13 +198,14 @@ bool CheckIndicesWatched(TRoundSingleFunction candidate, const TExhaustiveSingle
     const std::uint64_t first = options.begin + from * options.stride;
     tally.snapshots.push_back({first, tally.checked, tally.disagreements, tally.unitFaults});
     const std::size_t count = stretchEnd - from;
-    for (std::size_t i = 0; i < count; ++i) stretch.patterns[i] = static_cast<std::uint32_t>(first + i * options.stride);
+    for (std::size_t i = 0; i < count; ++i)
+      stretch.patterns[i] = static_cast<std::uint32_t>(first + i * options.stride);
 
     ReinitialiseUnit(controlWord);
     std::uint64_t changedAt = 0;
-    const bool referenceQuick =
-        (QuickStoreSingleBatch(options.watchedReference, stretch.patterns.data(), count, tally.referenceResults.data(),
-                               &changedAt) & InvalidFlag) == 0;
+    const bool referenceQuick = (QuickStoreSingleBatch(options.watchedReference, stretch.patterns.data(), count,
+                                                       tally.referenceResults.data(), &changedAt) &
+                                 InvalidFlag) == 0;
     if (referenceQuick) {
       for (std::size_t i = 0; i < count; ++i) stretch.reference[i] = {tally.referenceResults[i], false, false};
     } else {
@@ -216,8 +218,8 @@ bool CheckIndicesWatched(TRoundSingleFunction candidate, const TExhaustiveSingle
     bool careful = !referenceQuick;
     TUnitWatch watch;
     if (!careful) {
-      const std::uint16_t status = QuickStoreSingleBatch(candidate, stretch.patterns.data(), count,
-                                                         stretch.candidateResults.data(), &changedAt);
+      const std::uint16_t status =
+          QuickStoreSingleBatch(candidate, stretch.patterns.data(), count, stretch.candidateResults.data(), &changedAt);
       // Eight values left by eight calls bring the top round to where it was, without a fault.
       careful = changedAt < count || count <= 8 || (status & (StatusTop | StatusStackFault | InvalidFlag)) != 0 ||
                 (status & ~controlWord & ExceptionMaskBits) != 0;
@@ -234,9 +236,11 @@ bool CheckIndicesWatched(TRoundSingleFunction candidate, const TExhaustiveSingle
     for (std::size_t i = 0; i < made; ++i) {
       const TStoreOutcome& r = stretch.reference[i];
       const TStoreOutcome& c = stretch.candidate[i];
-      if (r.result == c.result && r.invalid == c.invalid) [[likely]] continue;
+      if (r.result == c.result && r.invalid == c.invalid) [[likely]]
+        continue;
       ++tally.disagreements;
-      if (!tally.first) tally.first = TSingleDisagreement{stretch.patterns[i], r.result, c.result, r.invalid, c.invalid};
+      if (!tally.first)
+        tally.first = TSingleDisagreement{stretch.patterns[i], r.result, c.result, r.invalid, c.invalid};
     }
     tally.checked += made;
     // The reference ran alone, before the routine: all of its outcomes are the unit's own.
@@ -246,8 +250,8 @@ bool CheckIndicesWatched(TRoundSingleFunction candidate, const TExhaustiveSingle
           tally.referenceResults[i] = stretch.reference[i].result;
           tally.referenceStatuses[i] = stretch.reference[i].invalid ? InvalidFlag : 0;
         }
-      CheckStretchModel(first, options.stride, count, rounding, referenceQuick ? nullptr : tally.referenceStatuses.data(),
-                        tally);
+      CheckStretchModel(first, options.stride, count, rounding,
+                        referenceQuick ? nullptr : tally.referenceStatuses.data(), tally);
     }
     if (tally.unitChange) return false;
   }
@@ -269,11 +273,13 @@ TExhaustiveModeResult CheckMode(TRoundSingleFunction candidate, const TExhaustiv
   for (unsigned t = 0; t < threads; ++t)
     workers.emplace_back([&, t] {
       std::unique_ptr<TWatchedStretch> stretch = options.watchUnit ? std::make_unique<TWatchedStretch>() : nullptr;
-      for (std::uint64_t chunk;
-           (chunk = nextChunk.fetch_add(1)) < chunks && lowest.Before(options.begin + chunk * ChunkPatterns * options.stride);) {
+      for (std::uint64_t chunk; (chunk = nextChunk.fetch_add(1)) < chunks &&
+                                lowest.Before(options.begin + chunk * ChunkPatterns * options.stride);) {
         const std::uint64_t from = chunk * ChunkPatterns, to = std::min(count, (chunk + 1) * ChunkPatterns);
-        if (!stretch) CheckIndices(candidate, options, rounding, from, to, tallies[t]);
-        else CheckIndicesWatched(candidate, options, rounding, from, to, tallies[t], *stretch, lowest);
+        if (!stretch)
+          CheckIndices(candidate, options, rounding, from, to, tallies[t]);
+        else
+          CheckIndicesWatched(candidate, options, rounding, from, to, tallies[t], *stretch, lowest);
       }
     });
   for (auto& worker : workers) worker.join();
@@ -303,7 +309,8 @@ TExhaustiveModeResult CheckMode(TRoundSingleFunction candidate, const TExhaustiv
     result.disagreements += tally.disagreements;
     if (tally.first && (!result.first || tally.first->pattern < result.first->pattern)) result.first = tally.first;
     result.unitFaults += tally.unitFaults;
-    if (tally.firstUnitFault && (!result.firstUnitFault || tally.firstUnitFault->pattern < result.firstUnitFault->pattern))
+    if (tally.firstUnitFault &&
+        (!result.firstUnitFault || tally.firstUnitFault->pattern < result.firstUnitFault->pattern))
       result.firstUnitFault = tally.firstUnitFault;
   }
   return result;
@@ -341,7 +348,8 @@ std::uint64_t ExhaustivePatternsPerMode(const TExhaustiveSingleOptions& options)
   return (options.end - options.begin + options.stride - 1) / options.stride;
 }
 
-TExhaustiveSingleResult ValidateSingleExhaustive(TRoundSingleFunction candidate, const TExhaustiveSingleOptions& options,
+TExhaustiveSingleResult ValidateSingleExhaustive(TRoundSingleFunction candidate,
+                                                 const TExhaustiveSingleOptions& options,
                                                  const std::function<void(unsigned rounding)>& beforeMode) {
   if (options.stride == 0) throw TWorkbenchError("The stride must be at least 1");
   if (options.begin >= options.end || options.end > SinglePatternCount)

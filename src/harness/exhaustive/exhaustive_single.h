@@ -39,7 +39,7 @@ struct TExhaustiveSingleOptions {
   std::uint64_t begin = 0;
   std::uint64_t end = SinglePatternCount;
   std::uint64_t stride = 1;
-  unsigned threads = 0;  // 0: one per CPU the job was given (machine/job_cpus.h)
+  unsigned threads = 0;    // 0: one per CPU the job was given (machine/job_cpus.h)
   bool checkModel = true;  // check the reference against the store model too
   // The reference, with ReferenceRound's convention (value in st(0), result in rax); the tests
   // put a faulty one here to see a faulty unit reported.
@@ -78,7 +78,7 @@ struct TExhaustiveModeResult {
   std::uint64_t checked = 0;
   std::uint64_t disagreements = 0;
   std::optional<TSingleDisagreement> first;  // the lowest disagreeing pattern
-  std::uint64_t unitFaults = 0;  // patterns where the reference disagrees with the model
+  std::uint64_t unitFaults = 0;              // patterns where the reference disagrees with the model
   std::optional<TUnitFault> firstUnitFault;  // the lowest of them
   // With watchUnit, the lowest pattern of this mode at which the routine changed the unit; every
   // pattern before it is checked and counted, none after it, and no later mode runs.

@@ -45,18 +45,14 @@ nlohmann::ordered_json ModeJson(const TExhaustiveModeResult& mode, const std::op
   if (const auto& change = mode.unitChange)
     json["stoppedAt"] = {{"bits", BitsText(change->pattern)}, {"value", DecimalText(change->pattern)}};
   if (const auto& f = mode.firstUnitFault)
-    json["firstUnitFault"] = {{"bits", BitsText(f->pattern)},
-                              {"value", DecimalText(f->pattern)},
-                              {"reference", f->reference},
-                              {"referenceInvalid", f->referenceInvalid},
-                              {"model", f->model.result},
-                              {"modelInvalid", f->model.invalid},
-                              {"modelInexact", f->model.inexact},
-                              {"message", ExhaustiveUnitFaultText(mode, machine)}};
+    json["firstUnitFault"] = {{"bits", BitsText(f->pattern)},     {"value", DecimalText(f->pattern)},
+                              {"reference", f->reference},        {"referenceInvalid", f->referenceInvalid},
+                              {"model", f->model.result},         {"modelInvalid", f->model.invalid},
+                              {"modelInexact", f->model.inexact}, {"message", ExhaustiveUnitFaultText(mode, machine)}};
   if (const auto& d = mode.first)
-    json["firstDisagreement"] = {{"bits", BitsText(d->pattern)},       {"value", DecimalText(d->pattern)},
-                                 {"reference", d->reference},          {"referenceInvalid", d->referenceInvalid},
-                                 {"candidate", d->candidate},          {"candidateInvalid", d->candidateInvalid}};
+    json["firstDisagreement"] = {{"bits", BitsText(d->pattern)}, {"value", DecimalText(d->pattern)},
+                                 {"reference", d->reference},    {"referenceInvalid", d->referenceInvalid},
+                                 {"candidate", d->candidate},    {"candidateInvalid", d->candidateInvalid}};
   return json;
 }
 
@@ -80,11 +76,10 @@ TExhaustiveModeResult ModeFromJson(const nlohmann::json& j) {
                                      d.at("candidate").get<std::int64_t>(), d.at("referenceInvalid").get<bool>(),
                                      d.at("candidateInvalid").get<bool>()};
   if (const auto& f = j.at("firstUnitFault"); !f.is_null())
-    mode.firstUnitFault =
-        TUnitFault{PatternFromJson(f.at("bits")), f.at("reference").get<std::int64_t>(),
-                   f.at("referenceInvalid").get<bool>(),
-                   TStoreOutcome{f.at("model").get<std::int64_t>(), f.at("modelInvalid").get<bool>(),
-                                 f.at("modelInexact").get<bool>()}};
+    mode.firstUnitFault = TUnitFault{PatternFromJson(f.at("bits")), f.at("reference").get<std::int64_t>(),
+                                     f.at("referenceInvalid").get<bool>(),
+                                     TStoreOutcome{f.at("model").get<std::int64_t>(), f.at("modelInvalid").get<bool>(),
+                                                   f.at("modelInexact").get<bool>()}};
   // Where a watched routine changed the unit; the words it changed are in the entry's error.
   if (j.contains("stoppedAt") && !j["stoppedAt"].is_null())
     mode.unitChange = TExhaustiveUnitChange{PatternFromJson(j["stoppedAt"].at("bits")), mode.rounding, {}};
@@ -100,10 +95,9 @@ std::string ExhaustiveUnitFaultText(const TExhaustiveModeResult& mode, const std
   const TUnitFault& f = *mode.firstUnitFault;
   const std::string words = machine ? "the x87 unit of " + *machine + " does not round as the architecture defines"
                                     : std::string(UnitFaultWords);
-  return words + ", at value " + DecimalText(f.pattern) + " (" + BitsText(f.pattern) +
-         "): reference " + Int64ToText(f.reference) + " (" + FlagText(f.referenceInvalid) + "), model " +
-         Int64ToText(f.model.result) + " (" + FlagText(f.model.invalid) + "); " + ValuesText(mode.unitFaults) +
-         " disagreed with the model";
+  return words + ", at value " + DecimalText(f.pattern) + " (" + BitsText(f.pattern) + "): reference " +
+         Int64ToText(f.reference) + " (" + FlagText(f.referenceInvalid) + "), model " + Int64ToText(f.model.result) +
+         " (" + FlagText(f.model.invalid) + "); " + ValuesText(mode.unitFaults) + " disagreed with the model";
 }
 
 std::string ExhaustiveModeText(const TExhaustiveModeResult& mode, bool stoppedBefore) {
@@ -129,8 +123,8 @@ std::string ExhaustiveModeText(const TExhaustiveModeResult& mode, bool stoppedBe
 std::string ExhaustiveRateText(double seconds, double valuesPerSecond) { return RateText(seconds, valuesPerSecond); }
 
 std::string ExhaustiveTotalText(const TExhaustiveSingleResult& result) {
-  return "all four modes: " + ValuesText(result.Checked()) + " checked on " +
-         std::to_string(result.threads) + " threads (" + RateText(result.seconds, result.ValuesPerSecond()) + ")";
+  return "all four modes: " + ValuesText(result.Checked()) + " checked on " + std::to_string(result.threads) +
+         " threads (" + RateText(result.seconds, result.ValuesPerSecond()) + ")";
 }
 
 std::vector<std::string> ExhaustiveEntryLines(const TExhaustiveEntry& entry, bool unitFault) {
@@ -220,4 +214,3 @@ TExhaustiveRun ExhaustiveRunFromJson(const nlohmann::json& document) {
     throw TWorkbenchError(std::string("not the JSON of validate --exhaustive: ") + error.what());
   }
 }
-

@@ -2,11 +2,11 @@
 // reads back.
 #pragma once
 
+#include <nlohmann/json.hpp>
+
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "harness/exhaustive/exhaustive_run.h"
 

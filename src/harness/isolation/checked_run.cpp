@@ -12,5 +12,6 @@ std::function<void(const std::string&)>& OutputSink() {
 void SetRoutineOutputSink(std::function<void(const std::string&)> sink) { OutputSink() = std::move(sink); }
 
 void ReportRoutineOutput(std::string_view label, std::uint64_t outputBytes) {
-  if (const auto notice = OutputNotice(outputBytes); notice && OutputSink()) OutputSink()(std::string(label) + ": " + *notice);
+  if (const auto notice = OutputNotice(outputBytes); notice && OutputSink())
+    OutputSink()(std::string(label) + ": " + *notice);
 }

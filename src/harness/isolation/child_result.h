@@ -31,7 +31,9 @@
 namespace child_result {
 
 template <typename T>
-concept HasFields = requires(T& value) { value.Fields(); };
+concept HasFields = requires(T& value) {
+  value.Fields();
+};
 
 template <typename T>
 concept Plain = std::is_trivially_copyable_v<T> && !HasFields<T>;

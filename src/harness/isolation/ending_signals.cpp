@@ -1,17 +1,17 @@
 #include "harness/isolation/ending_signals.h"
 
+#include <atomic>
+#include <cstddef>
+#include <cstring>
+#include <iterator>
+#include <mutex>
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
-
-#include <atomic>
-#include <cstddef>
-#include <cstring>
-#include <iterator>
-#include <mutex>
 
 namespace {
 

@@ -13,9 +13,9 @@
 // async-signal-safe functions.
 #pragma once
 
-#include <sys/types.h>
-
 #include <string>
+
+#include <sys/types.h>
 
 // Removes PATH when an ending signal arrives, until disarmed. Returns the slot to disarm, or -1
 // when the table is full or PATH too long (then the file is left behind by a signal).

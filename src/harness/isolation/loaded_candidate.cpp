@@ -1,10 +1,10 @@
 #include "harness/isolation/loaded_candidate.h"
 
-#include <dlfcn.h>
-
 #include <filesystem>
 #include <optional>
 #include <system_error>
+
+#include <dlfcn.h>
 
 #include "core/candidates.h"
 #include "core/errors.h"
@@ -57,8 +57,7 @@ TSweepWidth ParseWidth(std::string_view text) {
 template <typename Function>
 Function RoutineAs(const TLoadedCandidate& candidate) {
   if (const auto* routine = std::get_if<Function>(&candidate.routine)) return *routine;
-  throw TWorkbenchError(candidate.label + " is a " + std::string(RoundWidthName(candidate.Width())) +
-                        " routine");
+  throw TWorkbenchError(candidate.label + " is a " + std::string(RoundWidthName(candidate.Width())) + " routine");
 }
 
 }  // namespace
@@ -76,19 +75,20 @@ TLoadRequest ParseLoadRequest(std::string_view text) {
       text = text.substr(0, last);
     } else {
       // A width further left with more than one field after it: the LABEL holds a colon.
-      for (std::size_t colon = text.rfind(':', before == std::string_view::npos ? 0 : before); colon != std::string_view::npos && colon > 0;
-           colon = text.rfind(':', colon - 1)) {
+      for (std::size_t colon = text.rfind(':', before == std::string_view::npos ? 0 : before);
+           colon != std::string_view::npos && colon > 0; colon = text.rfind(':', colon - 1)) {
         const std::size_t next = text.find(':', colon + 1);
-        if (WidthNamed(text.substr(colon + 1, next - colon - 1)) && text.rfind(':', colon - 1) != std::string_view::npos)
+        if (WidthNamed(text.substr(colon + 1, next - colon - 1)) &&
+            text.rfind(':', colon - 1) != std::string_view::npos)
           throw TWorkbenchError(Quoted(Shown(text)) + ": the LABEL " + Quoted(Shown(text.substr(next + 1))) +
                                 " after the width holds ':'");
       }
     }
   }
   const std::size_t widthColon = text.rfind(':');
-  const std::size_t symbolColon =
-      widthColon == std::string_view::npos || widthColon == 0 ? std::string_view::npos
-                                                              : text.rfind(':', widthColon - 1);
+  const std::size_t symbolColon = widthColon == std::string_view::npos || widthColon == 0
+                                      ? std::string_view::npos
+                                      : text.rfind(':', widthColon - 1);
   if (symbolColon == std::string_view::npos || symbolColon == 0 || widthColon == symbolColon + 1)
     throw TWorkbenchError(Quoted(text) + " is not of the form " + std::string(RequestForm));
   return {std::string(text.substr(0, symbolColon)),
@@ -106,14 +106,19 @@ TLoadedCandidate LoadCandidate(const TLoadRequest& request) {
   // Never closed: the routine may be installed in a slot until the process ends.
   dlerror();
   void* symbol = dlsym(library, request.symbol.c_str());
-  if (symbol == nullptr)
-    throw TWorkbenchError("No symbol " + Quoted(request.symbol) + " in " + Quoted(request.path));
+  if (symbol == nullptr) throw TWorkbenchError("No symbol " + Quoted(request.symbol) + " in " + Quoted(request.path));
 
   TLoadedCandidate candidate{request.label.empty() ? request.symbol : request.label, {}};
   switch (request.width) {
-    case TSweepWidth::Extended: candidate.routine = reinterpret_cast<TRoundExtendedFunction>(symbol); break;
-    case TSweepWidth::Double: candidate.routine = reinterpret_cast<TRoundDoubleFunction>(symbol); break;
-    case TSweepWidth::Single: candidate.routine = reinterpret_cast<TRoundSingleFunction>(symbol); break;
+    case TSweepWidth::Extended:
+      candidate.routine = reinterpret_cast<TRoundExtendedFunction>(symbol);
+      break;
+    case TSweepWidth::Double:
+      candidate.routine = reinterpret_cast<TRoundDoubleFunction>(symbol);
+      break;
+    case TSweepWidth::Single:
+      candidate.routine = reinterpret_cast<TRoundSingleFunction>(symbol);
+      break;
   }
   return candidate;
 }
@@ -126,8 +131,14 @@ TRoundSingleFunction TLoadedCandidate::Single() const { return RoutineAs<TRoundS
 
 void InstallLoadedCandidate(const TLoadedCandidate& candidate) {
   switch (candidate.Width()) {
-    case TSweepWidth::Extended: RoundExtendedFunction = candidate.Extended(); break;
-    case TSweepWidth::Double: RoundDoubleFunction = candidate.Double(); break;
-    case TSweepWidth::Single: RoundSingleFunction = candidate.Single(); break;
+    case TSweepWidth::Extended:
+      RoundExtendedFunction = candidate.Extended();
+      break;
+    case TSweepWidth::Double:
+      RoundDoubleFunction = candidate.Double();
+      break;
+    case TSweepWidth::Single:
+      RoundSingleFunction = candidate.Single();
+      break;
   }
 }

@@ -1,10 +1,10 @@
 #include "harness/machine/cpu_affinity.h"
 
-#include <sched.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+
+#include <sched.h>
 
 std::vector<int> AllowedCpus() {
   cpu_set_t set;

@@ -1,7 +1,5 @@
 #include "harness/machine/job_cpus.h"
 
-#include <sched.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -9,6 +7,8 @@
 #include <sstream>
 #include <thread>
 #include <vector>
+
+#include <sched.h>
 
 namespace {
 

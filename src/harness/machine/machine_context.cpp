@@ -1,14 +1,14 @@
 #include "harness/machine/machine_context.h"
 
-#include <sys/utsname.h>
-#include <unistd.h>
-#include <cpuid.h>
-#include <x86intrin.h>
-
 #include <chrono>
 #include <fstream>
 #include <thread>
 #include <vector>
+
+#include <cpuid.h>
+#include <sys/utsname.h>
+#include <unistd.h>
+#include <x86intrin.h>
 
 #include "harness/machine/cpu_affinity.h"
 #include "harness/machine/cpu_governor.h"
@@ -55,8 +55,10 @@ TMachineContext ReadMachineContext(std::optional<int> pinnedCpu) {
   const std::vector<int> cpus = pinnedCpu ? std::vector<int>{*pinnedCpu} : AllowedCpus();
   std::vector<TCpuGovernor> governors = ReadGovernors(cpus);
   const std::string governor = GovernorOf(governors);
-  return {ReadCpuModel(), static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN)), MeasureTscHz(), governor, ReadKernel(),
-          std::move(governors), HasInvariantTsc()};
+  return {ReadCpuModel(),   static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN)),
+          MeasureTscHz(),   governor,
+          ReadKernel(),     std::move(governors),
+          HasInvariantTsc()};
 }
 
 bool HasInvariantTsc() {
@@ -65,4 +67,3 @@ bool HasInvariantTsc() {
   __cpuid(0x80000007, eax, ebx, ecx, edx);
   return (edx >> 8) & 1;
 }
-

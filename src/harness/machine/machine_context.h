@@ -9,12 +9,12 @@
 #include "harness/machine/cpu_governor.h"
 
 struct TMachineContext {
-  std::string cpuModel;   // "model name" of /proc/cpuinfo, or "unknown"
-  int cpuCount;           // CPUs online
-  double tscHz;           // TSC ticks per second of the steady clock, measured
-  std::string governor;   // frequency governor of the CPUs used: one name, "a, b" when they
-                          // differ, "unknown" when it cannot be read
-  std::string kernel;     // uname: system name, release and version
+  std::string cpuModel;  // "model name" of /proc/cpuinfo, or "unknown"
+  int cpuCount;          // CPUs online
+  double tscHz;          // TSC ticks per second of the steady clock, measured
+  std::string governor;  // frequency governor of the CPUs used: one name, "a, b" when they
+                         // differ, "unknown" when it cannot be read
+  std::string kernel;    // uname: system name, release and version
   // What the warnings of a run are derived from: the governor of each CPU used, and whether the
   // TSC ticks at a constant rate whatever the core's frequency and sleep states.
   std::vector<TCpuGovernor> governors;

@@ -37,7 +37,9 @@ std::vector<std::string> ReadCommandLine() {
   return arguments;
 }
 
-TRunContext ReadRunContext(std::optional<int> pinnedCpu) { return RunContextOn(ReadMachineContext(pinnedCpu), pinnedCpu); }
+TRunContext ReadRunContext(std::optional<int> pinnedCpu) {
+  return RunContextOn(ReadMachineContext(pinnedCpu), pinnedCpu);
+}
 
 TRunContext RunContextOn(const TMachineContext& machine, std::optional<int> pinnedCpu) {
   return {machine, pinnedCpu, DefaultControlWord, NowText(), RoundbenchVersion, ReadCommandLine()};
@@ -88,7 +90,7 @@ std::vector<std::pair<std::string, std::string>> RunContextRows(const TRunContex
       {"Kernel", machine.kernel},
       {"x87 control word", HexText(context.controlWord, 4)},
       {"Date", context.date.size() == 20 ? context.date.substr(0, 10) + " " + context.date.substr(11, 8) + " UTC"
-                                          : context.date},
+                                         : context.date},
       {"roundbench version", context.version},
       {"Command line", ShellCommandText(context.commandLine)},
   };

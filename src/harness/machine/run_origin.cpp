@@ -1,11 +1,12 @@
 #include "harness/machine/run_origin.h"
 
 #include <nettle/sha2.h>
-#include <unistd.h>
 
 #include <climits>
 #include <cstdlib>
 #include <fstream>
+
+#include <unistd.h>
 
 #include "core/errors.h"
 #include "core/version.h"

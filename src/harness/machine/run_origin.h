@@ -1,19 +1,20 @@
 // Where a run ran and what it ran, kept in the record of every run whose shards are merged: the
 // program's version, the machine, for each routine loaded from a shared object the library's
-// path and SHA-256, and the command line that started it. Parts of one run must agree on all but the path and the host: a merge of
-// parts run by other code, or on another CPU model, would be no run at all.
+// path and SHA-256, and the command line that started it. Parts of one run must agree on all but the path and the host:
+// a merge of parts run by other code, or on another CPU model, would be no run at all.
 #pragma once
 
 #include <nlohmann/json.hpp>
+
 #include <string>
 #include <vector>
 
 #include "harness/routine.h"
 
 struct TLibraryRecord {
-  std::string label;  // the routine's
-  std::string path;   // as loaded, made absolute
-  std::string sha256; // of the file's content, 64 lowercase hex digits
+  std::string label;   // the routine's
+  std::string path;    // as loaded, made absolute
+  std::string sha256;  // of the file's content, 64 lowercase hex digits
   friend bool operator==(const TLibraryRecord&, const TLibraryRecord&) = default;
 };
 
@@ -21,7 +22,7 @@ struct TRunOrigin {
   std::string version;   // of the program
   std::string cpuModel;  // "model name" of /proc/cpuinfo
   std::string kernel;
-  std::string host;      // the node's name
+  std::string host;  // the node's name
   std::vector<TLibraryRecord> libraries;
   std::vector<std::string> commandLine;  // what started it (none in a record written before)
 };

@@ -13,10 +13,14 @@ namespace {
 // The width whose bits have this many hex digits.
 std::optional<TSweepWidth> WidthOfDigits(std::size_t digits) {
   switch (digits) {
-    case 8: return TSweepWidth::Single;
-    case 16: return TSweepWidth::Double;
-    case 20: return TSweepWidth::Extended;
-    default: return std::nullopt;
+    case 8:
+      return TSweepWidth::Single;
+    case 16:
+      return TSweepWidth::Double;
+    case 20:
+      return TSweepWidth::Extended;
+    default:
+      return std::nullopt;
   }
 }
 
@@ -35,25 +39,29 @@ TCaseOperand BitsOperand(std::string_view text, std::optional<TSweepWidth> width
   std::uint64_t low = 0;
   std::uint64_t high = 0;
   const bool extended = named == TSweepWidth::Extended;
-  const bool parsed = extended ? ParseHex(digits.substr(0, 4), high) && ParseHex(digits.substr(4), low)
-                               : ParseHex(digits, low);
+  const bool parsed =
+      extended ? ParseHex(digits.substr(0, 4), high) && ParseHex(digits.substr(4), low) : ParseHex(digits, low);
   // from_chars takes no sign or prefix of its own, so only hex digits pass.
   if (!named || !parsed)
     throw TWorkbenchError("'" + std::string(text) +
                           "' is not a bit pattern: 0x and 8, 16 or 20 hex digits (a Single, a Double, an Extended)");
   if (width && *width != *named)
-    throw TWorkbenchError("'" + std::string(text) + "' has " + std::to_string(digits.size()) + " hex digits, the bits of " +
-                          WithArticle(*named) + ", not of " + WithArticle(*width));
+    throw TWorkbenchError("'" + std::string(text) + "' has " + std::to_string(digits.size()) +
+                          " hex digits, the bits of " + WithArticle(*named) + ", not of " + WithArticle(*width));
   return {low, static_cast<std::uint16_t>(high)};
 }
 
 // infinity, quiet or signalling NaN at the width, positive.
 std::optional<TCaseOperand> SpecialOperand(std::string_view word, TSweepWidth width) {
   enum { Infinity, Quiet, Signalling } kind;
-  if (word == "inf") kind = Infinity;
-  else if (word == "nan") kind = Quiet;
-  else if (word == "snan") kind = Signalling;
-  else return std::nullopt;
+  if (word == "inf")
+    kind = Infinity;
+  else if (word == "nan")
+    kind = Quiet;
+  else if (word == "snan")
+    kind = Signalling;
+  else
+    return std::nullopt;
   switch (width) {
     case TSweepWidth::Extended: {
       // The integer bit is set in each: without it they are pseudo-infinity and pseudo-NaN.
@@ -64,7 +72,8 @@ std::optional<TCaseOperand> SpecialOperand(std::string_view word, TSweepWidth wi
       constexpr std::uint64_t fraction[] = {0, 0x0008000000000000, 0x0004000000000000};
       return TCaseOperand{0x7FF0000000000000 | fraction[kind], 0};
     }
-    case TSweepWidth::Single: break;
+    case TSweepWidth::Single:
+      break;
   }
   constexpr std::uint64_t fraction[] = {0, 0x00400000, 0x00200000};
   return TCaseOperand{0x7F800000 | fraction[kind], 0};
@@ -72,9 +81,15 @@ std::optional<TCaseOperand> SpecialOperand(std::string_view word, TSweepWidth wi
 
 TCaseOperand Negated(TCaseOperand operand, TSweepWidth width) {
   switch (width) {
-    case TSweepWidth::Extended: operand.signExponent |= 0x8000; break;
-    case TSweepWidth::Double: operand.bits |= 0x8000000000000000; break;
-    case TSweepWidth::Single: operand.bits |= 0x80000000; break;
+    case TSweepWidth::Extended:
+      operand.signExponent |= 0x8000;
+      break;
+    case TSweepWidth::Double:
+      operand.bits |= 0x8000000000000000;
+      break;
+    case TSweepWidth::Single:
+      operand.bits |= 0x80000000;
+      break;
   }
   return operand;
 }
@@ -90,8 +105,10 @@ TCaseOperand DecimalOperand(std::string_view text, TSweepWidth width, std::strin
       std::memcpy(&operand.signExponent, image + 8, 2);
       return operand;
     }
-    case TSweepWidth::Double: return {TextToDoubleBits(text, decimalSeparator), 0};
-    case TSweepWidth::Single: break;
+    case TSweepWidth::Double:
+      return {TextToDoubleBits(text, decimalSeparator), 0};
+    case TSweepWidth::Single:
+      break;
   }
   return {TextToSingleBits(text, decimalSeparator), 0};
 }

@@ -15,8 +15,8 @@ constexpr std::uint16_t WatchedFlags = StoreInvalidFlag | StoreInexactFlag;
 
 // One call of `routine` on the operand under `controlWord`, checked when `check` says so: a call
 // that changed the unit throws its description.
-TStoreOutcome Convert(const decltype(TRoutine::routine)& routine, const TCaseOperand& operand, std::uint16_t controlWord,
-                      TCallCheck check) {
+TStoreOutcome Convert(const decltype(TRoutine::routine)& routine, const TCaseOperand& operand,
+                      std::uint16_t controlWord, TCallCheck check) {
   LoadControlWord(controlWord);
   TStoreOutcome outcome{};
   TUnitWatch watch{};
@@ -24,16 +24,23 @@ TStoreOutcome Convert(const decltype(TRoutine::routine)& routine, const TCaseOpe
   std::size_t changedAt = 1;
   if (const auto* f = std::get_if<TRoundExtendedFunction>(&routine)) {
     const TExtendedBits bits = ExtendedBitsOf(operand);
-    if (watched) changedAt = CallStoreExtendedBatchChecked(*f, &bits, sizeof bits, 1, &outcome, WatchedFlags, watched);
-    else outcome = CallStoreExtended(*f, &bits);
+    if (watched)
+      changedAt = CallStoreExtendedBatchChecked(*f, &bits, sizeof bits, 1, &outcome, WatchedFlags, watched);
+    else
+      outcome = CallStoreExtended(*f, &bits);
   } else if (const auto* g = std::get_if<TRoundDoubleFunction>(&routine)) {
-    if (watched) changedAt = CallStoreDoubleBatchChecked(*g, &operand.bits, sizeof operand.bits, 1, &outcome, WatchedFlags, watched);
-    else outcome = CallStoreDouble(*g, operand.bits);
+    if (watched)
+      changedAt =
+          CallStoreDoubleBatchChecked(*g, &operand.bits, sizeof operand.bits, 1, &outcome, WatchedFlags, watched);
+    else
+      outcome = CallStoreDouble(*g, operand.bits);
   } else {
     const auto single = static_cast<std::uint32_t>(operand.bits);
     const auto h = std::get<TRoundSingleFunction>(routine);
-    if (watched) changedAt = CallStoreSingleBatchChecked(h, &single, sizeof single, 1, &outcome, WatchedFlags, watched);
-    else outcome = CallStoreSingle(h, single);
+    if (watched)
+      changedAt = CallStoreSingleBatchChecked(h, &single, sizeof single, 1, &outcome, WatchedFlags, watched);
+    else
+      outcome = CallStoreSingle(h, single);
   }
   if (changedAt == 0) {
     StartupInitialise();
@@ -45,9 +52,12 @@ TStoreOutcome Convert(const decltype(TRoutine::routine)& routine, const TCaseOpe
 
 TRoutine ReferenceOf(TSweepWidth width) {
   switch (width) {
-    case TSweepWidth::Extended: return {std::string(ReferenceExtendedLabel), ReferenceRoundExtended, std::nullopt};
-    case TSweepWidth::Double: return {std::string(ReferenceDoubleLabel), ReferenceRoundDouble, std::nullopt};
-    case TSweepWidth::Single: break;
+    case TSweepWidth::Extended:
+      return {std::string(ReferenceExtendedLabel), ReferenceRoundExtended, std::nullopt};
+    case TSweepWidth::Double:
+      return {std::string(ReferenceDoubleLabel), ReferenceRoundDouble, std::nullopt};
+    case TSweepWidth::Single:
+      break;
   }
   return {std::string(ReferenceSingleLabel), ReferenceRoundSingle, std::nullopt};
 }

@@ -9,9 +9,9 @@
 
 std::optional<std::size_t> TimedIndex(const TBenchmarkRecord& record, std::size_t target) {
   if (!record.timed || record.targets[target].error) return std::nullopt;
-  return static_cast<std::size_t>(
-      std::count_if(record.targets.begin(), record.targets.begin() + static_cast<std::ptrdiff_t>(target),
-                    [](const TBenchmarkRuns& runs) { return !runs.error; }));
+  return static_cast<std::size_t>(std::count_if(record.targets.begin(),
+                                                record.targets.begin() + static_cast<std::ptrdiff_t>(target),
+                                                [](const TBenchmarkRuns& runs) { return !runs.error; }));
 }
 
 TSpread NanosecondsSpread(const TBenchmarkRuns& runs) {
@@ -62,8 +62,8 @@ TBenchmarkRecord RunBenchmarkPlan(const TBenchmarkPlan& plan, const TProgressRep
 
 TBenchmarkRecord BenchmarkRecordOf(const TBenchmarkPlan& plan, std::vector<TBenchmarkRuns> targets,
                                    const TRunContext& context) {
-  TBenchmarkRecord record{plan.control, plan.repeat, plan.timed, std::move(targets), {}, {}, context,
-                          MachineWarnings(context.machine)};
+  TBenchmarkRecord record{plan.control, plan.repeat, plan.timed, std::move(targets),
+                          {},           {},          context,    MachineWarnings(context.machine)};
   for (const TBenchmarkRuns& runs : record.targets)
     if (record.timed && !runs.error) record.timedRuns.push_back({runs.label, runs.width, runs.reference, runs.timings});
   record.ratios = RankRatios(record.timedRuns, {}, TSweepWorkload::WholeSweep);
@@ -71,7 +71,8 @@ TBenchmarkRecord BenchmarkRecordOf(const TBenchmarkPlan& plan, std::vector<TBenc
   std::erase_if(record.ratios, [](const TWidthRatios& width) { return width.runs.size() < 2; });
   for (std::size_t target = 0; target < record.targets.size(); ++target)
     if (!record.targets[target].error)
-      for (std::string& warning : BenchmarkTargetWarnings(record, target)) record.warnings.push_back(std::move(warning));
+      for (std::string& warning : BenchmarkTargetWarnings(record, target))
+        record.warnings.push_back(std::move(warning));
   return record;
 }
 

@@ -12,20 +12,20 @@
 #include "core/control_settings.h"
 #include "harness/machine/run_context.h"
 #include "harness/progress.h"
+#include "harness/ranking/ratio_ranking.h"
 #include "harness/timing/bench_targets.h"
 #include "harness/timing/conversion_timing.h"
 #include "harness/timing/ranked_run.h"
-#include "harness/ranking/ratio_ranking.h"
 #include "harness/timing/repetition.h"
 
 struct TBenchmarkRuns {
   std::string label;
   TSweepWidth width;
   bool reference;
-  std::vector<TTimedRun> runs;  // the repetitions that ran, in order
-  TConversionTimings timings;   // their measured loops, when timed
-  bool fault = false;           // an x87 fault was caught in a repetition
-  bool clockSetBack = false;    // in a repetition
+  std::vector<TTimedRun> runs;       // the repetitions that ran, in order
+  TConversionTimings timings;        // their measured loops, when timed
+  bool fault = false;                // an x87 fault was caught in a repetition
+  bool clockSetBack = false;         // in a repetition
   std::optional<std::string> error;  // what ended its runs: then it has no figure
 };
 
@@ -47,9 +47,9 @@ struct TBenchmarkPlan {
   std::vector<TBenchTarget> targets;
   int repeat = 1;
   bool timed = false;
-  TControlChoice control;    // the control word loaded, by name
-  TMachineContext machine;   // where the runs run, read before them
-  std::optional<int> cpu;    // the CPU the process is pinned to
+  TControlChoice control;   // the control word loaded, by name
+  TMachineContext machine;  // where the runs run, read before them
+  std::optional<int> cpu;   // the CPU the process is pinned to
 };
 
 // Runs the targets under the control word loaded now, round by round: every target's r-th

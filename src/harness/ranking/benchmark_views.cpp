@@ -18,8 +18,7 @@ std::vector<std::string> BenchmarkTargetLines(const TBenchmarkRecord& record, st
   });
   if (sweep != record.ratios.end() && timed != sweep->baseline) {
     const std::size_t local = static_cast<std::size_t>(std::ranges::find(sweep->runs, timed) - sweep->runs.begin());
-    lines.push_back("  whole sweep step: " + RatioText(*sweep, local, record.timedRuns) +
-                    ", repetition by repetition");
+    lines.push_back("  whole sweep step: " + RatioText(*sweep, local, record.timedRuns) + ", repetition by repetition");
   }
   for (std::string& cost : runs.timings.Lines()) lines.push_back(std::move(cost));
   return lines;
@@ -54,19 +53,18 @@ nlohmann::ordered_json TargetJson(const TBenchmarkRecord& record, const TBenchma
   nlohmann::ordered_json runList = nlohmann::ordered_json::array();
   for (const auto& r : target.runs)
     runList.push_back({{"figure", r.result.figure}, {"nsPerConversion", r.nanosecondsPerConversion}});
-  nlohmann::ordered_json json = {
-      {"label", target.label},
-      {"width", RoundWidthName(target.width)},
-      {"reference", target.reference},
-      {"figure", last.figure},
-      {"figureText", figureText},
-      {"reportLine", ReportLine(target.label, figureText)},
-      {"quotient", last.quotient},
-      {"steps", last.steps},
-      {"conversions", 2 * last.steps},
-      {"runs", runList},
-      {"nsPerConversion", SpreadJson(NanosecondsSpread(target))},
-      {"error", target.fault ? nlohmann::ordered_json(TX87FaultError().what()) : nullptr}};
+  nlohmann::ordered_json json = {{"label", target.label},
+                                 {"width", RoundWidthName(target.width)},
+                                 {"reference", target.reference},
+                                 {"figure", last.figure},
+                                 {"figureText", figureText},
+                                 {"reportLine", ReportLine(target.label, figureText)},
+                                 {"quotient", last.quotient},
+                                 {"steps", last.steps},
+                                 {"conversions", 2 * last.steps},
+                                 {"runs", runList},
+                                 {"nsPerConversion", SpreadJson(NanosecondsSpread(target))},
+                                 {"error", target.fault ? nlohmann::ordered_json(TX87FaultError().what()) : nullptr}};
   if (record.timed) json["conversionTiming"] = target.timings.Json();
   return json;
 }

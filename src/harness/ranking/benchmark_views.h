@@ -2,8 +2,9 @@
 // document, which `compare` reads back (file_comparison.h); its page is report_page.h's.
 #pragma once
 
-#include <cstddef>
 #include <nlohmann/json.hpp>
+
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>

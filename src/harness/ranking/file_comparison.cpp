@@ -1,15 +1,16 @@
 #include "harness/ranking/file_comparison.h"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <map>
-#include <nlohmann/json.hpp>
 
 #include "core/errors.h"
 #include "core/width.h"
+#include "harness/ranking/ratio_ranking.h"
 #include "harness/report/json_document.h"
 #include "harness/timing/conversion_timing.h"
 #include "harness/timing/ranked_run.h"
-#include "harness/ranking/ratio_ranking.h"
 
 namespace {
 
@@ -46,8 +47,9 @@ void RequireMachine(const json& machine) {
   if (!machine.is_object() || !machine.contains("cpuModel") || !machine["cpuModel"].is_string() ||
       !machine.contains("cpuCount") || !machine["cpuCount"].is_number_integer() || !machine.contains("controlWord") ||
       !machine["controlWord"].is_string())
-    throw TWorkbenchError("its machine record is malformed (an object with cpuModel, cpuCount and controlWord expected): " +
-                      machine.dump());
+    throw TWorkbenchError(
+        "its machine record is malformed (an object with cpuModel, cpuCount and controlWord expected): " +
+        machine.dump());
 }
 
 // The runs of the file, their baselines (the one its rankings name, or the reference of the
@@ -56,8 +58,10 @@ void RequireMachine(const json& machine) {
 void ReadRatios(TComparedFile& file, const json& document) {
   std::vector<TRankedRun> runs;
   for (const json& result : document.at("results")) {
-    TRankedRun run{result.at("label").get<std::string>(), WidthOf(result.at("width").get<std::string>()),
-                   result.value("reference", false), {}};
+    TRankedRun run{result.at("label").get<std::string>(),
+                   WidthOf(result.at("width").get<std::string>()),
+                   result.value("reference", false),
+                   {}};
     file.labels.push_back(run.label);
     if (result.contains("conversionTiming")) run.timings = TConversionTimings::FromJson(result["conversionTiming"]);
     if (run.timings.Count() > 0) runs.push_back(std::move(run));
@@ -78,9 +82,9 @@ void ReadRatios(TComparedFile& file, const json& document) {
   const TSweepWorkload workload = file.command == "rank" ? TSweepWorkload::Stretch : TSweepWorkload::WholeSweep;
   for (const TWidthRatios& width : RankRatios(runs, baselines, workload, processOf))
     for (std::size_t target = 0; target < width.runs.size(); ++target)
-      file.ratios[width.measure][runs[width.runs[target]].label] = {
-          std::string(RoundWidthName(width.width)), runs[width.baseline].label, width.ranking.ratios[target],
-          width.processOf};
+      file.ratios[width.measure][runs[width.runs[target]].label] = {std::string(RoundWidthName(width.width)),
+                                                                    runs[width.baseline].label,
+                                                                    width.ranking.ratios[target], width.processOf};
 }
 
 TComparedFile ReadDocument(const std::string& path) {
@@ -107,13 +111,13 @@ TComparedFile ReadDocument(const std::string& path) {
 void RequireComparable(const TComparedFile& first, const TComparedFile& other) {
   if (first.command != other.command)
     throw TWorkbenchError("cannot compare: " + first.path + " is the JSON of " + first.command + " but " + other.path +
-                      " of " + other.command);
+                          " of " + other.command);
   for (const char* key : {"controlWord", "cpuModel", "cpuCount"}) {
     const json& a = first.machine[key];
     const json& b = other.machine[key];
     if (a != b)
       throw TWorkbenchError("cannot compare: " + std::string(key) + " " + a.dump() + " in " + first.path + " but " +
-                        b.dump() + " in " + other.path);
+                            b.dump() + " in " + other.path);
   }
 }
 
@@ -135,7 +139,8 @@ TSideRuns SideRuns(const std::vector<TComparedFile>& side, const std::string& la
       runs.runs.push_back(found->second.perRound);
       runs.processOf.push_back(found->second.processOf);
       runs.medians.push_back(estimate.median);
-      if (estimate.processes >= 2) runs.processSpread = std::max(runs.processSpread.value_or(0), estimate.processSpread);
+      if (estimate.processes >= 2)
+        runs.processSpread = std::max(runs.processSpread.value_or(0), estimate.processSpread);
     }
   }
   return runs;
@@ -159,7 +164,8 @@ TNoiseFloor NoiseFloorOf(const std::vector<std::string>& labels, const std::vect
 }
 
 bool Holds(const std::vector<TComparedFile>& side, const std::string& label) {
-  return std::ranges::any_of(side, [&](const TComparedFile& f) { return std::ranges::find(f.labels, label) != f.labels.end(); });
+  return std::ranges::any_of(
+      side, [&](const TComparedFile& f) { return std::ranges::find(f.labels, label) != f.labels.end(); });
 }
 
 }  // namespace
@@ -192,15 +198,18 @@ TFileComparison CompareFiles(const std::vector<std::string>& basePaths, const st
       for (const std::string& label : file.labels)
         if (std::ranges::find(labels, label) == labels.end()) labels.push_back(label);
 
-  TFileComparison comparison{failAbove, NoiseFloorOf(labels, base, next, TRatioMeasure::Sweep),
-                             NoiseFloorOf(labels, base, next, TRatioMeasure::FixedArgument), {}};
+  TFileComparison comparison{failAbove,
+                             NoiseFloorOf(labels, base, next, TRatioMeasure::Sweep),
+                             NoiseFloorOf(labels, base, next, TRatioMeasure::FixedArgument),
+                             {}};
 
   bool common = false;
   const auto where = [](const std::vector<TComparedFile>& side, const char* name) {
     return side.size() == 1 ? side.front().path : std::string(name);
   };
   for (const std::string& label : labels) {
-    const TSideRuns before = SideRuns(base, label, TRatioMeasure::Sweep), after = SideRuns(next, label, TRatioMeasure::Sweep);
+    const TSideRuns before = SideRuns(base, label, TRatioMeasure::Sweep),
+                    after = SideRuns(next, label, TRatioMeasure::Sweep);
     TComparedRun run{label, TComparedRunKind::Compared, TRatioMeasure::Sweep, {}, {}, {}, {}};
     if (before.runs.empty() || after.runs.empty()) {
       const bool inBase = Holds(base, label);

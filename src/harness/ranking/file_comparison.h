@@ -23,10 +23,10 @@ struct TComparedRun {
   std::string label;
   TComparedRunKind kind;
   TRatioMeasure measure = TRatioMeasure::Sweep;  // Compared: a line for each
-  std::string onlyIn;    // OnlyIn: the file it is in, or "BASE" / "NEW" for a side of several files
-  std::string width;     // Baseline: the width of the runs it is the baseline of
-  std::string baseline;  // Compared: the run its ratios are to
-  TRatioChange change{};  // Compared
+  std::string onlyIn;       // OnlyIn: the file it is in, or "BASE" / "NEW" for a side of several files
+  std::string width;        // Baseline: the width of the runs it is the baseline of
+  std::string baseline;     // Compared: the run its ratios are to
+  TRatioChange change{};    // Compared
   bool aboveLimit = false;  // Compared, slower by more than the comparison's failAbove
 };
 

@@ -47,7 +47,8 @@ void RequirePaired(const std::vector<std::vector<double>>& costs, std::size_t ba
 
 std::size_t PairsNeededForTests(std::size_t tests) {
   std::size_t pairs = 1;
-  while (2.0 * static_cast<double>(tests) / std::ldexp(1.0, static_cast<int>(pairs)) >= PairedSignificanceLevel) ++pairs;
+  while (2.0 * static_cast<double>(tests) / std::ldexp(1.0, static_cast<int>(pairs)) >= PairedSignificanceLevel)
+    ++pairs;
   return pairs;
 }
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "harness/statistics/sample_statistics.h"
 #include "harness/statistics/paired_statistics.h"
+#include "harness/statistics/sample_statistics.h"
 
 inline constexpr double PairedSignificanceLevel = 0.05;
 
@@ -34,7 +34,7 @@ TRatioEstimate EstimateRatio(const std::vector<double>& ratios, const std::vecto
 struct TPairedStep {
   std::size_t cheaper;  // indices into the targets
   std::size_t dearer;
-  TRatioEstimate ratio;  // dearer / cheaper, per round
+  TRatioEstimate ratio;    // dearer / cheaper, per round
   TSignedRankResult test;  // on log(dearer / cheaper) per round
   double adjustedP;        // Holm over the steps of the ranking
   bool significant;

@@ -15,8 +15,7 @@ TRankRecord RankRecordOf(const TControlChoice& control, const TRunContext& machi
 }
 
 std::variant<TRankRecord, std::string, TRankRefusal> RankTargets(const TRankPlan& plan, const TControlChoice& control,
-                                                                 const TMachineContext& machine,
-                                                                 std::optional<int> cpu,
+                                                                 const TMachineContext& machine, std::optional<int> cpu,
                                                                  const TProgressReport& progress) {
   auto outcome = RunRankTrials(plan, progress);
   if (auto* failure = std::get_if<std::string>(&outcome)) return std::move(*failure);

@@ -38,8 +38,7 @@ struct TRankRefusal {
 // fault), or a target has fewer counted trials than a median interval needs; or the refusal of a
 // routine that rounds wrongly.
 std::variant<TRankRecord, std::string, TRankRefusal> RankTargets(const TRankPlan& plan, const TControlChoice& control,
-                                                                 const TMachineContext& machine,
-                                                                 std::optional<int> cpu,
+                                                                 const TMachineContext& machine, std::optional<int> cpu,
                                                                  const TProgressReport& progress = {});
 
 // The trials' record ranked, each width on its ratios to `baselines[width]` (an index into the

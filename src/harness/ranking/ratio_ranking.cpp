@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "core/shortest_text.h"
 #include "core/errors.h"
+#include "core/shortest_text.h"
 #include "core/text_format.h"
 #include "core/width.h"
 
@@ -57,15 +57,15 @@ nlohmann::ordered_json BeyondJson(const TRatioEstimate& estimate) {
 // The absolute costs beside a ratio, as they were shown before there were ratios.
 std::string CostsText(const TConversionTimings& timings, TRatioMeasure measure) {
   if (measure == TRatioMeasure::FixedArgument)
-    return "per conversion " + CostText(timings.Estimate(TCostMeasure::FixedNanoseconds),
-                                        timings.Estimate(TCostMeasure::FixedTicks));
+    return "per conversion " +
+           CostText(timings.Estimate(TCostMeasure::FixedNanoseconds), timings.Estimate(TCostMeasure::FixedTicks));
   std::vector<double> ns, ticks;
   for (const TConversionCost& cost : timings.Costs()) {
     ns.push_back(cost.sweep.steps ? double(cost.sweep.nanoseconds) / double(cost.sweep.steps) : 0);
     ticks.push_back(cost.sweep.steps ? double(cost.sweep.ticks) / double(cost.sweep.steps) : 0);
   }
-  return Format("sweep step median %.3f ns, %.3f TSC ticks; per conversion less the loop ",
-                BoxSummaryOf(ns).median, BoxSummaryOf(ticks).median) +
+  return Format("sweep step median %.3f ns, %.3f TSC ticks; per conversion less the loop ", BoxSummaryOf(ns).median,
+                BoxSummaryOf(ticks).median) +
          CostText(timings.Estimate(TCostMeasure::LessLoopNanoseconds), timings.Estimate(TCostMeasure::LessLoopTicks));
 }
 
@@ -144,14 +144,14 @@ std::vector<std::string> RatioLines(const TWidthRatios& ratios, const std::vecto
   for (const TPairedStep& step : ranking.steps) {
     const std::string& cheaper = runs[ratios.runs[step.cheaper]].label;
     const std::string& dearer = runs[ratios.runs[step.dearer]].label;
-    const std::string verdict =
-        step.pairsNeeded ? Format("too few %s to test (%zu needed)", repetitions ? "repetitions" : "rounds", *step.pairsNeeded)
-        : step.significant ? "significantly cheaper"
-                           : "indistinguishable";
-    lines.push_back("    " + cheaper + " vs " + dearer + ": " + verdict +
-                    Format(", %.3fx", step.ratio.median) + IntervalText(step.ratio) + (repetitions ? " per repetition" : " per round") + " (signed-rank p = " +
-                    PValueText(step.test.p) + ", Holm-adjusted " + PValueText(step.adjustedP) + ", " +
-                    std::to_string(step.test.pairs) + (repetitions ? " repetitions)" : " rounds)"));
+    const std::string verdict = step.pairsNeeded   ? Format("too few %s to test (%zu needed)",
+                                                          repetitions ? "repetitions" : "rounds", *step.pairsNeeded)
+                                : step.significant ? "significantly cheaper"
+                                                   : "indistinguishable";
+    lines.push_back("    " + cheaper + " vs " + dearer + ": " + verdict + Format(", %.3fx", step.ratio.median) +
+                    IntervalText(step.ratio) + (repetitions ? " per repetition" : " per round") +
+                    " (signed-rank p = " + PValueText(step.test.p) + ", Holm-adjusted " + PValueText(step.adjustedP) +
+                    ", " + std::to_string(step.test.pairs) + (repetitions ? " repetitions)" : " rounds)"));
   }
   return lines;
 }
@@ -182,9 +182,9 @@ nlohmann::ordered_json RatioJson(const TWidthRatios& ratios, const std::vector<T
                      {"pairsNeeded", step.pairsNeeded ? nlohmann::ordered_json(*step.pairsNeeded) : nullptr}});
   return {{"width", RoundWidthName(ratios.width)},
           {"measure", ratios.measure == TRatioMeasure::Sweep ? "sweep" : "fixedArgument"},
-          {"workload", ratios.measure == TRatioMeasure::FixedArgument       ? "fixedArgument"
-                       : ratios.workload == TSweepWorkload::Stretch ? "stretchOfTheSweep"
-                                                                     : "wholeSweep"},
+          {"workload", ratios.measure == TRatioMeasure::FixedArgument ? "fixedArgument"
+                       : ratios.workload == TSweepWorkload::Stretch   ? "stretchOfTheSweep"
+                                                                      : "wholeSweep"},
           {"baseline", runs[ratios.baseline].label},
           {"ratios", targets},
           {"order", order},

@@ -4,14 +4,15 @@
 // report lines and as JSON.
 #pragma once
 
+#include <nlohmann/json.hpp>
+
 #include <cstddef>
 #include <map>
-#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
-#include "harness/timing/ranked_run.h"
 #include "harness/ranking/paired_ranking.h"
+#include "harness/timing/ranked_run.h"
 
 // What is paired per round: the TSC ticks of a whole step of the sweep (the same steps for every
 // run of a width), or of a step of the fixed-argument loop.

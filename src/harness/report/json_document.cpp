@@ -1,11 +1,11 @@
 #include "harness/report/json_document.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <string_view>
+
+#include <sys/stat.h>
 
 #include "core/errors.h"
 #include "core/text_format.h"

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <nlohmann/json.hpp>
+
 #include <string>
 
 // The document of PATH, which must be one JSON object: a file that cannot be read, a directory,

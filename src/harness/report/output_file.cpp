@@ -1,15 +1,15 @@
 #include "harness/report/output_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "core/errors.h"
 #include "harness/isolation/ending_signals.h"
@@ -46,9 +46,7 @@ std::string FinalTarget(const std::string& path) {
 bool NoUnnamedFiles(int error) { return error == EOPNOTSUPP || error == EISDIR || error == EINVAL; }
 
 // An unnamed file in FOLDER, which a signal or a kill can never leave behind; -1 with errno.
-int OpenUnnamed(const std::string& folder) {
-  return open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
-}
+int OpenUnnamed(const std::string& folder) { return open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600); }
 
 // A named temporary file beside TARGET ("." + name + ".XXXXXX"), its path into `path`.
 int OpenNamed(const std::string& target, std::string& path) {

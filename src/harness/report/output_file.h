@@ -11,13 +11,13 @@
 #pragma once
 
 #include <cstdint>
-#include <ext/stdio_filebuf.h>
-
 #include <fstream>
 #include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
+
+#include <ext/stdio_filebuf.h>
 
 // Throws TWorkbenchError with the reason when PATH cannot be written ("-" always can), so a run
 // can refuse before it starts its work rather than fail after it.
@@ -36,7 +36,6 @@ struct TRunFile {
 // which would destroy the input or keep only the last output written; "-" for two outputs is two
 // documents on standard output, for two inputs two readers of standard input.
 void CheckDistinctFiles(const std::vector<TRunFile>& files);
-
 
 class TOutputFile {
  public:

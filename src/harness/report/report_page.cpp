@@ -15,12 +15,12 @@
 namespace {
 
 constexpr int Width = 900;
-constexpr int LabelWidth = 190;   // the label column
+constexpr int LabelWidth = 190;  // the label column
 constexpr int PlotLeft = 200;
 constexpr int PlotRight = 620;
-constexpr int ValueLeft = 630;    // the median or "below resolution"
+constexpr int ValueLeft = 630;  // the median or "below resolution"
 constexpr int RowHeight = 26;
-constexpr int MarkHeight = 16;    // between two rows: the ranking's mark
+constexpr int MarkHeight = 16;  // between two rows: the ranking's mark
 constexpr int TitleHeight = 26;
 constexpr int AxisHeight = 30;
 
@@ -28,16 +28,24 @@ std::string Escaped(std::string_view text) {
   std::string out;
   for (char c : text) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      default:
+        out += c;
     }
   }
   return out;
 }
-
 
 // A round step for about five axis ticks up to `top`.
 double TickStep(double top) {
@@ -116,8 +124,8 @@ void DrawGroup(TSvgWriter& svg, std::string& out, const TPlotGroup& group, int t
   svg.Text(10, top + 18, group.title, " font-weight=\"bold\"");
   const TScale scale = ScaleOf(group);
   const auto x = [&](double value) {
-    return PlotLeft + (std::clamp(value, scale.low, scale.high) - scale.low) / (scale.high - scale.low) *
-                          (PlotRight - PlotLeft);
+    return PlotLeft +
+           (std::clamp(value, scale.low, scale.high) - scale.low) / (scale.high - scale.low) * (PlotRight - PlotLeft);
   };
   const int rowsTop = top + TitleHeight;
   int y = rowsTop;
@@ -194,10 +202,14 @@ std::vector<TPlotGroup> PlotGroups(const std::vector<TRankedRun>& runs, const st
       if (width.measure != measure) continue;
       const TPairedRanking& ranking = width.ranking;
       const std::string& baseline = runs[width.baseline].label;
-      TPlotGroup group{WidthTitle(width.width) + ", cost " + RatioMeasureName(measure, width.workload) +
-                           " relative to " + baseline +
-                           (width.workload == TSweepWorkload::WholeSweep ? " in the same repetition" : " in the same round"),
-                       "ratio to " + baseline, {}, {}, {}, 1.0};
+      TPlotGroup group{
+          WidthTitle(width.width) + ", cost " + RatioMeasureName(measure, width.workload) + " relative to " + baseline +
+              (width.workload == TSweepWorkload::WholeSweep ? " in the same repetition" : " in the same round"),
+          "ratio to " + baseline,
+          {},
+          {},
+          {},
+          1.0};
       for (std::size_t target : ranking.order)
         group.entries.push_back({runs[width.runs[target]].label, ranking.ratios[target],
                                  ranking.estimates[target].median, ranking.estimates[target].interval,
@@ -210,11 +222,14 @@ std::vector<TPlotGroup> PlotGroups(const std::vector<TRankedRun>& runs, const st
       groups.push_back(std::move(group));
     }
   for (TSweepWidth widthOf : {TSweepWidth::Extended, TSweepWidth::Double, TSweepWidth::Single}) {
-    TPlotGroup group{WidthTitle(widthOf) + ", cost per conversion in the sweep less the loop", "ns per conversion",
-                     {}, {}, {}, std::nullopt};
-    const auto ranked = std::ranges::find_if(ratios, [&](const TWidthRatios& w) {
-      return w.width == widthOf && w.measure == TRatioMeasure::Sweep;
-    });
+    TPlotGroup group{WidthTitle(widthOf) + ", cost per conversion in the sweep less the loop",
+                     "ns per conversion",
+                     {},
+                     {},
+                     {},
+                     std::nullopt};
+    const auto ranked = std::ranges::find_if(
+        ratios, [&](const TWidthRatios& w) { return w.width == widthOf && w.measure == TRatioMeasure::Sweep; });
     if (ranked != ratios.end()) {
       for (std::size_t target : ranked->ranking.order) group.entries.push_back(CostEntry(runs[ranked->runs[target]]));
     } else {
@@ -267,11 +282,15 @@ TReportPage BenchmarkPage(const TBenchmarkRecord& record) {
 
 std::string HtmlPage(const TReportPage& page) {
   const std::string& title = page.title;
-  std::string out = "<!DOCTYPE html>\n<html xmlns=\"http://www.w3.org/1999/xhtml\" lang=\"en\">\n<head>\n"
-                    "<meta charset=\"utf-8\"/>\n<title>" + Escaped(title) + "</title>\n"
-                    "<style>body{font-family:'DejaVu Sans',sans-serif;margin:1.5em}"
-                    "table{border-collapse:collapse}td{padding:2px 10px;border-bottom:1px solid #ddd}"
-                    "pre{background:#f6f6f6;padding:8px}</style>\n</head>\n<body>\n<h1>" + Escaped(title) + "</h1>\n";
+  std::string out =
+      "<!DOCTYPE html>\n<html xmlns=\"http://www.w3.org/1999/xhtml\" lang=\"en\">\n<head>\n"
+      "<meta charset=\"utf-8\"/>\n<title>" +
+      Escaped(title) +
+      "</title>\n"
+      "<style>body{font-family:'DejaVu Sans',sans-serif;margin:1.5em}"
+      "table{border-collapse:collapse}td{padding:2px 10px;border-bottom:1px solid #ddd}"
+      "pre{background:#f6f6f6;padding:8px}</style>\n</head>\n<body>\n<h1>" +
+      Escaped(title) + "</h1>\n";
   out += SvgPlot(page.groups);
   out += "<h2>Machine</h2>\n<table>\n";
   for (const auto& [name, value] : RunContextRows(page.context))

@@ -1,10 +1,11 @@
 // The report to look at: box plots of the ratios to each width's baseline with the ranking's
-// marks between neighbours, then of the costs per conversion less the loop, grouped by width, as an SVG picture alone or inside one self-contained HTML
-// page with the machine record and the text of the results. Hand-written SVG, no script, no
-// file or address outside the page.
+// marks between neighbours, then of the costs per conversion less the loop, grouped by width, as an SVG picture alone
+// or inside one self-contained HTML page with the machine record and the text of the results. Hand-written SVG, no
+// script, no file or address outside the page.
 #pragma once
 
 #include <nlohmann/json.hpp>
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -31,12 +32,12 @@ struct TPlotEntry {
 
 struct TPlotGroup {
   std::string title;
-  std::string unit;  // under the axis
+  std::string unit;                 // under the axis
   std::vector<TPlotEntry> entries;  // in ranked order
   // Between entry i and i + 1: "<" significant, "~" indistinguishable, "?" too few to test, ""
   // no ranking shown.
   std::vector<std::string> marks;
-  std::vector<std::string> notes;   // the p-values of the marks, one per mark
+  std::vector<std::string> notes;     // the p-values of the marks, one per mark
   std::optional<double> markedValue;  // a value drawn across the rows: 1.0 of a ratio
 };
 

@@ -3,11 +3,11 @@
 // hand ("checked": -5, 1e30, 2.5) is refused instead of being summed.
 #pragma once
 
+#include <nlohmann/json.hpp>
+
 #include <cstdint>
 #include <limits>
 #include <string>
-
-#include <nlohmann/json.hpp>
 
 #include "core/errors.h"
 

@@ -33,9 +33,9 @@ TShard ParseShard(std::string_view text, const TEnvironment& environment) {
     const char* given = environment("SLURM_ARRAY_TASK_STEP");
     const std::uint64_t step = given && *given ? Variable(environment, "SLURM_ARRAY_TASK_STEP", array) : 1;
     if (id < min || step == 0 || (id - min) % step != 0 || (id - min) / step >= shard.of)
-      throw TShardError("task " + std::to_string(id) + " is not one of " + std::to_string(shard.of) +
-                            " tasks from " + std::to_string(min) + " in steps of " + std::to_string(step) +
-                            " (give the array as --array=FIRST-LAST, without gaps)");
+      throw TShardError("task " + std::to_string(id) + " is not one of " + std::to_string(shard.of) + " tasks from " +
+                        std::to_string(min) + " in steps of " + std::to_string(step) +
+                        " (give the array as --array=FIRST-LAST, without gaps)");
     shard.index = (id - min) / step + 1;
     return shard;
   }
@@ -47,8 +47,8 @@ TShard ParseShard(std::string_view text, const TEnvironment& environment) {
   if (text.substr(0, slash) == "indexed") {
     const std::uint64_t index = Variable(environment, "JOB_COMPLETION_INDEX", "not a pod of a Kubernetes Indexed Job");
     if (index >= shard.of)
-      throw TShardError("JOB_COMPLETION_INDEX=" + std::to_string(index) +
-                            " is not below the " + std::to_string(shard.of) + " completions given");
+      throw TShardError("JOB_COMPLETION_INDEX=" + std::to_string(index) + " is not below the " +
+                        std::to_string(shard.of) + " completions given");
     shard.index = index + 1;
     return shard;
   }
@@ -96,7 +96,9 @@ std::uint64_t ScaledPart(std::uint64_t total, std::uint64_t k, std::uint64_t n) 
 
 }  // namespace
 
-std::uint64_t ShardBegin(const TShard& shard, std::uint64_t total) { return ScaledPart(total, shard.index - 1, shard.of); }
+std::uint64_t ShardBegin(const TShard& shard, std::uint64_t total) {
+  return ScaledPart(total, shard.index - 1, shard.of);
+}
 std::uint64_t ShardEnd(const TShard& shard, std::uint64_t total) { return ScaledPart(total, shard.index, shard.of); }
 
 void RequireItemsInShard(const TShard& shard, std::uint64_t total, const char* items) {

@@ -1,7 +1,8 @@
 #include "harness/statistics/rerun_interval.h"
 
-#include <algorithm>
 #include <boost/math/distributions/students_t.hpp>
+
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <random>

@@ -1,7 +1,8 @@
 #include "harness/statistics/sample_statistics.h"
 
-#include <algorithm>
 #include <boost/math/distributions/binomial.hpp>
+
+#include <algorithm>
 #include <cmath>
 #include <numeric>
 
@@ -45,8 +46,8 @@ TMedianInterval MedianInterval(std::vector<double> values, double confidence) {
   }
   if (good == 0)
     throw TSampleTooSmall("a " + std::to_string(static_cast<int>(std::lround(confidence * 100))) +
-                          "% interval of the median needs at least " +
-                          std::to_string(MinimumMedianIntervalSample) + " values (got " + std::to_string(n) + ")");
+                          "% interval of the median needs at least " + std::to_string(MinimumMedianIntervalSample) +
+                          " values (got " + std::to_string(n) + ")");
   std::ranges::sort(values);
   const double miss = 2 * boost::math::cdf(count, static_cast<double>(good - 1));
   return {values[good - 1], values[n - good], 1 - miss};

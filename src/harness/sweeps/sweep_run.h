@@ -46,7 +46,7 @@ struct TSweepRequest {
   std::vector<TRoutine> candidates;
   std::vector<TControlChoice> controls;  // one, or all twelve
   bool matrix = false;
-  bool sweepsOnly = false;  // the window's command exactly: no edge cases
+  bool sweepsOnly = false;                                      // the window's command exactly: no edge cases
   std::uint64_t maxDisagreements = DefaultListedDisagreements;  // listed of the edge cases; 0: all
 };
 

@@ -14,15 +14,20 @@ namespace {
 // The shortest decimal text that reads back to exactly this value at its width.
 std::string DecimalText(TSweepWidth width, const TSweepValue& v) {
   switch (width) {
-    case TSweepWidth::Extended: return ShortestText(v.value);
-    case TSweepWidth::Double: return ShortestText(static_cast<double>(v.value));
-    case TSweepWidth::Single: break;
+    case TSweepWidth::Extended:
+      return ShortestText(v.value);
+    case TSweepWidth::Double:
+      return ShortestText(static_cast<double>(v.value));
+    case TSweepWidth::Single:
+      break;
   }
   return ShortestText(static_cast<float>(v.value));
 }
 
 // The value's bit pattern at its width: Extended sign and exponent, then significand.
-std::string BitsText(TSweepWidth width, const TSweepValue& v) { return OperandBitsText(width, {v.bits, v.signExponent}); }
+std::string BitsText(TSweepWidth width, const TSweepValue& v) {
+  return OperandBitsText(width, {v.bits, v.signExponent});
+}
 
 const TCaseRunSettings EdgeSettings{"edges", 0, 0, std::nullopt, {}, false};
 
@@ -86,8 +91,10 @@ std::vector<std::string> SweepEntryLines(const TSweepEntry& e, const TSweepRun& 
                                  ReportLine(e.label, run.Verdict(e))};
   if (verbose) {
     for (const std::string& detail : SweepDetails(e)) lines.push_back("  " + detail);
-    if (e.edges) lines.push_back("  " + CaseDetailText(EdgeSettings, *e.edges));
-    else if (!run.sweepsOnly) lines.push_back("  edges: not run (the sweeps stopped with an error)");
+    if (e.edges)
+      lines.push_back("  " + CaseDetailText(EdgeSettings, *e.edges));
+    else if (!run.sweepsOnly)
+      lines.push_back("  edges: not run (the sweeps stopped with an error)");
   }
   // The unit's fault once per width and control word, after the first entry that met it: every
   // candidate of that width meets it.
@@ -116,8 +123,12 @@ nlohmann::ordered_json SweepRunJson(const TSweepRun& run) {
 TJUnitSuite SweepRunJUnit(const TSweepRun& run) {
   TJUnitSuite suite{"validate", {}};
   for (const TSweepEntry& e : run.entries) {
-    TJUnitCase c{"roundbench.sweeps." + std::string(RoundWidthName(e.width)), e.label + " under " + ControlColumn(e.control),
-                 e.edges ? e.edges->result.seconds : 0, TJUnitCase::TOutcome::Passed, {}, {}};
+    TJUnitCase c{"roundbench.sweeps." + std::string(RoundWidthName(e.width)),
+                 e.label + " under " + ControlColumn(e.control),
+                 e.edges ? e.edges->result.seconds : 0,
+                 TJUnitCase::TOutcome::Passed,
+                 {},
+                 {}};
     std::vector<std::string> details = SweepDetails(e);
     if (e.edges) details.push_back(CaseDetailText(EdgeSettings, *e.edges));
     for (const std::string& detail : details) c.Detail += (c.Detail.empty() ? "" : "\n") + detail;

@@ -2,12 +2,12 @@
 // results.
 #pragma once
 
+#include <nlohmann/json.hpp>
+
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "harness/report/junit_xml.h"
 #include "harness/sweeps/sweep_run.h"

@@ -123,4 +123,3 @@ TWidthReport ValidateWidth(TSweepWidth width, TCallCheck check) {
   if (report.geometric.Passed()) report.integers = Sweep(width, TSweepKind::Integers, check);
   return report;
 }
-

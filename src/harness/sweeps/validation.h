@@ -32,14 +32,13 @@ struct TDisagreement {
 };
 
 struct TSweepReport {
-  std::uint64_t valuesTested;  // values X tested, the disagreeing one included
+  std::uint64_t valuesTested;                 // values X tested, the disagreeing one included
   std::optional<TDisagreement> disagreement;  // empty when every value agreed
   // A checked sweep: what the call that stopped it changed in the x87 unit.
   std::optional<TUnitWatch> unitChange;
 
   bool Passed() const { return !disagreement && !unitChange; }
 };
-
 
 // The detailed form of the six sweeps below.
 TSweepReport Sweep(TSweepWidth width, TSweepKind kind, TCallCheck check = TCallCheck::Unchecked);

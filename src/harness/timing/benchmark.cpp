@@ -15,13 +15,12 @@ struct TTimedRecord {
   double t1;
   double t2;
   std::int64_t steps;
-  TUnitWatch watch;     // the checked runs only
+  TUnitWatch watch;  // the checked runs only
   std::int32_t changed;
 };
-static_assert(offsetof(TTimedRecord, i1) == 0 && offsetof(TTimedRecord, i2) == 8 &&
-              offsetof(TTimedRecord, t1) == 16 && offsetof(TTimedRecord, t2) == 24 &&
-              offsetof(TTimedRecord, steps) == 32 && offsetof(TTimedRecord, watch) == 40 &&
-              offsetof(TTimedRecord, changed) == 48);
+static_assert(offsetof(TTimedRecord, i1) == 0 && offsetof(TTimedRecord, i2) == 8 && offsetof(TTimedRecord, t1) == 16 &&
+              offsetof(TTimedRecord, t2) == 24 && offsetof(TTimedRecord, steps) == 32 &&
+              offsetof(TTimedRecord, watch) == 40 && offsetof(TTimedRecord, changed) == 48);
 
 extern "C" {
 void TimedExtendedRun(TTimedRecord* record, double (*clock)());
@@ -108,7 +107,8 @@ TClockReading ReadClock() {
   const std::chrono::year_month_day date{std::chrono::year(local.tm_year + 1900),
                                          std::chrono::month(static_cast<unsigned>(local.tm_mon + 1)),
                                          std::chrono::day(static_cast<unsigned>(local.tm_mday))};
-  return {FractionOfDay(milliseconds), static_cast<std::int32_t>(std::chrono::sys_days(date).time_since_epoch().count())};
+  return {FractionOfDay(milliseconds),
+          static_cast<std::int32_t>(std::chrono::sys_days(date).time_since_epoch().count())};
 }
 
 double BenchmarkFigure(double start, double end, bool acrossMidnight) {
@@ -137,8 +137,8 @@ double BenchmarkFigure(double start, double end, bool acrossMidnight) {
       "fmuls %[seconds]\n\t"
       "fstpl %[figure]"
       : [figure] "=m"(figure)
-      : [difference] "m"(difference), [scale] "m"(Scale), [hours] "m"(HoursPerDay),
-        [minutes] "m"(MinutesPerHour), [seconds] "m"(SecondsPerMinute)
+      : [difference] "m"(difference), [scale] "m"(Scale), [hours] "m"(HoursPerDay), [minutes] "m"(MinutesPerHour),
+        [seconds] "m"(SecondsPerMinute)
       : "st");
   return figure;
 }
@@ -159,9 +159,12 @@ TBenchmarkResult BenchmarkSingleRTL(TClockFunction clock) { return Run(TimedSing
 
 TBenchmarkResult BenchmarkChecked(TSweepWidth width, TClockFunction clock) {
   switch (width) {
-    case TSweepWidth::Extended: return Run(TimedExtendedCheckedRun, clock);
-    case TSweepWidth::Double: return Run(TimedDoubleCheckedRun, clock);
-    case TSweepWidth::Single: break;
+    case TSweepWidth::Extended:
+      return Run(TimedExtendedCheckedRun, clock);
+    case TSweepWidth::Double:
+      return Run(TimedDoubleCheckedRun, clock);
+    case TSweepWidth::Single:
+      break;
   }
   return Run(TimedSingleCheckedRun, clock);
 }

@@ -44,10 +44,10 @@ struct TRunFigure {
 TRunFigure RunFigure(TClockReading start, TClockReading end);
 
 struct TBenchmarkResult {
-  double figure;           // elapsed time in hundredths of a second
-  std::int64_t quotient;   // I1 div I2 after the last step, shown in the I field
-  std::int64_t steps;      // steps over all sweeps of the run
-  bool clockSetBack;       // the clock was set back during the run (RunFigure)
+  double figure;          // elapsed time in hundredths of a second
+  std::int64_t quotient;  // I1 div I2 after the last step, shown in the I field
+  std::int64_t steps;     // steps over all sweeps of the run
+  bool clockSetBack;      // the clock was set back during the run (RunFigure)
   // A checked run (BenchmarkChecked): what the call that stopped it changed in the x87 unit;
   // the run then has no end reading, figure or quotient.
   std::optional<TUnitWatch> unitChange;

@@ -1,8 +1,8 @@
 #include "harness/timing/conversion_timing.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <algorithm>
 #include <functional>
 
 #include "core/shortest_text.h"
@@ -17,7 +17,9 @@ double PerStep(const TLoopSpan& span, std::int64_t amount) {
 }
 
 nlohmann::ordered_json SpanJson(const TLoopSpan& span) {
-  return {{"nanoseconds", span.nanoseconds}, {"ticks", span.ticks}, {"steps", span.steps},
+  return {{"nanoseconds", span.nanoseconds},
+          {"ticks", span.ticks},
+          {"steps", span.steps},
           {"conversions", span.conversions}};
 }
 
@@ -58,10 +60,14 @@ std::string CostText(const TCostEstimate& ns, const TCostEstimate& ticks) {
 
 nlohmann::ordered_json CostJson(const TCostEstimate& cost) {
   if (!cost.resolved) return {{"belowResolution", true}, {"upTo", cost.UpTo()}};
-  if (!cost.interval) return {{"belowResolution", false}, {"min", cost.spread.min}, {"median", cost.spread.median},
-                              {"max", cost.spread.max}};
-  return {{"belowResolution", false}, {"median", cost.spread.median}, {"low", cost.interval->low},
-          {"high", cost.interval->high}, {"coverage", cost.interval->coverage}};
+  if (!cost.interval)
+    return {
+        {"belowResolution", false}, {"min", cost.spread.min}, {"median", cost.spread.median}, {"max", cost.spread.max}};
+  return {{"belowResolution", false},
+          {"median", cost.spread.median},
+          {"low", cost.interval->low},
+          {"high", cost.interval->high},
+          {"coverage", cost.interval->coverage}};
 }
 
 void TConversionTimings::Add(const TConversionCost& cost, double windowRunNanosecondsPerConversion) {
@@ -88,10 +94,14 @@ const TCostFigure LoopTicksPerStep = [](const TConversionCost& c) { return PerSt
 
 const TCostFigure& FigureOf(TCostMeasure measure) {
   switch (measure) {
-    case TCostMeasure::LessLoopNanoseconds: return LessLoopNanoseconds;
-    case TCostMeasure::LessLoopTicks: return LessLoopTicks;
-    case TCostMeasure::FixedNanoseconds: return FixedNanoseconds;
-    case TCostMeasure::FixedTicks: break;
+    case TCostMeasure::LessLoopNanoseconds:
+      return LessLoopNanoseconds;
+    case TCostMeasure::LessLoopTicks:
+      return LessLoopTicks;
+    case TCostMeasure::FixedNanoseconds:
+      return FixedNanoseconds;
+    case TCostMeasure::FixedTicks:
+      break;
   }
   return FixedTicks;
 }
@@ -139,8 +149,12 @@ nlohmann::ordered_json TConversionTimings::Json() const {
 
 TConversionTimings TConversionTimings::FromJson(const nlohmann::json& document) {
   const auto span = [](const nlohmann::json& j) {
-    return TLoopSpan{j.at("ticks").get<std::int64_t>(), j.at("nanoseconds").get<std::int64_t>(),
-                     j.at("steps").get<std::int64_t>(), j.at("conversions").get<std::int64_t>(), 0, 0};
+    return TLoopSpan{j.at("ticks").get<std::int64_t>(),
+                     j.at("nanoseconds").get<std::int64_t>(),
+                     j.at("steps").get<std::int64_t>(),
+                     j.at("conversions").get<std::int64_t>(),
+                     0,
+                     0};
   };
   TConversionTimings timings;
   for (const nlohmann::json& run : document.at("runs"))
@@ -163,6 +177,7 @@ std::optional<std::string> TConversionTimings::SpreadWarning(std::string_view la
   if (wide.empty()) return std::nullopt;
   // The threshold as a whole number: printf rounds by the x87 rounding control, and under
   // rounding up 5.000000000000004 would read "6".
-  return std::string(label) + Format(": repeated runs differ by more than %ld%% (max/min): ",
-                                     std::lround((SpreadWarningRatio - 1) * 100)) + wide;
+  return std::string(label) +
+         Format(": repeated runs differ by more than %ld%% (max/min): ", std::lround((SpreadWarningRatio - 1) * 100)) +
+         wide;
 }

@@ -1,12 +1,11 @@
 #include "harness/timing/loop_timing.h"
 
-#include <cpuid.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstddef>
-
 #include <string>
+
+#include <cpuid.h>
 
 #include "core/errors.h"
 
@@ -23,17 +22,15 @@ struct TLoopRecord {
   std::array<std::uint8_t, 16> x;
   std::int64_t fromStart;
 };
-static_assert(offsetof(TLoopRecord, i1) == 0 && offsetof(TLoopRecord, i2) == 8 &&
-              offsetof(TLoopRecord, tsc1) == 16 && offsetof(TLoopRecord, tsc2) == 24 &&
-              offsetof(TLoopRecord, steps) == 32 && offsetof(TLoopRecord, ns1) == 40 &&
-              offsetof(TLoopRecord, ns2) == 48 && offsetof(TLoopRecord, x) == 56 &&
+static_assert(offsetof(TLoopRecord, i1) == 0 && offsetof(TLoopRecord, i2) == 8 && offsetof(TLoopRecord, tsc1) == 16 &&
+              offsetof(TLoopRecord, tsc2) == 24 && offsetof(TLoopRecord, steps) == 32 &&
+              offsetof(TLoopRecord, ns1) == 40 && offsetof(TLoopRecord, ns2) == 48 && offsetof(TLoopRecord, x) == 56 &&
               offsetof(TLoopRecord, fromStart) == 72);
 
 extern "C" {
 // The steady clock, called by the loops at both ends of their span.
 std::int64_t MonotonicNanoseconds() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
       .count();
 }
 
@@ -71,8 +68,12 @@ void RequireRdtscp() {
 }
 
 TLoopSpan SpanOf(const TLoopRecord& record, bool converts) {
-  return {static_cast<std::int64_t>(record.tsc2 - record.tsc1), record.ns2 - record.ns1, record.steps,
-          converts ? 2 * record.steps : 0, record.i1, record.i2};
+  return {static_cast<std::int64_t>(record.tsc2 - record.tsc1),
+          record.ns2 - record.ns1,
+          record.steps,
+          converts ? 2 * record.steps : 0,
+          record.i1,
+          record.i2};
 }
 
 double PerConversion(double amount, std::int64_t conversions) {
@@ -108,9 +109,15 @@ TLoopSpan MeasureSweep(TSweepWidth width, bool reference) {
   RequireRdtscp();
   TLoopRecord record{};
   switch (width) {
-    case TSweepWidth::Extended: (reference ? MeasuredExtendedRTLRun : MeasuredExtendedRun)(&record); break;
-    case TSweepWidth::Double: (reference ? MeasuredDoubleRTLRun : MeasuredDoubleRun)(&record); break;
-    case TSweepWidth::Single: (reference ? MeasuredSingleRTLRun : MeasuredSingleRun)(&record); break;
+    case TSweepWidth::Extended:
+      (reference ? MeasuredExtendedRTLRun : MeasuredExtendedRun)(&record);
+      break;
+    case TSweepWidth::Double:
+      (reference ? MeasuredDoubleRTLRun : MeasuredDoubleRun)(&record);
+      break;
+    case TSweepWidth::Single:
+      (reference ? MeasuredSingleRTLRun : MeasuredSingleRun)(&record);
+      break;
   }
   return SpanOf(record, true);
 }
@@ -119,9 +126,15 @@ TLoopSpan MeasureBaseline(TSweepWidth width) {
   RequireRdtscp();
   TLoopRecord record{};
   switch (width) {
-    case TSweepWidth::Extended: BaselineExtendedRun(&record); break;
-    case TSweepWidth::Double: BaselineDoubleRun(&record); break;
-    case TSweepWidth::Single: BaselineSingleRun(&record); break;
+    case TSweepWidth::Extended:
+      BaselineExtendedRun(&record);
+      break;
+    case TSweepWidth::Double:
+      BaselineDoubleRun(&record);
+      break;
+    case TSweepWidth::Single:
+      BaselineSingleRun(&record);
+      break;
   }
   return SpanOf(record, false);
 }
@@ -131,9 +144,15 @@ TLoopSpan MeasureFixedArgument(TSweepWidth width, bool reference, std::int64_t s
   steps = std::max<std::int64_t>(steps, 0);  // the loop counts up to `steps`, unsigned
   TLoopRecord record{};
   switch (width) {
-    case TSweepWidth::Extended: (reference ? FixedExtendedRTLRun : FixedExtendedRun)(&record, steps); break;
-    case TSweepWidth::Double: (reference ? FixedDoubleRTLRun : FixedDoubleRun)(&record, steps); break;
-    case TSweepWidth::Single: (reference ? FixedSingleRTLRun : FixedSingleRun)(&record, steps); break;
+    case TSweepWidth::Extended:
+      (reference ? FixedExtendedRTLRun : FixedExtendedRun)(&record, steps);
+      break;
+    case TSweepWidth::Double:
+      (reference ? FixedDoubleRTLRun : FixedDoubleRun)(&record, steps);
+      break;
+    case TSweepWidth::Single:
+      (reference ? FixedSingleRTLRun : FixedSingleRun)(&record, steps);
+      break;
   }
   return SpanOf(record, true);
 }

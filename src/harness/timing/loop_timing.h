@@ -14,12 +14,12 @@ inline constexpr float FixedArgument = 1234.5678f;
 
 // One timed loop.
 struct TLoopSpan {
-  std::int64_t ticks;         // TSC ticks between the fenced readings
-  std::int64_t nanoseconds;   // steady-clock nanoseconds around them
-  std::int64_t steps;         // loop steps made
-  std::int64_t conversions;   // two per step, none in a baseline
-  std::int64_t i1;            // the results of the last step's two conversions (1 and 2 in a
-  std::int64_t i2;            // baseline, which converts nothing)
+  std::int64_t ticks;        // TSC ticks between the fenced readings
+  std::int64_t nanoseconds;  // steady-clock nanoseconds around them
+  std::int64_t steps;        // loop steps made
+  std::int64_t conversions;  // two per step, none in a baseline
+  std::int64_t i1;           // the results of the last step's two conversions (1 and 2 in a
+  std::int64_t i2;           // baseline, which converts nothing)
 };
 
 // True when the processor has RDTSCP, which every measured loop uses.

@@ -1,8 +1,5 @@
 #include "harness/timing/rank_trials.h"
 
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -15,11 +12,14 @@
 #include <ranges>
 #include <tuple>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include "core/control_settings.h"
 #include "core/control_word.h"
 #include "core/errors.h"
-#include "core/text_format.h"
-#include "core/control_settings.h"
 #include "core/text_conversion.h"
+#include "core/text_format.h"
 #include "harness/cases/case_check.h"
 #include "harness/cases/case_text.h"
 #include "harness/cases/edge_cases.h"
@@ -53,7 +53,6 @@ std::int64_t TrialSteps(TSweepWidth width) {
   }
   return std::max<std::int64_t>(1000, static_cast<std::int64_t>(TrialNanoseconds / std::max(fastest, 0.1)));
 }
-
 
 // The copies of the loops a target's trials run on (loop_timing.h): the i-th of the n targets of
 // a width has the copies i, i + n, i + 2n, ... below LoopCopies to itself, one of them drawn at
@@ -246,8 +245,8 @@ TWorkerTrials RunTrials(const TRankPlan& request, const TWorkerShare& share, TTr
       if (checked) label.Bound(*target.candidate->isolatedSeconds);
       TUnitWatch watch = StartUnitWatch();
       const long switches = InvoluntarySwitches();
-      costs[index] = MeasureShortTrial(target.width, !target.candidate, steps[target.width],
-                                       position[target.width], next[target.width], copies[index].Draw(random));
+      costs[index] = MeasureShortTrial(target.width, !target.candidate, steps[target.width], position[target.width],
+                                       next[target.width], copies[index].Draw(random));
       preempted[target.width] |= InvoluntarySwitches() != switches;
       if (checked) label.Bound(0);
       std::optional<std::string> taken;
@@ -301,9 +300,9 @@ std::variant<TRankTrials, std::string> RunRankTrials(const TRankPlan& plan, cons
   // limit (the alarm of TTrialLabel); the worker as a whole only for a ranking of the plan's
   // seconds, by its share of them plus a limit per target, the longest a last round can take.
   // Each worker has at least the rounds of an interval of its own, or half a second.
-  const int workers = std::max(
-      1, std::min(plan.processes, plan.rounds ? *plan.rounds / static_cast<int>(MinimumMedianIntervalSample)
-                                              : static_cast<int>(plan.seconds / MinimumWorkerSeconds)));
+  const int workers =
+      std::max(1, std::min(plan.processes, plan.rounds ? *plan.rounds / static_cast<int>(MinimumMedianIntervalSample)
+                                                       : static_cast<int>(plan.seconds / MinimumWorkerSeconds)));
   const std::optional<int> trialSeconds = IsolatedSecondsOf(plan.targets);
   const int perTarget = trialSeconds.value_or(DefaultIsolatedSeconds);
   TTrialLabel label;

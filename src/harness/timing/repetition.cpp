@@ -12,9 +12,12 @@ using TRun = TBenchmarkResult (*)(TClockFunction);
 TRun RunOf(const TBenchTarget& target) {
   const bool reference = !target.candidate;
   switch (target.width) {
-    case TSweepWidth::Extended: return reference ? BenchmarkExtendedRTL : BenchmarkExtended;
-    case TSweepWidth::Double: return reference ? BenchmarkDoubleRTL : BenchmarkDouble;
-    case TSweepWidth::Single: break;
+    case TSweepWidth::Extended:
+      return reference ? BenchmarkExtendedRTL : BenchmarkExtended;
+    case TSweepWidth::Double:
+      return reference ? BenchmarkDoubleRTL : BenchmarkDouble;
+    case TSweepWidth::Single:
+      break;
   }
   return reference ? BenchmarkSingleRTL : BenchmarkSingle;
 }
@@ -39,12 +42,13 @@ TRepetition Repeat(const TBenchTarget& target, bool timed, int copy, const std::
 
 std::variant<TRepetition, std::string> RunRepetition(const TBenchTarget& target, bool timed, int copy) {
   const std::optional<int> isolated = target.candidate ? target.candidate->isolatedSeconds : std::nullopt;
-  const TIsolated<TRepetition> run = RunChecked<TRepetition>(isolated, target.label, [&target, timed, copy](TCallCheck check) {
-    if (target.candidate) InstallCandidate(*target.candidate);
-    return Repeat(target, timed, copy, [&target, check] {
-      return check == TCallCheck::Checked ? BenchmarkChecked(target.width) : RunOf(target)(ReadClock);
-    });
-  });
+  const TIsolated<TRepetition> run =
+      RunChecked<TRepetition>(isolated, target.label, [&target, timed, copy](TCallCheck check) {
+        if (target.candidate) InstallCandidate(*target.candidate);
+        return Repeat(target, timed, copy, [&target, check] {
+          return check == TCallCheck::Checked ? BenchmarkChecked(target.width) : RunOf(target)(ReadClock);
+        });
+      });
   if (!run.result) return *run.failure;
   const TRepetition& repetition = *run.result;
   if (repetition.run.result.unitChange) return *CheckedError(repetition.run.result.unitChange, repetition.fault);

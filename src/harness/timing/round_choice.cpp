@@ -6,9 +6,7 @@
 
 namespace {
 
-int CleanRounds(const TRoundPreemption& preempted) {
-  return static_cast<int>(std::ranges::count(preempted, false));
-}
+int CleanRounds(const TRoundPreemption& preempted) { return static_cast<int>(std::ranges::count(preempted, false)); }
 
 }  // namespace
 

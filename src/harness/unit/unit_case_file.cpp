@@ -20,15 +20,17 @@ unsigned FileFlags(std::uint16_t flags) {
 }
 
 std::uint16_t ModelFlags(unsigned flags) {
-  return static_cast<std::uint16_t>(((flags & CaseInvalidFlag) ? X87Invalid : 0) | ((flags & CaseInexactFlag) ? X87Inexact : 0) |
-                                    ((flags & CaseDenormalFlag) ? X87Denormal : 0) | ((flags & CaseC1Flag) ? X87C1 : 0));
+  return static_cast<std::uint16_t>(
+      ((flags & CaseInvalidFlag) ? X87Invalid : 0) | ((flags & CaseInexactFlag) ? X87Inexact : 0) |
+      ((flags & CaseDenormalFlag) ? X87Denormal : 0) | ((flags & CaseC1Flag) ? X87C1 : 0));
 }
 
 }  // namespace
 
 std::string UnitCaseFileName(TX87Operation operation, TSweepWidth width, unsigned rounding) {
   std::string name(X87OperationName(operation));
-  std::ranges::transform(name, name.begin(), [](char c) { return c == ' ' ? '-' : static_cast<char>(std::tolower(c)); });
+  std::ranges::transform(name, name.begin(),
+                         [](char c) { return c == ' ' ? '-' : static_cast<char>(std::tolower(c)); });
   return name + "-" + std::string(RoundWidthName(width)) + "-" + RoundingName(rounding) + ".txt";
 }
 
@@ -46,8 +48,9 @@ std::string UnitCaseLine(TX87Operation operation, TSweepWidth width, const TCase
   const unsigned bits = StoreBits(operation);
   const std::string result =
       bits == 0 ? OperandHex(TSweepWidth::Extended, {outcome.value.significand, outcome.value.signExponent})
-                : HexDigits(static_cast<std::uint64_t>(outcome.stored) & (bits == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << bits) - 1),
-                      static_cast<int>(bits / 4));
+                : HexDigits(static_cast<std::uint64_t>(outcome.stored) &
+                                (bits == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << bits) - 1),
+                            static_cast<int>(bits / 4));
   return OperandHex(width, operand) + " " + result + " " + HexDigits(FileFlags(outcome.flags), 2);
 }
 
@@ -59,7 +62,8 @@ TUnitCaseFile ReadUnitCaseFile(std::istream& in, const std::string& name) {
     return TWorkbenchError(name + ":" + std::to_string(number) + ": " + what);
   };
   const auto header = [&](std::string_view prefix, const char* expected) {
-    if (!std::getline(in, line)) throw TWorkbenchError(name + ": " + (number == 0 ? "the file is empty" : "no rounding line"));
+    if (!std::getline(in, line))
+      throw TWorkbenchError(name + ": " + (number == 0 ? "the file is empty" : "no rounding line"));
     ++number;
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (!line.starts_with(prefix)) throw fail(std::string("the line must be '") + expected + "'");

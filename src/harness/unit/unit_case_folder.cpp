@@ -85,7 +85,8 @@ void MakeUnitWriteFolder(const std::string& folder) {
 }
 
 TUnitWorkResult RunMaskedItemWritten(const TUnitWorkItem& item, const std::string& folder) {
-  TOutputFile out((std::filesystem::path(folder) / UnitCaseFileName(item.operation, item.width, item.rounding)).string());
+  TOutputFile out(
+      (std::filesystem::path(folder) / UnitCaseFileName(item.operation, item.width, item.rounding)).string());
   WriteUnitCaseFileHeader(out.Stream(), item.operation, item.rounding);
   TStreamSink sink(out.Stream());
   TUnitWorkResult result = RunMaskedItem(item, &sink);

@@ -72,7 +72,8 @@ std::vector<TCaseOperand> UnitEdgeCases(TX87Operation operation, TSweepWidth wid
     // Every digit count: 10^k - 1, 10^k - 0.5, 10^k and 10^k + 0.5 (in halves), up to the largest
     // 18-digit value and one past it.
     std::vector<std::int64_t> powers;
-    for (std::int64_t p = 10; p <= 1000000000000000000; p *= 10) powers.insert(powers.end(), {2 * p - 2, 2 * p - 1, 2 * p, 2 * p + 1});
+    for (std::int64_t p = 10; p <= 1000000000000000000; p *= 10)
+      powers.insert(powers.end(), {2 * p - 2, 2 * p - 1, 2 * p, 2 * p + 1});
     for (const TCaseOperand& operand : EdgeCasesNear(width, powers))
       if (std::ranges::find(cases, operand) == cases.end()) cases.push_back(operand);
     return cases;
@@ -86,16 +87,24 @@ std::vector<TCaseOperand> UnitEdgeCases(TX87Operation operation, TSweepWidth wid
 
 TLoadOutcome ModelLoad(TX87Operation operation, TSweepWidth width, const TCaseOperand& operand) {
   switch (operation) {
-    case TX87Operation::Fild16: return ModelLoadInteger(static_cast<std::int16_t>(operand.bits));
-    case TX87Operation::Fild32: return ModelLoadInteger(static_cast<std::int32_t>(operand.bits));
-    case TX87Operation::Fild64: return ModelLoadInteger(static_cast<std::int64_t>(operand.bits));
-    case TX87Operation::Fbld: return ModelLoadBcd(ExtendedBitsOf(operand));
-    default: break;
+    case TX87Operation::Fild16:
+      return ModelLoadInteger(static_cast<std::int16_t>(operand.bits));
+    case TX87Operation::Fild32:
+      return ModelLoadInteger(static_cast<std::int32_t>(operand.bits));
+    case TX87Operation::Fild64:
+      return ModelLoadInteger(static_cast<std::int64_t>(operand.bits));
+    case TX87Operation::Fbld:
+      return ModelLoadBcd(ExtendedBitsOf(operand));
+    default:
+      break;
   }
   switch (width) {
-    case TSweepWidth::Extended: return ModelLoadExtended(ExtendedBitsOf(operand));
-    case TSweepWidth::Double: return ModelLoadDouble(operand.bits);
-    case TSweepWidth::Single: break;
+    case TSweepWidth::Extended:
+      return ModelLoadExtended(ExtendedBitsOf(operand));
+    case TSweepWidth::Double:
+      return ModelLoadDouble(operand.bits);
+    case TSweepWidth::Single:
+      break;
   }
   return ModelLoadSingle(static_cast<std::uint32_t>(operand.bits));
 }

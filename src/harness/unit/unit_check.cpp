@@ -13,7 +13,8 @@ namespace {
 // One item in its child process: its result as bytes, its case file written when asked.
 std::string RunItemInChild(const TUnitWorkItem& item, const TUnitSettings& settings) {
   const double start = UnitClockSeconds();
-  if (const auto& fault = settings.injectedFault; fault && fault->operation == item.operation && fault->width == item.width) {
+  if (const auto& fault = settings.injectedFault;
+      fault && fault->operation == item.operation && fault->width == item.width) {
     if (!fault->hangs) __builtin_trap();
     for (;;) pause();
   }
@@ -40,8 +41,9 @@ TUnitReport RunUnitCheck(const TUnitSettings& settings) {
   if (!settings.writeDir.empty()) MakeUnitWriteFolder(settings.writeDir);
 
   // Each item in a process of its own: a crash or a hang of the unit loses that item alone.
-  const std::vector<TIsolatedResult> isolated = RunIsolated(items.size(), settings.threads, settings.hangSeconds,
-                                                            [&](std::size_t i) { return RunItemInChild(items[i], settings); });
+  const std::vector<TIsolatedResult> isolated =
+      RunIsolated(items.size(), settings.threads, settings.hangSeconds,
+                  [&](std::size_t i) { return RunItemInChild(items[i], settings); });
   std::vector<TUnitWorkResult> results(items.size());
   for (std::size_t i = 0; i < items.size(); ++i)
     results[i] = isolated[i].failure.empty() ? DecodeUnitWorkResult(isolated[i].bytes)

@@ -25,12 +25,12 @@
 #include <string_view>
 #include <vector>
 
-#include "core/x87_operation_model.h"
 #include "core/width.h"
+#include "core/x87_operation_model.h"
 #include "harness/cases/case_operand.h"
-#include "harness/unit/unit_kinds.h"
 #include "harness/shards/shards.h"
 #include "harness/unit/unit_cpu.h"
+#include "harness/unit/unit_kinds.h"
 
 // One probe of one case, with what it must leave and what it left.
 struct TUnitCase {
@@ -42,8 +42,8 @@ struct TUnitCase {
   std::uint16_t staleFlags = 0;  // flags left set before the case (the stale-flags pass)
   // Where the case comes from: "edge case 12", "random case 7 of seed 1", "FILE:LINE".
   std::string source;
-  TX87Outcome expected;  // the model's, or a case file's
-  TX87Outcome observed;  // `flags`: the IE, DE, PE and C1 bits of the status word
+  TX87Outcome expected;          // the model's, or a case file's
+  TX87Outcome observed;          // `flags`: the IE, DE, PE and C1 bits of the status word
   std::uint16_t statusWord = 0;  // the whole observed status word
   // For the kinds beyond value and flags: what differed ("TOP 6, expected 5", "no SIGFPE", ...).
   std::string detail;
@@ -53,7 +53,7 @@ struct TUnitKindResult {
   TUnitKind kind;
   std::uint64_t count = 0;  // probes that showed it
   TUnitCase first;
-  bool known = false;       // listed in the known failures
+  bool known = false;  // listed in the known failures
 };
 
 // One control word's result in a group: what JUnit reports per operation, width and word.
@@ -72,8 +72,8 @@ struct TUnitControlResult {
 struct TUnitGroup {
   TX87Operation operation = TX87Operation::Fistp64;
   TSweepWidth width = TSweepWidth::Double;
-  std::uint64_t cases = 0;   // distinct operands
-  std::uint64_t probes = 0;  // probes run (each case under twelve words, and the other passes)
+  std::uint64_t cases = 0;             // distinct operands
+  std::uint64_t probes = 0;            // probes run (each case under twelve words, and the other passes)
   std::vector<TUnitKindResult> kinds;  // in the order of TUnitKind
   std::array<TUnitControlResult, 12> controls;
   double seconds = 0;     // the time its work items and its unmasked pass took
@@ -95,10 +95,10 @@ struct TUnitSettings {
   bool edges = true;
   std::uint64_t count = 0;  // random cases per operation and width (the whole run's)
   std::uint64_t seed = 1;
-  TShard shard;             // the part of the random cases
-  std::string casesDir;     // held to the case files there instead of the model
-  unsigned threads = 0;     // 0: all cores
-  std::string writeDir;     // also write this machine's observed results there
+  TShard shard;                   // the part of the random cases
+  std::string casesDir;           // held to the case files there instead of the model
+  unsigned threads = 0;           // 0: all cores
+  std::string writeDir;           // also write this machine's observed results there
   std::string knownFailuresFile;  // the kinds to expect (ReadKnownFailures), read before the run
   // Only these operations and operand widths (empty: all).
   std::vector<TX87Operation> operations;

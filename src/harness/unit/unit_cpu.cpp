@@ -1,8 +1,8 @@
 #include "harness/unit/unit_cpu.h"
 
-#include <cpuid.h>
-
 #include <cstring>
+
+#include <cpuid.h>
 
 TUnitCpu UnitCpu() {
   TUnitCpu cpu;

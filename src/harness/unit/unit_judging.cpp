@@ -39,7 +39,9 @@ bool SameBits(TExtendedBits a, TExtendedBits b) {
   return a.significand == b.significand && a.signExponent == b.signExponent;
 }
 
-std::string UnitExtendedText(TExtendedBits v) { return OperandBitsText(TSweepWidth::Extended, {v.significand, v.signExponent}); }
+std::string UnitExtendedText(TExtendedBits v) {
+  return OperandBitsText(TSweepWidth::Extended, {v.significand, v.signExponent});
+}
 
 TExtendedBits ProbeRegister(const TX87Probe& probe, unsigned stackIndex) {
   TExtendedBits value{};
@@ -64,7 +66,8 @@ void RunProbe(TX87Probe& probe, TX87ProbeFunction function, const TCaseOperand& 
   function(&probe);
 }
 
-std::uint32_t ProbeKinds(const TX87Probe& probe, const TUnitExpectation& e, TX87Outcome& observed, std::string* detail) {
+std::uint32_t ProbeKinds(const TX87Probe& probe, const TUnitExpectation& e, TX87Outcome& observed,
+                         std::string* detail) {
   std::uint32_t kinds = 0;
   const auto note = [&](TUnitKind kind, const std::string& what) {
     kinds |= UnitKindBit(kind);
@@ -83,11 +86,14 @@ std::uint32_t ProbeKinds(const TX87Probe& probe, const TUnitExpectation& e, TX87
     std::memcpy(&raw, probe.destination + ProbeDestinationOffset, written);
     const unsigned unused = 64 - bits;
     observed.stored = static_cast<std::int64_t>(raw << unused) >> unused;
-    if (observed.stored != e.outcome.stored) kinds |= UnitKindBit(indefinite ? TUnitKind::Indefinite : TUnitKind::Value);
+    if (observed.stored != e.outcome.stored)
+      kinds |= UnitKindBit(indefinite ? TUnitKind::Indefinite : TUnitKind::Value);
   } else {
-    observed.value = StoresBcd(e.operation) ? ReadBcd(probe.destination + ProbeDestinationOffset) : ProbeRegister(probe, 0);
+    observed.value =
+        StoresBcd(e.operation) ? ReadBcd(probe.destination + ProbeDestinationOffset) : ProbeRegister(probe, 0);
     if (StoresBcd(e.operation)) written = 10;
-    if (!SameBits(observed.value, e.outcome.value)) kinds |= UnitKindBit(indefinite ? TUnitKind::Indefinite : TUnitKind::Value);
+    if (!SameBits(observed.value, e.outcome.value))
+      kinds |= UnitKindBit(indefinite ? TUnitKind::Indefinite : TUnitKind::Value);
   }
   for (std::size_t i = 0; i < sizeof probe.destination; ++i) {
     const bool inside = i >= ProbeDestinationOffset && i < ProbeDestinationOffset + written;
@@ -97,8 +103,8 @@ std::uint32_t ProbeKinds(const TX87Probe& probe, const TUnitExpectation& e, TX87
       break;
     }
   }
-  const std::uint16_t expectedFlags =
-      static_cast<std::uint16_t>((e.outcome.flags | (e.staleFlags & (X87Invalid | X87Denormal | X87Inexact))) & ~e.unjudged);
+  const std::uint16_t expectedFlags = static_cast<std::uint16_t>(
+      (e.outcome.flags | (e.staleFlags & (X87Invalid | X87Denormal | X87Inexact))) & ~e.unjudged);
   const struct {
     std::uint16_t bit;
     TUnitKind missing, spurious;
@@ -118,7 +124,8 @@ std::uint32_t ProbeKinds(const TX87Probe& probe, const TUnitExpectation& e, TX87
   // The stack: sentinels, then the loaded value unless popped.
   const unsigned top = (sw >> 11) & 7;
   const unsigned expectedTop = pops ? ProbeTopAfterLoad + 1 : ProbeTopAfterLoad;
-  if (top != expectedTop) note(TUnitKind::StackTop, "TOP " + std::to_string(top) + ", expected " + std::to_string(expectedTop));
+  if (top != expectedTop)
+    note(TUnitKind::StackTop, "TOP " + std::to_string(top) + ", expected " + std::to_string(expectedTop));
   TExtendedBits stack[3];
   unsigned depth = 0;
   if (!pops) stack[depth++] = bits == 0 ? e.outcome.value : e.loaded;
@@ -127,16 +134,19 @@ std::uint32_t ProbeKinds(const TX87Probe& probe, const TUnitExpectation& e, TX87
   std::uint16_t expectedTags = 0xFFFF;
   for (unsigned i = 0; i < depth; ++i) {
     const unsigned physical = (expectedTop + i) & 7;
-    expectedTags = static_cast<std::uint16_t>((expectedTags & ~(3u << (2 * physical))) | (X87Tag(stack[i]) << (2 * physical)));
+    expectedTags =
+        static_cast<std::uint16_t>((expectedTags & ~(3u << (2 * physical))) | (X87Tag(stack[i]) << (2 * physical)));
     // ST(0) of FRNDINT is its result, judged above.
     if (i == 0 && !pops && bits == 0) continue;
     const TExtendedBits seen = ProbeRegister(probe, i);
     if (!SameBits(seen, stack[i]))
-      note(TUnitKind::StackRegisters, "ST(" + std::to_string(i) + ") " + UnitExtendedText(seen) + ", expected " + UnitExtendedText(stack[i]));
+      note(TUnitKind::StackRegisters,
+           "ST(" + std::to_string(i) + ") " + UnitExtendedText(seen) + ", expected " + UnitExtendedText(stack[i]));
   }
   std::uint16_t tags = 0;
   std::memcpy(&tags, probe.state + 8, 2);
-  if (tags != expectedTags) note(TUnitKind::StackTags, "tag word " + HexText(tags, 4) + ", expected " + HexText(expectedTags, 4));
+  if (tags != expectedTags)
+    note(TUnitKind::StackTags, "tag word " + HexText(tags, 4) + ", expected " + HexText(expectedTags, 4));
   if ((probe.options & ProbeUsesSse) && probe.mxcsrAfter != probe.mxcsr)
     note(TUnitKind::Mxcsr, "MXCSR " + HexText(probe.mxcsrAfter, 4) + " after, " + HexText(probe.mxcsr, 4) + " before");
   return kinds;
@@ -148,8 +158,10 @@ bool BatchEndAsExpected(const TX87Batch& b) {
   std::uint16_t sw = 0, tags = 0;
   std::memcpy(&sw, b.state + 4, 2);
   std::memcpy(&tags, b.state + 8, 2);
-  return ((sw >> 11) & 7) == ProbeTopAfterLoad + 1 && tags == 0x0FFF && SameBits(ProbeRegister(view, 0), X87ProbeSentinels[1]) &&
-         SameBits(ProbeRegister(view, 1), X87ProbeSentinels[0]) && (!(b.options & ProbeUsesSse) || b.mxcsrAfter == b.mxcsr);
+  return ((sw >> 11) & 7) == ProbeTopAfterLoad + 1 && tags == 0x0FFF &&
+         SameBits(ProbeRegister(view, 0), X87ProbeSentinels[1]) &&
+         SameBits(ProbeRegister(view, 1), X87ProbeSentinels[0]) &&
+         (!(b.options & ProbeUsesSse) || b.mxcsrAfter == b.mxcsr);
 }
 
 bool SlotAsExpected(const TX87BatchSlot& slot, const TUnitExpectation& e) {
@@ -158,7 +170,8 @@ bool SlotAsExpected(const TX87BatchSlot& slot, const TUnitExpectation& e) {
   std::size_t width = bits / 8;
   std::uint16_t sw = 0;
   std::memcpy(&sw, slot.bytes + BatchStatusOffset, 2);
-  const std::uint16_t judged = static_cast<std::uint16_t>((X87Invalid | X87Denormal | X87Inexact | X87C1) & ~e.unjudged);
+  const std::uint16_t judged =
+      static_cast<std::uint16_t>((X87Invalid | X87Denormal | X87Inexact | X87C1) & ~e.unjudged);
   const std::uint16_t flags = (e.outcome.flags | (stale & (X87Invalid | X87Denormal | X87Inexact))) & judged;
   const bool pops = PopsStack(e.operation);
   if ((sw & judged) != flags) return false;
@@ -171,7 +184,8 @@ bool SlotAsExpected(const TX87BatchSlot& slot, const TUnitExpectation& e) {
     width = 10;
   }
   for (std::size_t i = 0; i < BatchRegisterOffset; ++i)
-    if ((i < BatchDestinationOffset || i >= BatchDestinationOffset + width) && slot.bytes[i] != ProbeGuard) return false;
+    if ((i < BatchDestinationOffset || i >= BatchDestinationOffset + width) && slot.bytes[i] != ProbeGuard)
+      return false;
   if (pops) {
     for (std::size_t i = BatchRegisterOffset; i < BatchStatusOffset; ++i)
       if (slot.bytes[i] != ProbeGuard) return false;

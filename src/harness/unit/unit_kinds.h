@@ -8,13 +8,13 @@
 #include <string_view>
 
 enum class TUnitKind : std::uint8_t {
-  Value,             // a wrong integer (or FRNDINT result) where the model's is in range
-  Indefinite,        // a wrong or saturated indefinite: the model stores the indefinite
-  MissingInvalid,    // IE
+  Value,           // a wrong integer (or FRNDINT result) where the model's is in range
+  Indefinite,      // a wrong or saturated indefinite: the model stores the indefinite
+  MissingInvalid,  // IE
   SpuriousInvalid,
-  MissingDenormal,   // DE
+  MissingDenormal,  // DE
   SpuriousDenormal,
-  MissingInexact,    // PE
+  MissingInexact,  // PE
   SpuriousInexact,
   SpuriousFlag,      // ZE, OE, UE or ES set where no operation here may set them
   C1,                // C1 wrong: it tells whether an inexact result was rounded away from zero

@@ -79,7 +79,8 @@ class TMaskedRun {
       wholeBlock |= !BatchEndAsExpected(b);
       if (pass == 0 && write_)
         for (std::uint64_t i = 0; i < count; ++i)
-          write_->Write(UnitCaseLine(item_.operation, item_.width, operands_[i], SlotOutcome(item_.operation, slots_[i])));
+          write_->Write(
+              UnitCaseLine(item_.operation, item_.width, operands_[i], SlotOutcome(item_.operation, slots_[i])));
       for (std::uint64_t i = 0; i < count; ++i) {
         expected_[i].staleFlags = stale;
         suspects_[i] = suspects_[i] || !SlotAsExpected(slots_[i], expected_[i]);
@@ -90,9 +91,9 @@ class TMaskedRun {
       if (!wholeBlock && !suspects_[i]) continue;
       --result_.cases;  // counted again by Check
       const std::uint64_t n = first + i;
-      Check(operands_[i], std::nullopt, mxcsr, [&] {
-        return "random case " + std::to_string(n) + " of seed " + std::to_string(item_.seed);
-      }, false);
+      Check(
+          operands_[i], std::nullopt, mxcsr,
+          [&] { return "random case " + std::to_string(n) + " of seed " + std::to_string(item_.seed); }, false);
     }
   }
 
@@ -104,7 +105,7 @@ class TMaskedRun {
     const TLoadOutcome loaded = ModelLoad(item_.operation, item_.width, operand);
     // A case file's outcome, or the model's (computed only when there is no file).
     TUnitExpectation e{item_.operation, file ? *file : ModelX87Operation(item_.operation, loaded, item_.rounding),
-                   loaded.value, 0, UnitLoadFlagsOnly(item_.operation, loaded)};
+                       loaded.value, 0, UnitLoadFlagsOnly(item_.operation, loaded)};
     if (file) {
       // A case file holds what FIST leaves and what FISTP popped only through the load.
       e.outcome.value = StoreBits(item_.operation) == 0 ? file->value : loaded.value;
@@ -122,12 +123,12 @@ class TMaskedRun {
         // Held to MXCSR with the x87's own rounding and neither DAZ nor FTZ: when the unit then
         // agrees, it took MXCSR's settings for its own.
         TX87Probe plain{};
-        RunProbe(plain, function_, operand, Control(0).controlWord,
-                 0x1F80u | (item_.rounding << 13), 0);
+        RunProbe(plain, function_, operand, Control(0).controlWord, 0x1F80u | (item_.rounding << 13), 0);
         TX87Outcome ignored;
         ++result_.probes;
         if (ProbeKinds(plain, e, ignored, nullptr) == 0) {
-          Record(UnitKindBit(TUnitKind::Mxcsr), 0, operand, e, mxcsr, source, "agrees with MXCSR at the x87's rounding without DAZ and FTZ");
+          Record(UnitKindBit(TUnitKind::Mxcsr), 0, operand, e, mxcsr, source,
+                 "agrees with MXCSR at the x87's rounding without DAZ and FTZ");
           return;
         }
       }
@@ -207,4 +208,6 @@ class TMaskedRun {
 
 }  // namespace
 
-TUnitWorkResult RunMaskedItem(const TUnitWorkItem& item, TUnitCaseLineSink* write) { return TMaskedRun(item, write).Run(); }
+TUnitWorkResult RunMaskedItem(const TUnitWorkItem& item, TUnitCaseLineSink* write) {
+  return TMaskedRun(item, write).Run();
+}

@@ -17,13 +17,13 @@ struct TUnitWorkItem {
   TX87Operation operation = TX87Operation::Fistp64;
   TSweepWidth width = TSweepWidth::Double;
   unsigned rounding = 0;
-  std::vector<TCaseOperand> edges;       // the edge cases, or a case file's cases
+  std::vector<TCaseOperand> edges;        // the edge cases, or a case file's cases
   std::vector<TX87Outcome> fileOutcomes;  // a case file's results (then the model is not asked)
   std::vector<std::uint64_t> fileLines;
   std::string fileName;
   std::uint64_t randomBegin = 0, randomEnd = 0;  // the random cases, by number
   std::uint64_t seed = 1;
-  bool sse = true;        // MXCSR set and read (UnitMxcsr); without SSE left alone (MXCSR 0)
+  bool sse = true;  // MXCSR set and read (UnitMxcsr); without SSE left alone (MXCSR 0)
   // The group's unmasked and empty-stack cases (unit_unmasked_run.h, unit_stack_run.h) instead
   // of masked ones: one such item per group of the model's.
   bool groupPasses = false;
@@ -36,7 +36,7 @@ struct TUnitWorkResult {
   std::array<std::uint64_t, UnitKindCount> counts{};
   std::array<std::optional<TUnitCase>, UnitKindCount> firsts;
   std::array<TUnitControlResult, 12> controls;  // by UnitControlIndex; an item fills its rounding's
-  double seconds = 0;  // measured by the caller, which has the clock
+  double seconds = 0;                           // measured by the caller, which has the clock
 };
 
 // Where a run writes the observed outcome of each case as a case-file line (--write).

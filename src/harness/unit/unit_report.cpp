@@ -86,8 +86,8 @@ TUnitWorkResult FailedUnitWorkResult(const TUnitWorkItem& item, const std::strin
   return result;
 }
 
-TUnitReport GatherUnitReport(const TUnitSettings& settings, const TUnitCpu& cpu, const std::vector<TUnitWorkItem>& items,
-                             const std::vector<TUnitWorkResult>& results) {
+TUnitReport GatherUnitReport(const TUnitSettings& settings, const TUnitCpu& cpu,
+                             const std::vector<TUnitWorkItem>& items, const std::vector<TUnitWorkResult>& results) {
   TUnitReport report;
   report.settings = settings;
   report.cpu = cpu;
@@ -95,9 +95,8 @@ TUnitReport GatherUnitReport(const TUnitSettings& settings, const TUnitCpu& cpu,
   // Gather by operation and width, the items in order.
   for (std::size_t i = 0; i < items.size(); ++i) {
     const TUnitWorkItem& item = items[i];
-    auto group = std::ranges::find_if(report.groups, [&](const TUnitGroup& g) {
-      return g.operation == item.operation && g.width == item.width;
-    });
+    auto group = std::ranges::find_if(
+        report.groups, [&](const TUnitGroup& g) { return g.operation == item.operation && g.width == item.width; });
     if (group == report.groups.end()) {
       TUnitGroup fresh;
       fresh.operation = item.operation;
@@ -140,15 +139,14 @@ TUnitReport GatherUnitReport(const TUnitSettings& settings, const TUnitCpu& cpu,
   }
   // In the order of the operations, then of the widths, whatever the order of the files.
   const auto place = [](const TUnitGroup& g) {
-    return static_cast<std::size_t>(g.operation) * 3 + static_cast<std::size_t>(std::ranges::find(UnitWidths, g.width) - std::begin(UnitWidths));
+    return static_cast<std::size_t>(g.operation) * 3 +
+           static_cast<std::size_t>(std::ranges::find(UnitWidths, g.width) - std::begin(UnitWidths));
   };
   std::ranges::stable_sort(report.groups, {}, place);
   return report;
 }
 
-std::string UnitOperandText(TSweepWidth width, const TCaseOperand& operand) {
-  return OperandBitsText(width, operand);
-}
+std::string UnitOperandText(TSweepWidth width, const TCaseOperand& operand) { return OperandBitsText(width, operand); }
 
 std::string UnitResultText(TX87Operation operation, const TX87Outcome& outcome) {
   const unsigned bits = StoreBits(operation);

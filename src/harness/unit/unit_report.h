@@ -31,5 +31,5 @@ void FitItemsToCpu(std::vector<TUnitWorkItem>& items, const TUnitCpu& cpu);
 
 // The groups by operation and width, in that order, with each kind's count and first case;
 // `results[i]` is what items[i] found. `seconds` is left to the caller.
-TUnitReport GatherUnitReport(const TUnitSettings& settings, const TUnitCpu& cpu, const std::vector<TUnitWorkItem>& items,
-                             const std::vector<TUnitWorkResult>& results);
+TUnitReport GatherUnitReport(const TUnitSettings& settings, const TUnitCpu& cpu,
+                             const std::vector<TUnitWorkItem>& items, const std::vector<TUnitWorkResult>& results);

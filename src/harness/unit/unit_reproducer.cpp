@@ -12,8 +12,9 @@ std::string Field(TX87Operation operation, const TX87Outcome& o) {
 }
 
 std::string Flags(std::uint16_t flags) {
-  return std::string("IE DE PE C1 = ") + ((flags & X87Invalid) ? "1" : "0") + " " + ((flags & X87Denormal) ? "1" : "0") +
-         " " + ((flags & X87Inexact) ? "1" : "0") + " " + ((flags & X87C1) ? "1" : "0");
+  return std::string("IE DE PE C1 = ") + ((flags & X87Invalid) ? "1" : "0") + " " +
+         ((flags & X87Denormal) ? "1" : "0") + " " + ((flags & X87Inexact) ? "1" : "0") + " " +
+         ((flags & X87C1) ? "1" : "0");
 }
 
 const char* LoadMnemonic(TSweepWidth width) {
@@ -27,9 +28,12 @@ std::string WidthWord(TSweepWidth width) {
 std::string OperandData(TSweepWidth width, const TCaseOperand& operand) {
   switch (width) {
     case TSweepWidth::Extended:
-      return "        .quad   " + HexText(operand.bits, 16) + "\n        .short  " + HexText(operand.signExponent, 4) + "\n";
-    case TSweepWidth::Double: return "        .quad   " + HexText(operand.bits, 16) + "\n";
-    case TSweepWidth::Single: break;
+      return "        .quad   " + HexText(operand.bits, 16) + "\n        .short  " + HexText(operand.signExponent, 4) +
+             "\n";
+    case TSweepWidth::Double:
+      return "        .quad   " + HexText(operand.bits, 16) + "\n";
+    case TSweepWidth::Single:
+      break;
   }
   return "        .long   " + HexText(operand.bits & 0xFFFFFFFF, 8) + "\n";
 }
@@ -69,17 +73,21 @@ std::string UnitReproducerAssembly(const TUnitCase& c, TUnitKind kind) {
   s += "result:\n        .zero   " + std::to_string(bits ? bits / 8 : 10) + "\n";
   s += "        .text\n";
   s += "        fninit\n";
-  if (stack) s += "        fldpi                   # the check keeps pi and -e below the operand\n        fldt    sentinel\n";
+  if (stack)
+    s += "        fldpi                   # the check keeps pi and -e below the operand\n        fldt    sentinel\n";
   s += "        fldcw   control\n";
   s += "        ldmxcsr mxcsr\n";
   if (c.staleFlags)
     s += "        fnstenv environment     # every exception flag left set\n"
-         "        orw     $" + HexText(c.staleFlags, 4) + ", environment+4\n"
+         "        orw     $" +
+         HexText(c.staleFlags, 4) +
+         ", environment+4\n"
          "        fldenv  environment\n";
   s += "        " + std::string(LoadMnemonic(c.width)) + "    operand\n";
   const bool memory = bits || StoresBcd(c.operation);
   if (memory)
-    s += "        " + std::string(X87OperationMnemonic(c.operation)) + std::string(std::max<std::size_t>(1, 8 - X87OperationMnemonic(c.operation).size()), ' ') + "result\n";
+    s += "        " + std::string(X87OperationMnemonic(c.operation)) +
+         std::string(std::max<std::size_t>(1, 8 - X87OperationMnemonic(c.operation).size()), ' ') + "result\n";
   else if (c.operation == TX87Operation::Frndint)
     s += "        frndint\n";
   s += "        fnstsw  %ax\n";
@@ -88,7 +96,8 @@ std::string UnitReproducerAssembly(const TUnitCase& c, TUnitKind kind) {
   if (unmasked) {
     s += "# expected: SIGFPE at the next waiting instruction; see the detail for what was stored and popped\n";
   } else {
-    s += "# expected: " + Field(c.operation, c.expected) + ", " + Flags(c.expected.flags | (c.staleFlags & 0x23)) + "\n";
+    s +=
+        "# expected: " + Field(c.operation, c.expected) + ", " + Flags(c.expected.flags | (c.staleFlags & 0x23)) + "\n";
     s += "# observed: " + Field(c.operation, c.observed) + ", " + Flags(c.observed.flags) + "\n";
   }
   s += "# status word " + HexText(c.statusWord, 4) + " (TOP " + std::to_string((c.statusWord >> 11) & 7) + ")";

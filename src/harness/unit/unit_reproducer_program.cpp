@@ -172,13 +172,15 @@ std::string Bytes(const std::uint8_t* bytes, std::size_t count) {
 
 // The tag a register gets, in the tag word's two bits, and the tag word with the sentinels in
 // physical registers 6 and 7 and `top5` (or empty, 3) in register 5.
-std::uint16_t TagWord(unsigned top5) { return static_cast<std::uint16_t>(0x0FFF & ~(3u << 10)) | static_cast<std::uint16_t>(top5 << 10); }
+std::uint16_t TagWord(unsigned top5) {
+  return static_cast<std::uint16_t>(0x0FFF & ~(3u << 10)) | static_cast<std::uint16_t>(top5 << 10);
+}
 
 // The signal an unmasked case expects, from the exception its control word unmasks.
 int SignalCode(const TUnitCase& c) {
-  if (!(c.controlWord & X87Inexact)) return 6;    // FPE_FLTRES
-  if (!(c.controlWord & X87Denormal)) return 5;   // FPE_FLTUND
-  return 7;                                       // FPE_FLTINV
+  if (!(c.controlWord & X87Inexact)) return 6;   // FPE_FLTRES
+  if (!(c.controlWord & X87Denormal)) return 5;  // FPE_FLTUND
+  return 7;                                      // FPE_FLTINV
 }
 
 }  // namespace
@@ -196,8 +198,10 @@ std::string UnitReproducerFileName(TX87Operation operation, TSweepWidth width, T
   std::string name = std::string(X87OperationName(operation)) + "-" + std::string(RoundWidthName(width)) + "-" +
                      std::string(UnitKindName(kind));
   for (char& ch : name)
-    if (ch == ' ') ch = '-';
-    else if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+    if (ch == ' ')
+      ch = '-';
+    else if (ch >= 'A' && ch <= 'Z')
+      ch = static_cast<char>(ch - 'A' + 'a');
   return name + ".S";
 }
 
@@ -243,8 +247,8 @@ std::string UnitReproducerProgram(const TUnitCase& c, TUnitKind kind, bool sse) 
   const std::uint32_t mxcsr = c.mxcsr;
 
   std::string s = "# A self-checking reproducer made by the unit check: " + std::string(X87OperationName(c.operation)) +
-                  " of the " + std::string(WidthTitle(c.width)) + " " + UnitOperandText(c.width, c.operand) + ", kind " +
-                  std::string(UnitKindName(kind)) + " (" + c.source + ").\n";
+                  " of the " + std::string(WidthTitle(c.width)) + " " + UnitOperandText(c.width, c.operand) +
+                  ", kind " + std::string(UnitKindName(kind)) + " (" + c.source + ").\n";
   s += "# Build: cc repro.S -o repro (or with -m32). It runs the case, prints what it read and what the\n"
        "# hardware gives, and exits 1 where they differ, 0 where they agree.\n";
   s += Prologue;
@@ -295,7 +299,9 @@ main:
   if (full) s += "        fldz\n        fldz\n        fldz\n        fldz\n        fldz\n        fldz\n";
   if (c.staleFlags)
     s += "        fnstenv V(environment)             # exception flags left set before the case\n"
-         "        orw     $" + HexText(c.staleFlags, 4) + ", VO(environment, 4)\n"
+         "        orw     $" +
+         HexText(c.staleFlags, 4) +
+         ", VO(environment, 4)\n"
          "        movw    V(control), %ax\n"
          "        movw    %ax, V(environment)\n"
          "        fldenv  V(environment)\n";
@@ -304,10 +310,11 @@ main:
   if (empty)
     s += "        fldz                              # then an empty ST(0)\n        ffree   %st(0)\n";
   else
-    s += "        " + std::string(LoadsInteger(c.operation)           ? X87OperationMnemonic(c.operation)
-                                : c.width == TSweepWidth::Extended ? "fldt"
-                                : c.width == TSweepWidth::Double   ? "fldl"
-                                                                   : "flds") +
+    s += "        " +
+         std::string(LoadsInteger(c.operation)          ? X87OperationMnemonic(c.operation)
+                     : c.width == TSweepWidth::Extended ? "fldt"
+                     : c.width == TSweepWidth::Double   ? "fldl"
+                                                        : "flds") +
          "    V(operand)\n";
   if (!load) {
     if (bits || StoresBcd(c.operation))
@@ -329,8 +336,9 @@ main:
          "#endif\n"
          "        mov     $1, %eax\n"
          "        jmp     9f\n";
-  if (st0Size) s += "        fld     %st(0)                    # ST(0) left on the stack, read below\n"
-                    "        fstpt   VO(observed, 24)\n";
+  if (st0Size)
+    s += "        fld     %st(0)                    # ST(0) left on the stack, read below\n"
+         "        fstpt   VO(observed, 24)\n";
   s += "        fnstenv V(environment)\n"
        "        movw    VO(environment, 8), %ax\n"
        "        movw    %ax, VO(observed, 18)\n"
@@ -454,8 +462,8 @@ on_sigfpe:
   s += "signal_code:\n        .long   -1\n";
   s += "expected_code:\n        .long   " + std::to_string(unmasked ? SignalCode(c) : 0) + "\n";
   s += "        .p2align 4\n# What the unit reads: the result, then status word, tag word, MXCSR.\nobserved:\n" +
-       Bytes(std::array<std::uint8_t, 16>{0xA5, 0xA5, 0xA5, 0xA5, 0xA5, 0xA5, 0xA5, 0xA5, 0xA5, 0xA5, 0xA5, 0xA5, 0xA5, 0xA5,
-                                          0xA5, 0xA5}
+       Bytes(std::array<std::uint8_t, 16>{0xA5, 0xA5, 0xA5, 0xA5, 0xA5, 0xA5, 0xA5, 0xA5, 0xA5, 0xA5, 0xA5, 0xA5, 0xA5,
+                                          0xA5, 0xA5, 0xA5}
                  .data(),
              16) +
        "        .short  0, 0\n        .long   0\n        .zero   16\n";

@@ -50,7 +50,8 @@ TUnitCase EmptyCase(const TUnitGroup& group, std::uint16_t cw, std::uint32_t mxc
 }
 
 void Count(TUnitGroup& group, std::size_t control, std::uint32_t kinds, const TUnitCase& c,
-           std::array<std::uint64_t, UnitKindCount>& counts, std::array<std::optional<TUnitCase>, UnitKindCount>& firsts) {
+           std::array<std::uint64_t, UnitKindCount>& counts,
+           std::array<std::optional<TUnitCase>, UnitKindCount>& firsts) {
   TUnitControlResult& result = group.controls[control];
   ++result.probes;
   ++group.probes;
@@ -103,17 +104,19 @@ void RunEmptyStackCases(TUnitGroup& group, bool sse, std::array<std::uint64_t, U
       const std::int64_t stored = StoredValue(probe, bits, written);
       bool outside = false;
       for (std::size_t i = 0; i < sizeof probe.destination; ++i)
-        outside |= (i < ProbeDestinationOffset || i >= ProbeDestinationOffset + size) &&
-                   probe.destination[i] != ProbeGuard;
+        outside |=
+            (i < ProbeDestinationOffset || i >= ProbeDestinationOffset + size) && probe.destination[i] != ProbeGuard;
       if (outside) note(TUnitKind::Memory, "bytes beside the destination written");
-      if (bits && stored != e.stored) note(TUnitKind::Indefinite, "stored " + HexText(static_cast<std::uint64_t>(stored), 16));
+      if (bits && stored != e.stored)
+        note(TUnitKind::Indefinite, "stored " + HexText(static_cast<std::uint64_t>(stored), 16));
       TExtendedBits bcdStored{};
       std::memcpy(&bcdStored.significand, probe.destination + ProbeDestinationOffset, 8);
       std::memcpy(&bcdStored.signExponent, probe.destination + ProbeDestinationOffset + 8, 2);
       if (bcd && !SameBits(bcdStored, BcdIndefinite))
         note(TUnitKind::Indefinite, "stored " + UnitExtendedText(bcdStored) + ", expected the BCD indefinite");
       if (frndint && !SameBits(ProbeRegister(probe, 0), RealIndefinite))
-        note(TUnitKind::Indefinite, "ST(0) " + UnitExtendedText(ProbeRegister(probe, 0)) + ", expected the real indefinite");
+        note(TUnitKind::Indefinite,
+             "ST(0) " + UnitExtendedText(ProbeRegister(probe, 0)) + ", expected the real indefinite");
       if (!(sw & X87Invalid)) kinds |= UnitKindBit(TUnitKind::MissingInvalid);
       if (!(sw & StackFaultFlag)) note(TUnitKind::StackFault, "SF not set on the stack underflow");
       if (sw & X87C1) note(TUnitKind::C1, "C1 set on a stack underflow");
@@ -123,16 +126,18 @@ void RunEmptyStackCases(TUnitGroup& group, bool sse, std::array<std::uint64_t, U
       if (top != e.top) note(TUnitKind::StackTop, "TOP " + std::to_string(top) + ", expected " + std::to_string(e.top));
       std::uint16_t tags = 0;
       std::memcpy(&tags, probe.state + 8, 2);
-      if (tags != e.tags) note(TUnitKind::StackTags, "tag word " + HexText(tags, 4) + ", expected " + HexText(e.tags, 4));
+      if (tags != e.tags)
+        note(TUnitKind::StackTags, "tag word " + HexText(tags, 4) + ", expected " + HexText(e.tags, 4));
       // The registers below (ST(0) of FIST is empty: its bits say nothing).
       for (unsigned i = !frndint && e.top == EmptyTop ? 1 : 0; i < e.depth; ++i) {
         if (i == 0 && frndint) continue;  // FRNDINT's result, judged above
         const TExtendedBits seen = ProbeRegister(probe, i);
         if (!SameBits(seen, e.registers[i]))
-          note(TUnitKind::StackRegisters,
-               "ST(" + std::to_string(i) + ") " + UnitExtendedText(seen) + ", expected " + UnitExtendedText(e.registers[i]));
+          note(TUnitKind::StackRegisters, "ST(" + std::to_string(i) + ") " + UnitExtendedText(seen) + ", expected " +
+                                              UnitExtendedText(e.registers[i]));
       }
-      if (sse && probe.mxcsrAfter != probe.mxcsr) note(TUnitKind::Mxcsr, "MXCSR " + HexText(probe.mxcsrAfter, 4) + " after");
+      if (sse && probe.mxcsrAfter != probe.mxcsr)
+        note(TUnitKind::Mxcsr, "MXCSR " + HexText(probe.mxcsrAfter, 4) + " after");
       TUnitCase c = EmptyCase(group, cw, mxcsr, "empty ST(0)");
       c.expected.stored = e.stored;
       c.expected.value = frndint || bcd ? RealIndefinite : TExtendedBits{};
@@ -163,7 +168,8 @@ void RunEmptyStackCases(TUnitGroup& group, bool sse, std::array<std::uint64_t, U
     const std::int64_t stored = StoredValue(probe, bits, written);
     if (written) note(TUnitKind::UnmaskedStored, "the destination was written");
     const unsigned top = (sw >> 11) & 7;
-    if (top != EmptyTop) note(TUnitKind::UnmaskedPopped, "TOP " + std::to_string(top) + ", expected " + std::to_string(EmptyTop));
+    if (top != EmptyTop)
+      note(TUnitKind::UnmaskedPopped, "TOP " + std::to_string(top) + ", expected " + std::to_string(EmptyTop));
     if (!signal.caught)
       note(TUnitKind::UnmaskedSignal, "no SIGFPE");
     else if (signal.code != FpeInvalidCode)
@@ -178,9 +184,11 @@ void RunEmptyStackCases(TUnitGroup& group, bool sse, std::array<std::uint64_t, U
         note(TUnitKind::UnmaskedState, "status word " + HexText(s.statusWord, 4) + " in the handler, without ES and B");
       if (s.tags & (1u << EmptyTop)) note(TUnitKind::UnmaskedRegister, "ST(0) no longer empty in the handler");
       const auto ip = reinterpret_cast<std::uintptr_t>(EmptyProbeOperationAddress(group.operation));
-      if (s.instruction != ip) note(TUnitKind::UnmaskedState, "FIP " + HexText(s.instruction, 8) + ", expected " + HexText(ip, 8));
+      if (s.instruction != ip)
+        note(TUnitKind::UnmaskedState, "FIP " + HexText(s.instruction, 8) + ", expected " + HexText(ip, 8));
       const auto dp = reinterpret_cast<std::uintptr_t>(probe.destination + ProbeDestinationOffset);
-      if (size && s.data != dp) note(TUnitKind::UnmaskedState, "FDP " + HexText(s.data, 8) + ", expected " + HexText(dp, 8));
+      if (size && s.data != dp)
+        note(TUnitKind::UnmaskedState, "FDP " + HexText(s.data, 8) + ", expected " + HexText(dp, 8));
     }
     TUnitCase c = EmptyCase(group, cw, mxcsr, "empty ST(0), invalid operation unmasked");
     const std::uint64_t guards = 0xA5A5A5A5A5A5A5A5ull;
@@ -201,8 +209,8 @@ void RunFullStackCases(TUnitGroup& group, bool sse, std::array<std::uint64_t, Un
   // 1.0 of the width: the value plays no part, the register it would go to holds one.
   const TCaseOperand one = LoadsInteger(group.operation)          ? TCaseOperand{1, 0}
                            : group.width == TSweepWidth::Extended ? TCaseOperand{0x8000000000000000, 0x3FFF}
-                           : group.width == TSweepWidth::Double ? TCaseOperand{0x3FF0000000000000, 0}
-                                                                : TCaseOperand{0x3F800000, 0};
+                           : group.width == TSweepWidth::Double   ? TCaseOperand{0x3FF0000000000000, 0}
+                                                                  : TCaseOperand{0x3F800000, 0};
   // TOP 7 after the push from 0: the indefinite in physical register 7 (where pi was), the six
   // zeros in 0 to 5, -e in 6.
   constexpr unsigned FullTop = 7;
@@ -223,24 +231,28 @@ void RunFullStackCases(TUnitGroup& group, bool sse, std::array<std::uint64_t, Un
       };
       const std::uint16_t sw = probe.statusWord;
       if (!SameBits(ProbeRegister(probe, 0), RealIndefinite))
-        note(TUnitKind::Indefinite, "ST(0) " + UnitExtendedText(ProbeRegister(probe, 0)) + ", expected the real indefinite");
+        note(TUnitKind::Indefinite,
+             "ST(0) " + UnitExtendedText(ProbeRegister(probe, 0)) + ", expected the real indefinite");
       if (!(sw & X87Invalid)) kinds |= UnitKindBit(TUnitKind::MissingInvalid);
       if (!(sw & StackFaultFlag)) note(TUnitKind::StackFault, "SF not set on the stack overflow");
       if (!(sw & X87C1)) note(TUnitKind::C1, "C1 clear on a stack overflow");
       if (sw & (StatusFlags & ~(X87Invalid | StackFaultFlag | X87C1)))
         note(TUnitKind::SpuriousFlag, "status word " + HexText(sw, 4));
       const unsigned top = (sw >> 11) & 7;
-      if (top != FullTop) note(TUnitKind::StackTop, "TOP " + std::to_string(top) + ", expected " + std::to_string(FullTop));
+      if (top != FullTop)
+        note(TUnitKind::StackTop, "TOP " + std::to_string(top) + ", expected " + std::to_string(FullTop));
       std::uint16_t tags = 0;
       std::memcpy(&tags, probe.state + 8, 2);
-      if (tags != FullTags) note(TUnitKind::StackTags, "tag word " + HexText(tags, 4) + ", expected " + HexText(FullTags, 4));
+      if (tags != FullTags)
+        note(TUnitKind::StackTags, "tag word " + HexText(tags, 4) + ", expected " + HexText(FullTags, 4));
       for (unsigned i = 1; i < 8; ++i) {
         const TExtendedBits seen = ProbeRegister(probe, i);
         if (!SameBits(seen, registers[i]))
-          note(TUnitKind::StackRegisters,
-               "ST(" + std::to_string(i) + ") " + UnitExtendedText(seen) + ", expected " + UnitExtendedText(registers[i]));
+          note(TUnitKind::StackRegisters, "ST(" + std::to_string(i) + ") " + UnitExtendedText(seen) + ", expected " +
+                                              UnitExtendedText(registers[i]));
       }
-      if (sse && probe.mxcsrAfter != probe.mxcsr) note(TUnitKind::Mxcsr, "MXCSR " + HexText(probe.mxcsrAfter, 4) + " after");
+      if (sse && probe.mxcsrAfter != probe.mxcsr)
+        note(TUnitKind::Mxcsr, "MXCSR " + HexText(probe.mxcsrAfter, 4) + " after");
       TUnitCase c = EmptyCase(group, cw, mxcsr, "onto a full stack");
       c.operand = one;
       c.expected.value = RealIndefinite;

@@ -1,6 +1,6 @@
 // The stack cases of the unit check: each load onto a full stack (an overflow), each store and
-// FRNDINT on an empty ST(0) (a stack underflow), under the twelve control words with every exception masked, and with the invalid
-// operation unmasked (inside WithSigfpeCaught, unit_system.h). No other operating-system call.
+// FRNDINT on an empty ST(0) (a stack underflow), under the twelve control words with every exception masked, and with
+// the invalid operation unmasked (inside WithSigfpeCaught, unit_system.h). No other operating-system call.
 #pragma once
 
 #include <array>

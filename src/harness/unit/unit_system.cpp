@@ -5,8 +5,8 @@
 #include <csetjmp>
 #include <csignal>
 #include <cstring>
-#include <thread>
 #include <iostream>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -73,7 +73,8 @@ double UnitClockSeconds() {
 }
 
 void WithSigfpeCaught(const std::function<void()>& body) {
-  struct sigaction action{}, previous{};
+  struct sigaction action {
+  }, previous{};
   action.sa_sigaction = OnSigfpe;
   action.sa_flags = SA_SIGINFO;
   sigemptyset(&action.sa_mask);
@@ -106,7 +107,10 @@ int crashNoteFd = -1;
 
 void OnFatalSignal(int signal, siginfo_t* info, void*) {
   char note[64] = "SIGxxx at 0x";
-  const char* name = signal == SIGILL ? "SIGILL" : signal == SIGSEGV ? "SIGSEGV" : signal == SIGBUS ? "SIGBUS" : "SIGFPE";
+  const char* name = signal == SIGILL    ? "SIGILL"
+                     : signal == SIGSEGV ? "SIGSEGV"
+                     : signal == SIGBUS  ? "SIGBUS"
+                                         : "SIGFPE";
   std::memcpy(note, name, 6);
   std::size_t length = 12;
   const auto address = reinterpret_cast<std::uintptr_t>(info->si_addr);
@@ -149,7 +153,8 @@ std::vector<TIsolatedResult> RunIsolated(std::size_t count, unsigned parallel, d
   std::size_t next = 0;
   const auto start = [&](std::size_t index) {
     int out[2], notes[2];
-    if (pipe2(out, O_CLOEXEC) != 0 || pipe2(notes, O_CLOEXEC) != 0) throw TWorkbenchError(std::string("pipe: ") + std::strerror(errno));
+    if (pipe2(out, O_CLOEXEC) != 0 || pipe2(notes, O_CLOEXEC) != 0)
+      throw TWorkbenchError(std::string("pipe: ") + std::strerror(errno));
     std::cout.flush();
     const pid_t pid = fork();
     if (pid < 0) throw TWorkbenchError(std::string("fork: ") + std::strerror(errno));
@@ -157,7 +162,7 @@ std::vector<TIsolatedResult> RunIsolated(std::size_t count, unsigned parallel, d
       close(out[0]);
       close(notes[0]);
       crashNoteFd = notes[1];
-      struct sigaction action{};
+      struct sigaction action {};
       action.sa_sigaction = OnFatalSignal;
       action.sa_flags = SA_SIGINFO;
       sigemptyset(&action.sa_mask);
@@ -222,7 +227,8 @@ std::vector<TIsolatedResult> RunIsolated(std::size_t count, unsigned parallel, d
         result.hung = true;
         result.failure = "hung (no result after " + std::to_string(static_cast<long long>(hangSeconds)) + " s)";
       } else if (WIFSIGNALED(status)) {
-        result.failure = "crashed (" + (child.note.empty() ? std::string(strsignal(WTERMSIG(status))) : child.note) + ")";
+        result.failure =
+            "crashed (" + (child.note.empty() ? std::string(strsignal(WTERMSIG(status))) : child.note) + ")";
       } else if (WEXITSTATUS(status) == 124) {
         throw TWorkbenchError(child.note);
       } else if (WEXITSTATUS(status) != 0) {

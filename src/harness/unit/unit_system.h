@@ -31,10 +31,10 @@ double UnitClockSeconds();
 // The x87 state a SIGFPE handler sees (the state saved in the signal frame).
 struct TUnitHandlerState {
   std::uint16_t controlWord = 0, statusWord = 0;
-  std::uint8_t tags = 0;  // one bit per physical register: 1 holds a value, 0 empty
-  std::uint16_t opcode = 0;  // FOP: the last non-control instruction's opcode, 11 bits
+  std::uint8_t tags = 0;                    // one bit per physical register: 1 holds a value, 0 empty
+  std::uint16_t opcode = 0;                 // FOP: the last non-control instruction's opcode, 11 bits
   std::uint64_t instruction = 0, data = 0;  // FIP and FDP: its address and its operand's
-  TExtendedBits st[8] = {};  // ST(0) ... ST(7)
+  TExtendedBits st[8] = {};                 // ST(0) ... ST(7)
 };
 
 // What reached the SIGFPE handler: the si_code (Linux's numbering, below), the address, the

@@ -14,11 +14,11 @@ constexpr std::uint16_t ExceptionSummary = 0x0080, Busy = 0x8000;
 
 // One exception unmasked for one operand.
 enum class TUnmasked : std::uint8_t {
-  InvalidOperation,  // IE raised by the operation
-  Inexact,           // PE raised by the operation
-  DenormalLoad,      // DE raised by FLD m32/m64 of a subnormal
+  InvalidOperation,   // IE raised by the operation
+  Inexact,            // PE raised by the operation
+  DenormalLoad,       // DE raised by FLD m32/m64 of a subnormal
   DenormalOperation,  // DE raised by FRNDINT of a denormal register
-  InvalidLoad,       // IE raised by FLD m32/m64 of a signalling NaN
+  InvalidLoad,        // IE raised by FLD m32/m64 of a signalling NaN
 };
 
 struct TUnmaskedCase {
@@ -28,22 +28,30 @@ struct TUnmaskedCase {
 
 std::uint16_t MaskBit(TUnmasked exception) {
   switch (exception) {
-    case TUnmasked::Inexact: return X87Inexact;
+    case TUnmasked::Inexact:
+      return X87Inexact;
     case TUnmasked::DenormalLoad:
-    case TUnmasked::DenormalOperation: return X87Denormal;
+    case TUnmasked::DenormalOperation:
+      return X87Denormal;
     case TUnmasked::InvalidOperation:
-    case TUnmasked::InvalidLoad: break;
+    case TUnmasked::InvalidLoad:
+      break;
   }
   return X87Invalid;
 }
 
 const char* SourceText(TUnmasked exception) {
   switch (exception) {
-    case TUnmasked::Inexact: return "precision exception unmasked";
-    case TUnmasked::DenormalLoad: return "denormal-operand exception unmasked, on the load";
-    case TUnmasked::DenormalOperation: return "denormal-operand exception unmasked";
-    case TUnmasked::InvalidLoad: return "invalid operation unmasked, on the load";
-    case TUnmasked::InvalidOperation: break;
+    case TUnmasked::Inexact:
+      return "precision exception unmasked";
+    case TUnmasked::DenormalLoad:
+      return "denormal-operand exception unmasked, on the load";
+    case TUnmasked::DenormalOperation:
+      return "denormal-operand exception unmasked";
+    case TUnmasked::InvalidLoad:
+      return "invalid operation unmasked, on the load";
+    case TUnmasked::InvalidOperation:
+      break;
   }
   return "invalid operation unmasked";
 }
@@ -163,10 +171,14 @@ TUnmaskedExpectation Expect(TX87Operation operation, TSweepWidth width, const TU
 
 std::string CodeName(int code) {
   switch (code) {
-    case FpeUnderflowCode: return "FPE_FLTUND";
-    case FpeInexactCode: return "FPE_FLTRES";
-    case FpeInvalidCode: return "FPE_FLTINV";
-    default: break;
+    case FpeUnderflowCode:
+      return "FPE_FLTUND";
+    case FpeInexactCode:
+      return "FPE_FLTRES";
+    case FpeInvalidCode:
+      return "FPE_FLTINV";
+    default:
+      break;
   }
   return "si_code " + std::to_string(code);
 }
@@ -211,10 +223,12 @@ void RunUnmaskedGroup(TUnitGroup& group, bool sse, std::array<std::uint64_t, Uni
       }
       const std::uint64_t mask = bits == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << bits) - 1;
       if (!guardsKept) note(TUnitKind::UnmaskedStored, "the destination was written");
-      if (StoresBcd(group.operation) && e.stores && std::memcmp(probe.destination + ProbeDestinationOffset, &e.bcd, 10) != 0)
+      if (StoresBcd(group.operation) && e.stores &&
+          std::memcmp(probe.destination + ProbeDestinationOffset, &e.bcd, 10) != 0)
         note(TUnitKind::UnmaskedStored, "the BCD stored is not the result: the store must complete");
       if (bits && e.stores && raw != (static_cast<std::uint64_t>(e.stored) & mask))
-        note(TUnitKind::UnmaskedStored, "stored " + HexText(raw, static_cast<int>(bits / 4)) + ", expected the store to complete");
+        note(TUnitKind::UnmaskedStored,
+             "stored " + HexText(raw, static_cast<int>(bits / 4)) + ", expected the store to complete");
       const unsigned top = (sw >> 11) & 7;
       if (top != e.top)
         note(TUnitKind::UnmaskedPopped, "TOP " + std::to_string(top) + ", expected " + std::to_string(e.top));
@@ -233,13 +247,15 @@ void RunUnmaskedGroup(TUnitGroup& group, bool sse, std::array<std::uint64_t, Uni
                     {X87Denormal, TUnitKind::MissingDenormal},
                     {X87Inexact, TUnitKind::MissingInexact}};
       for (const auto& r : raised)
-        if ((e.flags & r.bit) && !(sw & r.bit)) note(r.missing, std::string(UnitKindName(r.missing)).substr(8) + " not set");
+        if ((e.flags & r.bit) && !(sw & r.bit))
+          note(r.missing, std::string(UnitKindName(r.missing)).substr(8) + " not set");
       if (!SameBits(st0, e.st0))
         note(TUnitKind::UnmaskedRegister, "ST(0) " + UnitExtendedText(st0) + ", expected " + UnitExtendedText(e.st0));
       if (signal.caught) {
         const TUnitHandlerState& s = signal.state;
         if ((s.statusWord & (ExceptionSummary | Busy)) != (ExceptionSummary | Busy))
-          note(TUnitKind::UnmaskedState, "status word " + HexText(s.statusWord, 4) + " in the handler, without ES and B");
+          note(TUnitKind::UnmaskedState,
+               "status word " + HexText(s.statusWord, 4) + " in the handler, without ES and B");
         const auto ip = reinterpret_cast<std::uintptr_t>(e.instruction);
         if (s.instruction != ip || s.opcode != OpcodeAt(e.instruction))
           note(TUnitKind::UnmaskedState, "FIP " + HexText(s.instruction, 8) + " FOP " + HexText(s.opcode, 3) +

@@ -10,7 +10,7 @@
 
 #include "harness/unit/unit_check.h"
 
-// Runs the group's unmasked cases (`sse`: MXCSR set as in the masked runs), adding their probes to the group and their kinds to the
-// counts and first cases.
+// Runs the group's unmasked cases (`sse`: MXCSR set as in the masked runs), adding their probes to the group and their
+// kinds to the counts and first cases.
 void RunUnmaskedGroup(TUnitGroup& group, bool sse, std::array<std::uint64_t, UnitKindCount>& counts,
                       std::array<std::optional<TUnitCase>, UnitKindCount>& firsts);

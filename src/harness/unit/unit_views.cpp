@@ -33,8 +33,8 @@ std::string FlagsText(std::uint16_t flags) {
 // ..., observed ...".
 std::string CaseText(const TUnitCase& c) {
   if (c.source.starts_with("the ")) return c.source + ": " + c.detail;  // a work item that crashed or hung
-  std::string text = c.source + ", " + WidthTitle(c.width) + " " + UnitOperandText(c.width, c.operand) + ", control word " +
-                     ControlText(c.controlWord) + ", MXCSR " + HexText(c.mxcsr, 4);
+  std::string text = c.source + ", " + WidthTitle(c.width) + " " + UnitOperandText(c.width, c.operand) +
+                     ", control word " + ControlText(c.controlWord) + ", MXCSR " + HexText(c.mxcsr, 4);
   if (c.staleFlags) text += ", flags " + HexText(c.staleFlags, 2) + " left set";
   text += ": expected " + UnitResultText(c.operation, c.expected) + " " + FlagsText(c.expected.flags) + ", observed " +
           UnitResultText(c.operation, c.observed) + " " + FlagsText(c.observed.flags);
@@ -95,7 +95,8 @@ std::pair<std::string, std::string> ControlKinds(const TUnitGroup& g, const TUni
   for (std::size_t k = 0; k < UnitKindCount; ++k) {
     if (!(control.kinds >> k & 1)) continue;
     const auto kind = static_cast<TUnitKind>(k);
-    const bool isKnown = std::ranges::any_of(g.kinds, [&](const TUnitKindResult& r) { return r.kind == kind && r.known; });
+    const bool isKnown =
+        std::ranges::any_of(g.kinds, [&](const TUnitKindResult& r) { return r.kind == kind && r.known; });
     std::string& list = isKnown ? known : unknown;
     list += std::string(list.empty() ? "" : ", ") + std::string(UnitKindName(kind));
   }
@@ -103,8 +104,8 @@ std::pair<std::string, std::string> ControlKinds(const TUnitGroup& g, const TUni
 }
 
 std::string ControlName(const TUnitControlResult& control) {
-  return PrecisionNameOf(control.controlWord) + "/" + RoundingName((control.controlWord >> 10) & 3) + " (control word " +
-         HexText(control.controlWord, 4) + ")";
+  return PrecisionNameOf(control.controlWord) + "/" + RoundingName((control.controlWord >> 10) & 3) +
+         " (control word " + HexText(control.controlWord, 4) + ")";
 }
 
 // A YAML double-quoted scalar.
@@ -132,8 +133,8 @@ std::string UnitVerdictText(const TUnitReport& report) {
 }
 
 std::string UnitReportText(const TUnitReport& report) {
-  std::string out = "unit: " + SettingsText(report.settings) + ", under 12 control words: " +
-                    std::to_string(TotalProbes(report)) + " probes\n";
+  std::string out = "unit: " + SettingsText(report.settings) +
+                    ", under 12 control words: " + std::to_string(TotalProbes(report)) + " probes\n";
   for (const TUnitNotProbed& part : report.notProbed) out += part.part + ": not probed: " + part.reason + "\n";
   for (const TUnitGroup& g : report.groups) {
     out += GroupName(g) + ": ";
@@ -155,7 +156,8 @@ std::string UnitReportText(const TUnitReport& report) {
              (k.count == 1 ? " probe" : " probes") + ", " + std::string(UnitKindDescription(k.kind)) + "\n";
       out += "    first: " + CaseText(k.first) + "\n";
       if (k.known || k.kind == TUnitKind::Crashed || k.kind == TUnitKind::Hung) continue;
-      out += "    case file:\n" + Indented(UnitReproducerHeader(k.first) + "\n" + UnitReproducerLine(k.first), "      ");
+      out +=
+          "    case file:\n" + Indented(UnitReproducerHeader(k.first) + "\n" + UnitReproducerLine(k.first), "      ");
       out += "    reproducer:\n" + Indented(UnitReproducerAssembly(k.first, k.kind), "      ");
     }
   }
@@ -207,7 +209,11 @@ nlohmann::ordered_json UnitReportJson(const TUnitReport& report) {
     notProbed.push_back({{"part", part.part}, {"reason", part.reason}});
   return {{"command", "unit"},
           {"settings", settings},
-          {"cpu", {{"vendor", report.cpu.vendor}, {"brand", report.cpu.brand}, {"sse", report.cpu.sse}, {"sse3", report.cpu.sse3}}},
+          {"cpu",
+           {{"vendor", report.cpu.vendor},
+            {"brand", report.cpu.brand},
+            {"sse", report.cpu.sse},
+            {"sse3", report.cpu.sse3}}},
           {"notProbed", notProbed},
           {"conforms", report.Conforms()},
           {"probes", TotalProbes(report)},
@@ -225,8 +231,8 @@ std::string UnitReportJUnit(const TUnitReport& report) {
       if (control.probes == 0 && g.notProbed.empty()) continue;
       TJUnitCase test;
       test.Seconds = control.seconds;
-      test.ClassName = "roundbench.unit." + std::string(X87OperationName(g.operation)) + "." +
-                       std::string(RoundWidthName(g.width));
+      test.ClassName =
+          "roundbench.unit." + std::string(X87OperationName(g.operation)) + "." + std::string(RoundWidthName(g.width));
       test.Name = ControlName(control);
       const auto [unknown, known] = ControlKinds(g, control);
       if (!g.notProbed.empty()) {

@@ -6,35 +6,35 @@
 static_assert(sizeof(TExtendedBits) == (sizeof(void*) == 8 ? 16 : 12));
 
 extern "C" {
-#define ROUNDBENCH_PROBE_LABELS(width, label)                                                                 \
-  extern const char X87Probe##width##Fist16##label[], X87Probe##width##Fist32##label[],                        \
-      X87Probe##width##Fistp16##label[], X87Probe##width##Fistp32##label[], X87Probe##width##Fistp64##label[],  \
+#define ROUNDBENCH_PROBE_LABELS(width, label)                                                                     \
+  extern const char X87Probe##width##Fist16##label[], X87Probe##width##Fist32##label[],                           \
+      X87Probe##width##Fistp16##label[], X87Probe##width##Fistp32##label[], X87Probe##width##Fistp64##label[],    \
       X87Probe##width##Fisttp16##label[], X87Probe##width##Fisttp32##label[], X87Probe##width##Fisttp64##label[], \
-      X87Probe##width##Frndint##label[], X87Probe##width##Fld##label[], X87Probe##width##Fbstp##label[],         \
-      X87Probe##width##Fild16##label[], X87Probe##width##Fild32##label[], X87Probe##width##Fild64##label[],     \
+      X87Probe##width##Frndint##label[], X87Probe##width##Fld##label[], X87Probe##width##Fbstp##label[],          \
+      X87Probe##width##Fild16##label[], X87Probe##width##Fild32##label[], X87Probe##width##Fild64##label[],       \
       X87Probe##width##Fbld##label[];
-#define ROUNDBENCH_PROBES(width)                                                                         \
-  void X87Probe##width##Fist16(TX87Probe*);                                                             \
-  void X87Probe##width##Fist32(TX87Probe*);                                                             \
-  void X87Probe##width##Fistp16(TX87Probe*);                                                            \
-  void X87Probe##width##Fistp32(TX87Probe*);                                                            \
-  void X87Probe##width##Fistp64(TX87Probe*);                                                            \
-  void X87Probe##width##Fisttp16(TX87Probe*);                                                           \
-  void X87Probe##width##Fisttp32(TX87Probe*);                                                           \
-  void X87Probe##width##Fisttp64(TX87Probe*);                                                           \
-  void X87Probe##width##Frndint(TX87Probe*);                                                            \
-  void X87Probe##width##Fld(TX87Probe*);                                                                \
-  void X87Probe##width##Fbstp(TX87Probe*);                                                              \
-  void X87Probe##width##Fild16(TX87Probe*);                                                             \
-  void X87Probe##width##Fild32(TX87Probe*);                                                             \
-  void X87Probe##width##Fild64(TX87Probe*);                                                             \
-  void X87Probe##width##Fbld(TX87Probe*);                                                               \
-  ROUNDBENCH_PROBE_LABELS(width, Wait)                                                                   \
-  ROUNDBENCH_PROBE_LABELS(width, Load)                                                                   \
+#define ROUNDBENCH_PROBES(width)              \
+  void X87Probe##width##Fist16(TX87Probe*);   \
+  void X87Probe##width##Fist32(TX87Probe*);   \
+  void X87Probe##width##Fistp16(TX87Probe*);  \
+  void X87Probe##width##Fistp32(TX87Probe*);  \
+  void X87Probe##width##Fistp64(TX87Probe*);  \
+  void X87Probe##width##Fisttp16(TX87Probe*); \
+  void X87Probe##width##Fisttp32(TX87Probe*); \
+  void X87Probe##width##Fisttp64(TX87Probe*); \
+  void X87Probe##width##Frndint(TX87Probe*);  \
+  void X87Probe##width##Fld(TX87Probe*);      \
+  void X87Probe##width##Fbstp(TX87Probe*);    \
+  void X87Probe##width##Fild16(TX87Probe*);   \
+  void X87Probe##width##Fild32(TX87Probe*);   \
+  void X87Probe##width##Fild64(TX87Probe*);   \
+  void X87Probe##width##Fbld(TX87Probe*);     \
+  ROUNDBENCH_PROBE_LABELS(width, Wait)        \
+  ROUNDBENCH_PROBE_LABELS(width, Load)        \
   ROUNDBENCH_PROBE_LABELS(width, Op)
 ROUNDBENCH_PROBES(Single)
 // The probes on an empty ST(0): no load.
-#define ROUNDBENCH_EMPTY_PROBE(operation) \
+#define ROUNDBENCH_EMPTY_PROBE(operation)    \
   void X87ProbeEmpty##operation(TX87Probe*); \
   extern const char X87ProbeEmpty##operation##Op[], X87ProbeEmpty##operation##Wait[];
 ROUNDBENCH_EMPTY_PROBE(Fist16)
@@ -57,21 +57,21 @@ void X87ProbeFullFbld(TX87Probe*);
 ROUNDBENCH_PROBES(Double)
 ROUNDBENCH_PROBES(Extended)
 
-#define ROUNDBENCH_BATCHES(width)                                                                         \
-  void X87Batch##width##Fist16(TX87Batch*);                                                             \
-  void X87Batch##width##Fist32(TX87Batch*);                                                             \
-  void X87Batch##width##Fistp16(TX87Batch*);                                                            \
-  void X87Batch##width##Fistp32(TX87Batch*);                                                            \
-  void X87Batch##width##Fistp64(TX87Batch*);                                                            \
-  void X87Batch##width##Fisttp16(TX87Batch*);                                                           \
-  void X87Batch##width##Fisttp32(TX87Batch*);                                                           \
-  void X87Batch##width##Fisttp64(TX87Batch*);                                                           \
-  void X87Batch##width##Frndint(TX87Batch*);                                                            \
-  void X87Batch##width##Fld(TX87Batch*);                                                                \
-  void X87Batch##width##Fbstp(TX87Batch*);                                                              \
-  void X87Batch##width##Fild16(TX87Batch*);                                                             \
-  void X87Batch##width##Fild32(TX87Batch*);                                                             \
-  void X87Batch##width##Fild64(TX87Batch*);                                                             \
+#define ROUNDBENCH_BATCHES(width)             \
+  void X87Batch##width##Fist16(TX87Batch*);   \
+  void X87Batch##width##Fist32(TX87Batch*);   \
+  void X87Batch##width##Fistp16(TX87Batch*);  \
+  void X87Batch##width##Fistp32(TX87Batch*);  \
+  void X87Batch##width##Fistp64(TX87Batch*);  \
+  void X87Batch##width##Fisttp16(TX87Batch*); \
+  void X87Batch##width##Fisttp32(TX87Batch*); \
+  void X87Batch##width##Fisttp64(TX87Batch*); \
+  void X87Batch##width##Frndint(TX87Batch*);  \
+  void X87Batch##width##Fld(TX87Batch*);      \
+  void X87Batch##width##Fbstp(TX87Batch*);    \
+  void X87Batch##width##Fild16(TX87Batch*);   \
+  void X87Batch##width##Fild32(TX87Batch*);   \
+  void X87Batch##width##Fild64(TX87Batch*);   \
   void X87Batch##width##Fbld(TX87Batch*);
 ROUNDBENCH_BATCHES(Single)
 ROUNDBENCH_BATCHES(Double)
@@ -88,45 +88,61 @@ struct TProbeEntry {
 };
 
 // In the order of AllX87Operations.
-#define ROUNDBENCH_PROBE_ROW(width)                                                                      \
-  {{X87Probe##width##Fist16, X87Probe##width##Fist16Wait, X87Probe##width##Fist16Load, X87Probe##width##Fist16Op},                                               \
-   {X87Probe##width##Fist32, X87Probe##width##Fist32Wait, X87Probe##width##Fist32Load, X87Probe##width##Fist32Op},                                               \
-   {X87Probe##width##Fistp16, X87Probe##width##Fistp16Wait, X87Probe##width##Fistp16Load, X87Probe##width##Fistp16Op},                                             \
-   {X87Probe##width##Fistp32, X87Probe##width##Fistp32Wait, X87Probe##width##Fistp32Load, X87Probe##width##Fistp32Op},                                             \
-   {X87Probe##width##Fistp64, X87Probe##width##Fistp64Wait, X87Probe##width##Fistp64Load, X87Probe##width##Fistp64Op},                                             \
-   {X87Probe##width##Fisttp16, X87Probe##width##Fisttp16Wait, X87Probe##width##Fisttp16Load, X87Probe##width##Fisttp16Op},                                           \
-   {X87Probe##width##Fisttp32, X87Probe##width##Fisttp32Wait, X87Probe##width##Fisttp32Load, X87Probe##width##Fisttp32Op},                                           \
-   {X87Probe##width##Fisttp64, X87Probe##width##Fisttp64Wait, X87Probe##width##Fisttp64Load, X87Probe##width##Fisttp64Op},                                           \
-   {X87Probe##width##Frndint, X87Probe##width##FrndintWait, X87Probe##width##FrndintLoad, X87Probe##width##FrndintOp}, \
-   {X87Probe##width##Fld, X87Probe##width##FldWait, X87Probe##width##FldLoad, X87Probe##width##FldOp}, \
-   {X87Probe##width##Fbstp, X87Probe##width##FbstpWait, X87Probe##width##FbstpLoad, X87Probe##width##FbstpOp}, \
-   {X87Probe##width##Fild16, X87Probe##width##Fild16Wait, X87Probe##width##Fild16Load, X87Probe##width##Fild16Op}, \
-   {X87Probe##width##Fild32, X87Probe##width##Fild32Wait, X87Probe##width##Fild32Load, X87Probe##width##Fild32Op}, \
-   {X87Probe##width##Fild64, X87Probe##width##Fild64Wait, X87Probe##width##Fild64Load, X87Probe##width##Fild64Op}, \
-   {X87Probe##width##Fbld, X87Probe##width##FbldWait, X87Probe##width##FbldLoad, X87Probe##width##FbldOp}}
+#define ROUNDBENCH_PROBE_ROW(width)                                                                                 \
+  {                                                                                                                 \
+    {X87Probe##width##Fist16, X87Probe##width##Fist16Wait, X87Probe##width##Fist16Load, X87Probe##width##Fist16Op}, \
+        {X87Probe##width##Fist32, X87Probe##width##Fist32Wait, X87Probe##width##Fist32Load,                         \
+         X87Probe##width##Fist32Op},                                                                                \
+        {X87Probe##width##Fistp16, X87Probe##width##Fistp16Wait, X87Probe##width##Fistp16Load,                      \
+         X87Probe##width##Fistp16Op},                                                                               \
+        {X87Probe##width##Fistp32, X87Probe##width##Fistp32Wait, X87Probe##width##Fistp32Load,                      \
+         X87Probe##width##Fistp32Op},                                                                               \
+        {X87Probe##width##Fistp64, X87Probe##width##Fistp64Wait, X87Probe##width##Fistp64Load,                      \
+         X87Probe##width##Fistp64Op},                                                                               \
+        {X87Probe##width##Fisttp16, X87Probe##width##Fisttp16Wait, X87Probe##width##Fisttp16Load,                   \
+         X87Probe##width##Fisttp16Op},                                                                              \
+        {X87Probe##width##Fisttp32, X87Probe##width##Fisttp32Wait, X87Probe##width##Fisttp32Load,                   \
+         X87Probe##width##Fisttp32Op},                                                                              \
+        {X87Probe##width##Fisttp64, X87Probe##width##Fisttp64Wait, X87Probe##width##Fisttp64Load,                   \
+         X87Probe##width##Fisttp64Op},                                                                              \
+        {X87Probe##width##Frndint, X87Probe##width##FrndintWait, X87Probe##width##FrndintLoad,                      \
+         X87Probe##width##FrndintOp},                                                                               \
+        {X87Probe##width##Fld, X87Probe##width##FldWait, X87Probe##width##FldLoad, X87Probe##width##FldOp},         \
+        {X87Probe##width##Fbstp, X87Probe##width##FbstpWait, X87Probe##width##FbstpLoad, X87Probe##width##FbstpOp}, \
+        {X87Probe##width##Fild16, X87Probe##width##Fild16Wait, X87Probe##width##Fild16Load,                         \
+         X87Probe##width##Fild16Op},                                                                                \
+        {X87Probe##width##Fild32, X87Probe##width##Fild32Wait, X87Probe##width##Fild32Load,                         \
+         X87Probe##width##Fild32Op},                                                                                \
+        {X87Probe##width##Fild64, X87Probe##width##Fild64Wait, X87Probe##width##Fild64Load,                         \
+         X87Probe##width##Fild64Op},                                                                                \
+    {                                                                                                               \
+      X87Probe##width##Fbld, X87Probe##width##FbldWait, X87Probe##width##FbldLoad, X87Probe##width##FbldOp          \
+    }                                                                                                               \
+  }
 
 const TProbeEntry Probes[3][AllX87Operations.size()] = {ROUNDBENCH_PROBE_ROW(Extended), ROUNDBENCH_PROBE_ROW(Double),
-                                  ROUNDBENCH_PROBE_ROW(Single)};
+                                                        ROUNDBENCH_PROBE_ROW(Single)};
 
 #define ROUNDBENCH_EMPTY_ENTRY(operation) \
-  {X87ProbeEmpty##operation, X87ProbeEmpty##operation##Wait, nullptr, X87ProbeEmpty##operation##Op}
+  { X87ProbeEmpty##operation, X87ProbeEmpty##operation##Wait, nullptr, X87ProbeEmpty##operation##Op }
 // In the order of AllX87Operations; the loads, which read no register, have none.
 const TProbeEntry EmptyProbes[AllX87Operations.size()] = {
-    ROUNDBENCH_EMPTY_ENTRY(Fist16),   ROUNDBENCH_EMPTY_ENTRY(Fist32),   ROUNDBENCH_EMPTY_ENTRY(Fistp16),
-    ROUNDBENCH_EMPTY_ENTRY(Fistp32),  ROUNDBENCH_EMPTY_ENTRY(Fistp64),  ROUNDBENCH_EMPTY_ENTRY(Fisttp16),
-    ROUNDBENCH_EMPTY_ENTRY(Fisttp32), ROUNDBENCH_EMPTY_ENTRY(Fisttp64), ROUNDBENCH_EMPTY_ENTRY(Frndint),
-    {nullptr, nullptr, nullptr, nullptr}, ROUNDBENCH_EMPTY_ENTRY(Fbstp), {nullptr, nullptr, nullptr, nullptr},
+    ROUNDBENCH_EMPTY_ENTRY(Fist16),       ROUNDBENCH_EMPTY_ENTRY(Fist32),       ROUNDBENCH_EMPTY_ENTRY(Fistp16),
+    ROUNDBENCH_EMPTY_ENTRY(Fistp32),      ROUNDBENCH_EMPTY_ENTRY(Fistp64),      ROUNDBENCH_EMPTY_ENTRY(Fisttp16),
+    ROUNDBENCH_EMPTY_ENTRY(Fisttp32),     ROUNDBENCH_EMPTY_ENTRY(Fisttp64),     ROUNDBENCH_EMPTY_ENTRY(Frndint),
+    {nullptr, nullptr, nullptr, nullptr}, ROUNDBENCH_EMPTY_ENTRY(Fbstp),        {nullptr, nullptr, nullptr, nullptr},
     {nullptr, nullptr, nullptr, nullptr}, {nullptr, nullptr, nullptr, nullptr}, {nullptr, nullptr, nullptr, nullptr}};
 
-#define ROUNDBENCH_BATCH_ROW(width)                                                                          \
-  {X87Batch##width##Fist16,   X87Batch##width##Fist32,   X87Batch##width##Fistp16,                            \
-   X87Batch##width##Fistp32,  X87Batch##width##Fistp64,  X87Batch##width##Fisttp16,                           \
-   X87Batch##width##Fisttp32, X87Batch##width##Fisttp64, X87Batch##width##Frndint,                           \
-   X87Batch##width##Fld, X87Batch##width##Fbstp, X87Batch##width##Fild16, X87Batch##width##Fild32,          \
-   X87Batch##width##Fild64, X87Batch##width##Fbld}
+#define ROUNDBENCH_BATCH_ROW(width)                                                                                \
+  {                                                                                                                \
+    X87Batch##width##Fist16, X87Batch##width##Fist32, X87Batch##width##Fistp16, X87Batch##width##Fistp32,          \
+        X87Batch##width##Fistp64, X87Batch##width##Fisttp16, X87Batch##width##Fisttp32, X87Batch##width##Fisttp64, \
+        X87Batch##width##Frndint, X87Batch##width##Fld, X87Batch##width##Fbstp, X87Batch##width##Fild16,           \
+        X87Batch##width##Fild32, X87Batch##width##Fild64, X87Batch##width##Fbld                                    \
+  }
 
-const TX87BatchFunction Batches[3][AllX87Operations.size()] = {ROUNDBENCH_BATCH_ROW(Extended), ROUNDBENCH_BATCH_ROW(Double),
-                                         ROUNDBENCH_BATCH_ROW(Single)};
+const TX87BatchFunction Batches[3][AllX87Operations.size()] = {
+    ROUNDBENCH_BATCH_ROW(Extended), ROUNDBENCH_BATCH_ROW(Double), ROUNDBENCH_BATCH_ROW(Single)};
 
 std::size_t RowOf(TSweepWidth width) {
   return width == TSweepWidth::Extended ? 0 : width == TSweepWidth::Double ? 1 : 2;
@@ -162,11 +178,16 @@ const void* EmptyProbeOperationAddress(TX87Operation operation) {
 
 TX87ProbeFunction FullProbeFunction(TX87Operation operation, TSweepWidth width) {
   switch (operation) {
-    case TX87Operation::Fild16: return X87ProbeFullFild16;
-    case TX87Operation::Fild32: return X87ProbeFullFild32;
-    case TX87Operation::Fild64: return X87ProbeFullFild64;
-    case TX87Operation::Fbld: return X87ProbeFullFbld;
-    default: break;
+    case TX87Operation::Fild16:
+      return X87ProbeFullFild16;
+    case TX87Operation::Fild32:
+      return X87ProbeFullFild32;
+    case TX87Operation::Fild64:
+      return X87ProbeFullFild64;
+    case TX87Operation::Fbld:
+      return X87ProbeFullFbld;
+    default:
+      break;
   }
   return width == TSweepWidth::Extended ? X87ProbeFullExtended
          : width == TSweepWidth::Double ? X87ProbeFullDouble

@@ -1,15 +1,15 @@
 // One x87 operation run in a known unit state and read back whole (assembly in x87_probe.S), for
 // the unit check: FLD of the operand, then one of FIST m16/m32, FISTP m16/m32/m64, FISTTP
-// m16/m32/m64, FRNDINT or nothing (the load alone), under a given control word, with MXCSR set as given, optionally with
-// exception flags left set from before, the destination surrounded by guard bytes; then the
-// status word, MXCSR and the whole x87 state (FNSAVE) are taken.
+// m16/m32/m64, FRNDINT or nothing (the load alone), under a given control word, with MXCSR set as given, optionally
+// with exception flags left set from before, the destination surrounded by guard bytes; then the status word, MXCSR and
+// the whole x87 state (FNSAVE) are taken.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-#include "core/x87_operation_model.h"
 #include "core/width.h"
+#include "core/x87_operation_model.h"
 
 // The block a probe reads and fills. The same layout on x86-64 and i386 (fixed-size fields only).
 struct TX87Probe {
@@ -21,7 +21,7 @@ struct TX87Probe {
   // The caller fills it with guard bytes; the store writes at ProbeDestinationOffset.
   std::uint8_t destination[32];
   // Out.
-  std::uint16_t statusWord;  // FNSTSW right after the operation
+  std::uint16_t statusWord;        // FNSTSW right after the operation
   std::uint16_t savedControlWord;  // the caller's control word and MXCSR, loaded again at the end
   std::uint32_t mxcsrAfter;        // STMXCSR after the operation
   std::uint32_t savedMxcsr;

@@ -33,13 +33,30 @@ TEST(EdgeCases, EachValueOnce) {
 TEST(EdgeCases, DoubleHoldsTheValuesWhereTheStoreIsDecided) {
   const auto cases = EdgeCases(TSweepWidth::Double);
   const double two63 = 9223372036854775808.0;
-  for (double v : {0.0, -0.0, 5e-324, -5e-324, 0x1p-1022, -0x1p-1022, 0.5, 0.25, 1.5, -2.5, two63, -two63,
-                   std::nextafter(two63, 0.0), std::nextafter(two63, 1e300), std::nextafter(-two63, -1e300),
-                   0x1p66, 4503599627370495.5, 1.7976931348623157e308, -HUGE_VAL, HUGE_VAL})
+  for (double v : {0.0,
+                   -0.0,
+                   5e-324,
+                   -5e-324,
+                   0x1p-1022,
+                   -0x1p-1022,
+                   0.5,
+                   0.25,
+                   1.5,
+                   -2.5,
+                   two63,
+                   -two63,
+                   std::nextafter(two63, 0.0),
+                   std::nextafter(two63, 1e300),
+                   std::nextafter(-two63, -1e300),
+                   0x1p66,
+                   4503599627370495.5,
+                   1.7976931348623157e308,
+                   -HUGE_VAL,
+                   HUGE_VAL})
     EXPECT_TRUE(Holds(cases, D(v))) << v;
   // Largest subnormal; quiet NaN and signalling NaNs of several payloads, both signs.
-  for (std::uint64_t bits : {0x000FFFFFFFFFFFFFull, 0x7FF8000000000000ull, 0xFFF8000000000000ull,
-                             0x7FF0000000000001ull, 0xFFF7FFFFFFFFFFFFull, 0x7FFFFFFFFFFFFFFFull})
+  for (std::uint64_t bits : {0x000FFFFFFFFFFFFFull, 0x7FF8000000000000ull, 0xFFF8000000000000ull, 0x7FF0000000000001ull,
+                             0xFFF7FFFFFFFFFFFFull, 0x7FFFFFFFFFFFFFFFull})
     EXPECT_TRUE(Holds(cases, D(bits))) << std::hex << bits;
   // Every power 2^k from 2^-1 to 2^64 with both neighbours.
   for (int k = -1; k <= 64; ++k) {
@@ -73,25 +90,39 @@ TEST(EdgeCases, ExtendedHoldsEveryEncodingClass) {
   const auto cases = EdgeCases(TSweepWidth::Extended);
   const std::uint64_t top = 1ull << 63;
   for (TCaseOperand operand : {
-           X(0x0000, 0), X(0x8000, 0),                          // zeros
-           X(0x0000, 1), X(0x0000, top - 1), X(0x8000, 1),      // denormals
-           X(0x0000, top), X(0x8000, ~0ull),                    // pseudo-denormals
-           X(0x0001, top),                                      // smallest normal
-           X(0x403E, top), X(0xC03E, top), X(0x403D, ~0ull),    // 2^63, -2^63, below 2^63
-           X(0x403D, top | 3), X(0x403D, top | 2),              // 2^62 + 1.5 and 2^62 + 1
-           X(0x7FFE, ~0ull), X(0x7FFF, top), X(0xFFFF, top),    // largest, infinities
-           X(0x7FFF, top | (top >> 1)), X(0x7FFF, top | 1),     // quiet and signalling NaN
-           X(0x3FFF, 0), X(0x403E, 1), X(0xFFFE, top >> 1),     // unnormals, unnormal zero
-           X(0x7FFF, 0), X(0xFFFF, 0),                          // pseudo-infinities
-           X(0x7FFF, top >> 1), X(0x7FFF, 1),                   // pseudo-NaNs
+           X(0x0000, 0),
+           X(0x8000, 0),  // zeros
+           X(0x0000, 1),
+           X(0x0000, top - 1),
+           X(0x8000, 1),  // denormals
+           X(0x0000, top),
+           X(0x8000, ~0ull),  // pseudo-denormals
+           X(0x0001, top),    // smallest normal
+           X(0x403E, top),
+           X(0xC03E, top),
+           X(0x403D, ~0ull),  // 2^63, -2^63, below 2^63
+           X(0x403D, top | 3),
+           X(0x403D, top | 2),  // 2^62 + 1.5 and 2^62 + 1
+           X(0x7FFE, ~0ull),
+           X(0x7FFF, top),
+           X(0xFFFF, top),  // largest, infinities
+           X(0x7FFF, top | (top >> 1)),
+           X(0x7FFF, top | 1),  // quiet and signalling NaN
+           X(0x3FFF, 0),
+           X(0x403E, 1),
+           X(0xFFFE, top >> 1),  // unnormals, unnormal zero
+           X(0x7FFF, 0),
+           X(0xFFFF, 0),  // pseudo-infinities
+           X(0x7FFF, top >> 1),
+           X(0x7FFF, 1),  // pseudo-NaNs
        })
     EXPECT_TRUE(Holds(cases, operand)) << std::hex << operand.signExponent << " " << operand.bits;
 }
 
 TEST(EdgeCases, SingleHoldsSubnormalsAndNans) {
   const auto cases = EdgeCases(TSweepWidth::Single);
-  for (std::uint32_t bits : {0x00000001u, 0x807FFFFFu, 0x00800000u, 0x5F000000u, 0xDF000000u, 0x5EFFFFFFu,
-                             0x7F7FFFFFu, 0xFF800000u, 0x7FC00000u, 0x7F800001u, 0xFFBFFFFFu})
+  for (std::uint32_t bits : {0x00000001u, 0x807FFFFFu, 0x00800000u, 0x5F000000u, 0xDF000000u, 0x5EFFFFFFu, 0x7F7FFFFFu,
+                             0xFF800000u, 0x7FC00000u, 0x7F800001u, 0xFFBFFFFFu})
     EXPECT_TRUE(Holds(cases, S(bits))) << std::hex << bits;
 }
 
@@ -104,7 +135,8 @@ TEST(RandomCases, SameSeedAndIndexSameCaseWhateverTheRange) {
   for (std::size_t i = 0; i < b.size(); ++i) EXPECT_EQ(a[600 + i], b[i]) << i;
   EXPECT_EQ(a[7], RandomCase(TSweepWidth::Extended, 42, 7));
   int differ = 0;
-  for (std::uint64_t i = 0; i < 100; ++i) differ += RandomCase(TSweepWidth::Double, 1, i) != RandomCase(TSweepWidth::Double, 2, i);
+  for (std::uint64_t i = 0; i < 100; ++i)
+    differ += RandomCase(TSweepWidth::Double, 1, i) != RandomCase(TSweepWidth::Double, 2, i);
   EXPECT_GE(differ, 95);
 }
 

@@ -2,10 +2,10 @@
 // with what is wrong with it.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
+
+#include <unistd.h>
 
 #include "core/errors.h"
 #include "harness/cases/case_stream.h"

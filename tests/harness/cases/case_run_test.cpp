@@ -3,11 +3,11 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <functional>
+
+#include <unistd.h>
 
 #include "core/errors.h"
 #include "harness/cases/case_merge.h"
@@ -36,7 +36,8 @@ TCaseRunReport ThroughJson(const TCaseRunReport& report) {
 TEST_F(X87Test, CaseShardsMergeThroughTheirJsonIntoTheWholeRun) {
   const TCaseRunReport whole = RunCases(RandomRun(std::nullopt));
   std::vector<TCasePart> parts;
-  for (std::uint64_t k : {2, 3, 1}) parts.push_back({"part" + std::to_string(k), ThroughJson(RunCases(RandomRun(TShard{k, 3})))});
+  for (std::uint64_t k : {2, 3, 1})
+    parts.push_back({"part" + std::to_string(k), ThroughJson(RunCases(RandomRun(TShard{k, 3})))});
   const TCaseRunReport merged = MergeCaseRuns(parts);
   EXPECT_EQ(merged.settings.shard, std::nullopt);
   ASSERT_EQ(merged.entries.size(), 4u);
@@ -77,7 +78,8 @@ TEST_F(X87Test, CaseJsonRoundTripKeepsEveryFigure) {
 // A case file's run names its first disagreement by its line, and the JSON keeps it.
 TEST_F(X87Test, CaseFileRunRoundTripKeepsTheLine) {
   const TScratchFolder scratch;
-  const std::string path = scratch.Put("up.txt", "# rounding up\n\n3F800000 0000000000000001 00\n3FF8000000000000 0000000000000002 01\n");
+  const std::string path =
+      scratch.Put("up.txt", "# rounding up\n\n3F800000 0000000000000001 00\n3FF8000000000000 0000000000000002 01\n");
   TCaseFileInput input(path, false);
   TCaseRunRequest request = RandomRun(std::nullopt);
   request.settings = {"file", 0, 0, std::nullopt, path, true};
@@ -95,9 +97,11 @@ TEST_F(X87Test, CaseFileRunRoundTripKeepsTheLine) {
 TEST_F(X87Test, MergedCaseRunKeepsTheLowestFirstsTheErrorAndTheMostThreads) {
   TCaseRunReport one = RunCases(RandomRun(TShard{1, 2})), two = RunCases(RandomRun(TShard{2, 2}));
   two.entries[3].result.unitDisagreements = 1;
-  two.entries[3].result.firstUnit = TCaseDisagreement{2000, {0x4004000000000000, 0}, {2, false, false}, {3, false, false}};
+  two.entries[3].result.firstUnit =
+      TCaseDisagreement{2000, {0x4004000000000000, 0}, {2, false, false}, {3, false, false}};
   one.entries[3].result.unitDisagreements = 1;
-  one.entries[3].result.firstUnit = TCaseDisagreement{10, {0x3FF8000000000000, 0}, {2, false, false}, {1, false, false}};
+  one.entries[3].result.firstUnit =
+      TCaseDisagreement{10, {0x3FF8000000000000, 0}, {2, false, false}, {1, false, false}};
   two.entries[1].error = "the routine did not finish within 600 s";
   one.entries[0].result.threads = 3;
   two.entries[0].result.threads = 5;

@@ -5,14 +5,14 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
+
+#include <unistd.h>
 
 #include "core/candidates.h"
 #include "core/control_word.h"
@@ -110,12 +110,14 @@ TEST_F(CaseStream, TheFirstMalformedLineIsNamed) {
   text[text.find('\n', late) + 1] = 'G';
   text[text.find('\n', early) + 1] = 'X';
   const std::string path = Put("malformed.txt", text);
-  const std::uint64_t line = 1 + static_cast<std::uint64_t>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(early), '\n')) + 1;
+  const std::uint64_t line =
+      1 +
+      static_cast<std::uint64_t>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(early), '\n')) + 1;
   for (unsigned threads : {1u, 15u}) {
     TCaseFileInput input(path, false);
-    EXPECT_EQ(ErrorOf([&] { SurveyCaseFile(input, threads); }),
-              path + ":" + std::to_string(line) + ": the operand 'X" + text.substr(text.find('\n', early) + 2, 15) +
-                  "' is not hexadecimal");
+    EXPECT_EQ(ErrorOf([&] { SurveyCaseFile(input, threads); }), path + ":" + std::to_string(line) + ": the operand 'X" +
+                                                                    text.substr(text.find('\n', early) + 2, 15) +
+                                                                    "' is not hexadecimal");
   }
 }
 
@@ -127,9 +129,11 @@ TEST_F(CaseStream, HeadsAndWhatTheyRefuse) {
   const THead heads[] = {
       {"# rounding up\n# function f32_to_i64\n3F800000 0000000000000001 00\n", ""},
       {"\n# function f64_to_i64\n# rounding minMag\n", ""},
-      {"# function f64_to_ui64\n", ":1: the file holds cases of 'f64_to_ui64': its results are ui64, not signed 64-bit integers (i64)"},
+      {"# function f64_to_ui64\n",
+       ":1: the file holds cases of 'f64_to_ui64': its results are ui64, not signed 64-bit integers (i64)"},
       {"# function f64_to_i32\n", ":1: the file holds cases of 'f64_to_i32': its results are i32"},
-      {"# function f16_to_i64\n", ":1: the file holds cases of 'f16_to_i64': its operands are not Extended, Double or Single"},
+      {"# function f16_to_i64\n",
+       ":1: the file holds cases of 'f16_to_i64': its operands are not Extended, Double or Single"},
       {"# rounding up\n# rounding up\n", ":2: a second '# rounding' line"},
       {"# rounding near_maxMag\n", ":1: the rounding 'near_maxMag' is none of"},
       {"# comment\n", ":1: the head of a case file has only"},
@@ -137,7 +141,9 @@ TEST_F(CaseStream, HeadsAndWhatTheyRefuse) {
       {"# function f64_to_i64\n\n3F800000 0000000000000001 00\n", ":3: a single case in a file of f64_to_i64 cases"},
       // A UTF-8 byte-order mark before the head, as some editors write.
       {"\xEF\xBB\xBF# rounding up\n3F800000 0000000000000001 00\n", ""},
-      {"\xEF\xBB\xBF" "3F800000 0000000000000001 00\n", ""},
+      {"\xEF\xBB\xBF"
+       "3F800000 0000000000000001 00\n",
+       ""},
       // A head line after the first case is named for what it is.
       {"3F800000 0000000000000001 00\n# rounding up\n",
        ":2: a '# rounding' line after the first case: the head of a case file comes before its cases"},
@@ -152,8 +158,10 @@ TEST_F(CaseStream, HeadsAndWhatTheyRefuse) {
       TCaseFileInput input(path, false);
       SurveyCaseFile(input);
     });
-    if (head.error.empty()) EXPECT_EQ(error, "no error");
-    else EXPECT_EQ(error.substr(0, path.size() + head.error.size()), path + head.error);
+    if (head.error.empty())
+      EXPECT_EQ(error, "no error");
+    else
+      EXPECT_EQ(error.substr(0, path.size() + head.error.size()), path + head.error);
   }
   TCaseFileInput marked(Put("head.txt", "\xEF\xBB\xBF# rounding up\n3F800000 0000000000000001 00\n"), false);
   EXPECT_EQ(marked.Head().rounding, "up");
@@ -180,7 +188,8 @@ TEST_F(CaseStream, AGrowingFileIsReadToItsLengthWhenOpened) {
 
 // A head followed by many blank lines is read in constant memory: its bytes are not kept.
 TEST_F(CaseStream, ALongHeadIsReadAsItGoes) {
-  const std::string path = Put("blank.txt", "# rounding down\n" + std::string(std::size_t{8} << 20, '\n') + RandomDoubleLines(10));
+  const std::string path =
+      Put("blank.txt", "# rounding down\n" + std::string(std::size_t{8} << 20, '\n') + RandomDoubleLines(10));
   TCaseFileInput input(path, false);
   EXPECT_EQ(input.Head().lines, (std::uint64_t{8} << 20) + 1);
   const TCaseFileCheck check = CheckCaseFile(Ibis, input, {pcExtended, rmDown, false, 2});
@@ -194,14 +203,17 @@ TEST_F(CaseStream, LongLinesAreRefusedAtOnce) {
   const std::string endless = Put("long-endless.txt", cases + std::string(3 << 20, '0'));
   for (const std::string& path : {shortPath, endless}) {
     TCaseFileInput input(path, false);
-    EXPECT_EQ(ErrorOf([&] { SurveyCaseFile(input, 4); }), path + ":11: the line is longer than 256 bytes: not a case line");
+    EXPECT_EQ(ErrorOf([&] { SurveyCaseFile(input, 4); }),
+              path + ":11: the line is longer than 256 bytes: not a case line");
   }
   // An endless device ends as quickly, read once or copied to be read again.
   for (bool severalPasses : {false, true}) {
     TCaseFileInput input("/dev/zero", severalPasses);
-    EXPECT_EQ(ErrorOf([&] { SurveyCaseFile(input); }), "/dev/zero:1: the line is longer than 256 bytes: not a case line");
+    EXPECT_EQ(ErrorOf([&] { SurveyCaseFile(input); }),
+              "/dev/zero:1: the line is longer than 256 bytes: not a case line");
   }
-  EXPECT_EQ(ErrorOf([&] { TCaseFileInput input(dir_.string(), false); }), dir_.string() + " is a directory, not a case file");
+  EXPECT_EQ(ErrorOf([&] { TCaseFileInput input(dir_.string(), false); }),
+            dir_.string() + " is a directory, not a case file");
 }
 
 // Every hex digit in either case reads as its value; a byte beside the digits' ranges, at any
@@ -263,7 +275,10 @@ TEST(CaseLineStream, WritesInTheOrderOfTheCases) {
 
 TEST(QuotedField, CutsLongFieldsAndEscapesControlBytes) {
   EXPECT_EQ(QuotedField("3F80"), "'3F80'");
-  EXPECT_EQ(QuotedField(std::string("3F\0" "80\x1b\\", 7)), "'3F\\x0080\\x1B\\\\'");
+  EXPECT_EQ(QuotedField(std::string("3F\0"
+                                    "80\x1b\\",
+                                    7)),
+            "'3F\\x0080\\x1B\\\\'");
   EXPECT_EQ(QuotedField(std::string(200, 'A')), "'" + std::string(64, 'A') + "...'");
   EXPECT_EQ(QuotedField("\xC3\xA9"), "'\\xC3\\xA9'");
 }

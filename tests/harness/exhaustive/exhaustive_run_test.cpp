@@ -17,9 +17,7 @@ constexpr std::uint64_t Stride = 65537;
 TRoutine Truncating() { return {"TruncatingSingle", TRoundSingleFunction(TruncatingSingle), std::nullopt}; }
 TRoutine Nearest() { return {"NearestSingle", TRoundSingleFunction(NearestSingle), std::nullopt}; }
 
-TExhaustiveRun RunOf(std::optional<TShard> shard) {
-  return RunExhaustive({{Truncating(), Nearest()}, Stride, shard});
-}
+TExhaustiveRun RunOf(std::optional<TShard> shard) { return RunExhaustive({{Truncating(), Nearest()}, Stride, shard}); }
 
 // What a whole run and the merge of its shards must agree on: everything but the times.
 void ExpectSameFigures(const TExhaustiveRun& merged, const TExhaustiveRun& whole) {
@@ -69,7 +67,8 @@ TEST_F(X87Test, AShardWithAnErrorEntryMergesIntoARunWithThatError) {
   EXPECT_EQ(read.entries[0].error, crashed.entries[0].error);
   EXPECT_FALSE(read.entries[0].result);
   EXPECT_TRUE(read.Failed());
-  for (const auto& order : {std::vector<TExhaustiveRun>{RunOf(TShard{1, 2}), read}, std::vector<TExhaustiveRun>{read, RunOf(TShard{1, 2})}}) {
+  for (const auto& order : {std::vector<TExhaustiveRun>{RunOf(TShard{1, 2}), read},
+                            std::vector<TExhaustiveRun>{read, RunOf(TShard{1, 2})}}) {
     const TExhaustiveRun merged = MergeExhaustiveRuns({{"a", order[0]}, {"b", order[1]}});
     EXPECT_EQ(merged.entries[0].error, "the routine crashed (SIGSEGV)");
     EXPECT_FALSE(merged.entries[0].result);
@@ -102,8 +101,8 @@ TEST_F(X87Test, PartsOfDifferentRunsAreRefused) {
   EXPECT_THROW(MergeExhaustiveRuns({{"a", RunOf(std::nullopt)}}), TWorkbenchError);
   EXPECT_THROW(ExhaustiveRunFromJson(nlohmann::json{{"command", "validate"}, {"exhaustive", true}}), TWorkbenchError);
   nlohmann::ordered_json bad = ExhaustiveRunJson(RunOf(std::nullopt));
-  bad["results"][0]["modes"][0]["firstDisagreement"] = {{"bits", "0xZZ"}, {"reference", 1}, {"candidate", 2},
-                                                        {"referenceInvalid", false}, {"candidateInvalid", false}};
+  bad["results"][0]["modes"][0]["firstDisagreement"] = {
+      {"bits", "0xZZ"}, {"reference", 1}, {"candidate", 2}, {"referenceInvalid", false}, {"candidateInvalid", false}};
   EXPECT_THROW(ExhaustiveRunFromJson(nlohmann::json::parse(bad.dump())), TWorkbenchError);
 }
 

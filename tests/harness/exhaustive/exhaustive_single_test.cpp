@@ -78,8 +78,8 @@ TEST_F(ExhaustiveSingleTest, CorrectRoutinesAgreeOnEveryStridedPatternInEveryMod
       EXPECT_EQ(mode.rounding, rounding);
       EXPECT_EQ(mode.checked, StridedCount) << r.label << " mode " << rounding;
       EXPECT_EQ(mode.disagreements, 0u) << r.label << " mode " << rounding;
-      EXPECT_FALSE(mode.first.has_value()) << r.label << " mode " << rounding << " at 0x" << std::hex
-                                           << Unexpected(mode).pattern;
+      EXPECT_FALSE(mode.first.has_value())
+          << r.label << " mode " << rounding << " at 0x" << std::hex << Unexpected(mode).pattern;
     }
   }
 }
@@ -106,7 +106,8 @@ TEST_F(ExhaustiveSingleTest, NanResultsAndTheInvalidFlagAreBothCompared) {
     SCOPED_TRACE(c.symbol);
     const TExhaustiveSingleResult result = Strided(Wrong(c.symbol));
     for (unsigned rounding : AllRoundings) {
-      ExpectDisagreement(result.modes[rounding], Expected(FirstStridedAtLeast(FirstNan), Indefinite, c.candidate, true, false));
+      ExpectDisagreement(result.modes[rounding],
+                         Expected(FirstStridedAtLeast(FirstNan), Indefinite, c.candidate, true, false));
       EXPECT_EQ(result.modes[rounding].disagreements, StridedNans);
     }
   }
@@ -271,8 +272,8 @@ TEST_F(ExhaustiveSingleTest, AReferenceThatRoundsWronglyIsTheUnitsFault) {
 // A reference that loses the invalid flag of its out-of-range stores, in the stretches the
 // careful scan takes: every one from 2^63 up is the unit's fault.
 TEST_F(ExhaustiveSingleTest, AReferenceThatLosesTheInvalidFlagIsTheUnitsFault) {
-  const TExhaustiveSingleResult result =
-      ValidateSingleExhaustive(RoundSingleIbis, RangeWithReference(0x5EFFFF00, 0x5F000100, ReferenceWithoutInvalidFlag));
+  const TExhaustiveSingleResult result = ValidateSingleExhaustive(
+      RoundSingleIbis, RangeWithReference(0x5EFFFF00, 0x5F000100, ReferenceWithoutInvalidFlag));
   for (unsigned rounding : AllRoundings) {
     const auto& mode = result.modes[rounding];
     EXPECT_EQ(mode.unitFaults, 0x100u) << "mode " << rounding;
@@ -347,8 +348,8 @@ TEST_F(ExhaustiveSingleTest, AWatchedRoutineThatChangesTheUnitStopsTheRunAtThatC
 
 // Watching changes no verdict of a routine that leaves the unit alone.
 TEST_F(ExhaustiveSingleTest, AWatchedRoutineThatBehavesGetsTheSameResult) {
-  for (const TRoundSingleFunction routine :
-       {RoundSingleTern2, Wrong("RoundSingleTruncating"), Wrong("RoundSingleQuietIndefinite"), Wrong("RoundSingleInvalidAtOne")}) {
+  for (const TRoundSingleFunction routine : {RoundSingleTern2, Wrong("RoundSingleTruncating"),
+                                             Wrong("RoundSingleQuietIndefinite"), Wrong("RoundSingleInvalidAtOne")}) {
     const TExhaustiveSingleResult plain = ValidateSingleExhaustive(routine, Strided());
     const TExhaustiveSingleResult watched = ValidateSingleExhaustive(routine, Watched(Strided()));
     EXPECT_FALSE(watched.UnitChange().has_value());
@@ -366,7 +367,8 @@ TEST_F(ExhaustiveSingleTest, AWatchedRoutineThatBehavesGetsTheSameResult) {
 
 // The reference runs alone in a watched run, and the model still judges it.
 TEST_F(ExhaustiveSingleTest, AWatchedRunStillFindsTheUnitsFault) {
-  TExhaustiveSingleOptions options = Watched(RangeWithReference(0x401FFF00, 0x40200100, ReferenceOffByOneAtTwoAndAHalf));
+  TExhaustiveSingleOptions options =
+      Watched(RangeWithReference(0x401FFF00, 0x40200100, ReferenceOffByOneAtTwoAndAHalf));
   options.watchedReference = SingleReferenceOffByOneAtTwoAndAHalf;
   const TExhaustiveSingleResult result = ValidateSingleExhaustive(RoundSingleTern2, options);
   const std::int64_t right[] = {2, 2, 3, 2};

@@ -84,8 +84,9 @@ TEST(UnitChangeTextTest, NamesEveryChange) {
   const TUnitWatch popped{0x1372, 0x0000, 0x1372, 0x0800};
   EXPECT_EQ(UnitChangeText(popped), "the routine took 1 value off the x87 register stack");
   const TUnitWatch both{0x1372, 0x0000, 0x1F72, 0x3000};
-  EXPECT_EQ(UnitChangeText(both),
-            "the routine changed the x87 control word from 0x1372 to 0x1F72 and left 2 values on the x87 register stack");
+  EXPECT_EQ(
+      UnitChangeText(both),
+      "the routine changed the x87 control word from 0x1372 to 0x1F72 and left 2 values on the x87 register stack");
   const TUnitWatch pending{0x1372, 0x0000, 0x1372, 0x0001};
   EXPECT_EQ(UnitChangeText(pending), "Invalid floating point operation");
   const TUnitWatch masked{0x1372, 0x0000, 0x137F, 0x0000};
@@ -129,7 +130,8 @@ TEST_F(CheckedCallsTest, AWellBehavedRoutineGivesTheUncheckedResults) {
 // I1 div I2 with I2 = 0 has no value: the run says so instead of dying of SIGFPE.
 TEST_F(CheckedCallsTest, AZeroResultIsADivisionByZero) {
   InstallRoutine(WrongPath + ":RoundDoubleZero:double");
-  for (auto run : {BenchmarkDouble, +[](TClockFunction clock) { return BenchmarkChecked(TSweepWidth::Double, clock); }}) {
+  for (auto run :
+       {BenchmarkDouble, +[](TClockFunction clock) { return BenchmarkChecked(TSweepWidth::Double, clock); }}) {
     try {
       run(ReadClock);
       ADD_FAILURE() << "no error";

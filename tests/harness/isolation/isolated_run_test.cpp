@@ -3,9 +3,6 @@
 #include "harness/isolation/isolated_run.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +14,10 @@
 #include <tuple>
 #include <utility>
 #include <vector>
+
+#include <signal.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include "core/errors.h"
 
@@ -72,8 +73,11 @@ struct TRich {
 TEST(IsolatedRunTest, AResultThatIsNotPlainBytesComesBackWhole) {
   const TIsolated<TRich> run = RunIsolated<TRich>(
       [] {
-        return TRich{{7, -0.5}, "the file is damaged", {std::nullopt, "", std::string(70000, 'n')},
-                     {{64, "double"}, {80, ""}}, {"x", 3}};
+        return TRich{{7, -0.5},
+                     "the file is damaged",
+                     {std::nullopt, "", std::string(70000, 'n')},
+                     {{64, "double"}, {80, ""}},
+                     {"x", 3}};
       },
       10);
   ASSERT_TRUE(run.result.has_value()) << run.failure.value_or("");
@@ -97,10 +101,30 @@ TEST(IsolatedRunTest, EveryWayOfNotReturningHasItsReason) {
     int limit;
     std::string failure;
   } cases[] = {
-      {"segfault", [] { raise(SIGSEGV); return std::string(); }, 10, "the routine crashed (SIGSEGV)"},
-      {"abort", [] { std::abort(); return std::string(); }, 10, "the routine crashed (SIGABRT)"},
-      {"exit", [] { std::exit(3); return std::string(); }, 10, "the routine ended the process (status 3)"},
-      {"exit 0", [] { std::exit(0); return std::string(); }, 10, "the routine ended the process (status 0)"},
+      {"segfault",
+       [] {
+         raise(SIGSEGV);
+         return std::string();
+       },
+       10, "the routine crashed (SIGSEGV)"},
+      {"abort",
+       [] {
+         std::abort();
+         return std::string();
+       },
+       10, "the routine crashed (SIGABRT)"},
+      {"exit",
+       [] {
+         std::exit(3);
+         return std::string();
+       },
+       10, "the routine ended the process (status 3)"},
+      {"exit 0",
+       [] {
+         std::exit(0);
+         return std::string();
+       },
+       10, "the routine ended the process (status 0)"},
       {"exit from a thread, destructors that crash",
        [] {
          DestructorCrashes = true;
@@ -109,7 +133,12 @@ TEST(IsolatedRunTest, EveryWayOfNotReturningHasItsReason) {
        },
        10, "the routine ended the process (status 4)"},
       {"exception", []() -> std::string { throw std::runtime_error("Division by zero"); }, 10, "Division by zero"},
-      {"hang", [] { for (;;) pause(); return std::string(); }, 1, "the routine did not finish within 1 s"},
+      {"hang",
+       [] {
+         for (;;) pause();
+         return std::string();
+       },
+       1, "the routine did not finish within 1 s"},
   };
   for (const auto& c : cases) {
     const TIsolated<std::string> run = RunIsolatedBytes(c.work, c.limit);
@@ -218,7 +247,8 @@ TEST(IsolatedRunTest, ProcessesTheWorkStartsAreNamedAndEnded) {
 
 // A signal the caller ignores (as nohup ignores SIGHUP) does not end it while a child runs.
 TEST(IsolatedRunTest, AnIgnoredSignalStaysIgnored) {
-  struct sigaction ignore {}, before {};
+  struct sigaction ignore {
+  }, before{};
   ignore.sa_handler = SIG_IGN;
   sigaction(SIGHUP, &ignore, &before);
   const TIsolated<std::string> run = RunIsolatedBytes(

@@ -1,10 +1,11 @@
 #include "harness/isolation/loaded_candidate.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <string>
+
+#include <unistd.h>
 
 #include "core/candidates.h"
 #include "core/control_word.h"
@@ -63,10 +64,16 @@ TEST(ParseLoadRequestTest, RefusesBadSyntaxAndBadWidths) {
       {"x.so:Good:double:a:b", "'x.so:Good:double:a:b': the LABEL 'a:b' after the width holds ':'"},
       // A label is one field of a report line, shown as it stands: nothing that could fake a
       // line, a field or a terminal's state.
-      {"x.so:Good:double:a\nFAKE\tPassed", "'x.so:Good:double:a\\x0AFAKE\\x09Passed': the LABEL 'a\\x0AFAKE\\x09Passed' holds white space or a control character"},
-      {"x.so:Good:double:my label", "'x.so:Good:double:my\\x20label': the LABEL 'my\\x20label' holds white space or a control character"},
-      {"x.so:Good:double:\x1b[31mred", "'x.so:Good:double:\\x1B[31mred': the LABEL '\\x1B[31mred' holds white space or a control character"},
-      {"x.so:Good:double:a\xc2\x85" "b", "'x.so:Good:double:a\\xC2\\x85b': the LABEL 'a\\xC2\\x85b' holds white space or a control character"},
+      {"x.so:Good:double:a\nFAKE\tPassed",
+       "'x.so:Good:double:a\\x0AFAKE\\x09Passed': the LABEL 'a\\x0AFAKE\\x09Passed' holds white space or a control "
+       "character"},
+      {"x.so:Good:double:my label",
+       "'x.so:Good:double:my\\x20label': the LABEL 'my\\x20label' holds white space or a control character"},
+      {"x.so:Good:double:\x1b[31mred",
+       "'x.so:Good:double:\\x1B[31mred': the LABEL '\\x1B[31mred' holds white space or a control character"},
+      {"x.so:Good:double:a\xc2\x85"
+       "b",
+       "'x.so:Good:double:a\\xC2\\x85b': the LABEL 'a\\xC2\\x85b' holds white space or a control character"},
   };
   for (const auto& c : cases) {
     try {
@@ -93,7 +100,8 @@ TEST(LoadCandidateTest, ReportsMissingFilesSymbolsAndFilesThatAreNotLibraries) {
             "No symbol 'RoundSingleMissing' in '" + ExamplePath + "'");
   const std::string notLibrary = std::string(TEST_SOURCE_DIR) + "/isolation/loaded_candidate_test.cpp";
   EXPECT_EQ(LoadError(notLibrary + ":Mine:single").rfind("Cannot load '" + notLibrary + "': ", 0), 0u);
-  EXPECT_EQ(LoadError(ExamplePath + ":RoundSingleExample:half"), "'half' is not a width: use extended, double or single");
+  EXPECT_EQ(LoadError(ExamplePath + ":RoundSingleExample:half"),
+            "'half' is not a width: use extended, double or single");
 }
 
 // A name without '/' is a file in the current directory, not a library on the search path.

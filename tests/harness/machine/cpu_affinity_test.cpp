@@ -1,6 +1,7 @@
 #include "harness/machine/cpu_affinity.h"
 
 #include <gtest/gtest.h>
+
 #include <sched.h>
 
 namespace {

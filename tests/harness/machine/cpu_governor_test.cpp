@@ -1,9 +1,10 @@
 #include "harness/machine/cpu_governor.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <fstream>
+
+#include <unistd.h>
 
 #include "scratch_folder.h"
 
@@ -24,12 +25,11 @@ class GovernorTest : public TScratchFolderTest {
 TEST_F(GovernorTest, ReadsEachCpusGovernor) {
   Write(0, "performance\n");
   Write(1, "powersave\n");
-  Write(3, "");  // present but empty
+  Write(3, "");                                         // present but empty
   std::filesystem::create_directories(root_ / "cpu2");  // no cpufreq at all
   const auto governors = ReadGovernors({0, 1, 2, 3, 4}, root_);
   ASSERT_EQ(governors.size(), 5u);
-  const std::optional<std::string> expected[] = {"performance", "powersave", std::nullopt, std::nullopt,
-                                                 std::nullopt};
+  const std::optional<std::string> expected[] = {"performance", "powersave", std::nullopt, std::nullopt, std::nullopt};
   for (int cpu = 0; cpu < 5; ++cpu) {
     EXPECT_EQ(governors[cpu].cpu, cpu);
     EXPECT_EQ(governors[cpu].governor, expected[cpu]) << cpu;

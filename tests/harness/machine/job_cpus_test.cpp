@@ -4,16 +4,16 @@
 
 #include <gtest/gtest.h>
 
-#include <sched.h>
-
 #include <map>
+
+#include <sched.h>
 
 namespace {
 
 TEST(JobCpus, QuotasRoundedUpAndNoneWhereUnlimited) {
   const std::pair<const char*, std::optional<unsigned>> v2[] = {
-      {"max 100000\n", std::nullopt}, {"200000 100000\n", 2u}, {"150000 100000", 2u}, {"50000 100000\n", 1u},
-      {"1000 100000\n", 1u},          {"100000 0\n", std::nullopt}, {"", std::nullopt}, {"x 100000\n", std::nullopt},
+      {"max 100000\n", std::nullopt}, {"200000 100000\n", 2u},      {"150000 100000", 2u}, {"50000 100000\n", 1u},
+      {"1000 100000\n", 1u},          {"100000 0\n", std::nullopt}, {"", std::nullopt},    {"x 100000\n", std::nullopt},
       {"-1 100000\n", std::nullopt}};
   for (const auto& [text, cpus] : v2) EXPECT_EQ(QuotaCpus(text), cpus) << text;
   EXPECT_EQ(QuotaCpus("-1\n", "100000\n"), std::nullopt);

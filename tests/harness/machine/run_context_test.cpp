@@ -63,7 +63,8 @@ TEST(RunContext, ARunReadsThisMachineAndThisProgram) {
   ASSERT_FALSE(context.commandLine.empty());
   EXPECT_NE(context.commandLine.front().find("harness"), std::string::npos) << context.commandLine.front();
   EXPECT_GT(context.machine.cpuCount, 0);
-  EXPECT_TRUE(std::regex_match(context.date, std::regex("20[0-9]{2}-[01][0-9]-[0-3][0-9]T[0-2][0-9]:[0-5][0-9]:[0-6][0-9]Z")))
+  EXPECT_TRUE(
+      std::regex_match(context.date, std::regex("20[0-9]{2}-[01][0-9]-[0-3][0-9]T[0-2][0-9]:[0-5][0-9]:[0-6][0-9]Z")))
       << context.date;
 }
 

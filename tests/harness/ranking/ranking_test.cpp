@@ -1,10 +1,9 @@
 // rank's record from given measurements: its rankings, its text and its page.
-#include "harness/timing/ranked_run.h"
-
 #include <gtest/gtest.h>
 
-#include "harness/report/report_page.h"
 #include "harness/ranking/rank_views.h"
+#include "harness/report/report_page.h"
+#include "harness/timing/ranked_run.h"
 #include "harness/timing_fixture.h"
 
 namespace {
@@ -34,7 +33,8 @@ TEST(Ranking, RankRecordGivesItsLinesAndItsPage) {
   const std::vector<std::string> lines = RankLines(record);
   ASSERT_GE(lines.size(), 5u);
   EXPECT_EQ(lines[0], "rank: 10 rounds in 1.2 s under double/up, trials of about 1 ms (steps: double 40000)");
-  EXPECT_EQ(lines[1], "Double, cost of a stretch of the sweep relative to RoundDoubleRTL (the reference) in the same round:");
+  EXPECT_EQ(lines[1],
+            "Double, cost of a stretch of the sweep relative to RoundDoubleRTL (the reference) in the same round:");
   EXPECT_TRUE(lines[2].starts_with("  RoundDoubleRTL\t1.000x, the baseline; sweep step median ")) << lines[2];
   EXPECT_TRUE(lines[3].starts_with("  Dear<er>\t1.")) << lines[3];
   EXPECT_EQ(lines[4], "  ranking: RoundDoubleRTL < Dear<er>");
@@ -62,7 +62,8 @@ TEST(Ranking, RankRecordGivesItsLinesAndItsPage) {
 // same, as too few ran clean, a warning of the record naming its width.
 TEST(Ranking, PreemptedRoundsGiveTheirLineAndWarning) {
   TRankTrials trials;
-  trials.runs = {Measured("RoundDoubleRTL", TSweepWidth::Double, 4), Measured("RoundSingleRTL", TSweepWidth::Single, 4)};
+  trials.runs = {Measured("RoundDoubleRTL", TSweepWidth::Double, 4),
+                 Measured("RoundSingleRTL", TSweepWidth::Single, 4)};
   trials.runs[0].reference = trials.runs[1].reference = true;
   trials.steps = {{TSweepWidth::Double, 40000}, {TSweepWidth::Single, 40000}};
   trials.rounds = 30;
@@ -75,7 +76,8 @@ TEST(Ranking, PreemptedRoundsGiveTheirLineAndWarning) {
   ASSERT_EQ(record.warnings.size(), 2u);
   EXPECT_EQ(record.warnings[0],
             "CPU frequency governor is not \"performance\": unknown on CPU 2 (no cpufreq/scaling_governor)");
-  EXPECT_TRUE(record.warnings[1].starts_with("single: 7 of the rounds ranked had a preempted trial")) << record.warnings[1];
+  EXPECT_TRUE(record.warnings[1].starts_with("single: 7 of the rounds ranked had a preempted trial"))
+      << record.warnings[1];
   const nlohmann::ordered_json json = RankJson(record);
   EXPECT_EQ(json["command"], "rank");
   EXPECT_EQ(json["warnings"], nlohmann::ordered_json(record.warnings));

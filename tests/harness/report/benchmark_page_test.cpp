@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-#include "harness/report/report_page.h"
 #include "harness/ranking/benchmark_views.h"
+#include "harness/report/report_page.h"
 #include "harness/timing_fixture.h"
 
 namespace {
@@ -27,11 +27,10 @@ TBenchmarkRuns Repeated(const std::string& label, TSweepWidth width, bool refere
 // A Double reference with a candidate beside it, an Extended reference alone, a Single
 // candidate whose run failed and one without its reference.
 std::vector<TBenchmarkRuns> Targets() {
-  std::vector<TBenchmarkRuns> targets{Repeated("RoundDoubleRTL", TSweepWidth::Double, true, 4),
-                                      Repeated("Dear<er>", TSweepWidth::Double, false, 8),
-                                      Repeated("RoundExtendedRTL", TSweepWidth::Extended, true, 5),
-                                      Repeated("Broken", TSweepWidth::Single, false, 3),
-                                      Repeated("Lone", TSweepWidth::Single, false, 6)};
+  std::vector<TBenchmarkRuns> targets{
+      Repeated("RoundDoubleRTL", TSweepWidth::Double, true, 4), Repeated("Dear<er>", TSweepWidth::Double, false, 8),
+      Repeated("RoundExtendedRTL", TSweepWidth::Extended, true, 5), Repeated("Broken", TSweepWidth::Single, false, 3),
+      Repeated("Lone", TSweepWidth::Single, false, 6)};
   targets[1].clockSetBack = true;
   targets[3].runs.resize(2);
   targets[3].timings = {};
@@ -63,14 +62,17 @@ TEST(BenchmarkPage, ShowsTheRecordsLinesPlotsAndMachine) {
   EXPECT_TRUE(page.results[2].starts_with("  fixed argument 1234.5677: ")) << page.results[2];
   EXPECT_EQ(page.results[3], "Dear<er>\t259\tns per conversion: min 8.000 median 8.160 max 8.320");
   // One process's repetitions: an interval that says so, and what the run adds to the reference's step.
-  EXPECT_EQ(page.results[4],
-            "  whole sweep step: 1.942x the reference (1.941 to 1.943 within one process), +94.2% of its step (+94.1% to "
-            "+94.3%), repetition by repetition");
-  EXPECT_EQ(std::ranges::count_if(page.results, [](const std::string& line) { return line.starts_with("  whole sweep"); }),
-            1);
+  EXPECT_EQ(
+      page.results[4],
+      "  whole sweep step: 1.942x the reference (1.941 to 1.943 within one process), +94.2% of its step (+94.1% to "
+      "+94.3%), repetition by repetition");
+  EXPECT_EQ(
+      std::ranges::count_if(page.results, [](const std::string& line) { return line.starts_with("  whole sweep"); }),
+      1);
   EXPECT_EQ(std::ranges::count(page.results, "  ranking: RoundDoubleRTL < Dear<er>"), 2);
-  EXPECT_EQ(std::ranges::find_if(page.results, [](const std::string& line) { return line.find("Broken") != line.npos; }),
-            page.results.end());
+  EXPECT_EQ(
+      std::ranges::find_if(page.results, [](const std::string& line) { return line.find("Broken") != line.npos; }),
+      page.results.end());
 
   // The two ratio views of Double, then the costs less the loop: Double's in its ranked order,
   // Extended's and Single's on their own.
@@ -100,10 +102,11 @@ TEST(BenchmarkPage, WarningsAreDataOfTheRecord) {
   EXPECT_EQ(BenchmarkTargetWarnings(record, 0), std::vector<std::string>{});
   const std::string clock = "Dear<er>: the clock was set back during the run; its figure is not the time it took";
   EXPECT_EQ(BenchmarkTargetWarnings(record, 1), std::vector<std::string>{clock});
-  EXPECT_EQ(record.warnings, (std::vector<std::string>{"CPU frequency governor is not \"performance\": powersave on CPU 2",
-                                                       "the TSC is not invariant: its ticks need not follow the time",
-                                                       clock}));
-  EXPECT_TRUE(BenchmarkRecordOf(Plan(10, true), Targets(), FixedRunContext()).warnings == std::vector<std::string>{clock});
+  EXPECT_EQ(record.warnings,
+            (std::vector<std::string>{"CPU frequency governor is not \"performance\": powersave on CPU 2",
+                                      "the TSC is not invariant: its ticks need not follow the time", clock}));
+  EXPECT_TRUE(BenchmarkRecordOf(Plan(10, true), Targets(), FixedRunContext()).warnings ==
+              std::vector<std::string>{clock});
 
   const nlohmann::ordered_json json = BenchmarkJson(record);
   EXPECT_EQ(json["command"], "benchmark");

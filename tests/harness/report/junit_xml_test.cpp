@@ -3,12 +3,13 @@
 #include "harness/report/junit_xml.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <array>
 #include <cstdio>
 #include <fstream>
 #include <string>
+
+#include <unistd.h>
 
 #include "cli/run_process.h"
 
@@ -30,8 +31,8 @@ class JUnitXmlTest : public testing::Test {
     std::ofstream(Path_) << document;
     std::string quoted;
     for (char c : expression) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    const std::string command = "xmllint --noout " + Path_ + " 2>/dev/null && xmllint --xpath '" +
-                                quoted + "' " + Path_ + " 2>/dev/null || echo ERROR";
+    const std::string command = "xmllint --noout " + Path_ + " 2>/dev/null && xmllint --xpath '" + quoted + "' " +
+                                Path_ + " 2>/dev/null || echo ERROR";
     std::string out = RunProcess("/bin/sh", {"-c", command}).out;
     while (!out.empty() && out.back() == '\n') out.pop_back();
     return out;
@@ -42,11 +43,11 @@ class JUnitXmlTest : public testing::Test {
 
 TEST_F(JUnitXmlTest, CountsOnRootAndSuites) {
   const std::vector<TJUnitSuite> suites = {
-      {"validate", {{"validate.double", "RoundDoubleIbis", 0.5, TJUnitCase::TOutcome::Passed, "", ""},
-                    {"validate.double", "RoundDoubleRTL", 0.25, TJUnitCase::TOutcome::Failed,
-                     "first disagreement at 2.5", "result 3, reference 2"},
-                    {"validate.single", "RoundSingleX", 0, TJUnitCase::TOutcome::Error,
-                     "the routine ended the process", ""}}},
+      {"validate",
+       {{"validate.double", "RoundDoubleIbis", 0.5, TJUnitCase::TOutcome::Passed, "", ""},
+        {"validate.double", "RoundDoubleRTL", 0.25, TJUnitCase::TOutcome::Failed, "first disagreement at 2.5",
+         "result 3, reference 2"},
+        {"validate.single", "RoundSingleX", 0, TJUnitCase::TOutcome::Error, "the routine ended the process", ""}}},
       {"unit", {{"unit.fist16", "nearest", 1, TJUnitCase::TOutcome::Skipped, "not run", ""}}},
       {"empty", {}}};
   const std::string document = JUnitXml(suites);
@@ -94,8 +95,7 @@ TEST_F(JUnitXmlTest, AnyTextKeepsTheDocumentWellFormed) {
 
 // An attribute holding a line end keeps it (a raw one would be folded to a space by the parser).
 TEST_F(JUnitXmlTest, LineEndsInAttributesSurvive) {
-  const std::string document =
-      JUnitXml({{"s", {{"c", "n", 0, TJUnitCase::TOutcome::Failed, "two\nlines", ""}}}});
+  const std::string document = JUnitXml({{"s", {{"c", "n", 0, TJUnitCase::TOutcome::Failed, "two\nlines", ""}}}});
   EXPECT_EQ(XPath(document, "string-length(//failure/@message)"), "9");
   EXPECT_EQ(XPath(document, "contains(//failure/@message, ' ')"), "false");
 }

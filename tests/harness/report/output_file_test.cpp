@@ -3,10 +3,6 @@
 #include "harness/report/output_file.h"
 
 #include <gtest/gtest.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <csignal>
 #include <filesystem>
@@ -14,6 +10,11 @@
 #include <functional>
 #include <thread>
 #include <vector>
+
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "core/errors.h"
 #include "harness/isolation/ending_signals.h"
@@ -74,7 +75,11 @@ TEST_F(OutputFileTest, RoomMadeAheadHoldsWhatWasWrittenAndNoMore) {
     EXPECT_EQ(Entries(), 1u);
   }
   // Without a commit nothing is left, reserved or not.
-  { TOutputFile output(In("never.txt")); output.Reserve(1 << 20); output.Stream() << "partial"; }
+  {
+    TOutputFile output(In("never.txt"));
+    output.Reserve(1 << 20);
+    output.Stream() << "partial";
+  }
   EXPECT_FALSE(fs::exists(In("never.txt")));
 }
 
@@ -86,7 +91,10 @@ TEST_F(OutputFileTest, WithoutCommitTheOldFileStaysAndNothingIsLeft) {
     output.Stream() << std::string(3 << 20, 'x');
   }
   EXPECT_EQ(Read(kept), "old\n");
-  { TOutputFile output(In("never.txt")); output.Stream() << "partial"; }
+  {
+    TOutputFile output(In("never.txt"));
+    output.Stream() << "partial";
+  }
   EXPECT_FALSE(fs::exists(In("never.txt")));
   EXPECT_EQ(Entries(), 1u);
 }
@@ -294,11 +302,13 @@ TEST_F(OutputFileTest, FilesThatCollideAreRefused) {
     std::vector<TRunFile> files;
     std::string message;
   } cases[] = {
-      {{{"--html", page, true}, {"--svg", sameByAnotherName, true}}, "--html and --svg name the same file " + sameByAnotherName},
+      {{{"--html", page, true}, {"--svg", sameByAnotherName, true}},
+       "--html and --svg name the same file " + sameByAnotherName},
       {{{"--cases-file", In("link.txt"), false}, {"--junit", In("in.txt"), true}},
        "--junit names the input of --cases-file (" + In("in.txt") + "): it would be overwritten"},
       {{{"--json", "-", true}, {"--write", "-", true}}, "--json and --write both write to standard output"},
-      {{{"--cases-file", "-", false}, {"--known-failures", "-", false}}, "--cases-file and --known-failures both read standard input"},
+      {{{"--cases-file", "-", false}, {"--known-failures", "-", false}},
+       "--cases-file and --known-failures both read standard input"},
       {{{"--cases-file", "-", false}, {"--json", "-", true}}, "(no error)"},
       {{{"PART", In("in.txt"), false}, {"PART", In("link.txt"), false}}, "(no error)"},
       {{{"--html", page, true}, {"--svg", In("x.svg"), true}, {"--json", "-", true}}, "(no error)"},

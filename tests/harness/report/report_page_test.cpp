@@ -4,13 +4,14 @@
 #include "harness/report/report_page.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <regex>
+
+#include <unistd.h>
 
 namespace {
 
@@ -31,7 +32,8 @@ TPlotGroup Group(std::vector<TPlotEntry> entries, std::optional<double> marked =
 // The x coordinates of the tick labels, by their text.
 std::map<std::string, double> Ticks(const std::string& svg) {
   std::map<std::string, double> ticks;
-  const std::regex tick(R"re(<text x="([-\d.]+)" y="[-\d.]+" font-size="10"(?: font-weight="bold")? text-anchor="middle">([^<]+)</text>)re");
+  const std::regex tick(
+      R"re(<text x="([-\d.]+)" y="[-\d.]+" font-size="10"(?: font-weight="bold")? text-anchor="middle">([^<]+)</text>)re");
   for (std::sregex_iterator it(svg.begin(), svg.end(), tick), end; it != end; ++it)
     ticks[(*it)[2]] = std::stod((*it)[1]);
   return ticks;
@@ -73,10 +75,12 @@ TEST(ReportPageTest, ValuesBelowZeroAreDrawnWhereTheyAre) {
 }
 
 TEST(ReportPageTest, SmallSamplesArePointsAndLargeOnesBoxes) {
-  const std::string few = SvgPlot({Group({Entry("Nine", {1, 2, 3, 4, 5, 6, 7, 8, 9}), Entry("Six", {1, 2, 3, 4, 5, 6})})});
+  const std::string few =
+      SvgPlot({Group({Entry("Nine", {1, 2, 3, 4, 5, 6, 7, 8, 9}), Entry("Six", {1, 2, 3, 4, 5, 6})})});
   EXPECT_EQ(Circles(few).size(), 15u);
   EXPECT_EQ(few.find("fill=\"#c6dbef\""), std::string::npos) << "a box drawn for fewer than 10 values";
-  const std::string many = SvgPlot({Group({Entry("Ten", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}), Entry("Eleven", std::vector<double>(11, 5))})});
+  const std::string many =
+      SvgPlot({Group({Entry("Ten", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}), Entry("Eleven", std::vector<double>(11, 5))})});
   EXPECT_TRUE(Circles(many).empty());
   EXPECT_NE(many.find("fill=\"#c6dbef\""), std::string::npos);
   ExpectRenders(few, "points");
@@ -89,8 +93,12 @@ TEST(ReportPageTest, SmallSamplesArePointsAndLargeOnesBoxes) {
   ten.interval = TMedianInterval{1, 10, 0.99};
   const std::string wide = SvgPlot({Group({six, ten})});
   std::smatch bar, whisker;
-  ASSERT_TRUE(std::regex_search(wide, bar, std::regex(R"re(<rect x="[-\d.]+" y="([-\d.]+)" width="[-\d.]+" height="([-\d.]+)" fill="#08519c"/>)re")));
-  ASSERT_TRUE(std::regex_search(wide, whisker, std::regex(R"re(<line x1="[-\d.]+" y1="([-\d.]+)" x2="[-\d.]+" y2="([-\d.]+)" stroke="#555555"/>)re")));
+  ASSERT_TRUE(std::regex_search(
+      wide, bar,
+      std::regex(R"re(<rect x="[-\d.]+" y="([-\d.]+)" width="[-\d.]+" height="([-\d.]+)" fill="#08519c"/>)re")));
+  ASSERT_TRUE(std::regex_search(
+      wide, whisker,
+      std::regex(R"re(<line x1="[-\d.]+" y1="([-\d.]+)" x2="[-\d.]+" y2="([-\d.]+)" stroke="#555555"/>)re")));
   EXPECT_EQ(whisker[1], whisker[2]);
   // The first bar is the six's, in the first row; the first whisker the ten's, in the second.
   const double rowGap = 26 + 16;
@@ -100,8 +108,9 @@ TEST(ReportPageTest, SmallSamplesArePointsAndLargeOnesBoxes) {
 TEST(ReportPageTest, LongLabelsAreCutAndWholeInATooltip) {
   const std::string label(68, 'L');
   const std::string accented = "RoundDoubleÉtéÉtéÉtéÉtéÉtéÉtéÉté";  // cut inside no character
-  const std::string svg = SvgPlot({Group({Entry(label, std::vector<double>(10, 1)), Entry(accented, std::vector<double>(10, 2)),
-                                          Entry("Short", std::vector<double>(10, 3))})});
+  const std::string svg =
+      SvgPlot({Group({Entry(label, std::vector<double>(10, 1)), Entry(accented, std::vector<double>(10, 2)),
+                      Entry("Short", std::vector<double>(10, 3))})});
   const std::string tooltip = std::string("<g><title>").append(label).append("</title>\n<text x=\"10.0\" y=\"");
   const std::string cut = std::string(">").append(label, 0, 25).append("\u2026</text>");
   EXPECT_NE(svg.find(tooltip), std::string::npos) << svg;
@@ -114,13 +123,15 @@ TEST(ReportPageTest, LongLabelsAreCutAndWholeInATooltip) {
 }
 
 TEST(ReportPageTest, TheRatioViewMarksOne) {
-  const std::string svg = SvgPlot({Group({Entry("Baseline", std::vector<double>(12, 1.0)),
-                                          Entry("Dearer", {1.04, 1.05, 1.05, 1.06, 1.05, 1.05, 1.04, 1.06, 1.05, 1.05})},
-                                         1.0)});
+  const std::string svg =
+      SvgPlot({Group({Entry("Baseline", std::vector<double>(12, 1.0)),
+                      Entry("Dearer", {1.04, 1.05, 1.05, 1.06, 1.05, 1.05, 1.04, 1.06, 1.05, 1.05})},
+                     1.0)});
   const std::map<std::string, double> ticks = Ticks(svg);
   ASSERT_TRUE(ticks.contains("1")) << svg;
   EXPECT_NE(svg.find("font-weight=\"bold\" text-anchor=\"middle\">1</text>"), std::string::npos);
-  const std::regex dashed(R"re(<line x1="([-\d.]+)" y1="[-\d.]+" x2="([-\d.]+)" y2="[-\d.]+" stroke="#000000" stroke-dasharray="4,3"/>)re");
+  const std::regex dashed(
+      R"re(<line x1="([-\d.]+)" y1="[-\d.]+" x2="([-\d.]+)" y2="[-\d.]+" stroke="#000000" stroke-dasharray="4,3"/>)re");
   std::smatch m;
   ASSERT_TRUE(std::regex_search(svg, m, dashed)) << svg;
   EXPECT_NEAR(std::stod(m[1]), ticks.at("1"), 0.1);
@@ -128,9 +139,8 @@ TEST(ReportPageTest, TheRatioViewMarksOne) {
   EXPECT_FALSE(ticks.contains("0"));
   ExpectRenders(svg, "ratio");
   // Far apart, the axis reaches down to zero but not below: no ratio is negative.
-  const std::map<std::string, double> wide =
-      Ticks(SvgPlot({Group({Entry("Baseline", std::vector<double>(12, 1.0)), Entry("Dearer", std::vector<double>(12, 28.0))},
-                           1.0)}));
+  const std::map<std::string, double> wide = Ticks(SvgPlot(
+      {Group({Entry("Baseline", std::vector<double>(12, 1.0)), Entry("Dearer", std::vector<double>(12, 28.0))}, 1.0)}));
   EXPECT_TRUE(wide.contains("0"));
   EXPECT_FALSE(std::ranges::any_of(wide, [](const auto& tick) { return tick.first.starts_with("-"); }));
 }

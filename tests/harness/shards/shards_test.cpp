@@ -31,11 +31,15 @@ TEST(ParseShard, TakesKOfNAndTheTasksOfBatchSystems) {
       {"18446744073709551615/18446744073709551615", {}, {18446744073709551615u, 18446744073709551615u}},
       {"slurm", {{"SLURM_ARRAY_TASK_ID", "7"}, {"SLURM_ARRAY_TASK_MIN", "5"}, {"SLURM_ARRAY_TASK_COUNT", "4"}}, {3, 4}},
       {"slurm",
-       {{"SLURM_ARRAY_TASK_ID", "14"}, {"SLURM_ARRAY_TASK_MIN", "10"}, {"SLURM_ARRAY_TASK_COUNT", "4"},
+       {{"SLURM_ARRAY_TASK_ID", "14"},
+        {"SLURM_ARRAY_TASK_MIN", "10"},
+        {"SLURM_ARRAY_TASK_COUNT", "4"},
         {"SLURM_ARRAY_TASK_STEP", "2"}},
        {3, 4}},
       {"slurm",
-       {{"SLURM_ARRAY_TASK_ID", "0"}, {"SLURM_ARRAY_TASK_MIN", "0"}, {"SLURM_ARRAY_TASK_COUNT", "1"},
+       {{"SLURM_ARRAY_TASK_ID", "0"},
+        {"SLURM_ARRAY_TASK_MIN", "0"},
+        {"SLURM_ARRAY_TASK_COUNT", "1"},
         {"SLURM_ARRAY_TASK_STEP", ""}},
        {1, 1}},
       {"indexed/4", {{"JOB_COMPLETION_INDEX", "2"}}, {3, 4}},
@@ -55,8 +59,9 @@ TEST(ParseShard, RefusesWithWhatIsWrongAndNoOptionName) {
     variables[name] = value;
     return variables;
   };
-  const std::string forms = "expected K/N with 1 <= K <= N, 'slurm' or 'indexed/N', each number from 1 to "
-                            "18446744073709551615";
+  const std::string forms =
+      "expected K/N with 1 <= K <= N, 'slurm' or 'indexed/N', each number from 1 to "
+      "18446744073709551615";
   const TRefused refused[] = {
       {"1/18446744073709551616", {}, forms.c_str()},
       {"99999999999999999999/3", {}, forms.c_str()},
@@ -66,7 +71,8 @@ TEST(ParseShard, RefusesWithWhatIsWrongAndNoOptionName) {
       {"3", {}, forms.c_str()},
       {"", {}, forms.c_str()},
       {"slurm", {}, "SLURM_ARRAY_TASK_ID is not set (not a task of a Slurm array job)"},
-      {"slurm", with(slurm, "SLURM_ARRAY_TASK_ID", ""), "SLURM_ARRAY_TASK_ID is not set (not a task of a Slurm array job)"},
+      {"slurm", with(slurm, "SLURM_ARRAY_TASK_ID", ""),
+       "SLURM_ARRAY_TASK_ID is not set (not a task of a Slurm array job)"},
       {"slurm", with(slurm, "SLURM_ARRAY_TASK_ID", "x"),
        "SLURM_ARRAY_TASK_ID='x' is not a whole number from 0 to 18446744073709551615"},
       {"slurm", with(slurm, "SLURM_ARRAY_TASK_ID", "18446744073709551616"),

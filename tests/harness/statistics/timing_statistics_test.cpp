@@ -32,8 +32,7 @@ TEST(TimingStatisticsTest, SpreadOverFivePercentIsTooWide) {
   } const cases[] = {
       {100, 100, false}, {100, 105, false}, {100, 105.01, true}, {1, 2, true}, {0, 1, true}, {-1, 1, true},
   };
-  for (const auto& c : cases)
-    EXPECT_EQ(SpreadTooWide({c.min, c.min, c.max}), c.tooWide) << c.min << " " << c.max;
+  for (const auto& c : cases) EXPECT_EQ(SpreadTooWide({c.min, c.min, c.max}), c.tooWide) << c.min << " " << c.max;
 }
 
 }  // namespace

@@ -1,3 +1,5 @@
+#include "harness/sweeps/validation.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,14 +9,12 @@
 #include "core/control_word.h"
 #include "core/round_unit.h"
 #include "harness/sweep_fixture.h"
-#include "harness/sweeps/validation.h"
 #include "harness/test_candidates.h"
 
 namespace {
 
 std::string Context(TSweepWidth width, unsigned precision, unsigned rounding) {
-  return WidthTitle(width) + " precision " + std::to_string(precision) + " rounding " +
-         std::to_string(rounding);
+  return WidthTitle(width) + " precision " + std::to_string(precision) + " rounding " + std::to_string(rounding);
 }
 
 constexpr TCandidateSet Truncating{TruncatingExtended, TruncatingDouble, TruncatingSingle};

@@ -19,15 +19,17 @@ std::int64_t ProbeDoubleBody(std::uintptr_t entrySp, std::uint64_t fxamStatus, d
 std::int64_t ProbeSingleBody(std::uintptr_t entrySp, std::uint64_t fxamStatus, float value);
 }
 
-#define PROBE_ENTRY(name)                   \
-  "  .globl " #name "\n"                    \
-  "  .type " #name ", @function\n"          \
-  #name ":\n"                               \
-  "  fxam\n"                                \
-  "  fnstsw %ax\n"                          \
-  "  movzwl %ax, %esi\n"                    \
-  "  movq %rsp, %rdi\n"                     \
-  "  jmp " #name "Body\n"                   \
+#define PROBE_ENTRY(name)                \
+  "  .globl " #name                      \
+  "\n"                                   \
+  "  .type " #name ", @function\n" #name \
+  ":\n"                                  \
+  "  fxam\n"                             \
+  "  fnstsw %ax\n"                       \
+  "  movzwl %ax, %esi\n"                 \
+  "  movq %rsp, %rdi\n"                  \
+  "  jmp " #name                         \
+  "Body\n"                               \
   "  .size " #name ", . - " #name "\n"
 
 asm(".text\n" PROBE_ENTRY(ProbeExtended) PROBE_ENTRY(ProbeDouble) PROBE_ENTRY(ProbeSingle));
@@ -36,8 +38,8 @@ namespace {
 
 struct TProbeLog {
   std::int64_t calls = 0;
-  std::int64_t misaligned = 0;   // calls with rsp not 16-byte aligned at the call
-  std::int64_t x87InUse = 0;     // calls with a value on the x87 register stack
+  std::int64_t misaligned = 0;  // calls with rsp not 16-byte aligned at the call
+  std::int64_t x87InUse = 0;    // calls with a value on the x87 register stack
   std::array<long double, 4> firstArguments{};
   std::array<std::int64_t, 2> callsAtClock{};  // calls made when the clock was read
   int clockReadings = 0;

@@ -67,8 +67,10 @@ class TTimeZone {
     tzset();
   }
   ~TTimeZone() {
-    if (hadZone_) setenv("TZ", saved_.c_str(), 1);
-    else unsetenv("TZ");
+    if (hadZone_)
+      setenv("TZ", saved_.c_str(), 1);
+    else
+      unsetenv("TZ");
     tzset();
   }
 
@@ -153,8 +155,7 @@ TEST_F(FigureTest, OnlyTheNextDaysDateAddsADay) {
       {"23:59:59.990 to 00:00:00.010 the next day", At(86399990), At(10, Day + 1), 2.0, false},
       {"a step back of 3 ms", At(43200000), At(43199997), -0.3, true},
       {"daylight saving's fall-back, 02:30 to 02:00", At(9000000), At(7200000), -180000.0, true},
-      {"set back past midnight, 00:00:01 to 23:59:59 the day before", At(1000), At(86399000, Day - 1), 8639800.0,
-       true},
+      {"set back past midnight, 00:00:01 to 23:59:59 the day before", At(1000), At(86399000, Day - 1), 8639800.0, true},
       {"in order", At(10), At(86399990), 8639998.0, false},
       {"a day and more", At(1000), At(2000, Day + 1), 100.0, false},
   };

@@ -2,16 +2,17 @@
 // warning.
 #include "harness/timing/conversion_timing.h"
 
-#include "core/control_word.h"
-
 #include <gtest/gtest.h>
+
+#include "core/control_word.h"
 
 namespace {
 
 // A repetition from nanoseconds and ticks of its three loops, 100 steps each.
-TConversionCost Cost(std::int64_t sweepNs, std::int64_t sweepTicks, std::int64_t baselineNs,
-                     std::int64_t baselineTicks, std::int64_t fixedNs, std::int64_t fixedTicks) {
-  return {{sweepTicks, sweepNs, 100, 200, 7, -7}, {baselineTicks, baselineNs, 100, 0, 1, 2},
+TConversionCost Cost(std::int64_t sweepNs, std::int64_t sweepTicks, std::int64_t baselineNs, std::int64_t baselineTicks,
+                     std::int64_t fixedNs, std::int64_t fixedTicks) {
+  return {{sweepTicks, sweepNs, 100, 200, 7, -7},
+          {baselineTicks, baselineNs, 100, 0, 1, 2},
           {fixedTicks, fixedNs, 100, 200, 1235, -1235}};
 }
 
@@ -82,9 +83,11 @@ TEST(CostEstimateTest, BelowResolutionIsNeverShownBelowZero) {
       {{-1.0, -0.5}, {-2.5, -1.2}, "below resolution (every repetition up to 0.000 ns, 0.000 TSC ticks)"},
       {{1, 2, 3}, {2, 4, 6}, "min 1.000 median 2.000 max 3.000 ns, min 2.000 median 4.000 max 6.000 TSC ticks"},
       // Six values: the interval is minimum to maximum (coverage 1 - 2/64).
-      {{-0.2, 0.1, 0.3, 0.2, 0.4, 0.5}, {-0.5, 0.25, 0.75, 0.5, 1, 1.25},
+      {{-0.2, 0.1, 0.3, 0.2, 0.4, 0.5},
+       {-0.5, 0.25, 0.75, 0.5, 1, 1.25},
        "below resolution (95% interval of the median up to 0.500 ns, 1.250 TSC ticks)"},
-      {{1.1, 1.0, 1.3, 1.2, 1.4, 1.5}, {2.2, 2.0, 2.6, 2.4, 2.8, 3.0},
+      {{1.1, 1.0, 1.3, 1.2, 1.4, 1.5},
+       {2.2, 2.0, 2.6, 2.4, 2.8, 3.0},
        "median 1.250 ns (95% interval 1.000 to 1.500), median 2.500 TSC ticks (95% interval 2.000 to 3.000)"},
   };
   for (const auto& c : cases) {

@@ -23,12 +23,9 @@ struct TLoopCase {
 };
 
 constexpr TLoopCase LoopCases[] = {
-    {"Extended", TSweepWidth::Extended, false, 7},
-    {"ExtendedRTL", TSweepWidth::Extended, true, 7},
-    {"Double", TSweepWidth::Double, false, 1},
-    {"DoubleRTL", TSweepWidth::Double, true, 1},
-    {"Single", TSweepWidth::Single, false, 1},
-    {"SingleRTL", TSweepWidth::Single, true, 1},
+    {"Extended", TSweepWidth::Extended, false, 7}, {"ExtendedRTL", TSweepWidth::Extended, true, 7},
+    {"Double", TSweepWidth::Double, false, 1},     {"DoubleRTL", TSweepWidth::Double, true, 1},
+    {"Single", TSweepWidth::Single, false, 1},     {"SingleRTL", TSweepWidth::Single, true, 1},
 };
 
 std::ostream& operator<<(std::ostream& out, const TLoopCase& loop) { return out << loop.name; }

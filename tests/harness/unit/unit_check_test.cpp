@@ -2,6 +2,8 @@
 // width under all twelve control words (edge cases and a random sample), the precision control
 // shown to play no part, a unit that disagrees caught by kind (through a case file with wrong
 // results), and the case files, known failures and reproducers it reads and writes.
+#include "harness/unit/unit_check.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,7 +20,6 @@
 #include "harness/cases/random_cases.h"
 #include "harness/unit/unit_case_file.h"
 #include "harness/unit/unit_cases.h"
-#include "harness/unit/unit_check.h"
 #include "harness/unit/unit_report.h"
 #include "harness/unit/unit_reproducer.h"
 #include "harness/unit/x87_probe.h"
@@ -43,7 +44,8 @@ std::size_t GroupCount() {
 
 std::string KindsOf(const TUnitGroup& group) {
   std::string kinds;
-  for (const TUnitKindResult& k : group.kinds) kinds += std::string(kinds.empty() ? "" : " ") + std::string(UnitKindName(k.kind));
+  for (const TUnitKindResult& k : group.kinds)
+    kinds += std::string(kinds.empty() ? "" : " ") + std::string(UnitKindName(k.kind));
   return kinds;
 }
 
@@ -57,9 +59,10 @@ TEST(UnitCheckOnThisCpu, ConformsOnEveryOperationAndWidth) {
   const TUnitReport report = RunUnitCheck(settings);
   ASSERT_EQ(report.groups.size(), GroupCount());
   for (const TUnitGroup& group : report.groups) {
-    const std::string name = std::string(X87OperationName(group.operation)) + " " + std::string(RoundWidthName(group.width));
-    EXPECT_TRUE(group.kinds.empty()) << name << ": " << KindsOf(group) << "; first: "
-                                     << (group.kinds.empty() ? "" : group.kinds[0].first.detail);
+    const std::string name =
+        std::string(X87OperationName(group.operation)) + " " + std::string(RoundWidthName(group.width));
+    EXPECT_TRUE(group.kinds.empty()) << name << ": " << KindsOf(group)
+                                     << "; first: " << (group.kinds.empty() ? "" : group.kinds[0].first.detail);
     EXPECT_EQ(group.cases, UnitEdgeCases(group.operation, group.width).size() + settings.count) << name;
     // Each case under 4 roundings x (3 precisions + the stale-flags pass), and the unmasked cases.
     EXPECT_GE(group.probes, group.cases * 16) << name;
@@ -79,7 +82,8 @@ TEST(UnitCheckOnThisCpu, ConformsTakenForACpuWithoutSse) {
   ASSERT_EQ(report.notProbed.size(), 1u);
   EXPECT_EQ(report.notProbed[0].part, "MXCSR");
   for (const TUnitGroup& group : report.groups) {
-    const std::string name = std::string(X87OperationName(group.operation)) + " " + std::string(RoundWidthName(group.width));
+    const std::string name =
+        std::string(X87OperationName(group.operation)) + " " + std::string(RoundWidthName(group.width));
     EXPECT_TRUE(group.kinds.empty()) << name << ": " << KindsOf(group);
     EXPECT_EQ(group.notProbed.empty(), !Truncates(group.operation)) << name;
     EXPECT_EQ(group.probes == 0, Truncates(group.operation)) << name;
@@ -108,7 +112,8 @@ TEST(UnitCheckIsolation, ACrashOrAHangLosesOneGroup) {
       EXPECT_EQ(group.kinds[0].kind, hangs ? TUnitKind::Hung : TUnitKind::Crashed);
       EXPECT_EQ(group.kinds[0].count, 5u);  // four roundings and the group's passes
       const std::string& detail = group.kinds[0].first.detail;
-      EXPECT_TRUE(hangs ? detail == "hung (no result after 2 s)" : detail.starts_with("crashed (SIGILL at 0x")) << detail;
+      EXPECT_TRUE(hangs ? detail == "hung (no result after 2 s)" : detail.starts_with("crashed (SIGILL at 0x"))
+          << detail;
       for (const TUnitControlResult& control : group.controls) EXPECT_NE(control.kinds, 0u);
     }
     EXPECT_FALSE(report.Conforms());
@@ -159,7 +164,8 @@ TEST(UnitCases, NarrowStoresGetTheirRangeEdges) {
   EXPECT_TRUE(has(m16, std::nextafter(32767.5, 0.0)));
   EXPECT_TRUE(has(m16, std::nextafter(-32768.5, -1e9)));
   const std::vector<TCaseOperand> m32 = UnitEdgeCases(TX87Operation::Fist32, TSweepWidth::Double);
-  for (double v : {2147483647.0, 2147483647.5, 2147483648.5, -2147483648.5, -2147483649.0}) EXPECT_TRUE(has(m32, v)) << v;
+  for (double v : {2147483647.0, 2147483647.5, 2147483648.5, -2147483648.5, -2147483649.0})
+    EXPECT_TRUE(has(m32, v)) << v;
   // Single cannot hold 2^31 - 0.5: the values on either side of it are there.
   const std::vector<TCaseOperand> single = UnitEdgeCases(TX87Operation::Fisttp32, TSweepWidth::Single);
   const auto hasSingle = [&](float value) {
@@ -204,7 +210,8 @@ TEST(UnitCheckDisagreements, SortedByKindWithFirstCaseAndControlWord) {
   // Known failures: listed kinds are known, a listed one that did not occur is fixed.
   TUnitReport marked = report;
   ApplyKnownFailures(marked, ReadKnownFailures("FISTP m16 double value\n* * spurious-IE # any\nfistp m16 * C1\n"
-                                               "FRNDINT extended stack-top\n", "known.txt"));
+                                               "FRNDINT extended stack-top\n",
+                                               "known.txt"));
   EXPECT_TRUE(marked.Conforms());
   ASSERT_EQ(marked.knownFailures.size(), 4u);
   EXPECT_TRUE(marked.knownFailures[0].occurred && marked.knownFailures[1].occurred && marked.knownFailures[2].occurred);
@@ -250,7 +257,8 @@ TEST(UnitCaseFiles, WrittenFilesReadBackAndConform) {
     std::ifstream in(entry.path());
     const TUnitCaseFile file = ReadUnitCaseFile(in, entry.path().string());
     EXPECT_TRUE(file.operation == TX87Operation::Fist16 || file.operation == TX87Operation::Frndint);
-    EXPECT_EQ(entry.path().filename().string(), UnitCaseFileName(file.operation, file.cases.at(0).width, file.rounding));
+    EXPECT_EQ(entry.path().filename().string(),
+              UnitCaseFileName(file.operation, file.cases.at(0).width, file.rounding));
   }
   EXPECT_EQ(files, 2u * 3 * 4);
   std::ifstream in(folder.Dir() / "frndint-extended-up.txt");
@@ -258,7 +266,8 @@ TEST(UnitCaseFiles, WrittenFilesReadBackAndConform) {
   EXPECT_EQ(frndint.rounding, rmUp);
   EXPECT_EQ(frndint.cases.size(), UnitEdgeCases(TX87Operation::Frndint, TSweepWidth::Extended).size() + 200);
   for (const TUnitFileCase& c : frndint.cases) {
-    const TX87Outcome model = ModelX87Operation(TX87Operation::Frndint, ModelLoad(TX87Operation::Frndint, c.width, c.operand), rmUp);
+    const TX87Outcome model =
+        ModelX87Operation(TX87Operation::Frndint, ModelLoad(TX87Operation::Frndint, c.width, c.operand), rmUp);
     ASSERT_EQ(c.outcome.value.significand, model.value.significand) << c.line;
     ASSERT_EQ(c.outcome.value.signExponent, model.value.signExponent) << c.line;
     ASSERT_EQ(c.outcome.flags, model.flags) << c.line;
@@ -295,7 +304,8 @@ TEST(UnitCaseFiles, MalformedFilesNamedByLine) {
       EXPECT_TRUE(std::string(error.what()).starts_with(c.message)) << error.what();
     }
   }
-  std::istringstream good("# operation FISTP m16\n# rounding truncate\n40DFFFE000000000 7FFF 01\nC0E0001000000000 8000 11\n");
+  std::istringstream good(
+      "# operation FISTP m16\n# rounding truncate\n40DFFFE000000000 7FFF 01\nC0E0001000000000 8000 11\n");
   const TUnitCaseFile file = ReadUnitCaseFile(good, "f");
   ASSERT_EQ(file.cases.size(), 2u);
   EXPECT_EQ(file.cases[1].outcome.stored, -32768);  // sign-extended from 16 bits
@@ -309,11 +319,13 @@ TEST(UnitReproducers, AssembleAndReadBack) {
   TTemporaryFolder folder;
   for (TX87Operation operation : AllX87Operations)
     for (TSweepWidth width : AllWidths)
-      for (TUnitKind kind : {TUnitKind::Value, TUnitKind::StackTags, TUnitKind::StaleFlags, TUnitKind::UnmaskedSignal}) {
+      for (TUnitKind kind :
+           {TUnitKind::Value, TUnitKind::StackTags, TUnitKind::StaleFlags, TUnitKind::UnmaskedSignal}) {
         TUnitCase c;
         c.operation = operation;
         c.width = width;
-        c.operand = width == TSweepWidth::Extended ? TCaseOperand{0xC000000000000000, 0x400D} : TCaseOperand{0x40E3880000000000, 0};
+        c.operand = width == TSweepWidth::Extended ? TCaseOperand{0xC000000000000000, 0x400D}
+                                                   : TCaseOperand{0x40E3880000000000, 0};
         if (width == TSweepWidth::Single) c.operand = {0x471C4000, 0};
         c.controlWord = UnitControlWord(pcDouble, rmUp, kind == TUnitKind::UnmaskedSignal);
         c.mxcsr = UnitMxcsr(rmUp, 1);
