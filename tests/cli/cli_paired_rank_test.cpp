@@ -35,10 +35,10 @@ const std::string PaddedPlain = std::string(PADDED_PLAIN_PATH) + ":RoundDoublePa
 const std::string PaddedDelayed = std::string(PADDED_DELAYED_PATH) + ":RoundDoublePadded:double:";
 
 // Routines some forty dependent decrements apart. On a machine loaded far beyond its CPUs the
-// rounds may be few and noisy, and each worker process meets a state of its own: with every
-// core busy the medians of four processes were up to ten times apart, and the interval a rerun
-// falls in held 1 in six runs of six of 24 rounds. Twelve processes of eight rounds each told
-// the two apart in each of three runs; the verdict gets three runs, of which one must.
+// rounds may be few and noisy, and each worker process meets a state of its own (with every
+// core busy the medians of four processes lay up to ten times apart): twelve processes of
+// eight rounds each, so that no one process decides, and three runs, of which one must tell
+// them apart.
 TEST(CliRank, RanksRoutinesThatDifferByConstructionApart) {
   constexpr int Rounds = 96;
   bool apart = false;
@@ -93,9 +93,8 @@ TEST(CliRank, RanksRoutinesThatDifferByConstructionApart) {
 // One routine built twice, the second with about 5% more delay per sweep step, each loaded with
 // a label of its own: ranked in the same rounds, the delayed build is the dearer. On a machine
 // loaded far beyond its CPUs most trials are preempted and the rounds that ran clean are few,
-// and four worker processes of 30 rounds told them apart in none of a dozen runs with every
-// core busy; twelve processes of eight rounds each did in each of six: five runs, of which one
-// must tell the two apart.
+// and the worker processes' medians spread by more than the delay: twelve processes of eight
+// rounds each, and five runs, of which one must tell the two apart.
 TEST(CliRank, AFivePercentDelayIsDearerThanTheBaseline) {
   std::string seen;
   bool apart = false;
