@@ -29,50 +29,50 @@ class TOutput {
   std::size_t written_ = 0;
 };
 
-struct TSpec {
+struct TConversion {
   bool left = false, zero = false, plus = false, space = false, alternate = false;
   int width = 0, precision = -1;
 };
 
 // A field: sign or prefix, then digits, padded to the width.
-void Field(TOutput& out, const TSpec& spec, const char* prefix, const char* digits, int length, int zeros) {
+void Field(TOutput& out, const TConversion& conversion, const char* prefix, const char* digits, int length, int zeros) {
   int prefixLength = 0;
   while (prefix[prefixLength]) ++prefixLength;
-  const int padding = spec.width - prefixLength - zeros - length;
-  if (!spec.left && !spec.zero) out.Repeat(' ', padding);
+  const int padding = conversion.width - prefixLength - zeros - length;
+  if (!conversion.left && !conversion.zero) out.Repeat(' ', padding);
   for (int i = 0; i < prefixLength; ++i) out.Put(prefix[i]);
-  if (!spec.left && spec.zero) out.Repeat('0', padding);
+  if (!conversion.left && conversion.zero) out.Repeat('0', padding);
   out.Repeat('0', zeros);
   for (int i = 0; i < length; ++i) out.Put(digits[i]);
-  if (spec.left) out.Repeat(' ', padding);
+  if (conversion.left) out.Repeat(' ', padding);
 }
 
-void Integer(TOutput& out, TSpec spec, std::uint64_t magnitude, bool negative, unsigned base, bool upper) {
+void Integer(TOutput& out, TConversion conversion, std::uint64_t magnitude, bool negative, unsigned base, bool upper) {
   char digits[24];
   int length = 0;
   const char* set = upper ? "0123456789ABCDEF" : "0123456789abcdef";
   for (std::uint64_t v = magnitude; v != 0; v /= base) digits[length++] = set[v % base];
-  if (spec.precision < 0 && magnitude == 0) digits[length++] = '0';
+  if (conversion.precision < 0 && magnitude == 0) digits[length++] = '0';
   for (int i = 0; i < length / 2; ++i) {
     const char t = digits[i];
     digits[i] = digits[length - 1 - i];
     digits[length - 1 - i] = t;
   }
-  const char* prefix = negative ? "-" : spec.plus ? "+" : spec.space ? " " : "";
-  if (spec.alternate && magnitude != 0) prefix = base == 16 ? (upper ? "0X" : "0x") : base == 8 ? "0" : prefix;
-  const int zeros = spec.precision > length ? spec.precision - length : 0;
-  if (spec.precision >= 0) spec.zero = false;
-  Field(out, spec, prefix, digits, length, zeros);
+  const char* prefix = negative ? "-" : conversion.plus ? "+" : conversion.space ? " " : "";
+  if (conversion.alternate && magnitude != 0) prefix = base == 16 ? (upper ? "0X" : "0x") : base == 8 ? "0" : prefix;
+  const int zeros = conversion.precision > length ? conversion.precision - length : 0;
+  if (conversion.precision >= 0) conversion.zero = false;
+  Field(out, conversion, prefix, digits, length, zeros);
 }
 
 // Fixed point with `precision` decimals (6 by default), rounded to nearest: what the figures here
 // need. Values beyond 2^64 print as "inf"-like overflow marks are not met by this check.
-void Fixed(TOutput& out, TSpec spec, long double value) {
+void Fixed(TOutput& out, TConversion conversion, long double value) {
   const bool negative = value < 0;
   if (negative) value = -value;
-  const int precision = spec.precision < 0 ? 6 : (spec.precision > 18 ? 18 : spec.precision);
+  const int precision = conversion.precision < 0 ? 6 : (conversion.precision > 18 ? 18 : conversion.precision);
   if (value != value || value > 1.8e19L) {
-    Field(out, spec, negative ? "-" : "", value != value ? "nan" : "inf", 3, 0);
+    Field(out, conversion, negative ? "-" : "", value != value ? "nan" : "inf", 3, 0);
     return;
   }
   long double scale = 1;
@@ -90,13 +90,13 @@ void Fixed(TOutput& out, TSpec spec, long double value) {
   int n = 0;
   for (std::uint64_t v = whole; v != 0 || n == 0; v /= 10) reversed[n++] = static_cast<char>('0' + v % 10);
   while (n) digits[length++] = reversed[--n];
-  if (precision > 0 || spec.alternate) digits[length++] = '.';
+  if (precision > 0 || conversion.alternate) digits[length++] = '.';
   for (int i = precision - 1; i >= 0; --i) {
     digits[length + i] = static_cast<char>('0' + decimals % 10);
     decimals /= 10;
   }
   length += precision;
-  Field(out, spec, negative ? "-" : spec.plus ? "+" : spec.space ? " " : "", digits, length, 0);
+  Field(out, conversion, negative ? "-" : conversion.plus ? "+" : conversion.space ? " " : "", digits, length, 0);
 }
 
 }  // namespace
@@ -110,39 +110,39 @@ int vsnprintf(char* buffer, std::size_t size, const char* format, va_list argume
       out.Put(*f);
       continue;
     }
-    TSpec spec;
+    TConversion conversion;
     for (++f;; ++f) {
       if (*f == '-')
-        spec.left = true;
+        conversion.left = true;
       else if (*f == '0')
-        spec.zero = true;
+        conversion.zero = true;
       else if (*f == '+')
-        spec.plus = true;
+        conversion.plus = true;
       else if (*f == ' ')
-        spec.space = true;
+        conversion.space = true;
       else if (*f == '#')
-        spec.alternate = true;
+        conversion.alternate = true;
       else
         break;
     }
     if (*f == '*') {
-      spec.width = va_arg(arguments, int);
-      if (spec.width < 0) {
-        spec.left = true;
-        spec.width = -spec.width;
+      conversion.width = va_arg(arguments, int);
+      if (conversion.width < 0) {
+        conversion.left = true;
+        conversion.width = -conversion.width;
       }
       ++f;
     } else {
-      while (*f >= '0' && *f <= '9') spec.width = spec.width * 10 + (*f++ - '0');
+      while (*f >= '0' && *f <= '9') conversion.width = conversion.width * 10 + (*f++ - '0');
     }
     if (*f == '.') {
       ++f;
-      spec.precision = 0;
+      conversion.precision = 0;
       if (*f == '*') {
-        spec.precision = va_arg(arguments, int);
+        conversion.precision = va_arg(arguments, int);
         ++f;
       } else {
-        while (*f >= '0' && *f <= '9') spec.precision = spec.precision * 10 + (*f++ - '0');
+        while (*f >= '0' && *f <= '9') conversion.precision = conversion.precision * 10 + (*f++ - '0');
       }
     }
     int longs = 0;  // 'l' counts one, "ll", 'j', 'z' and 't' count as 64 bits on i386 where needed
@@ -168,7 +168,8 @@ int vsnprintf(char* buffer, std::size_t size, const char* format, va_list argume
         const std::int64_t v = longs >= 2   ? va_arg(arguments, long long)
                                : longs == 1 ? va_arg(arguments, long)
                                             : va_arg(arguments, int);
-        Integer(out, spec, v < 0 ? 0 - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v), v < 0, 10, false);
+        Integer(out, conversion, v < 0 ? 0 - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v), v < 0, 10,
+                false);
         break;
       }
       case 'u':
@@ -178,26 +179,26 @@ int vsnprintf(char* buffer, std::size_t size, const char* format, va_list argume
         const std::uint64_t v = longs >= 2   ? va_arg(arguments, unsigned long long)
                                 : longs == 1 ? va_arg(arguments, unsigned long)
                                              : va_arg(arguments, unsigned);
-        Integer(out, spec, v, false, c == 'u' ? 10 : c == 'o' ? 8 : 16, c == 'X');
+        Integer(out, conversion, v, false, c == 'u' ? 10 : c == 'o' ? 8 : 16, c == 'X');
         break;
       }
       case 'p': {
-        spec.alternate = true;
-        Integer(out, spec, reinterpret_cast<std::uintptr_t>(va_arg(arguments, void*)), false, 16, false);
+        conversion.alternate = true;
+        Integer(out, conversion, reinterpret_cast<std::uintptr_t>(va_arg(arguments, void*)), false, 16, false);
         break;
       }
       case 'c': {
         const char one = static_cast<char>(va_arg(arguments, int));
-        Field(out, spec, "", &one, 1, 0);
+        Field(out, conversion, "", &one, 1, 0);
         break;
       }
       case 's': {
         const char* text = va_arg(arguments, const char*);
         if (!text) text = "(null)";
         int length = 0;
-        while (text[length] && (spec.precision < 0 || length < spec.precision)) ++length;
-        spec.zero = false;
-        Field(out, spec, "", text, length, 0);
+        while (text[length] && (conversion.precision < 0 || length < conversion.precision)) ++length;
+        conversion.zero = false;
+        Field(out, conversion, "", text, length, 0);
         break;
       }
       case 'f':
@@ -206,7 +207,7 @@ int vsnprintf(char* buffer, std::size_t size, const char* format, va_list argume
       case 'g':
       case 'G':
         // %e and %g are printed fixed: no text of the image asks for them.
-        Fixed(out, spec, longDouble ? va_arg(arguments, long double) : va_arg(arguments, double));
+        Fixed(out, conversion, longDouble ? va_arg(arguments, long double) : va_arg(arguments, double));
         break;
       default:
         out.Put(c);
