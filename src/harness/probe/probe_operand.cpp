@@ -1,54 +1,31 @@
 #include "harness/probe/probe_operand.h"
 
-#include <charconv>
 #include <cstdint>
 #include <cstring>
 #include <string>
 
 #include "core/errors.h"
 #include "core/text_conversion.h"
+#include "harness/cases/case_line.h"
 
 namespace {
-
-// The width whose bits have this many hex digits.
-std::optional<TSweepWidth> WidthOfDigits(std::size_t digits) {
-  switch (digits) {
-    case 8:
-      return TSweepWidth::Single;
-    case 16:
-      return TSweepWidth::Double;
-    case 20:
-      return TSweepWidth::Extended;
-    default:
-      return std::nullopt;
-  }
-}
 
 std::string WithArticle(TSweepWidth width) {
   return (width == TSweepWidth::Extended ? "an " : "a ") + WidthTitle(width);
 }
 
-bool ParseHex(std::string_view digits, std::uint64_t& value) {
-  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value, 16);
-  return error == std::errc{} && end == digits.data() + digits.size();
-}
-
 TCaseOperand BitsOperand(std::string_view text, std::optional<TSweepWidth> width) {
   const std::string_view digits = text.substr(2);
-  const std::optional<TSweepWidth> named = WidthOfDigits(digits.size());
-  std::uint64_t low = 0;
-  std::uint64_t high = 0;
-  const bool extended = named == TSweepWidth::Extended;
-  const bool parsed =
-      extended ? ParseHex(digits.substr(0, 4), high) && ParseHex(digits.substr(4), low) : ParseHex(digits, low);
-  // from_chars takes no sign or prefix of its own, so only hex digits pass.
-  if (!named || !parsed)
+  TSweepWidth named;
+  TCaseOperand operand;
+  // Only hex digits pass: no sign, no second prefix.
+  if (!ReadOperandHex(digits, named, operand))
     throw TWorkbenchError("'" + std::string(text) +
                           "' is not a bit pattern: 0x and 8, 16 or 20 hex digits (a Single, a Double, an Extended)");
-  if (width && *width != *named)
+  if (width && *width != named)
     throw TWorkbenchError("'" + std::string(text) + "' has " + std::to_string(digits.size()) +
-                          " hex digits, the bits of " + WithArticle(*named) + ", not of " + WithArticle(*width));
-  return {low, static_cast<std::uint16_t>(high)};
+                          " hex digits, the bits of " + WithArticle(named) + ", not of " + WithArticle(*width));
+  return operand;
 }
 
 // infinity, quiet or signalling NaN at the width, positive.
@@ -119,7 +96,7 @@ TProbeOperand ReadProbeOperand(std::string_view text, std::optional<TSweepWidth>
                                std::string_view decimalSeparator) {
   if (text.starts_with("0x") || text.starts_with("0X")) {
     const TCaseOperand operand = BitsOperand(text, width);
-    return {width.value_or(*WidthOfDigits(text.size() - 2)), operand};
+    return {width.value_or(*WidthOfOperandDigits(text.size() - 2)), operand};
   }
   const TSweepWidth at = width.value_or(otherwise);
   std::string_view word = text;
