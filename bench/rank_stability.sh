@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Whether rank's figures hold in the next process too: RANK_STABILITY_RUNS reruns (default 20) of
 # `rank --json` of the seven candidates at its default length, RANK_STABILITY_GAP seconds apart
-# (default 180: an hour in all), each pinned to another CPU, the middle fifth of them while a build
-# of the project loads the machine. Then, for the sweep's ratios and the fixed argument's: how often
+# (default 180: an hour in all), each on other CPUs (its worker processes on CPUs drawn at random;
+# with RANK_STABILITY_PIN=1 each rerun pinned to one CPU, another every time), the middle fifth of
+# them while a build of the project loads the machine; the load averages at each rerun's start. Then, for the sweep's ratios and the fixed argument's: how often
 # a rerun's median falls in another rerun's interval (goal 95%), how far each ratio moves between
 # any two reruns (goal 2%), any order contradicted; `compare --fail-above 5` of every pair of reruns
 # (goal: no exit status 1); and an A/B of one routine built twice, the second with about 5% more
@@ -14,6 +15,7 @@ build=${1:-build}
 out=${2:-$build/rank-stability}
 runs=${RANK_STABILITY_RUNS:-20}
 gap=${RANK_STABILITY_GAP:-180}
+pin=${RANK_STABILITY_PIN:-0}
 here=$(cd "$(dirname "$0")" && pwd)
 cli=$build/roundbench-cli
 cpus=$(nproc)
@@ -41,9 +43,15 @@ for run in $(seq 1 "$runs"); do
     sleep 30
   fi
   cpu=$(( (run * 4) % cpus ))
-  echo "== rerun $run on CPU $cpu ($(date -u +%H:%M:%S) UTC, load average $(cut -d' ' -f1-3 /proc/loadavg))" \
-       "$([ -n "$builder" ] && echo '(under a build)')"
-  "$cli" rank --json --quiet --cpu "$cpu" > "$out/rerun-$run.json"
+  placement=()
+  [ "$pin" = 1 ] && placement=(--cpu "$cpu")
+  began=$(date +%s%N)
+  echo "== rerun $run$([ "$pin" = 1 ] && echo " on CPU $cpu") ($(date -u +%H:%M:%S) UTC, load average" \
+       "$(cut -d' ' -f1-3 /proc/loadavg))$([ -n "$builder" ] && echo ' (under a build)')"
+  "$cli" rank --json --quiet "${placement[@]}" > "$out/rerun-$run.json"
+  took=$((($(date +%s%N) - began) / 1000000))
+  echo "   took $((took / 1000)).$(printf %03d $((took % 1000))) s, worker processes on CPUs" \
+       "$(python3 -c 'import json,sys; print(*json.load(open(sys.argv[1]))["processCpus"])' "$out/rerun-$run.json")"
   [ "$run" = "$loaded_to" ] && stop_build
   left=$((start + gap - $(date +%s)))
   if [ "$run" -lt "$runs" ] && [ "$left" -gt 0 ]; then sleep "$left"; fi
@@ -54,15 +62,17 @@ files=$(ls "$out"/rerun-*.json | sort -V)
 # shellcheck disable=SC2086
 python3 "$here/rank_stability.py" $files
 
-failed=0 pairs=0
+failed=0 pairs=0 slower=0 lines=0
 for base in $files; do
   for next in $files; do
     [ "$base" \< "$next" ] || continue
     pairs=$((pairs + 1))
     "$cli" compare "$base" "$next" --fail-above 5 > "$out/compare.txt" || failed=$((failed + 1))
+    slower=$((slower + $(grep -c 'slower' "$out/compare.txt" || true)))
+    lines=$((lines + $(grep -c -E 'no change|faster|slower' "$out/compare.txt" || true)))
   done
 done
-echo "== compare --fail-above 5 of every pair of reruns: exit status 1 in $failed of $pairs"
+echo "== compare --fail-above 5 of every pair of reruns: exit status 1 in $failed of $pairs; $slower \"slower\" lines of $lines"
 
 # The A/B: one routine built twice, ranked in the same rounds with the first build as baseline.
 plain=$build/tests/harness/padded_plain.so

@@ -76,7 +76,8 @@ class TRankCommand : public TCommand {
     AddCpuOption(command_, cpu_, "Pin the process to CPU N before the trials");
     RequireNumberIn(command_.add_option("--processes", processes_,
                                         "Run the trials in N fresh worker processes one after the\n"
-                                        "other (default 4), each with its share of the time or rounds"),
+                                        "other (default 6), each on another CPU with its share of the time\n"
+                                        "or rounds"),
                     1, 64)
         ->type_name("N");
     command_

@@ -1,4 +1,5 @@
 // End-to-end: what `benchmark --repeat` and `--cpu` add to the output, and the warnings.
+#include <algorithm>
 #include <regex>
 
 #include <sched.h>
@@ -158,18 +159,33 @@ TEST(CliTiming, TooFewRepetitionsAreNotCalledIndistinguishable) {
   EXPECT_TRUE(std::regex_search(run.out, std::regex(R"(\n  ranking: RoundSingle\w+ \? RoundSingle\w+\n)"))) << run.out;
 }
 
-// Rank's trials in fresh worker processes: each round knows its process, and each ratio's
-// interval is the one a rerun falls in; with one process the lines and the JSON say so.
+// Rank's trials in fresh worker processes, each on another of the CPUs the program may run on
+// (all on the one --cpu names): each round knows its process, and each ratio's interval is the
+// one a rerun falls in; with one process the lines and the JSON say so.
 TEST(CliTiming, RankSamplesSeveralProcesses) {
   const TProcessResult run = Cli({"rank", "--rounds", "24", "--json", "RoundDoubleTern2"});
   ASSERT_EQ(run.exitStatus, 0) << run.err;
-  for (const json& ranking : ParseJson(run)["rankings"]) {
+  json document = ParseJson(run);
+  const std::vector<int> allowed = AllowedCpus();
+  std::vector<int> cpus = document["processCpus"].get<std::vector<int>>();
+  ASSERT_EQ(cpus.size(), 4u);
+  for (int cpu : cpus) EXPECT_TRUE(std::ranges::binary_search(allowed, cpu)) << cpu;
+  std::ranges::sort(cpus);
+  EXPECT_EQ(std::ranges::unique(cpus).begin() - cpus.begin(), std::min<std::ptrdiff_t>(4, std::ssize(allowed)));
+  const TProcessResult pinned =
+      Cli({"rank", "--rounds", "12", "--json", "--cpu", std::to_string(allowed.back()), "RoundDoubleTern2"});
+  ASSERT_EQ(pinned.exitStatus, 0) << pinned.err;
+  EXPECT_EQ(ParseJson(pinned)["processCpus"], json(std::vector<int>(2, allowed.back())));
+  for (const json& ranking : document["rankings"]) {
     std::vector<int> processes = ranking["perRoundProcess"].get<std::vector<int>>();
     ASSERT_EQ(processes.size(), 24u);
     EXPECT_TRUE(std::ranges::is_sorted(processes));
     EXPECT_EQ(processes.front(), 0);
     EXPECT_EQ(processes.back(), 3);
-    const json& tern2 = ranking["ratios"][1];
+    const json& ratios = ranking["ratios"];
+    const auto named = std::ranges::find(ratios, json("RoundDoubleTern2"), [](const json& r) { return r["label"]; });
+    ASSERT_NE(named, ratios.end());
+    const json& tern2 = *named;
     EXPECT_EQ(tern2["interval"], "rerun");
     EXPECT_EQ(tern2["processes"], 4);
     EXPECT_GE(tern2["processSpread"].get<double>(), 0);

@@ -1,6 +1,9 @@
 #include "harness/ranking/rank_views.h"
 
+#include <algorithm>
+
 #include "core/text_format.h"
+#include "harness/machine/cpu_affinity.h"
 
 std::vector<std::string> RankLines(const TRankRecord& record) {
   const TRankTrials& trials = record.trials;
@@ -9,9 +12,17 @@ std::vector<std::string> RankLines(const TRankRecord& record) {
   std::string stepsText;
   for (const auto& [width, count] : trials.steps)
     stepsText += (stepsText.empty() ? "" : ", ") + std::string(RoundWidthName(width)) + " " + std::to_string(count);
-  lines.push_back(Format("rank: %d rounds in %.1f s under %s/%s, trials of about 1 ms (steps: %s)", trials.rounds,
-                         trials.elapsed, record.control.precision.c_str(), record.control.rounding.c_str(),
-                         stepsText.c_str()));
+  std::vector<int> cpus = trials.processCpus;
+  std::ranges::sort(cpus);
+  const auto repeated = std::ranges::unique(cpus);
+  cpus.erase(repeated.begin(), repeated.end());
+  const std::string placed =
+      cpus.empty() ? "" : Format(" on CPU%s %s", cpus.size() > 1 ? "s" : "", CpuListText(cpus).c_str());
+  lines.push_back(
+      Format("rank: %d rounds in %.1f s under %s/%s, trials of about 1 ms (steps: %s), in %d worker "
+             "process%s%s",
+             trials.rounds, trials.elapsed, record.control.precision.c_str(), record.control.rounding.c_str(),
+             stepsText.c_str(), trials.processes, trials.processes == 1 ? "" : "es", placed.c_str()));
   std::string leftOut;
   for (const auto& [width, count] : trials.leftOut)
     leftOut += (leftOut.empty() ? "" : ", ") + std::string(RoundWidthName(width)) + " " + std::to_string(count);
@@ -43,6 +54,7 @@ nlohmann::ordered_json RankJson(const TRankRecord& record) {
           {"cpu", cpu ? nlohmann::ordered_json(*cpu) : nullptr},
           {"seconds", trials.elapsed},
           {"rounds", trials.rounds},
+          {"processCpus", trials.processCpus},
           {"roundsLeftOut", leftOut},
           {"results", results},
           {"rankings", rankings},

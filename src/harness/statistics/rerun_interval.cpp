@@ -60,7 +60,8 @@ TRerunInterval RerunInterval(const std::vector<double>& values, const std::vecto
   const double mean = sum / RerunResamples;
   const double error = std::sqrt(std::max(0.0, sumOfSquares / RerunResamples - mean * mean));
   const boost::math::students_t_distribution<double, TDoublePolicy> t(static_cast<double>(processes.size() - 1));
-  const double half = boost::math::quantile(t, 0.975) * std::sqrt(2.0) * error;
+  const double seen = boost::math::quantile(t, 0.975) * std::sqrt(2.0) * error;
+  const double half = std::hypot(seen, std::log1p(RerunDriftFloor));
   interval.low = median / std::exp(half);
   interval.high = median * std::exp(half);
   return interval;

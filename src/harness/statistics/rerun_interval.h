@@ -7,14 +7,19 @@
 // the log scale (the values are ratios: a process twice as dear and one half as dear are as far
 // from the rest); a rerun's median differs from this one by that error on both sides, so the
 // interval is the median times and divided by the exponential of Student's t (the processes less
-// one degrees of freedom) times the root of two times that error. All arithmetic is in SSE
-// doubles.
+// one degrees of freedom) times the root of two times that error. A rerun also differs by what
+// no run of a few seconds sees between its processes: the minutes between them and the CPU it
+// was given. That drift, measured up to about 0.2% between reruns (docs/timing.md), is added to
+// the half-width (on the log scale, as the root of the sum of their squares). All arithmetic is
+// in SSE doubles.
 #pragma once
 
 #include <cstddef>
 #include <vector>
 
 inline constexpr int RerunResamples = 2000;
+// The drift between reruns that one run cannot see, as a fraction of the ratio.
+inline constexpr double RerunDriftFloor = 0.0025;
 
 struct TRerunInterval {
   double median;  // of all the values

@@ -181,15 +181,25 @@ TConversionCost MeasureConversionCost(TSweepWidth width, bool reference, int cop
 }
 
 TConversionCost MeasureShortTrial(TSweepWidth width, bool reference, std::int64_t steps, const TSweepPosition& from,
-                                  TSweepPosition& next, int copy) {
+                                  TSweepPosition& next, int copy, const std::vector<int>& fixedCopies) {
   RequireRdtscp();
   TConversionCost cost;
   TSweepPosition baselineEnd;
   cost.sweep =
       MeasureStretch(CopyOf(width, reference ? ReferenceStretch : CandidateStretch, copy), true, steps, from, next);
   cost.baseline = MeasureStretch(CopyOf(width, BaselineStretch, copy), false, steps, from, baselineEnd);
-  TLoopRecord record{};
-  CopyOf(width, reference ? ReferenceFixed : CandidateFixed, copy)(&record, cost.sweep.steps);
-  cost.fixed = SpanOf(record, true);
+  const std::vector<int> copies = fixedCopies.empty() ? std::vector<int>{copy} : fixedCopies;
+  std::vector<TStretchRun> runs;
+  for (int fixedCopy : copies) runs.push_back(CopyOf(width, reference ? ReferenceFixed : CandidateFixed, fixedCopy));
+  const std::int64_t share = std::max<std::int64_t>(1, cost.sweep.steps / static_cast<std::int64_t>(copies.size()));
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    TLoopRecord record{};
+    runs[i](&record, share);
+    const TLoopSpan span = SpanOf(record, true);
+    // The same steps on every copy: the fewest ticks (or nanoseconds, where the TSC did not
+    // tick) is the cheapest per step.
+    if (i == 0 || (span.ticks > 0 ? span.ticks < cost.fixed.ticks : span.nanoseconds < cost.fixed.nanoseconds))
+      cost.fixed = span;
+  }
   return cost;
 }

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "harness/sweeps/validation.h"
 
@@ -65,7 +66,11 @@ struct TSweepPosition {
 
 // A short trial on copy `copy` (0 to LoopCopies - 1) of the loops: a stretch of at most `steps`
 // steps of the sweep from `from`, its baseline over the same stretch right after it, and the
-// fixed-argument loop with as many steps. `next` is where the stretch ended: the start again
-// when it reached the limit (then sweep.steps < steps).
+// fixed-argument loop with as many steps in all: on each of `fixedCopies` in turn (on `copy` where
+// it is empty), an equal share of the steps each, of which the cheapest per step is kept. A copy
+// of the loop can fall into a state of its own for the rest of the process, a quarter dearer
+// than the others (docs/timing.md); the cheapest of several is the routine's cost where its
+// placement does not add to it. `next` is where the stretch ended: the start again when it
+// reached the limit (then sweep.steps < steps).
 TConversionCost MeasureShortTrial(TSweepWidth width, bool reference, std::int64_t steps, const TSweepPosition& from,
-                                  TSweepPosition& next, int copy = 0);
+                                  TSweepPosition& next, int copy = 0, const std::vector<int>& fixedCopies = {});

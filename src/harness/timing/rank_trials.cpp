@@ -26,6 +26,7 @@
 #include "harness/isolation/checked_fault.h"
 #include "harness/isolation/checked_run.h"
 #include "harness/isolation/isolated_run.h"
+#include "harness/machine/cpu_affinity.h"
 #include "harness/machine/preemption.h"
 #include "harness/statistics/sample_statistics.h"
 #include "harness/timing/round_choice.h"
@@ -55,16 +56,23 @@ std::int64_t TrialSteps(TSweepWidth width) {
 }
 
 // The copies of the loops a target's trials run on (loop_timing.h): the i-th of the n targets of
-// a width has the copies i, i + n, i + 2n, ... below LoopCopies to itself, one of them drawn at
-// random for each of its trials, so that no candidate's call site calls another routine and the
-// rounds sample the placement of its code. With more targets of a width than copies, targets
-// share copies (i modulo LoopCopies).
+// a width has the copies i, i + n, i + 2n, ... below LoopCopies to itself, so that no candidate's
+// call site calls another routine. Each trial's stretch runs on one of them drawn at random, so
+// that the rounds sample the placement of its code, and its fixed-argument loop on all of them
+// in a random order, the cheapest kept. With more targets of a width than copies, targets share
+// copies (i modulo LoopCopies).
 struct TCopyChoice {
   int first;
   int stride;
   int count;
   int Draw(std::mt19937_64& random) const {
     return first + stride * static_cast<int>(std::uniform_int_distribution<int>(0, count - 1)(random));
+  }
+  std::vector<int> Shuffled(std::mt19937_64& random) const {
+    std::vector<int> all;
+    for (int k = 0; k < count; ++k) all.push_back(first + stride * k);
+    std::ranges::shuffle(all, random);
+    return all;
   }
 };
 
@@ -246,7 +254,7 @@ TWorkerTrials RunTrials(const TRankPlan& request, const TWorkerShare& share, TTr
       TUnitWatch watch = StartUnitWatch();
       const long switches = InvoluntarySwitches();
       costs[index] = MeasureShortTrial(target.width, !target.candidate, steps[target.width], position[target.width],
-                                       next[target.width], copies[index].Draw(random));
+                                       next[target.width], copies[index].Draw(random), copies[index].Shuffled(random));
       preempted[target.width] |= InvoluntarySwitches() != switches;
       if (checked) label.Bound(0);
       std::optional<std::string> taken;
@@ -312,7 +320,13 @@ std::variant<TRankTrials, std::string> RunRankTrials(const TRankPlan& plan, cons
   for (const TBenchTarget& target : plan.targets)
     if (target.candidate && target.candidate->isolatedSeconds) loaded += (loaded.empty() ? "" : ", ") + target.label;
 
+  // Each worker on another CPU: a CPU can be in a state of its own for seconds (its sibling on
+  // the host busy, docs/timing.md), which a worker samples as it samples its placement.
+  std::vector<int> cpus = AllowedCpus();
+  std::ranges::shuffle(cpus, std::mt19937_64{std::random_device{}()});
   TRankTrials trials;
+  for (int worker = 0; worker < workers && !cpus.empty(); ++worker)
+    trials.processCpus.push_back(cpus[static_cast<std::size_t>(worker) % cpus.size()]);
   TWorkerShare share;
   for (const TBenchTarget& target : plan.targets)
     if (!share.steps.contains(target.width)) share.steps[target.width] = TrialSteps(target.width);
@@ -329,8 +343,13 @@ std::variant<TRankTrials, std::string> RunRankTrials(const TRankPlan& plan, cons
     const int limit = plan.rounds ? std::numeric_limits<int>::max() / 4
                                   : static_cast<int>(std::ceil(share.seconds)) +
                                         perTarget * static_cast<int>(plan.targets.size() + 1);
-    const TIsolated<TWorkerTrials> run =
-        RunIsolated<TWorkerTrials>([&] { return RunTrials(plan, share, label, progress); }, limit);
+    const TIsolated<TWorkerTrials> run = RunIsolated<TWorkerTrials>(
+        [&] {
+          // A CPU that cannot be had leaves the worker where the parent may run.
+          if (cpus.size() > 1) (void)PinToCpu(trials.processCpus[static_cast<std::size_t>(worker)]);
+          return RunTrials(plan, share, label, progress);
+        },
+        limit);
     if (!loaded.empty()) ReportRoutineOutput(loaded, run.outputBytes);
     if (!run.result) {
       const std::string running = label.Get();

@@ -15,7 +15,7 @@
 #include "harness/timing/bench_targets.h"
 #include "harness/timing/ranked_run.h"
 
-inline constexpr int DefaultRankProcesses = 4;
+inline constexpr int DefaultRankProcesses = 6;
 
 struct TRankPlan {
   std::vector<TBenchTarget> targets;
@@ -28,7 +28,8 @@ struct TRankPlan {
   // one that disagrees with the reference is not ranked; false ranks it all the same.
   bool validate = true;
   // The worker processes the trials run in, one after the other, each a fresh process with its
-  // share of the time or of the rounds (at most one per 6 rounds or per half a second).
+  // share of the time or of the rounds (at most one per 6 rounds or per half a second), each on
+  // another of the CPUs the process may run on, drawn at random (all on one where it is pinned).
   int processes = DefaultRankProcesses;
 };
 
@@ -46,8 +47,10 @@ struct TRankTrials {
   // as too few ran without (round_choice.h).
   std::map<TSweepWidth, int> leftOut;
   std::map<TSweepWidth, int> keptPreempted;
-  // The worker processes that ran, and per width the worker of each counted round.
+  // The worker processes that ran, the CPU each was placed on, and per width the worker of each
+  // counted round.
   int processes = 1;
+  std::vector<int> processCpus;
   std::map<TSweepWidth, std::vector<int>> roundProcess;
 };
 

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "core/errors.h"
+#include "harness/statistics/rerun_interval.h"
 
 namespace {
 
@@ -103,6 +104,19 @@ TEST(PairedRankingTest, ProcessesAreTheUnitOfTheIntervals) {
   EXPECT_GT(four.interval->high, 1.015);
   EXPECT_LE(four.interval->low, four.median);
   EXPECT_THROW(RankPaired({base, same}, 0, std::vector<int>(3, 0)), TWorkbenchError);
+}
+
+// Processes that agree to the last digit still leave what no run sees between its processes,
+// the drift between reruns minutes apart: the interval is never narrower than that.
+TEST(PairedRankingTest, ARerunIntervalHoldsTheDriftBetweenReruns) {
+  std::vector<int> process;
+  for (int p = 0; p < 4; ++p) process.insert(process.end(), 10, p);
+  const TPairedRanking ranking = RankPaired({std::vector<double>(40, 8), std::vector<double>(40, 10)}, 0, process);
+  const TRatioEstimate& ratio = ranking.estimates[1];
+  ASSERT_TRUE(ratio.interval);
+  EXPECT_DOUBLE_EQ(ratio.median, 1.25);
+  EXPECT_NEAR(ratio.interval->low, 1.25 / (1 + RerunDriftFloor), 1e-12);
+  EXPECT_NEAR(ratio.interval->high, 1.25 * (1 + RerunDriftFloor), 1e-12);
 }
 
 }  // namespace

@@ -23,6 +23,8 @@ TEST(Ranking, RankRecordGivesItsLinesAndItsPage) {
   trials.steps = {{TSweepWidth::Double, 40000}};
   trials.rounds = 10;
   trials.elapsed = 1.25;
+  trials.processes = 2;
+  trials.processCpus = {7, 3};
   const TRankRecord record = RankRecordOf({"double", "up"}, FixedRunContext(), trials);
   // The reference is the baseline of its width: the sweep's ratios, then the fixed argument's.
   ASSERT_EQ(record.rankings.size(), 2u);
@@ -32,7 +34,9 @@ TEST(Ranking, RankRecordGivesItsLinesAndItsPage) {
 
   const std::vector<std::string> lines = RankLines(record);
   ASSERT_GE(lines.size(), 5u);
-  EXPECT_EQ(lines[0], "rank: 10 rounds in 1.2 s under double/up, trials of about 1 ms (steps: double 40000)");
+  EXPECT_EQ(lines[0],
+            "rank: 10 rounds in 1.2 s under double/up, trials of about 1 ms (steps: double 40000), in 2 worker "
+            "processes on CPUs 3,7");
   EXPECT_EQ(lines[1],
             "Double, cost of a stretch of the sweep relative to RoundDoubleRTL (the reference) in the same round:");
   EXPECT_TRUE(lines[2].starts_with("  RoundDoubleRTL\t1.000x, the baseline; sweep step median ")) << lines[2];

@@ -4,6 +4,7 @@
 #include "harness/timing/loop_timing.h"
 
 #include <cstdint>
+#include <numeric>
 #include <ostream>
 #include <string>
 
@@ -151,8 +152,19 @@ TEST_P(LoopTimingTest, EveryCopyOfTheTrialLoopsMeasuresTheSameSteps) {
     EXPECT_EQ(std::pair(cost.fixed.i1, cost.fixed.i2), std::pair(first.fixed.i1, first.fixed.i2)) << copy;
     EXPECT_EQ(cost.fixed.steps, 3000) << copy;
   }
+  // The fixed-argument loop on several copies: an equal share of the steps on each, the same
+  // results.
+  std::vector<int> all(LoopCopies);
+  std::iota(all.begin(), all.end(), 0);
   TSweepPosition next;
+  const TConversionCost spread = MeasureShortTrial(loop.width, loop.reference, 3000, middle, next, 5, all);
+  EXPECT_EQ(next.x, end.x);
+  EXPECT_EQ(spread.sweep.steps, 3000);
+  EXPECT_EQ(spread.fixed.steps, 3000 / LoopCopies);
+  EXPECT_EQ(std::pair(spread.fixed.i1, spread.fixed.i2), std::pair(first.fixed.i1, first.fixed.i2));
+  EXPECT_GT(spread.fixed.ticks, 0);
   EXPECT_THROW(MeasureShortTrial(loop.width, loop.reference, 10, middle, next, LoopCopies), TWorkbenchError);
+  EXPECT_THROW(MeasureShortTrial(loop.width, loop.reference, 10, middle, next, 0, {0, LoopCopies}), TWorkbenchError);
 }
 
 INSTANTIATE_TEST_SUITE_P(Loops, LoopTimingTest, ::testing::ValuesIn(LoopCases), CaseName);
