@@ -31,11 +31,9 @@ std::vector<std::string> BenchmarkRankingLines(const TBenchmarkRecord& record) {
   return lines;
 }
 
-std::optional<std::string> BenchmarkTargetError(const TBenchmarkRecord& record, std::size_t target) {
+std::string BenchmarkTargetErrorText(const TBenchmarkRecord& record, std::size_t target) {
   const TBenchmarkRuns& runs = record.targets[target];
-  if (runs.error) return runs.label + ": " + *runs.error;
-  if (runs.fault) return runs.label + ": " + TX87FaultError().what();
-  return std::nullopt;
+  return runs.label + ": " + (runs.error ? *runs.error : TX87FaultError().what());
 }
 
 namespace {
