@@ -91,7 +91,9 @@ class TRankCommand : public TCommand {
   drift of the machine hits all alike: a stretch of the window's sweep (every LABEL of a width
   on the same stretch, the next round continuing the sweep), its baseline loop with no
   conversion, and the fixed-argument loop with as many steps, each LABEL on copies of the loops
-  of its own. The rounds run in --processes fresh worker processes one after the other. A
+  of its own (the stretch on one drawn at random, the fixed argument on each of them, the
+  cheapest kept). The rounds run in --processes fresh worker processes one after the other,
+  each on another CPU. A
   width's round with a preempted trial (another process took the CPU) is not counted, unless
   too few ran clean after three times the rounds asked for (a warning says so); nor are the
   shorter trials at the end of the sweep. Every ranking runs the reference of each width of
