@@ -118,6 +118,10 @@ struct TUnitSettings {
     bool hangs;
   };
   std::optional<TInjectedFault> injectedFault;
+  // For the tests of the load group: FLD of operands of this width gives them rounded to the
+  // precision control (UnitOperandRoundedByPrecision) in every masked probe, the load's own and
+  // the operations' after it.
+  std::optional<TSweepWidth> injectedRoundingLoad;
   bool Selected(TX87Operation operation, TSweepWidth width) const;
 };
 

@@ -27,7 +27,8 @@ struct TUnitWorkItem {
   // The group's unmasked and empty-stack cases (unit_unmasked_run.h, unit_stack_run.h) instead
   // of masked ones: one such item per group of the model's.
   bool groupPasses = false;
-  std::string notProbed;  // the reason the item is not run, if it is not
+  std::string notProbed;               // the reason the item is not run, if it is not
+  bool loadRoundsByPrecision = false;  // injected: TUnitSettings::injectedRoundingLoad
 };
 
 // What an item found.

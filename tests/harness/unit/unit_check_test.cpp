@@ -20,6 +20,7 @@
 #include "harness/cases/random_cases.h"
 #include "harness/unit/unit_case_file.h"
 #include "harness/unit/unit_cases.h"
+#include "harness/unit/unit_judging.h"
 #include "harness/unit/unit_report.h"
 #include "harness/unit/unit_reproducer.h"
 #include "harness/unit/x87_probe.h"
@@ -117,6 +118,37 @@ TEST(UnitCheckIsolation, ACrashOrAHangLosesOneGroup) {
       for (const TUnitControlResult& control : group.controls) EXPECT_NE(control.kinds, 0u);
     }
     EXPECT_FALSE(report.Conforms());
+  }
+}
+
+// A load that rounds by the precision control (injected: FLD of the width gives its operand
+// rounded to the precision's bits, as qemu-user 7.2's FLD m64 does) is reported once, under the
+// load's group (its value differs under precision single or double, not extended); the stores and
+// FRNDINT of that width are judged on what the load gave them and conform. Edge cases and random
+// ones (the batch probes) alike.
+TEST(UnitCheckLoadGroup, ALoadFaultIsTheLoadsAlone) {
+  for (const TSweepWidth width : {TSweepWidth::Double, TSweepWidth::Extended}) {
+    TUnitSettings settings;
+    settings.threads = TestThreads;
+    settings.count = 300;
+    settings.widths = {width};
+    settings.injectedRoundingLoad = width;
+    const TUnitReport report = RunUnitCheck(settings);
+    ASSERT_FALSE(report.groups.empty());
+    for (const TUnitGroup& group : report.groups) {
+      const std::string name =
+          std::string(X87OperationName(group.operation)) + " " + std::string(RoundWidthName(group.width));
+      if (group.operation != TX87Operation::Fld) {
+        EXPECT_TRUE(group.kinds.empty()) << name << ": " << KindsOf(group)
+                                         << "; first: " << (group.kinds.empty() ? "" : group.kinds[0].first.detail);
+        continue;
+      }
+      ASSERT_EQ(KindsOf(group), "precision-control") << name;
+      const TUnitCase& first = group.kinds[0].first;
+      EXPECT_NE(first.controlWord & 0x0300, 0x0300) << name;  // not under precision extended
+      EXPECT_EQ(first.detail, "agrees under precision extended, not here") << name;
+      EXPECT_FALSE(SameBits(first.observed.value, first.expected.value)) << name;
+    }
   }
 }
 
