@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "harness/unit/unit_check.h"
@@ -38,6 +39,8 @@ struct TUnitWorkResult {
   std::array<std::optional<TUnitCase>, UnitKindCount> firsts;
   std::array<TUnitControlResult, 12> controls;  // by UnitControlIndex; an item fills its rounding's
   double seconds = 0;                           // measured by the caller, which has the clock
+  // Sent back from the item's child process (isolation/child_result.h).
+  auto Fields() { return std::tie(cases, probes, counts, firsts, controls, seconds); }
 };
 
 // Where a run writes the observed outcome of each case as a case-file line (--write).
