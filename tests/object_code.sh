@@ -8,7 +8,7 @@ routine_body() {
     printf '%s\n' "$(<"$routine_index/$1")"
     return
   fi
-  awk -v pattern="^<($1)>:\$" '$2 ~ pattern {on = 1; next} on && /^$/ {exit} on && !/\snop/ {print}' <<<"$dump"
+  awk -v pattern="^<($1)>:\$" '$2 ~ pattern {on = 1; next} on && /^$/ {exit} on && !/[[:space:]]nop/ {print}' <<<"$dump"
 }
 
 # index_routines REGEX: reads $dump once and keeps the body of every routine whose whole name
@@ -26,7 +26,7 @@ index_routines() {
       next
     }
     out != "" && /^$/ { close(out); out = ""; next }
-    out != "" && !/\snop/ { print > out }' <<<"$dump"
+    out != "" && !/[[:space:]]nop/ { print > out }' <<<"$dump"
 }
 
 # sequence_in REGEX: what matches REGEX in $body, in order, on one line separated by spaces.
