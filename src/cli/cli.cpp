@@ -10,8 +10,8 @@
 
 #include "cli/command.h"
 #include "cli/command_options.h"
-#include "cli/commands.h"
 #include "cli/declared_files.h"
+#include "cli/exit_status.h"
 #include "cli/program.h"
 #include "cli/progress_line.h"
 #include "cli/top_level_help.h"
@@ -20,7 +20,6 @@
 #include "core/version.h"
 #include "core/x87_fault.h"
 #include "harness/isolation/checked_run.h"
-#include "harness/machine/cpu_affinity.h"
 #include "harness/report/output_file.h"
 
 namespace {
@@ -28,14 +27,14 @@ namespace {
 // Every command's output, the progress line, the exit statuses, then every command's examples.
 std::string TopLevelFooter(const std::vector<std::unique_ptr<TCommand>>& commands) {
   std::string footer;
-  for (const auto& command : commands) footer.append(command->OutputHelp()).append("\n\n");
+  for (const auto& command : commands) footer.append(command->Help().output).append("\n\n");
   footer.append("Progress:\n  ")
       .append(ProgressHelp)
       .append("\n\n")
       .append(FilesHelp)
       .append("\n\n")
       .append(ExitStatusHelp);
-  for (const auto& command : commands) footer.append("\n\n").append(command->ExamplesHelp());
+  for (const auto& command : commands) footer.append("\n\n").append(command->Help().examples);
   return footer;
 }
 
@@ -45,7 +44,6 @@ std::string TopLevelFooter(const std::vector<std::unique_ptr<TCommand>>& command
 template <typename Run>
 int RunWithOutput(const std::string& path, Run run) {
   if (path.empty()) return run();
-  CheckWritable(path);
   std::ostringstream kept;
   std::streambuf* const terminal = std::cout.rdbuf(kept.rdbuf());
   int status;
@@ -79,15 +77,11 @@ int RunCommandLine(int argc, char** argv, const std::vector<TCandidateSource*>& 
   app.set_version_flag("--version", std::string("roundbench-cli ") + RoundbenchVersion, "Print the version and exit");
 
   std::vector<std::unique_ptr<TCommand>> commands;
-  commands.push_back(MakeValidateCommand(app));
-  commands.push_back(MakeBenchmarkCommand(app));
-  commands.push_back(MakeConvertCommand(app));
-  commands.push_back(MakeRankCommand(app));
-  commands.push_back(MakeCompareCommand(app));
-  commands.push_back(MakeMergeCommand(app));
-  commands.push_back(MakeUnitCommand(app));
+  for (auto make : {MakeValidateCommand, MakeBenchmarkCommand, MakeConvertCommand, MakeRankCommand, MakeCompareCommand,
+                    MakeMergeCommand, MakeUnitCommand})
+    commands.push_back(make(app));
   for (const auto& command : commands) {
-    if (command->RunsCandidates())
+    if (command->Help().runsCandidates)
       for (TCandidateSource* source : sources) source->AddOptions(command->Options());
     command->Options().add_flag("-q,--quiet", quiet, "No progress line and no warnings on stderr, errors only");
     WritesStandardOutputTo(
@@ -110,7 +104,7 @@ int RunCommandLine(int argc, char** argv, const std::vector<TCandidateSource*>& 
         for (const auto& command : commands) {
           if (!command->Options().parsed()) continue;
           TCandidateSet candidates;
-          if (command->RunsCandidates())
+          if (command->Help().runsCandidates)
             for (TCandidateSource* source : sources) source->Contribute(candidates);
           return RunWithOutput(outputPath, [&] { return command->Run(candidates); });
         }
@@ -122,11 +116,6 @@ int RunCommandLine(int argc, char** argv, const std::vector<TCandidateSource*>& 
 }
 
 }  // namespace
-
-void PinForTiming(std::optional<int> cpu) {
-  if (!cpu) return;
-  if (auto refused = PinToCpu(*cpu)) throw TUsageError("--cpu: " + *refused);
-}
 
 int RunRoundbenchCli(int argc, char** argv, const std::vector<TCandidateSource*>& sources) {
   return RunCommandLine(argc, argv, sources);

@@ -13,19 +13,39 @@ namespace CLI {
 class App;
 }
 
+// What the help says of a command besides its options.
+struct TCommandHelp {
+  std::string name;
+  std::string description;  // the first lines of its --help
+  // Its paragraph of the help, what it prints, and its examples; each starts with a heading line.
+  std::string output;
+  std::string examples;
+  bool showsProgress = false;  // a progress line on stderr while it runs
+  // It runs named candidates (validate, benchmark, convert, rank): the candidate sources add
+  // their options to it.
+  bool runsCandidates = false;
+};
+
 class TCommand {
  public:
+  // Adds the command to `parent`, its help footer set: its output, the progress line when it
+  // shows one, the exit statuses and its examples.
+  TCommand(CLI::App& parent, TCommandHelp help);
   virtual ~TCommand() = default;
+  TCommand(const TCommand&) = delete;
+  TCommand& operator=(const TCommand&) = delete;
+
   // The subcommand that holds the command's options; parsed() tells whether it was chosen.
-  virtual CLI::App& Options() = 0;
-  // True for the commands that run named candidates (validate, benchmark, rank): the candidate
-  // sources add their options to these.
-  virtual bool RunsCandidates() const = 0;
-  // Its paragraph of the help: what it prints, then examples. Each starts with a heading line.
-  virtual std::string OutputHelp() const = 0;
-  virtual std::string ExamplesHelp() const = 0;
+  CLI::App& Options() { return command_; }
+  const TCommandHelp& Help() const { return help_; }
   // Runs the parsed command with the nameable candidates; returns the exit status.
   virtual int Run(const TCandidateSet& candidates) = 0;
+
+ protected:
+  CLI::App& command_;
+
+ private:
+  TCommandHelp help_;
 };
 
 std::unique_ptr<TCommand> MakeValidateCommand(CLI::App& parent);

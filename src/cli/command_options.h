@@ -23,19 +23,8 @@ struct TControlOptions {
 // (which holds the start-up settings until they are given).
 TControlOptions AddControlOptions(CLI::App& command, TControlChoice& control);
 
-// --cpu N: a CPU number from 0 to the last a CPU set can name (PinForTiming checks that the
-// process may run there). Returns the option.
-CLI::Option* AddCpuOption(CLI::App& command, std::optional<int>& cpu, const std::string& description);
-
 // --json: one JSON document on stdout instead of the lines.
 void AddJsonFlag(CLI::App& command, bool& json);
-
-struct TReportFiles;
-// --html FILE and --svg FILE: the report page and the plot alone. Returns the two options.
-std::pair<CLI::Option*, CLI::Option*> AddReportOptions(CLI::App& command, TReportFiles& files);
-// Before any work: throws TWorkbenchError naming the option when the page's or the plot's path
-// cannot be written, or when both name the same file.
-void CheckReportFiles(const TReportFiles& files);
 
 inline constexpr std::string_view ExitStatusHelp = R"(Exit status:
   0  everything passed
@@ -56,7 +45,3 @@ inline constexpr std::string_view ExitStatusHelp = R"(Exit status:
 inline constexpr std::string_view ProgressHelp =
     "While a run goes on, a progress line is shown on stderr when stderr is a terminal\n"
     "  (benchmark and rank: when stdout is one too), with the time left for benchmark and rank.";
-
-// The command's own help footer: its output, the progress line when it has one, the exit
-// statuses and its examples.
-void SetCommandFooter(CLI::App& command, std::string_view output, std::string_view examples, bool showsProgress);
