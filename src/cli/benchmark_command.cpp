@@ -82,18 +82,18 @@ class TBenchmarkCommand : public TCommand {
     plan_.cpu = options_.cpu;
     TProgressLine progress(true);
     const TBenchmarkRecord record = RunBenchmarkPlan(plan_, progress.Report());
-    bool faulted = false;
+    bool failed = false;
     for (std::size_t index = 0; index < record.targets.size(); ++index) {
-      const std::optional<std::string> error = BenchmarkTargetError(record, index);
-      if (!record.targets[index].error && !options_.json) PrintLines(BenchmarkTargetLines(record, index));
+      const TBenchmarkRuns& runs = record.targets[index];
+      if (!runs.error && !options_.json) PrintLines(BenchmarkTargetLines(record, index));
       // After the line, as the window shows the error after the command has appended it.
-      if (error) ReportError(*error);
-      faulted |= error.has_value();
-      if (!record.targets[index].error)
+      if (runs.Failed()) ReportError(BenchmarkTargetErrorText(record, index));
+      failed |= runs.Failed();
+      if (!runs.error)
         for (const std::string& warning : BenchmarkTargetWarnings(record, index)) ReportWarning(warning);
     }
     PrintTimedRun(options_, start, {}, BenchmarkJson(record), BenchmarkRankingLines(record), BenchmarkPage(record));
-    return faulted ? ExitUnusable : ExitPassed;
+    return failed ? ExitUnusable : ExitPassed;
   }
 
  private:

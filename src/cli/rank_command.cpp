@@ -3,8 +3,6 @@
 // round, with its interval, and the ranking on those paired ratios.
 #include <CLI/CLI.hpp>
 
-#include <variant>
-
 #include "cli/command.h"
 #include "cli/command_options.h"
 #include "cli/exit_status.h"
@@ -98,19 +96,10 @@ class TRankCommand : public TCommand {
     plan_.validate = !noValidate_;
     const TTimedStart start = StartTimedRun(options_);
     TProgressLine progress(true);
-    auto outcome = RankTargets(plan_, options_.control, start.machine, options_.cpu, progress.Report());
+    const TRankRecord record = RankTargets(plan_, options_.control, start.machine, options_.cpu, progress.Report());
     // Whatever the worker processes left of the progress line goes first.
     progress.Show("");
     progress.Clear();
-    if (!std::holds_alternative<TRankRecord>(outcome)) {
-      if (const auto* refusal = std::get_if<TRankRefusal>(&outcome)) {
-        ReportError(refusal->message);
-        return ExitValidationFailed;
-      }
-      ReportError(std::get<std::string>(outcome));
-      return ExitUnusable;
-    }
-    const TRankRecord& record = std::get<TRankRecord>(outcome);
     PrintTimedRun(options_, start, record.warnings, RankJson(record), RankLines(record), RankPage(record));
     return ExitPassed;
   }

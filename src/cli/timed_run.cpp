@@ -36,8 +36,11 @@ std::pair<CLI::Option*, CLI::Option*> AddTimedViewOptions(CLI::App& command, TTi
 }
 
 TTimedStart StartTimedRun(const TTimedOptions& options) {
-  if (options.cpu)
-    if (auto refused = PinToCpu(*options.cpu)) throw TUsageError("--cpu: " + *refused);
+  try {
+    if (options.cpu) PinToCpu(*options.cpu);
+  } catch (const TWorkbenchError& refused) {
+    throw TUsageError(std::string("--cpu: ") + refused.what());
+  }
   TTimedStart start{ReadMachineContext(options.cpu), {}};
   start.warned = MachineWarnings(start.machine);
   for (const std::string& warning : start.warned) ReportWarning(warning);
@@ -53,5 +56,5 @@ void PrintTimedRun(const TTimedOptions& options, const TTimedStart& start, const
     PrintJson(json);
   else
     PrintLines(lines);
-  if (auto failed = WriteReportFiles(options.report, page)) throw TWorkbenchError(*failed);
+  WriteReportFiles(options.report, page);
 }
