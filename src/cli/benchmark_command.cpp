@@ -3,10 +3,7 @@
 #include <CLI/CLI.hpp>
 
 #include "cli/command.h"
-#include "cli/command_options.h"
-#include "cli/exit_status.h"
-#include "cli/json_output.h"
-#include "cli/number_option.h"
+#include "cli/option_kinds.h"
 #include "cli/program.h"
 #include "cli/progress_line.h"
 #include "cli/timed_run.h"
@@ -16,6 +13,7 @@ namespace {
 
 const TCommandHelp BenchmarkHelp{
     "benchmark",
+    "time routines as the window's buttons do; --repeat N for intervals",
     "Time the runs of the window's benchmark commands and print the same figures. Default\n"
     "LABELs: what \"Benchmark All\" runs, RoundExtendedRTL, RoundDoubleRTL, RoundSingleRTL,\n"
     "then the seven candidates in list order.",

@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <iostream>
 #include <memory>
 #include <sstream>
@@ -9,13 +10,9 @@
 #include <vector>
 
 #include "cli/command.h"
-#include "cli/command_options.h"
 #include "cli/declared_files.h"
-#include "cli/exit_status.h"
 #include "cli/program.h"
 #include "cli/progress_line.h"
-#include "cli/top_level_help.h"
-#include "cli/usage_error.h"
 #include "core/control_word.h"
 #include "core/version.h"
 #include "core/x87_fault.h"
@@ -23,6 +20,34 @@
 #include "harness/report/output_file.h"
 
 namespace {
+
+// roundbench-cli --help: the commands one line each and where to read more, on one screen
+// (--help-all prints the whole text, every command's options, outputs and examples, instead).
+std::string TopLevelHelp(const std::string& program, const std::vector<std::unique_ptr<TCommand>>& commands) {
+  std::string help = program +
+                     ": validate, benchmark and rank x87 rounding routines, check\n"
+                     "the x87 unit, and convert a value with them, from a terminal.\n";
+  help += "Usage: " + program + " COMMAND [-o FILE] [-q] [OPTIONS] [ARGUMENTS]\n\nCommands:\n";
+  std::size_t width = 0;
+  for (const auto& command : commands) width = std::max(width, command->Help().name.size());
+  for (const auto& command : commands) {
+    const TCommandHelp& about = command->Help();
+    help += "  " + about.name + std::string(width + 2 - about.name.size(), ' ') + about.summary + "\n";
+  }
+  help += R"(
+Options:
+  -h,--help      this summary; COMMAND --help: the options of one command
+  --help-all     the whole text: every command's options, outputs and examples
+  --version      print the version
+Every command takes -o FILE (its output written to FILE) and -q (no warnings).
+
+Exit status: 0 passed, 1 a validation failed (or what rank or compare refuse),
+  2 unusable arguments or a routine that crashed or changed the x87 unit,
+  3 the x87 unit itself does not round as the architecture defines.
+More: COMMAND --help, --help-all, and the manual: man roundbench-cli
+)";
+  return help;
+}
 
 // Every command's output, the progress line, the exit statuses, then every command's examples.
 std::string TopLevelFooter(const std::vector<std::unique_ptr<TCommand>>& commands) {
@@ -111,7 +136,7 @@ int RunCommandLine(int argc, char** argv, const std::vector<TCandidateSource*>& 
         ReportError("a command is required: validate, benchmark, convert, rank, compare, merge or unit (see --help)");
         return ExitUnusable;
       },
-      TopLevelHelp};
+      [&](const CLI::App&) { return TopLevelHelp("roundbench-cli", commands); }};
   return RunProgram(program, app, argc, argv);
 }
 

@@ -10,7 +10,7 @@
 #include <variant>
 #include <vector>
 
-#include "cli/usage_error.h"
+#include "cli/program.h"
 #include "harness/routine.h"
 
 namespace CLI {

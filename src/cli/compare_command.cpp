@@ -11,15 +11,14 @@
 
 #include "cli/command.h"
 #include "cli/declared_files.h"
-#include "cli/exit_status.h"
-#include "cli/json_output.h"
-#include "cli/number_option.h"
-#include "cli/usage_error.h"
+#include "cli/option_kinds.h"
+#include "cli/program.h"
 #include "harness/ranking/compare_views.h"
 
 namespace {
 
 const TCommandHelp CompareHelp{"compare",
+                               "compare rank or benchmark documents made at different times",
                                "Compare the runs of JSON documents of `benchmark --repeat N --json`\n"
                                "or `rank --json`, measured on the same machine under the same control\n"
                                "word: BASE NEW, or BASE... -- NEW... with several runs of each side.",

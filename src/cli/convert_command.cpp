@@ -6,10 +6,7 @@
 #include <optional>
 
 #include "cli/command.h"
-#include "cli/command_options.h"
-#include "cli/exit_status.h"
-#include "cli/json_output.h"
-#include "cli/number_option.h"
+#include "cli/option_kinds.h"
 #include "cli/program.h"
 #include "core/text_conversion.h"
 #include "harness/probe/probe_views.h"
@@ -28,6 +25,7 @@ std::optional<TSweepWidth> OneWidth(const std::vector<TRoutine>& routines) {
 }
 
 const TCommandHelp ConvertHelp{"convert",
+                               "the probe: a value through the routines of its width, with flags",
                                "The probe, for every width: read VALUE at a width, convert it with every candidate of\n"
                                "that width (or the routines --load names) and with the width's reference rounding,\n"
                                "every exception masked, and print each integer with the flags it raised.",

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <map>
 
-#include "cli/usage_error.h"
+#include "cli/program.h"
 #include "core/errors.h"
 #include "harness/report/output_file.h"
 

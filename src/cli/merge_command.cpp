@@ -44,7 +44,7 @@ std::vector<Part> ReadRecords(const std::vector<TPart>& parts, Read read) {
   return records;
 }
 
-const TCommandHelp MergeHelp{"merge",
+const TCommandHelp MergeHelp{"merge", "join the --json parts of a sharded run into the whole run's report",
                              "Join the --json documents of the N shards of one run (validate --cases random\n"
                              "--shard K/N, or validate --exhaustive --shard K/N, K from 1 to N) into the report of\n"
                              "the whole run, as if it had run at once.",

@@ -4,9 +4,7 @@
 #include <CLI/CLI.hpp>
 
 #include "cli/command.h"
-#include "cli/command_options.h"
-#include "cli/exit_status.h"
-#include "cli/number_option.h"
+#include "cli/option_kinds.h"
 #include "cli/program.h"
 #include "cli/progress_line.h"
 #include "cli/timed_run.h"
@@ -15,6 +13,7 @@
 namespace {
 
 const TCommandHelp RankHelp{"rank",
+                            "rank routines by interleaved short trials, as ratios to a baseline",
                             "Rank candidates by many short trials, interleaved in a random order every round.\n"
                             "Default LABELs: the seven candidates and the reference of each width.",
                             R"help(Output of rank:

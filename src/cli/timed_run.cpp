@@ -6,12 +6,10 @@
 
 #include <sched.h>
 
-#include "cli/command_options.h"
+#include "cli/command.h"
 #include "cli/declared_files.h"
-#include "cli/json_output.h"
-#include "cli/number_option.h"
+#include "cli/option_kinds.h"
 #include "cli/program.h"
-#include "cli/usage_error.h"
 #include "harness/machine/cpu_affinity.h"
 #include "harness/machine/machine_warnings.h"
 

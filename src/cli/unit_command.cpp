@@ -10,7 +10,7 @@ namespace {
 class TUnitCommand : public TCommand {
  public:
   explicit TUnitCommand(CLI::App& parent)
-      : TCommand(parent, {"unit",
+      : TCommand(parent, {"unit", "check the x87 unit itself against exact models of its stores",
                           "Check the x87 unit this program runs on against exact models of every\n"
                           "integer store (FIST, FISTP, FISTTP at 16, 32 and 64 bits) and FRNDINT, on\n"
                           "Single, Double and Extended operands, under all twelve control words",

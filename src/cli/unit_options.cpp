@@ -5,9 +5,8 @@
 #include <iostream>
 
 #include "cli/declared_files.h"
-#include "cli/exit_status.h"
-#include "cli/json_output.h"
-#include "cli/number_option.h"
+#include "cli/option_kinds.h"
+#include "cli/program.h"
 #include "cli/shard_option.h"
 #include "core/errors.h"
 #include "harness/report/output_file.h"
@@ -68,8 +67,7 @@ std::vector<std::string> ReproducerNames() {
 
 void AddUnitOptions(CLI::App& app, TUnitOptions& options) {
   TUnitSettings& settings = options.settings;
-  auto* json =
-      app.add_flag("--json", options.json, "Print one JSON document with the same content instead of\nthe lines");
+  auto* json = AddJsonFlag(app, options.json);
   app.add_flag("--tap", options.tap,
                "Print TAP version 14 instead of the lines: a test point per operation,\n"
                "width and control word (known failures '# TODO', not probed '# SKIP')")

@@ -81,7 +81,7 @@ class TValidateCommand : public TCommand {
  public:
   explicit TValidateCommand(CLI::App& parent)
       : TCommand(parent,
-                 {"validate",
+                 {"validate", "check routines against the reference: sweeps, cases, case files",
                   "Validate candidates against the reference rounding as the window's validation commands\n"
                   "do: the geometric sweep, then the integer sweep of the candidate's width, under one\n"
                   "control word; then the edge cases of its width (--cases edges), which reach what the\n"

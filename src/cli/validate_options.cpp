@@ -2,9 +2,9 @@
 
 #include <CLI/CLI.hpp>
 
-#include "cli/command_options.h"
+#include "cli/command.h"
 #include "cli/declared_files.h"
-#include "cli/number_option.h"
+#include "cli/option_kinds.h"
 #include "harness/exhaustive/exhaustive_single.h"
 
 std::vector<TControlChoice> TValidateOptions::Controls() const {

@@ -2,8 +2,8 @@
 
 #include <CLI/CLI.hpp>
 
-#include "cli/command_options.h"
 #include "cli/declared_files.h"
+#include "cli/option_kinds.h"
 #include "harness/report/output_file.h"
 
 void AddVerdictViewOptions(CLI::App& command, TVerdictViews& views) {

@@ -10,8 +10,6 @@
 #include <type_traits>
 #include <vector>
 
-#include "cli/exit_status.h"
-#include "cli/json_output.h"
 #include "cli/program.h"
 #include "core/verdict_text.h"
 #include "harness/report/junit_xml.h"

@@ -1,5 +1,5 @@
 // The kinds of value an option takes, each checked one way: a number in a range, one of a few
-// names, a file or a folder (declared_files.h declares what it does with them).
+// names, the --json flag (the files and folders are declared in declared_files.h).
 #pragma once
 
 #include <CLI/CLI.hpp>
@@ -30,6 +30,9 @@ CLI::Option* AddNumberOption(CLI::App& command, std::string name, Value& value, 
   return RequireNumberIn(command.add_option(std::move(name), value, std::move(help)), low, high)
       ->type_name(std::move(type));
 }
+
+// --json: one JSON document on stdout instead of the lines.
+CLI::Option* AddJsonFlag(CLI::App& command, bool& json);
 
 // `name` A|B|C: one of `names` into `value`; the help shows them as "A|B|C:{A,B,C}".
 template <typename Value>

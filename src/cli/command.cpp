@@ -1,10 +1,9 @@
-#include "cli/command_options.h"
+#include "cli/command.h"
 
 #include <CLI/CLI.hpp>
 
 #include <string>
 
-#include "cli/command.h"
 #include "harness/cases/testfloat_names.h"
 
 TControlOptions AddControlOptions(CLI::App& command, TControlChoice& control) {
@@ -29,10 +28,6 @@ TControlOptions AddControlOptions(CLI::App& command, TControlChoice& control) {
               ""))
           ->type_name("nearest|down|up|truncate");
   return {precision, rounding};
-}
-
-void AddJsonFlag(CLI::App& command, bool& json) {
-  command.add_flag("--json", json, "Print one JSON document with the same content instead of\nthe lines");
 }
 
 TCommand::TCommand(CLI::App& parent, TCommandHelp help)
