@@ -85,7 +85,9 @@ int RunWithOutput(const std::string& path, Run run) {
   return status;
 }
 
-int RunCommandLine(int argc, char** argv, const std::vector<TCandidateSource*>& sources) {
+}  // namespace
+
+int RunRoundbenchCli(int argc, char** argv, const std::vector<TCandidateSource*>& sources) {
   std::string outputPath;
   bool quiet = false;
   // The process starts as the workbench does: fault handler first, then the start-up word.
@@ -138,10 +140,4 @@ int RunCommandLine(int argc, char** argv, const std::vector<TCandidateSource*>& 
       },
       [&](const CLI::App&) { return TopLevelHelp("roundbench-cli", commands); }};
   return RunProgram(program, app, argc, argv);
-}
-
-}  // namespace
-
-int RunRoundbenchCli(int argc, char** argv, const std::vector<TCandidateSource*>& sources) {
-  return RunCommandLine(argc, argv, sources);
 }

@@ -4,10 +4,7 @@
 #pragma once
 
 #include <algorithm>
-#include <optional>
 #include <string>
-#include <string_view>
-#include <variant>
 #include <vector>
 
 #include "cli/program.h"

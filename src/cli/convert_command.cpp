@@ -2,7 +2,6 @@
 // routines --load names) and the reference, each integer with the flags it raised.
 #include <CLI/CLI.hpp>
 
-#include <iostream>
 #include <optional>
 
 #include "cli/command.h"

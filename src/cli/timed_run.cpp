@@ -6,7 +6,6 @@
 
 #include <sched.h>
 
-#include "cli/command.h"
 #include "cli/declared_files.h"
 #include "cli/option_kinds.h"
 #include "cli/program.h"

@@ -3,8 +3,6 @@
 // run of validate_options.h.
 #include <CLI/CLI.hpp>
 
-#include <iostream>
-
 #include "cli/command.h"
 #include "cli/loaded_routines.h"
 #include "cli/progress_line.h"
@@ -93,9 +91,10 @@ class TValidateCommand : public TCommand {
   }
 
   int Run(const TCandidateSet& candidates) override {
+    if (!options_.shard.empty() && !options_.exhaustive && options_.cases != "random")
+      throw TUsageError("--shard divides a random or an exhaustive run");
     if (options_.exhaustive) return RunExhaustiveValidation(options_, candidates);
     if (!options_.cases.empty() || !options_.casesFile.empty()) return RunCaseValidation(options_, candidates);
-    if (!options_.shard.empty()) throw TUsageError("--shard divides a random or an exhaustive run");
     if (!options_.flags.empty()) throw TUsageError("--flags needs --cases or --cases-file");
     const TSweepRequest request{ResolveLabels(options_.labels, candidates.All(), candidates.defaults),
                                 options_.Controls(), options_.matrix, options_.sweepsOnly, options_.maxDisagreements};

@@ -39,10 +39,7 @@ int RunCaseValidation(const TValidateOptions& options, const TCandidateSet& cand
   s.cases = options.casesFile.empty() ? options.cases : "file";
   s.flagsAll = options.flags == "all";
   s.maxDisagreements = options.maxDisagreements;
-  if (!options.shard.empty()) {
-    if (s.cases != "random") throw TUsageError("--shard divides a random or an exhaustive run");
-    s.shard = ParseShardOption(options.shard);
-  }
+  if (!options.shard.empty()) s.shard = ParseShardOption(options.shard);
   if (s.cases == "random") {
     s.count = options.count;
     s.seed = options.seed;
