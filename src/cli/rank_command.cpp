@@ -95,9 +95,10 @@ class TRankCommand : public TCommand {
     plan_.validate = !noValidate_;
     const TTimedStart start = StartTimedRun(options_);
     TProgressLine progress(true);
-    const TRankRecord record = RankTargets(plan_, options_.control, start.machine, options_.cpu, progress.Report());
-    // Whatever the worker processes left of the progress line goes first.
+    // The worker processes draw the line: taken as shown from here, what they left of it is cleared
+    // however the ranking ends, before its results or its error.
     progress.Show("");
+    const TRankRecord record = RankTargets(plan_, options_.control, start.machine, options_.cpu, progress.Report());
     progress.Clear();
     PrintTimedRun(options_, start, record.warnings, RankJson(record), RankLines(record), RankPage(record));
     return ExitPassed;
