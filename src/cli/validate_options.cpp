@@ -95,8 +95,8 @@ void AddValidateOptions(CLI::App& validate, TValidateOptions& options) {
   count->needs(cases);
   seed->needs(cases);
   // Given with --cases edges, they would be ignored: RunCaseValidation refuses them.
-  count->each([&options](const std::string&) { options.countGiven = true; });
-  seed->each([&options](const std::string&) { options.seedGiven = true; });
+  options.countOption = count;
+  options.seedOption = seed;
   write->needs(cases);
   writeFormat->needs(write);
   cases->excludes(file);

@@ -19,7 +19,6 @@ class Option;
 
 struct TValidateOptions {
   TControlChoice control = StartupControlChoice();
-  const CLI::Option* rounding = nullptr;  // --rounding, to tell whether it was given
   bool matrix = false, verbose = false, sweepsOnly = false;
   TVerdictViews views;
   unsigned threads = 0;  // 0: one per CPU the job was given
@@ -28,7 +27,6 @@ struct TValidateOptions {
   std::string cases;  // "edges" or "random"; empty without --cases
   std::uint64_t count = 1000000;
   std::uint64_t seed = 1;
-  bool countGiven = false, seedGiven = false;  // --count, --seed on the command line
   std::string casesFile;
   std::string flags;  // "invalid" (also when empty) or "all"
   std::string write;
@@ -36,6 +34,11 @@ struct TValidateOptions {
   std::string shard;                                            // "K/N"; of a random or an exhaustive run
   std::uint64_t maxDisagreements = DefaultListedDisagreements;  // 0: all
   std::vector<std::string> labels;
+  // The options whose presence matters, not only their value: --rounding must agree with a case
+  // file's rounding; --count and --seed choose random cases.
+  const CLI::Option* rounding = nullptr;
+  const CLI::Option* countOption = nullptr;
+  const CLI::Option* seedOption = nullptr;
 
   // One control word, or all twelve with --matrix.
   std::vector<TControlChoice> Controls() const;

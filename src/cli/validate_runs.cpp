@@ -43,8 +43,8 @@ int RunCaseValidation(const TValidateOptions& options, const TCandidateSet& cand
   if (s.cases == "random") {
     s.count = options.count;
     s.seed = options.seed;
-  } else if (options.countGiven || options.seedGiven) {
-    throw TUsageError(std::string(options.countGiven ? "--count" : "--seed") +
+  } else if (options.countOption->count() > 0 || options.seedOption->count() > 0) {
+    throw TUsageError(std::string(options.countOption->count() > 0 ? "--count" : "--seed") +
                       " chooses random cases: it takes --cases random, not --cases " + options.cases);
   }
   const bool named = !options.labels.empty();
