@@ -3,9 +3,11 @@
 // the programs' own statuses.
 #include "nolibc/nolibc_runtime.h"
 
+#include <charconv>
 #include <clocale>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 
 #include "boot/boot_runtime.h"
 #include "boot/console.h"
@@ -44,6 +46,19 @@ extern "C" std::lconv* localeconv() {
   conventions.thousands_sep = none;
   conventions.grouping = none;
   return &conventions;
+}
+
+// Fixed-point std::to_chars of a double, for the JUnit view's times, through the run-time's
+// snprintf: libstdc++'s (floating_to_chars.o) is compiled for the i686 and wants the C library's
+// assert. The other formats are not used here.
+std::to_chars_result std::to_chars(char* first, char* last, double value, std::chars_format format, int precision) {
+  if (format != std::chars_format::fixed) return {last, std::errc::not_supported};
+  char text[64];
+  const int length = std::snprintf(text, sizeof text, "%.*f", precision, value);
+  if (length < 0 || length >= static_cast<int>(sizeof text) || length > last - first)
+    return {last, std::errc::value_too_large};
+  for (int i = 0; i < length; ++i) first[i] = text[i];
+  return {first + length, std::errc()};
 }
 
 // A work item's child waits here for the parent's SIGKILL in the hang the check injects.
