@@ -28,25 +28,22 @@ int RunBenchmark(const TBenchmarkRequest& request) {
   const TBenchmarkRecord record = RunBenchmarkPlan(
       {request.targets, request.repeat, request.timed, request.control, machine, request.cpu}, progress.Report());
 
-  bool faulted = false;
+  bool failed = false;
   for (std::size_t index = 0; index < record.targets.size(); ++index) {
-    const std::optional<std::string> error = BenchmarkTargetError(record, index);
-    if (!record.targets[index].error && !request.json) PrintLines(BenchmarkTargetLines(record, index));
+    const TBenchmarkRuns& runs = record.targets[index];
+    if (!runs.error && !request.json) PrintLines(BenchmarkTargetLines(record, index));
     // After the line, as the window shows the error after the command has appended it.
-    if (error) ReportError(*error);
-    faulted |= error.has_value();
-    if (!record.targets[index].error)
+    if (runs.Failed()) ReportError(BenchmarkTargetErrorText(record, index));
+    failed |= runs.Failed();
+    if (!runs.error)
       for (const std::string& warning : BenchmarkTargetWarnings(record, index)) ReportWarning(warning);
   }
   if (request.json)
     PrintJson(BenchmarkJson(record));
   else
     PrintLines(BenchmarkRankingLines(record));
-  if (auto failed = WriteReportFiles(request.report, BenchmarkPage(record))) {
-    ReportError(*failed);
-    return ExitUnusable;
-  }
-  return faulted ? ExitUnusable : ExitPassed;
+  WriteReportFiles(request.report, BenchmarkPage(record));
+  return failed ? ExitUnusable : ExitPassed;
 }
 
 namespace {

@@ -125,7 +125,11 @@ int RunCommandLine(int argc, char** argv, const std::vector<TCandidateSource*>& 
 
 void PinForTiming(std::optional<int> cpu) {
   if (!cpu) return;
-  if (auto refused = PinToCpu(*cpu)) throw TUsageError("--cpu: " + *refused);
+  try {
+    PinToCpu(*cpu);
+  } catch (const TWorkbenchError& refused) {
+    throw TUsageError(std::string("--cpu: ") + refused.what());
+  }
 }
 
 int RunRoundbenchCli(int argc, char** argv, const std::vector<TCandidateSource*>& sources) {

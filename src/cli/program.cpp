@@ -67,6 +67,10 @@ int Run(const TProgram& program, CLI::App& app, int argc, char** argv) {
     RefuseEmptyValues(app);
     CheckDeclaredFiles(app);
     return program.run();
+  } catch (const TRoutineDisagreement& refusal) {
+    // A finding, not an error of the input: the status of a validation that failed.
+    ReportError(refusal.what());
+    return ExitValidationFailed;
   } catch (const TWorkbenchError& error) {
     // Unusable input, what a part refused, or a fault outside a probe's own handling.
     ReportError(error.what());

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <iostream>
 #include <map>
-#include <variant>
 
 #include "cli/command.h"
 #include "cli/command_options.h"
@@ -29,29 +28,17 @@ int RunRank(const TRankRequest& request) {
   ApplyControlChoice(request.control);
 
   TProgressLine progress(true);
-  auto outcome = RankTargets(request.plan, request.control, machine, request.cpu, progress.Report());
+  const TRankRecord record = RankTargets(request.plan, request.control, machine, request.cpu, progress.Report());
   // Whatever the worker processes left of the progress line goes first.
   progress.Show("");
   progress.Clear();
-  if (!std::holds_alternative<TRankRecord>(outcome)) {
-    if (const auto* refusal = std::get_if<TRankRefusal>(&outcome)) {
-      ReportError(refusal->message);
-      return ExitValidationFailed;
-    }
-    ReportError(std::get<std::string>(outcome));
-    return ExitUnusable;
-  }
-  const TRankRecord& record = std::get<TRankRecord>(outcome);
   for (const std::string& warning : record.warnings)
     if (std::ranges::find(early, warning) == early.end()) ReportWarning(warning);
   if (request.json)
     PrintJson(RankJson(record));
   else
     PrintLines(RankLines(record));
-  if (auto failed = WriteReportFiles(request.report, RankPage(record))) {
-    ReportError(*failed);
-    return ExitUnusable;
-  }
+  WriteReportFiles(request.report, RankPage(record));
   return ExitPassed;
 }
 

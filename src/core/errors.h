@@ -14,3 +14,19 @@ class TX87FaultError : public TWorkbenchError {
  public:
   TX87FaultError() : TWorkbenchError("Invalid floating point operation") {}
 };
+
+// What a routine under test did that ends its runs: a fault or change of the unit, a crash, no
+// end within its time limit. A finding about the routine, not about the
+// input: benchmark records it as its target's data and goes on with the other targets; rank,
+// with nothing to rank without it, ends with it.
+class TRoutineFailure : public TWorkbenchError {
+ public:
+  using TWorkbenchError::TWorkbenchError;
+};
+
+// A routine from outside the program refused because its results disagree with the reference's:
+// a finding of a failed validation, which is what the command's exit status says.
+class TRoutineDisagreement : public TWorkbenchError {
+ public:
+  using TWorkbenchError::TWorkbenchError;
+};

@@ -6,6 +6,8 @@
 
 #include <sched.h>
 
+#include "core/errors.h"
+
 std::vector<int> AllowedCpus() {
   cpu_set_t set;
   CPU_ZERO(&set);
@@ -16,16 +18,15 @@ std::vector<int> AllowedCpus() {
   return cpus;
 }
 
-std::optional<std::string> PinToCpu(int cpu) {
+void PinToCpu(int cpu) {
   const std::vector<int> allowed = AllowedCpus();
   if (!std::ranges::binary_search(allowed, cpu))
-    return "CPU " + std::to_string(cpu) + " is not available (CPUs " + CpuListText(allowed) + ")";
+    throw TWorkbenchError("CPU " + std::to_string(cpu) + " is not available (CPUs " + CpuListText(allowed) + ")");
   cpu_set_t set;
   CPU_ZERO(&set);
   CPU_SET(cpu, &set);
   if (sched_setaffinity(0, sizeof set, &set) != 0)
-    return "cannot pin to CPU " + std::to_string(cpu) + ": " + std::strerror(errno);
-  return std::nullopt;
+    throw TWorkbenchError("cannot pin to CPU " + std::to_string(cpu) + ": " + std::strerror(errno));
 }
 
 std::string CpuListText(const std::vector<int>& cpus) {

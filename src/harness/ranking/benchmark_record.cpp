@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <chrono>
 #include <map>
-#include <variant>
 
+#include "core/errors.h"
 #include "harness/machine/machine_warnings.h"
 
 std::optional<std::size_t> TimedIndex(const TBenchmarkRecord& record, std::size_t target) {
@@ -45,12 +45,14 @@ TBenchmarkRecord RunBenchmarkPlan(const TBenchmarkPlan& plan, const TProgressRep
                  runs.label +
                  (plan.repeat > 1 ? " run " + std::to_string(repetition) + "/" + std::to_string(plan.repeat) : "") +
                  TimeLeftText(std::chrono::steady_clock::now() - start, runsDone - 1, runsInAll));
-      auto outcome = RunRepetition(plan.targets[index], plan.timed, copies[index]);
-      if (auto* message = std::get_if<std::string>(&outcome)) {
-        runs.error = *message;
+      TRepetition repeated{};
+      try {
+        repeated = RunRepetition(plan.targets[index], plan.timed, copies[index]);
+      } catch (const TRoutineFailure& failure) {
+        // The routine's finding, which ends its runs only.
+        runs.error = failure.what();
         continue;
       }
-      const TRepetition& repeated = std::get<TRepetition>(outcome);
       runs.runs.push_back(repeated.run);
       if (repeated.timed) runs.timings.Add(repeated.cost, repeated.run.nanosecondsPerConversion);
       runs.fault |= repeated.fault.caught;

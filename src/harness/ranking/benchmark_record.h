@@ -27,6 +27,8 @@ struct TBenchmarkRuns {
   bool fault = false;                // an x87 fault was caught in a repetition
   bool clockSetBack = false;         // in a repetition
   std::optional<std::string> error;  // what ended its runs: then it has no figure
+  // What ends the command in an error: an error that stopped the runs, or a fault caught in one.
+  bool Failed() const { return error || fault; }
 };
 
 struct TBenchmarkRecord {

@@ -5,6 +5,7 @@
 #include "core/errors.h"
 #include "core/figure_text.h"
 #include "core/report_line.h"
+#include "harness/timing/conversion_timing_views.h"
 
 std::vector<std::string> BenchmarkTargetLines(const TBenchmarkRecord& record, std::size_t target) {
   const TBenchmarkRuns& runs = record.targets[target];
@@ -20,7 +21,7 @@ std::vector<std::string> BenchmarkTargetLines(const TBenchmarkRecord& record, st
     const std::size_t local = static_cast<std::size_t>(std::ranges::find(sweep->runs, timed) - sweep->runs.begin());
     lines.push_back("  whole sweep step: " + RatioText(*sweep, local, record.timedRuns) + ", repetition by repetition");
   }
-  for (std::string& cost : runs.timings.Lines()) lines.push_back(std::move(cost));
+  for (std::string& cost : ConversionTimingsLines(runs.timings)) lines.push_back(std::move(cost));
   return lines;
 }
 
@@ -31,11 +32,9 @@ std::vector<std::string> BenchmarkRankingLines(const TBenchmarkRecord& record) {
   return lines;
 }
 
-std::optional<std::string> BenchmarkTargetError(const TBenchmarkRecord& record, std::size_t target) {
+std::string BenchmarkTargetErrorText(const TBenchmarkRecord& record, std::size_t target) {
   const TBenchmarkRuns& runs = record.targets[target];
-  if (runs.error) return runs.label + ": " + *runs.error;
-  if (runs.fault) return runs.label + ": " + TX87FaultError().what();
-  return std::nullopt;
+  return runs.label + ": " + (runs.error ? *runs.error : TX87FaultError().what());
 }
 
 namespace {
@@ -65,7 +64,7 @@ nlohmann::ordered_json TargetJson(const TBenchmarkRecord& record, const TBenchma
                                  {"runs", runList},
                                  {"nsPerConversion", SpreadJson(NanosecondsSpread(target))},
                                  {"error", target.fault ? nlohmann::ordered_json(TX87FaultError().what()) : nullptr}};
-  if (record.timed) json["conversionTiming"] = target.timings.Json();
+  if (record.timed) json["conversionTiming"] = ConversionTimingsJson(target.timings);
   return json;
 }
 

@@ -5,7 +5,6 @@
 #include <nlohmann/json.hpp>
 
 #include <cstddef>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,9 +17,9 @@ std::vector<std::string> BenchmarkTargetLines(const TBenchmarkRecord& record, st
 // The rankings of the widths, after the targets' lines.
 std::vector<std::string> BenchmarkRankingLines(const TBenchmarkRecord& record);
 
-// What a target's runs met that ends the command in an error, "<label>: <message>": the error
-// that stopped them, or an x87 fault caught in one of them; none when they ran clean.
-std::optional<std::string> BenchmarkTargetError(const TBenchmarkRecord& record, std::size_t target);
+// For a target whose runs Failed(): "<label>: <message>", the error that stopped them, or the x87
+// fault caught in one of them.
+std::string BenchmarkTargetErrorText(const TBenchmarkRecord& record, std::size_t target);
 
 // {"command": "benchmark", the machine record, the settings, every target's runs and figures,
 // the rankings, the warnings}; the figure texts made under the control word loaded now.

@@ -9,7 +9,7 @@
 #include "core/width.h"
 #include "harness/ranking/ratio_ranking.h"
 #include "harness/report/json_document.h"
-#include "harness/timing/conversion_timing.h"
+#include "harness/timing/conversion_timing_views.h"
 #include "harness/timing/ranked_run.h"
 
 namespace {
@@ -63,7 +63,7 @@ void ReadRatios(TComparedFile& file, const json& document) {
                    result.value("reference", false),
                    {}};
     file.labels.push_back(run.label);
-    if (result.contains("conversionTiming")) run.timings = TConversionTimings::FromJson(result["conversionTiming"]);
+    if (result.contains("conversionTiming")) run.timings = ConversionTimingsFromJson(result["conversionTiming"]);
     if (run.timings.Count() > 0) runs.push_back(std::move(run));
   }
   std::map<TSweepWidth, std::size_t> baselines;

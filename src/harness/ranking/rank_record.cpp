@@ -1,5 +1,6 @@
 #include "harness/ranking/rank_record.h"
 
+#include "core/errors.h"
 #include "harness/machine/machine_warnings.h"
 #include "harness/statistics/sample_statistics.h"
 
@@ -14,18 +15,12 @@ TRankRecord RankRecordOf(const TControlChoice& control, const TRunContext& machi
   return record;
 }
 
-std::variant<TRankRecord, std::string, TRankRefusal> RankTargets(const TRankPlan& plan, const TControlChoice& control,
-                                                                 const TMachineContext& machine, std::optional<int> cpu,
-                                                                 const TProgressReport& progress) {
-  auto outcome = RunRankTrials(plan, progress);
-  if (auto* failure = std::get_if<std::string>(&outcome)) return std::move(*failure);
-  TRankTrials& trials = std::get<TRankTrials>(outcome);
-  // A routine that faults has no cost to rank, nor one that rounds wrongly a place among roundings.
-  if (trials.fault && trials.wrongResult) return TRankRefusal{*trials.fault};
-  if (trials.fault) return *trials.fault;
+TRankRecord RankTargets(const TRankPlan& plan, const TControlChoice& control, const TMachineContext& machine,
+                        std::optional<int> cpu, const TProgressReport& progress) {
+  TRankTrials trials = RunRankTrials(plan, progress);
   for (const TRankedRun& run : trials.runs)
     if (run.timings.Count() < MinimumMedianIntervalSample)
-      return "rank: " + run.label + " has " + std::to_string(run.timings.Count()) + " counted trials; at least " +
-             std::to_string(MinimumMedianIntervalSample) + " are needed";
+      throw TWorkbenchError("rank: " + run.label + " has " + std::to_string(run.timings.Count()) +
+                            " counted trials; at least " + std::to_string(MinimumMedianIntervalSample) + " are needed");
   return RankRecordOf(control, RunContextOn(machine, cpu), std::move(trials), plan.baselines);
 }

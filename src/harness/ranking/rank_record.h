@@ -4,8 +4,8 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <string>
-#include <variant>
 #include <vector>
 
 #include "core/control_settings.h"
@@ -27,19 +27,13 @@ struct TRankRecord {
   std::vector<std::string> warnings;
 };
 
-// A routine from outside the program that rounded wrongly on the edge cases: not ranked.
-struct TRankRefusal {
-  std::string message;  // "<label>: not ranked: it disagrees with the reference on ..."
-};
-
 // Runs the trials under the control word loaded now (`control` names it) on `machine` (read
-// before them; pinned to `cpu` when one is given) and ranks them. Instead of a record, the error that leaves nothing to
-// rank: the trials' child process gave no result, a routine faulted (the trials stop at the first
-// fault), or a target has fewer counted trials than a median interval needs; or the refusal of a
-// routine that rounds wrongly.
-std::variant<TRankRecord, std::string, TRankRefusal> RankTargets(const TRankPlan& plan, const TControlChoice& control,
-                                                                 const TMachineContext& machine, std::optional<int> cpu,
-                                                                 const TProgressReport& progress = {});
+// before them; pinned to `cpu` when one is given) and ranks them. Throws what leaves nothing to
+// rank: RunRankTrials' TRoutineFailure (a worker process gave no result, a routine faulted) and
+// TRoutineDisagreement (a routine that rounds wrongly), and TWorkbenchError when a target has
+// fewer counted trials than a median interval needs.
+TRankRecord RankTargets(const TRankPlan& plan, const TControlChoice& control, const TMachineContext& machine,
+                        std::optional<int> cpu, const TProgressReport& progress = {});
 
 // The trials' record ranked, each width on its ratios to `baselines[width]` (an index into the
 // trials' runs), or without one given to the run of the width marked as the reference.

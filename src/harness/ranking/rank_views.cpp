@@ -1,6 +1,7 @@
 #include "harness/ranking/rank_views.h"
 
 #include "core/text_format.h"
+#include "harness/timing/conversion_timing_views.h"
 
 std::vector<std::string> RankLines(const TRankRecord& record) {
   const TRankTrials& trials = record.trials;
@@ -31,7 +32,7 @@ nlohmann::ordered_json RankJson(const TRankRecord& record) {
                        {"reference", run.reference},
                        {"trials", run.timings.Count()},
                        {"trialSteps", trials.steps.at(run.width)},
-                       {"conversionTiming", run.timings.Json()}});
+                       {"conversionTiming", ConversionTimingsJson(run.timings)}});
   for (const TWidthRatios& ranking : record.rankings) rankings.push_back(RatioJson(ranking, trials.runs));
   nlohmann::ordered_json leftOut = nlohmann::ordered_json::object();
   for (const auto& [width, count] : trials.leftOut) leftOut[std::string(RoundWidthName(width))] = count;

@@ -7,6 +7,7 @@
 #include "core/shortest_text.h"
 #include "core/text_format.h"
 #include "core/width.h"
+#include "harness/timing/conversion_timing_views.h"
 
 namespace {
 

@@ -300,20 +300,15 @@ std::string HtmlPage(const TReportPage& page) {
   return out + "</pre>\n</body>\n</html>\n";
 }
 
-std::optional<std::string> WriteReportFiles(const TReportFiles& files, const TReportPage& page) {
+void WriteReportFiles(const TReportFiles& files, const TReportPage& page) {
   const std::pair<const std::string*, std::string> outputs[] = {
       {&files.html, files.html.empty() ? "" : HtmlPage(page)},
       {&files.svg, files.svg.empty() ? "" : SvgPlot(page.groups)},
   };
-  try {
-    for (const auto& [path, text] : outputs) {
-      if (path->empty()) continue;
-      TOutputFile out(*path);
-      out.Stream() << text;
-      out.Commit();
-    }
-  } catch (const TWorkbenchError& error) {
-    return error.what();
+  for (const auto& [path, text] : outputs) {
+    if (path->empty()) continue;
+    TOutputFile out(*path);
+    out.Stream() << text;
+    out.Commit();
   }
-  return std::nullopt;
 }

@@ -65,5 +65,5 @@ std::string SvgPlot(const std::vector<TPlotGroup>& groups);
 std::string HtmlPage(const TReportPage& page);
 
 // Writes the page and the plot asked for, each whole or not at all (a temporary file renamed
-// over the old one); returns the reason when a file cannot be written.
-std::optional<std::string> WriteReportFiles(const TReportFiles& files, const TReportPage& page);
+// over the old one); throws TWorkbenchError with the reason when a file cannot be written.
+void WriteReportFiles(const TReportFiles& files, const TReportPage& page);

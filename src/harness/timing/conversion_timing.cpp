@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <functional>
 
-#include "core/shortest_text.h"
 #include "core/text_format.h"
 
 namespace {
@@ -16,22 +15,7 @@ double PerStep(const TLoopSpan& span, std::int64_t amount) {
   return span.steps > 0 ? static_cast<double>(amount) / static_cast<double>(span.steps) : 0.0;
 }
 
-nlohmann::ordered_json SpanJson(const TLoopSpan& span) {
-  return {{"nanoseconds", span.nanoseconds},
-          {"ticks", span.ticks},
-          {"steps", span.steps},
-          {"conversions", span.conversions}};
-}
-
 }  // namespace
-
-std::string SpreadText(const TSpread& spread) {
-  return Format("min %.3f median %.3f max %.3f", spread.min, spread.median, spread.max);
-}
-
-nlohmann::ordered_json SpreadJson(const TSpread& spread) {
-  return {{"min", spread.min}, {"median", spread.median}, {"max", spread.max}};
-}
 
 double TCostEstimate::UpTo() const { return std::max(0.0, interval ? interval->high : spread.max); }
 
@@ -40,34 +24,6 @@ TCostEstimate EstimateCost(const std::vector<double>& values) {
   if (values.size() >= MinimumMedianIntervalSample) cost.interval = MedianInterval(values);
   cost.resolved = cost.interval ? cost.interval->low > 0 : cost.spread.min > 0;
   return cost;
-}
-
-namespace {
-
-std::string ResolvedText(const TCostEstimate& cost, const char* unit) {
-  if (!cost.interval) return SpreadText(cost.spread) + " " + unit;
-  return Format("median %.3f %s (95%% interval %.3f to %.3f)", cost.spread.median, unit, cost.interval->low,
-                cost.interval->high);
-}
-
-}  // namespace
-
-std::string CostText(const TCostEstimate& ns, const TCostEstimate& ticks) {
-  if (ns.resolved && ticks.resolved) return ResolvedText(ns, "ns") + ", " + ResolvedText(ticks, "TSC ticks");
-  return Format("below resolution (%s %.3f ns, %.3f TSC ticks)",
-                ns.interval ? "95% interval of the median up to" : "every repetition up to", ns.UpTo(), ticks.UpTo());
-}
-
-nlohmann::ordered_json CostJson(const TCostEstimate& cost) {
-  if (!cost.resolved) return {{"belowResolution", true}, {"upTo", cost.UpTo()}};
-  if (!cost.interval)
-    return {
-        {"belowResolution", false}, {"min", cost.spread.min}, {"median", cost.spread.median}, {"max", cost.spread.max}};
-  return {{"belowResolution", false},
-          {"median", cost.spread.median},
-          {"low", cost.interval->low},
-          {"high", cost.interval->high},
-          {"coverage", cost.interval->coverage}};
 }
 
 void TConversionTimings::Add(const TConversionCost& cost, double windowRunNanosecondsPerConversion) {
@@ -101,9 +57,13 @@ const TCostFigure& FigureOf(TCostMeasure measure) {
     case TCostMeasure::FixedNanoseconds:
       return FixedNanoseconds;
     case TCostMeasure::FixedTicks:
+      return FixedTicks;
+    case TCostMeasure::LoopNanosecondsPerStep:
+      return LoopNanosecondsPerStep;
+    case TCostMeasure::LoopTicksPerStep:
       break;
   }
-  return FixedTicks;
+  return LoopTicksPerStep;
 }
 
 }  // namespace
@@ -112,54 +72,6 @@ std::vector<double> TConversionTimings::Values(TCostMeasure measure) const {
   std::vector<double> values;
   for (const TConversionCost& cost : costs_) values.push_back(FigureOf(measure)(cost));
   return values;
-}
-
-std::vector<std::string> TConversionTimings::Lines() const {
-  if (costs_.empty()) return {};
-  return {
-      "  per conversion less the loop: " +
-          CostText(Estimate(TCostMeasure::LessLoopNanoseconds), Estimate(TCostMeasure::LessLoopTicks)) +
-          Format(" (the loop alone: median %.3f ns, %.3f ticks per step)",
-                 SpreadOver(costs_, LoopNanosecondsPerStep).median, SpreadOver(costs_, LoopTicksPerStep).median),
-      "  fixed argument " + ShortestText(FixedArgument) + ": " + SpreadText(SpreadOver(costs_, FixedNanoseconds)) +
-          " ns, " + SpreadText(SpreadOver(costs_, FixedTicks)) + " TSC ticks per conversion",
-  };
-}
-
-nlohmann::ordered_json TConversionTimings::Json() const {
-  nlohmann::ordered_json runs = nlohmann::ordered_json::array();
-  for (const TConversionCost& cost : costs_)
-    runs.push_back({{"sweep", SpanJson(cost.sweep)},
-                    {"baseline", SpanJson(cost.baseline)},
-                    {"fixedArgument", SpanJson(cost.fixed)},
-                    {"fixedNsPerConversion", cost.FixedNanoseconds()},
-                    {"fixedTicksPerConversion", cost.FixedTicks()}});
-  nlohmann::ordered_json document = {{"runs", runs}};
-  if (!costs_.empty()) {
-    document["lessTheLoop"] = {{"nsPerConversion", CostJson(Estimate(TCostMeasure::LessLoopNanoseconds))},
-                               {"ticksPerConversion", CostJson(Estimate(TCostMeasure::LessLoopTicks))},
-                               {"loopNsPerStep", SpreadJson(SpreadOver(costs_, LoopNanosecondsPerStep))},
-                               {"loopTicksPerStep", SpreadJson(SpreadOver(costs_, LoopTicksPerStep))}};
-    document["fixedArgument"] = {{"value", FixedArgument},
-                                 {"nsPerConversion", SpreadJson(SpreadOver(costs_, FixedNanoseconds))},
-                                 {"ticksPerConversion", SpreadJson(SpreadOver(costs_, FixedTicks))}};
-  }
-  return document;
-}
-
-TConversionTimings TConversionTimings::FromJson(const nlohmann::json& document) {
-  const auto span = [](const nlohmann::json& j) {
-    return TLoopSpan{j.at("ticks").get<std::int64_t>(),
-                     j.at("nanoseconds").get<std::int64_t>(),
-                     j.at("steps").get<std::int64_t>(),
-                     j.at("conversions").get<std::int64_t>(),
-                     0,
-                     0};
-  };
-  TConversionTimings timings;
-  for (const nlohmann::json& run : document.at("runs"))
-    timings.Add({span(run.at("sweep")), span(run.at("baseline")), span(run.at("fixedArgument"))});
-  return timings;
 }
 
 std::optional<std::string> TConversionTimings::SpreadWarning(std::string_view label) const {

@@ -1,10 +1,9 @@
 // What `benchmark --repeat` adds beyond the window's figures: per repetition, the measured
 // sweep, its baseline and the fixed-argument loop (harness/loop_timing.h); over the
 // repetitions, the cost per conversion less the loop and the fixed-argument throughput in
-// nanoseconds and TSC ticks, and warnings when the figures cannot be trusted.
+// nanoseconds and TSC ticks, and warnings when the figures cannot be trusted. Its views (lines,
+// JSON and the JSON read back) are conversion_timing_views.h's.
 #pragma once
-
-#include <nlohmann/json.hpp>
 
 #include <optional>
 #include <string>
@@ -14,10 +13,6 @@
 #include "harness/statistics/sample_statistics.h"
 #include "harness/statistics/timing_statistics.h"
 #include "harness/timing/loop_timing.h"
-
-// "min A median B max C", three decimals each, and the same three in JSON.
-std::string SpreadText(const TSpread& spread);
-nlohmann::ordered_json SpreadJson(const TSpread& spread);
 
 // A cost per conversion over repeated measurements, as it may be shown. A cost less the loop is
 // a difference of two timings and can come out at or below zero when the conversions cost less
@@ -34,16 +29,15 @@ struct TCostEstimate {
 // Of values that must not be empty.
 TCostEstimate EstimateCost(const std::vector<double>& values);
 
-// A cost in nanoseconds and in TSC ticks: "median A ns (95% interval L to H), median B TSC ticks
-// (L to H)" with an interval, "min A median B max C ns, min ... TSC ticks" without, or "below
-// resolution (...)" with what it is at most when either is not resolved.
-std::string CostText(const TCostEstimate& ns, const TCostEstimate& ticks);
-// {"belowResolution": false, the median and interval or min, median and max} or
-// {"belowResolution": true, "upTo": ...}; no negative cost either way.
-nlohmann::ordered_json CostJson(const TCostEstimate& cost);
-
-// What a short trial or a repetition gives per conversion.
-enum class TCostMeasure { LessLoopNanoseconds, LessLoopTicks, FixedNanoseconds, FixedTicks };
+// What a short trial or a repetition gives per conversion, and its loop alone per step.
+enum class TCostMeasure {
+  LessLoopNanoseconds,
+  LessLoopTicks,
+  FixedNanoseconds,
+  FixedTicks,
+  LoopNanosecondsPerStep,
+  LoopTicksPerStep
+};
 
 class TConversionTimings {
  public:
@@ -58,14 +52,6 @@ class TConversionTimings {
   // One value per repetition or trial.
   std::vector<double> Values(TCostMeasure measure) const;
   TCostEstimate Estimate(TCostMeasure measure) const { return EstimateCost(Values(measure)); }
-
-  // Indented lines under the report line: the cost less the loop, the fixed-argument loop.
-  std::vector<std::string> Lines() const;
-  nlohmann::ordered_json Json() const;
-  // The repetitions or trials of a Json() document back (compare reads them from benchmark and
-  // rank documents; the window runs are not in it). A document of another shape throws
-  // nlohmann::json::exception, as the reading of the document around it does.
-  static TConversionTimings FromJson(const nlohmann::json& document);
 
   // A warning naming the loops whose repetitions differ by more than 5% (max / min), or none.
   // Needs two repetitions or more.

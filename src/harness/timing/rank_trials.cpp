@@ -293,7 +293,7 @@ TWorkerTrials RunTrials(const TRankPlan& request, const TWorkerShare& share, TTr
 
 }  // namespace
 
-std::variant<TRankTrials, std::string> RunRankTrials(const TRankPlan& plan, const TProgressReport& progress) {
+TRankTrials RunRankTrials(const TRankPlan& plan, const TProgressReport& progress) {
   // Every worker is a fresh process: what a process's placement and history do to the loops is
   // sampled by the several of them, the interval of a ratio taking the processes as its unit
   // (ratio_ranking.h). Each trial of a routine from outside the program is bounded by its time
@@ -337,15 +337,13 @@ std::variant<TRankTrials, std::string> RunRankTrials(const TRankPlan& plan, cons
       const std::string failure = label.TimedOut() && trialSeconds
                                       ? "the routine did not finish within " + std::to_string(*trialSeconds) + " s"
                                       : *run.failure;
-      return (running.empty() ? (loaded.empty() ? "rank" : loaded) : running) + ": " + failure;
+      throw TRoutineFailure((running.empty() ? (loaded.empty() ? "rank" : loaded) : running) + ": " + failure);
     }
     const TWorkerTrials& part = *run.result;
+    // A routine that faults has no cost to rank, nor one that rounds wrongly a place among roundings.
+    if (part.fault && part.wrongResult) throw TRoutineDisagreement(*part.fault);
+    if (part.fault) throw TRoutineFailure(*part.fault);
     trials.rounds += part.rounds;
-    if (part.fault) {
-      trials.fault = part.fault;
-      trials.wrongResult = part.wrongResult;
-      return trials;
-    }
     for (const auto& [width, count] : part.leftOut) trials.leftOut[width] += count;
     for (const auto& [width, count] : part.keptPreempted) trials.keptPreempted[width] += count;
     for (std::size_t i = 0; i < trials.runs.size(); ++i)

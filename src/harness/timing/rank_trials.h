@@ -8,7 +8,6 @@
 #include <map>
 #include <optional>
 #include <string>
-#include <variant>
 #include <vector>
 
 #include "harness/progress.h"
@@ -32,15 +31,12 @@ struct TRankPlan {
   int processes = DefaultRankProcesses;
 };
 
-// What the trials give the report: every run's timings, or the fault that stopped them.
+// What the trials give the report: every run's timings.
 struct TRankTrials {
   std::vector<TRankedRun> runs;  // in the order of the plan's targets
   std::map<TSweepWidth, std::int64_t> steps;
   int rounds = 0;
   double elapsed = 0;
-  std::optional<std::string> fault;  // "<label>: <message>"
-  // The fault is a routine from outside the program that gave a wrong result on the edge cases.
-  bool wrongResult = false;
   // Per width, the rounds left out because a trial of the width was preempted (another process
   // took the CPU) that would have counted had they run clean, and those ranked although one was,
   // as too few ran without (round_choice.h).
@@ -52,6 +48,8 @@ struct TRankTrials {
 };
 
 // The trials, under the control word loaded now; `progress` told about every round (about five
-// times a second). The failure of a worker process, "<label of the trial it was in>: <failure>",
-// instead when it gave no result.
-std::variant<TRankTrials, std::string> RunRankTrials(const TRankPlan& plan, const TProgressReport& progress = {});
+// times a second). They stop at the first fault of a routine, or a worker process that gave no
+// result, and throw TRoutineFailure, "<label of the trial it was in>: <failure>"; a routine from
+// outside the program that disagrees with the reference on the edge cases (with
+// `plan.validate`) TRoutineDisagreement, "<label>: not ranked: ...".
+TRankTrials RunRankTrials(const TRankPlan& plan, const TProgressReport& progress = {});

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <functional>
 
+#include "core/errors.h"
 #include "harness/isolation/checked_run.h"
 
 namespace {
@@ -40,7 +41,7 @@ TRepetition Repeat(const TBenchTarget& target, bool timed, int copy, const std::
 
 }  // namespace
 
-std::variant<TRepetition, std::string> RunRepetition(const TBenchTarget& target, bool timed, int copy) {
+TRepetition RunRepetition(const TBenchTarget& target, bool timed, int copy) {
   const std::optional<int> isolated = target.candidate ? target.candidate->isolatedSeconds : std::nullopt;
   const TIsolated<TRepetition> run =
       RunChecked<TRepetition>(isolated, target.label, [&target, timed, copy](TCallCheck check) {
@@ -49,8 +50,9 @@ std::variant<TRepetition, std::string> RunRepetition(const TBenchTarget& target,
           return check == TCallCheck::Checked ? BenchmarkChecked(target.width) : RunOf(target)(ReadClock);
         });
       });
-  if (!run.result) return *run.failure;
+  if (!run.result) throw TRoutineFailure(*run.failure);
   const TRepetition& repetition = *run.result;
-  if (repetition.run.result.unitChange) return *CheckedError(repetition.run.result.unitChange, repetition.fault);
+  if (repetition.run.result.unitChange)
+    throw TRoutineFailure(*CheckedError(repetition.run.result.unitChange, repetition.fault));
   return repetition;
 }

@@ -4,9 +4,6 @@
 // process of its own.
 #pragma once
 
-#include <string>
-#include <variant>
-
 #include "harness/isolation/checked_fault.h"
 #include "harness/timing/bench_targets.h"
 #include "harness/timing/benchmark.h"
@@ -25,8 +22,8 @@ struct TRepetition {
   TCheckedFault fault;  // an x87 fault the SIGFPE handler caught during it
 };
 
-// A repetition, or the error that ends the target's runs: the routine's change of the unit, why
-// its child process gave no result, or the message of a run whose quotient has no value.
+// A repetition. What ends the target's runs throws TRoutineFailure: the routine's change of the
+// unit, why its child process gave no result, or the message of a run whose quotient has no value.
 // `copy`: the copy of the fixed-argument loop it is timed on (loop_timing.h), one of its own for
 // each target of a width.
-std::variant<TRepetition, std::string> RunRepetition(const TBenchTarget& target, bool timed, int copy = 0);
+TRepetition RunRepetition(const TBenchTarget& target, bool timed, int copy = 0);

@@ -4,6 +4,8 @@
 
 #include <sched.h>
 
+#include "core/errors.h"
+
 namespace {
 
 TEST(CpuAffinityTest, CpuListText) {
@@ -28,16 +30,19 @@ TEST_F(PinTest, RefusesCpusItMayNotRunOnAndKeepsTheAffinity) {
   const std::vector<int> allowed = AllowedCpus();
   ASSERT_FALSE(allowed.empty());
   for (int cpu : {-1, allowed.back() + 1, CPU_SETSIZE, 1 << 20}) {
-    const auto error = PinToCpu(cpu);
-    ASSERT_TRUE(error) << cpu;
-    EXPECT_EQ(*error, "CPU " + std::to_string(cpu) + " is not available (CPUs " + CpuListText(allowed) + ")");
+    try {
+      PinToCpu(cpu);
+      ADD_FAILURE() << "pinned to CPU " << cpu;
+    } catch (const TWorkbenchError& error) {
+      EXPECT_EQ(error.what(), "CPU " + std::to_string(cpu) + " is not available (CPUs " + CpuListText(allowed) + ")");
+    }
     EXPECT_EQ(AllowedCpus(), allowed);
   }
 }
 
 TEST_F(PinTest, PinsToOneAllowedCpu) {
   const int cpu = AllowedCpus().back();
-  EXPECT_EQ(PinToCpu(cpu), std::nullopt);
+  EXPECT_NO_THROW(PinToCpu(cpu));
   EXPECT_EQ(AllowedCpus(), std::vector<int>{cpu});
   EXPECT_EQ(sched_getcpu(), cpu);
 }

@@ -115,8 +115,14 @@ TEST(BenchmarkPage, WarningsAreDataOfTheRecord) {
   EXPECT_EQ(json["warnings"].size(), 3u);
   EXPECT_EQ(json["machine"]["cpuModel"], "Test CPU <x86>");
   EXPECT_EQ(json["results"][3]["error"], "Division by zero");
-  EXPECT_EQ(BenchmarkTargetError(record, 3), "Broken: Division by zero");
-  EXPECT_EQ(BenchmarkTargetError(record, 1), std::nullopt);
+  EXPECT_TRUE(record.targets[3].Failed());
+  EXPECT_EQ(BenchmarkTargetErrorText(record, 3), "Broken: Division by zero");
+  EXPECT_FALSE(record.targets[1].Failed());
+  // A fault caught in a run keeps its figure and still fails the command.
+  TBenchmarkRecord faulted = record;
+  faulted.targets[1].fault = true;
+  EXPECT_TRUE(faulted.targets[1].Failed());
+  EXPECT_EQ(BenchmarkTargetErrorText(faulted, 1), "Dear<er>: Invalid floating point operation");
 }
 
 TEST(BenchmarkPage, UntimedRunsHaveNoRatiosPlotsOrText) {

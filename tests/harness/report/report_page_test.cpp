@@ -13,6 +13,9 @@
 
 #include <unistd.h>
 
+#include "core/errors.h"
+#include "scratch_folder.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -143,6 +146,26 @@ TEST(ReportPageTest, TheRatioViewMarksOne) {
       {Group({Entry("Baseline", std::vector<double>(12, 1.0)), Entry("Dearer", std::vector<double>(12, 28.0))}, 1.0)}));
   EXPECT_TRUE(wide.contains("0"));
   EXPECT_FALSE(std::ranges::any_of(wide, [](const auto& tick) { return tick.first.starts_with("-"); }));
+}
+
+// Both files written whole; a file that cannot be written throws the message the user sees, and
+// the files after it are not written.
+TEST(ReportPageTest, WritesTheFilesAskedForOrThrowsWhy) {
+  const TScratchFolder folder;
+  const TReportPage page{
+      "Edge cases", {Group({Entry("Baseline", {1.0, 1.0}), Entry("Dearer", {1.1, 1.2})})}, {}, {"a"}};
+  WriteReportFiles({folder / "page.html", folder / "plot.svg"}, page);
+  EXPECT_EQ(TScratchFolder::Read(folder / "page.html"), HtmlPage(page));
+  EXPECT_EQ(TScratchFolder::Read(folder / "plot.svg"), SvgPlot(page.groups));
+
+  const std::string missing = folder / "missing/page.html";
+  try {
+    WriteReportFiles({missing, folder / "second.svg"}, page);
+    ADD_FAILURE() << "wrote " << missing;
+  } catch (const TWorkbenchError& error) {
+    EXPECT_EQ(error.what(), "cannot write " + missing + ": No such file or directory");
+  }
+  EXPECT_FALSE(fs::exists(folder / "second.svg"));
 }
 
 }  // namespace

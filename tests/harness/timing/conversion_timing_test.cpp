@@ -1,10 +1,9 @@
 // The repeated benchmark's figures from given loop timings: the lines, the JSON and the spread
 // warning.
-#include "harness/timing/conversion_timing.h"
-
 #include <gtest/gtest.h>
 
 #include "core/control_word.h"
+#include "harness/timing/conversion_timing_views.h"
 
 namespace {
 
@@ -30,17 +29,17 @@ class ConversionTimingsTest : public ::testing::Test {
 };
 
 TEST_F(ConversionTimingsTest, LinesGiveMinMedianMaxInNanosecondsAndTicks) {
-  EXPECT_EQ(timings_.Lines(),
+  EXPECT_EQ(ConversionTimingsLines(timings_),
             (std::vector<std::string>{
                 "  per conversion less the loop: min 5.000 median 5.000 max 5.500 ns, min 12.500 median 12.500 "
                 "max 13.750 TSC ticks (the loop alone: median 20.000 ns, 50.000 ticks per step)",
                 "  fixed argument 1234.5677: min 2.000 median 2.050 max 2.095 ns, min 5.000 median 5.125 max 5.250 "
                 "TSC ticks per conversion"}));
-  EXPECT_EQ(TConversionTimings{}.Lines(), std::vector<std::string>{});
+  EXPECT_EQ(ConversionTimingsLines(TConversionTimings{}), std::vector<std::string>{});
 }
 
 TEST_F(ConversionTimingsTest, JsonHoldsEveryRepetitionAndTheSpreads) {
-  const auto document = timings_.Json();
+  const auto document = ConversionTimingsJson(timings_);
   ASSERT_EQ(document["runs"].size(), 3u);
   const auto& second = document["runs"][1];
   EXPECT_EQ(second["sweep"]["nanoseconds"], 3100);
@@ -61,15 +60,17 @@ TEST_F(ConversionTimingsTest, JsonHoldsEveryRepetitionAndTheSpreads) {
 
 // What compare reads back from a document is what was measured: the same figures and lines.
 TEST_F(ConversionTimingsTest, JsonReadsBackAsTheSameTimings) {
-  const TConversionTimings read = TConversionTimings::FromJson(nlohmann::json::parse(timings_.Json().dump()));
+  const TConversionTimings read =
+      ConversionTimingsFromJson(nlohmann::json::parse(ConversionTimingsJson(timings_).dump()));
   EXPECT_EQ(read.Count(), timings_.Count());
-  for (TCostMeasure measure : {TCostMeasure::LessLoopNanoseconds, TCostMeasure::LessLoopTicks,
-                               TCostMeasure::FixedNanoseconds, TCostMeasure::FixedTicks})
+  for (TCostMeasure measure :
+       {TCostMeasure::LessLoopNanoseconds, TCostMeasure::LessLoopTicks, TCostMeasure::FixedNanoseconds,
+        TCostMeasure::FixedTicks, TCostMeasure::LoopNanosecondsPerStep, TCostMeasure::LoopTicksPerStep})
     EXPECT_EQ(read.Values(measure), timings_.Values(measure));
-  EXPECT_EQ(read.Lines(), timings_.Lines());
-  EXPECT_EQ(TConversionTimings::FromJson(TConversionTimings{}.Json()).Count(), 0u);
-  EXPECT_THROW(TConversionTimings::FromJson(nlohmann::json{{"runs", {{{"sweep", 1}}}}}), nlohmann::json::exception);
-  EXPECT_THROW(TConversionTimings::FromJson(nlohmann::json::object()), nlohmann::json::exception);
+  EXPECT_EQ(ConversionTimingsLines(read), ConversionTimingsLines(timings_));
+  EXPECT_EQ(ConversionTimingsFromJson(ConversionTimingsJson(TConversionTimings{})).Count(), 0u);
+  EXPECT_THROW(ConversionTimingsFromJson(nlohmann::json{{"runs", {{{"sweep", 1}}}}}), nlohmann::json::exception);
+  EXPECT_THROW(ConversionTimingsFromJson(nlohmann::json::object()), nlohmann::json::exception);
 }
 
 // A cost less the loop at or below zero in any repetition (without an interval), or an interval
