@@ -1,15 +1,18 @@
 #!/bin/bash
-# unit_i486_test.sh PROGRAM QEMU-KNOWN-FAILURES: the i386 roundbench-unit natively (it conforms)
-# and under qemu-i386 as a 486 and a Pentium (no CMOV: it runs roundbench-unit-i486, built in),
-# a Pentium II and a Pentium III (glibc's program): each prints its report (lines, TAP, JSON),
-# with the parts the CPU lacks not probed ("the CPU has no SSE" for MXCSR on the first three, "no
-# SSE3" for FISTTP on all four) and the rest run; it fails without qemu's known failures and
-# passes with them. The two programs give the same report, JUnit and reproducers (a 486 and a
-# Pentium II, neither with SSE). An error, a crash and a hang of one group are reported as such
-# on the 486 too (the error's path runs libstdc++'s code, compiled for the i686).
+# unit_i486_test.sh PROGRAM QEMU-KNOWN-FAILURES OLD-GUEST-PROGRAM: the i386 roundbench-unit and
+# the program it holds for CPUs without CMOV (roundbench-unit-i486) natively: both conform, with
+# the same report. Then the i386 roundbench-unit under qemu-i386 as a 486 and a Pentium (no CMOV:
+# it runs roundbench-unit-i486, built in), a Pentium II and a Pentium III (glibc's program): each
+# prints its report (lines, TAP, JSON), with the parts the CPU lacks not probed ("the CPU has no
+# SSE" for MXCSR on the first three, "no SSE3" for FISTTP on all four) and the rest run; it fails
+# without qemu's known failures and passes with them. The two programs give the same report,
+# JUnit and reproducers (a 486 and a Pentium II, neither with SSE). An error, a crash and a hang
+# of one group are reported as such on the 486 too (the error's path runs libstdc++'s code,
+# compiled for the i686).
 set -u
-program=${1:?usage: unit_i486_test.sh PROGRAM QEMU-KNOWN-FAILURES}
+program=${1:?usage: unit_i486_test.sh PROGRAM QEMU-KNOWN-FAILURES OLD-GUEST-PROGRAM}
 known=${2:?}
+old_guest=${3:?}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failures=0
@@ -25,6 +28,8 @@ run() {
   shift 2
   if [[ $cpu == native ]]; then
     "$program" "$@" >"$work/out" 2>"$work/err"
+  elif [[ $cpu == native-old-guest ]]; then
+    "$old_guest" "$@" >"$work/out" 2>"$work/err"
   else
     qemu-i386 -cpu "$cpu" "$program" "$@" >"$work/out" 2>"$work/err"
   fi
@@ -34,11 +39,21 @@ run() {
 has() { grep -qF -- "$1" "$work/out" || fail "the output lacks: $1"; }
 lacks() { ! grep -qF -- "$1" "$work/out" || fail "the output has: $1"; }
 
-run 0 native
-has "The x87 unit conforms."
-run 0 native --json
-python3 -c 'import json, sys; d = json.load(sys.stdin); sys.exit(0 if d["conforms"] else 1)' <"$work/out" ||
-  fail "native JSON: not a conforming report"
+# report JSON: the report without its times, for comparing two runs.
+report() {
+  python3 -c 'import json, sys; d = json.load(sys.stdin); d.pop("seconds"); [g.pop("seconds", 0) for g in d["groups"]]; print(json.dumps(d))' \
+    <"$work/out" >"$1"
+}
+
+for cpu in native native-old-guest; do
+  run 0 "$cpu"
+  has "The x87 unit conforms."
+  run 0 "$cpu" --count 1000 --json
+  python3 -c 'import json, sys; d = json.load(sys.stdin); sys.exit(0 if d["conforms"] else 1)' <"$work/out" ||
+    fail "$cpu JSON: not a conforming report"
+  report "$work/$cpu.json"
+done
+cmp -s "$work/native.json" "$work/native-old-guest.json" || fail "natively: the two programs' JSON reports differ"
 
 if ! command -v qemu-i386 >/dev/null; then
   echo "qemu-i386 (qemu-user) is not installed: the guests are not run"
@@ -68,8 +83,7 @@ lacks "This CPU has no CMOV"
 # The same report, JUnit and reproducers from both programs (neither CPU has SSE).
 for cpu in 486 pentium2; do
   run 0 "$cpu" --count 100 --json --known-failures "$known" --junit "$work/$cpu.xml" --reproducers "$work/$cpu"
-  python3 -c 'import json, sys; d = json.load(sys.stdin); d.pop("seconds"); [g.pop("seconds", 0) for g in d["groups"]]; print(json.dumps(d))' \
-    <"$work/out" >"$work/$cpu.json"
+  report "$work/$cpu.json"
   sed -i 's/ time="[0-9.]*"//' "$work/$cpu.xml"
 done
 cmp -s "$work/486.json" "$work/pentium2.json" || fail "486 and pentium2: the JSON reports differ"
