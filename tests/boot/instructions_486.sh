@@ -1,11 +1,12 @@
 #!/bin/bash
 # instructions_486.sh PROGRAM [FUNCTION...]: every instruction of PROGRAM (of the FUNCTIONs
-# alone, where named, each of which must be there) is one the 486 has (the 386's integer set with
-# CMPXCHG, XADD and BSWAP, and the 387's x87 set), but for those run only where CPUID says the CPU
-# has them: MXCSR's and FISTTP in the probes (X87Probe*, X87Batch*), CPUID in UnitCpu and
-# OldGuestEntry after their test of the ID flag. UD2 faults everywhere, as meant (an injected
-# crash). So CMOV, FCMOV, FCOMI, the hint NOPs (NOPL, NOPW, ENDBR32), RDTSC, CMPXCHG8B and SSE
-# anywhere else fail, named with the function they are in.
+# alone, where named, each of which must be there) is one the 486 has (the 386's integer and
+# system set with CMPXCHG, XADD and BSWAP, and the 387's x87 set; PAUSE is REP NOP), but for those
+# run only where CPUID says the CPU has them: MXCSR's and FISTTP in the probes (X87Probe*,
+# X87Batch*), CPUID in UnitCpu, HasTimeStampCounter and OldGuestEntry after their test of the ID
+# flag, RDTSC in the image's clock (StartClock, ClockSeconds) where CPUID has a TSC. UD2 faults
+# everywhere, as meant (an injected crash). So CMOV, FCMOV, FCOMI, the hint NOPs (NOPL, NOPW,
+# ENDBR32), CMPXCHG8B and SSE anywhere, and RDTSC anywhere else, fail, named with their function.
 set -u
 program=${1:?usage: instructions_486.sh PROGRAM [FUNCTION...]}
 shift
@@ -13,7 +14,9 @@ only=" $* "
 integer='mov[bwl]?|movz[bw][wl]|movs[bw][wl]|movs[bwl]|push[lw]?|pop[lw]?|pushf|popf|pusha|popa|lea|xchg|cmpxchg|xadd|bswap'
 integer+='|(add|adc|sub|sbb|cmp|test|and|or|xor|not|neg|inc|dec|shl|shr|sar|sal|rol|ror|rcl|rcr)[bwl]?'
 integer+='|i?mul[bwl]?|i?div[bwl]?|shld[wl]?|shrd[wl]?|bt[crs]?[wl]?|bs[fr][wl]?|cltd|cwtl|cbtw|cwtd|set[a-z]+|j[a-z]+|call|ret|leave|enter'
-integer+='|nop|int|hlt|std|cld|stc|clc|cmc|sahf|lahf|stos|lods|scas|cmps|movsb|movsl|movsw|stos[bwl]|lods[bwl]|scas[bwl]|cmps[bwl]'
+# The system's (the bootable image's port I/O, descriptor tables and interrupts).
+integer+='|in[bwl]?|out[bwl]?|cli|sti|lidtl?|lgdtl?|sidtl?|sgdtl?|iret|lret|ljmp|ltr|lldt|clts|lmsw|smsw|invlpg|wbinvd'
+integer+='|nop|pause|int|hlt|std|cld|stc|clc|cmc|sahf|lahf|stos|lods|scas|cmps|movsb|movsl|movsw|stos[bwl]|lods[bwl]|scas[bwl]|cmps[bwl]'
 # The 387's instructions: every x87 mnemonic but the P6's FCMOV and FCOMI and SSE3's FISTTP.
 x87='f[a-z0-9]+'
 p6='fcmov[a-z]*|f[u]?comip?|fisttp[a-z]*'
@@ -33,7 +36,9 @@ objdump -d --no-show-raw-insn "$program" |
     gated = function_name ~ /^<X87(Probe|Batch)/
     if (m ~ integer || (m ~ x87 && m !~ p6) || m == "ud2") next
     if (gated && (m == "ldmxcsr" || m == "stmxcsr" || m ~ /^fisttp/)) next
-    if (m == "cpuid" && (function_name == "<_Z7UnitCpuv>:" || function_name == "<OldGuestEntry>:")) next
+    if (m == "cpuid" && (function_name == "<_Z7UnitCpuv>:" || function_name == "<_Z19HasTimeStampCounterv>:" ||
+                         function_name == "<OldGuestEntry>:")) next
+    if (m == "rdtsc" && (function_name == "<_Z10StartClockb>:" || function_name == "<_Z12ClockSecondsv>:")) next
     print m " in " function_name; bad = 1
   }
   END {
