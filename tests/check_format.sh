@@ -16,11 +16,21 @@ fi
 change=$(mktemp)
 trap 'rm -f "$change"' EXIT
 status=0
-for file in "${files[@]}"; do
-  if ! clang-format --style=file "$file" | diff -u "$file" - >"$change"; then
-    echo "$file is not laid out as .clang-format says (clang-format -i $file):"
-    head -20 "$change"
-    status=1
-  fi
+# One clang-format over every file finds those it would change (one process, not one per file);
+# each of them is then shown with the start of its change.
+findings=$(clang-format --style=file --dry-run --Werror "${files[@]}" 2>&1)
+found=$?
+mapfile -t changed < <(sed -nE 's/^(.+):[0-9]+:[0-9]+: error: code should be clang-formatted.*/\1/p' <<<"$findings" |
+  sort -u)
+if [ "$found" != 0 ] && [ ${#changed[@]} = 0 ]; then
+  echo "clang-format failed:"
+  echo "$findings"
+  status=1
+fi
+for file in "${changed[@]}"; do
+  clang-format --style=file "$file" | diff -u "$file" - >"$change"
+  echo "$file is not laid out as .clang-format says (clang-format -i $file):"
+  head -20 "$change"
+  status=1
 done
 exit $status

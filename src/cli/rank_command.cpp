@@ -28,9 +28,10 @@ int RunRank(const TRankRequest& request) {
   ApplyControlChoice(request.control);
 
   TProgressLine progress(true);
-  const TRankRecord record = RankTargets(request.plan, request.control, machine, request.cpu, progress.Report());
-  // Whatever the worker processes left of the progress line goes first.
+  // The worker processes draw the line: taken as shown from here, what they left of it is cleared
+  // however the ranking ends, before its results or its error.
   progress.Show("");
+  const TRankRecord record = RankTargets(request.plan, request.control, machine, request.cpu, progress.Report());
   progress.Clear();
   for (const std::string& warning : record.warnings)
     if (std::ranges::find(early, warning) == early.end()) ReportWarning(warning);

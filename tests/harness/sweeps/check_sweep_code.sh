@@ -9,6 +9,7 @@ set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/../../object_code.sh"
 object=${1:?usage: check_sweep_code.sh LIBRARY-OR-BINARY}
 dump=$(objdump -dr --no-show-raw-insn "$object")
+index_routines "SweepLoop[A-Za-z]*"
 status=0
 count() { grep -cE "$1" <<<"$body" || true; }
 for width in Extended Double Single; do

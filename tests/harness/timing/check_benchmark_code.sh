@@ -10,6 +10,7 @@ set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/../../object_code.sh"
 object=${1:?usage: check_benchmark_code.sh LIBRARY-OR-BINARY}
 dump=$(objdump -dr --no-show-raw-insn "$object")
+index_routines "Timed[A-Za-z]*Run|_Z13FractionOfDayi|_Z15BenchmarkFigureddb"
 status=0
 count() { grep -cE "$1" <<<"$body" || true; }
 lines() { grep -nE "$1" <<<"$body" | cut -d: -f1; }
