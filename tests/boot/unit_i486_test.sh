@@ -75,6 +75,13 @@ for cpu in 486 pentium pentium2 pentium3; do
   ! grep -E '^not ok' "$work/out" | grep -qv '# TODO' || fail "$cpu TAP: a failing test point that is no known failure"
 done
 
+# prove reads the 486's TAP: the known failures are TODOs, what is not probed is skipped.
+if command -v prove >/dev/null; then
+  printf 'exec qemu-i386 -cpu 486 "%s" --count 100 --tap --known-failures "%s"\n' "$program" "$known" >"$work/486.t"
+  prove --exec bash "$work/486.t" >"$work/out" 2>&1 || fail "prove: the 486's TAP does not pass"
+  has "Result: PASS"
+fi
+
 run 0 pentium --help
 has "This CPU has no CMOV"
 run 0 pentium2 --help
