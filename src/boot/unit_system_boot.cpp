@@ -2,7 +2,8 @@
 // time-stamp counter as the clock, and the unmasked probes' exception taken through the guest's
 // own IDT as #MF (CR0.NE set), reported with the si_code and the state Linux would give its
 // SIGFPE handler, so the judging is the Linux program's. The work items run one after the other
-// with their faults caught (image_check.cpp), which stands in for RunIsolated's processes.
+// with their faults caught (image_check.cpp), which stands in for RunInParallelChildProcesses'
+// processes.
 #include "boot/boot_clock.h"
 #include "boot/fnsave_image.h"
 #include "boot/interrupts.h"

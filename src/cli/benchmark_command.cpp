@@ -1,83 +1,23 @@
 // benchmark: the window's timed runs with the same report lines and figure text, optionally
 // repeated and timed per conversion with a steady clock.
 #include <CLI/CLI.hpp>
-#include <nlohmann/json.hpp>
-
-#include <iostream>
 
 #include "cli/command.h"
-#include "cli/command_options.h"
-#include "cli/commands.h"
-#include "cli/json_output.h"
+#include "cli/option_kinds.h"
+#include "cli/program.h"
 #include "cli/progress_line.h"
-#include "harness/machine/machine_warnings.h"
-#include "harness/machine/run_context.h"
+#include "cli/timed_run.h"
 #include "harness/ranking/benchmark_views.h"
-#include "harness/report/report_page.h"
-
-int RunBenchmark(const TBenchmarkRequest& request) {
-  // Before any work: a run of minutes must not end in an output that cannot be written.
-  CheckReportFiles(request.report);
-  PinForTiming(request.cpu);
-  const TMachineContext machine = ReadMachineContext(request.cpu);
-  // What the machine warns of is known before the run; the rest after it.
-  const std::vector<std::string> early = MachineWarnings(machine);
-  for (const std::string& warning : early) ReportWarning(warning);
-  ApplyControlChoice(request.control);
-  TProgressLine progress(true);
-  const TBenchmarkRecord record = RunBenchmarkPlan(
-      {request.targets, request.repeat, request.timed, request.control, machine, request.cpu}, progress.Report());
-
-  bool failed = false;
-  for (std::size_t index = 0; index < record.targets.size(); ++index) {
-    const TBenchmarkRuns& runs = record.targets[index];
-    if (!runs.error && !request.json) PrintLines(BenchmarkTargetLines(record, index));
-    // After the line, as the window shows the error after the command has appended it.
-    if (runs.Failed()) ReportError(BenchmarkTargetErrorText(record, index));
-    failed |= runs.Failed();
-    if (!runs.error)
-      for (const std::string& warning : BenchmarkTargetWarnings(record, index)) ReportWarning(warning);
-  }
-  if (request.json)
-    PrintJson(BenchmarkJson(record));
-  else
-    PrintLines(BenchmarkRankingLines(record));
-  WriteReportFiles(request.report, BenchmarkPage(record));
-  return failed ? ExitUnusable : ExitPassed;
-}
 
 namespace {
 
-class TBenchmarkCommand : public TCommand {
- public:
-  explicit TBenchmarkCommand(CLI::App& parent)
-      : command_(*parent.add_subcommand(
-            "benchmark",
-            "Time the runs of the window's benchmark commands and print the same figures. Default\n"
-            "LABELs: what \"Benchmark All\" runs, RoundExtendedRTL, RoundDoubleRTL, RoundSingleRTL,\n"
-            "then the seven candidates in list order.")) {
-    AddControlOptions(command_, control_);
-    repeatOption_ =
-        RequireNumberIn(command_.add_option("--repeat", repeat_,
-                                            "Run each N times; the line then also gives the minimum, median\n"
-                                            "and maximum nanoseconds per conversion (steady clock), followed by\n"
-                                            "the cost per conversion less the loop and the fixed-argument\n"
-                                            "throughput in ns and TSC ticks; the figure is the last run's"),
-                        1, 1000000)
-            ->type_name("N");
-    AddCpuOption(command_, cpu_, "Pin the process to CPU N before the runs (refused when it may\nnot run there)");
-    AddJsonFlag(command_, json_);
-    const auto [html, svg] = AddReportOptions(command_, report_);
-    html->needs(repeatOption_);
-    svg->needs(repeatOption_);
-    command_.add_option("LABEL", labels_, "Candidate labels or RoundExtendedRTL, RoundDoubleRTL, RoundSingleRTL");
-  }
-
-  CLI::App& Options() override { return command_; }
-  bool RunsCandidates() const override { return true; }
-
-  std::string OutputHelp() const override {
-    return R"help(Output of benchmark:
+const TCommandHelp BenchmarkHelp{
+    "benchmark",
+    "time routines as the window's buttons do; --repeat N for intervals",
+    "Time the runs of the window's benchmark commands and print the same figures. Default\n"
+    "LABELs: what \"Benchmark All\" runs, RoundExtendedRTL, RoundDoubleRTL, RoundSingleRTL,\n"
+    "then the seven candidates in list order.",
+    R"help(Output of benchmark:
   One report line per run, as the workbench window appends it: the label, a tab, then the
   figure (elapsed hundredths of a second, from the local time of day). With --repeat, a tab
   and "ns per conversion: min A median B max C" follow, and two indented lines:
@@ -106,42 +46,60 @@ class TBenchmarkCommand : public TCommand {
   the steps, conversions and I1 div I2 of each run, the warnings and the machine record)
   instead; `compare` reads it. With --repeat, --html FILE writes a page with the plots (the ratios to
   the reference first, then the costs less the loop) and the machine record; --svg FILE the
-  plot alone.)help";
-  }
-  std::string ExamplesHelp() const override {
-    return R"(Examples of benchmark:
+  plot alone.)help",
+    R"(Examples of benchmark:
   roundbench-cli benchmark
   roundbench-cli benchmark --repeat 10 RoundExtendedRTL RoundExtendedTern2
-  roundbench-cli benchmark --repeat 10 --cpu 2)";
+  roundbench-cli benchmark --repeat 10 --cpu 2)",
+    true,
+    true};
+
+class TBenchmarkCommand : public TCommand {
+ public:
+  explicit TBenchmarkCommand(CLI::App& parent) : TCommand(parent, BenchmarkHelp) {
+    AddControlOptions(command_, options_.control);
+    auto* repeat = AddNumberOption(command_, "--repeat", plan_.repeat, "N", 1, 1000000,
+                                   "Run each N times; the line then also gives the minimum, median\n"
+                                   "and maximum nanoseconds per conversion (steady clock), followed by\n"
+                                   "the cost per conversion less the loop and the fixed-argument\n"
+                                   "throughput in ns and TSC ticks; the figure is the last run's");
+    // --repeat given: the steady-clock nanoseconds per conversion are added.
+    repeat->each([this](const std::string&) { plan_.timed = true; });
+    AddCpuOption(command_, options_, "Pin the process to CPU N before the runs (refused when it may\nnot run there)");
+    const auto [html, svg] = AddTimedViewOptions(command_, options_);
+    html->needs(repeat);
+    svg->needs(repeat);
+    command_.add_option("LABEL", labels_, "Candidate labels or RoundExtendedRTL, RoundDoubleRTL, RoundSingleRTL");
   }
 
   int Run(const TCandidateSet& candidates) override {
-    TBenchmarkRequest request;
-    request.targets = ResolveLabels(labels_, TargetsOf(candidates.All()), TargetsOf(candidates.defaults));
-    request.control = control_;
-    request.repeat = repeat_;
-    request.timed = repeatOption_->count() > 0;
-    request.json = json_;
-    request.cpu = cpu_;
-    request.report = report_;
-    return RunBenchmark(request);
+    plan_.targets = ResolveLabels(labels_, TargetsOf(candidates.All()), TargetsOf(candidates.defaults));
+    const TTimedStart start = StartTimedRun(options_);
+    plan_.control = options_.control;
+    plan_.machine = start.machine;
+    plan_.cpu = options_.cpu;
+    TProgressLine progress(true);
+    const TBenchmarkRecord record = RunBenchmarkPlan(plan_, progress.Report());
+    bool failed = false;
+    for (std::size_t index = 0; index < record.targets.size(); ++index) {
+      const TBenchmarkRuns& runs = record.targets[index];
+      if (!runs.error && !options_.json) PrintLines(BenchmarkTargetLines(record, index));
+      // After the line, as the window shows the error after the command has appended it.
+      if (runs.Failed()) ReportError(BenchmarkTargetErrorText(record, index));
+      failed |= runs.Failed();
+      if (!runs.error)
+        for (const std::string& warning : BenchmarkTargetWarnings(record, index)) ReportWarning(warning);
+    }
+    PrintTimedRun(options_, start, {}, BenchmarkJson(record), BenchmarkRankingLines(record), BenchmarkPage(record));
+    return failed ? ExitUnusable : ExitPassed;
   }
 
  private:
-  CLI::App& command_;
-  TControlChoice control_ = StartupControlChoice();
-  int repeat_ = 1;
-  CLI::Option* repeatOption_ = nullptr;
-  bool json_ = false;
-  std::optional<int> cpu_;
-  TReportFiles report_;
+  TTimedOptions options_;
+  TBenchmarkPlan plan_;
   std::vector<std::string> labels_;
 };
 
 }  // namespace
 
-std::unique_ptr<TCommand> MakeBenchmarkCommand(CLI::App& parent) {
-  auto command = std::make_unique<TBenchmarkCommand>(parent);
-  SetCommandFooter(command->Options(), command->OutputHelp(), command->ExamplesHelp(), true);
-  return command;
-}
+std::unique_ptr<TCommand> MakeBenchmarkCommand(CLI::App& parent) { return std::make_unique<TBenchmarkCommand>(parent); }

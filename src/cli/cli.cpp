@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <iostream>
 #include <memory>
 #include <sstream>
@@ -9,33 +10,56 @@
 #include <vector>
 
 #include "cli/command.h"
-#include "cli/command_options.h"
-#include "cli/commands.h"
 #include "cli/declared_files.h"
 #include "cli/program.h"
 #include "cli/progress_line.h"
-#include "cli/top_level_help.h"
-#include "cli/usage_error.h"
 #include "core/control_word.h"
 #include "core/version.h"
 #include "core/x87_fault.h"
 #include "harness/isolation/checked_run.h"
-#include "harness/machine/cpu_affinity.h"
 #include "harness/report/output_file.h"
 
 namespace {
 
+// roundbench-cli --help: the commands one line each and where to read more, on one screen
+// (--help-all prints the whole text, every command's options, outputs and examples, instead).
+std::string TopLevelHelp(const std::string& program, const std::vector<std::unique_ptr<TCommand>>& commands) {
+  std::string help = program +
+                     ": validate, benchmark and rank x87 rounding routines, check\n"
+                     "the x87 unit, and convert a value with them, from a terminal.\n";
+  help += "Usage: " + program + " COMMAND [-o FILE] [-q] [OPTIONS] [ARGUMENTS]\n\nCommands:\n";
+  std::size_t width = 0;
+  for (const auto& command : commands) width = std::max(width, command->Help().name.size());
+  for (const auto& command : commands) {
+    const TCommandHelp& about = command->Help();
+    help += "  " + about.name + std::string(width + 2 - about.name.size(), ' ') + about.summary + "\n";
+  }
+  help += R"(
+Options:
+  -h,--help      this summary; COMMAND --help: the options of one command
+  --help-all     the whole text: every command's options, outputs and examples
+  --version      print the version
+Every command takes -o FILE (its output written to FILE) and -q (no warnings).
+
+Exit status: 0 passed, 1 a validation failed (or what rank or compare refuse),
+  2 unusable arguments or a routine that crashed or changed the x87 unit,
+  3 the x87 unit itself does not round as the architecture defines.
+More: COMMAND --help, --help-all, and the manual: man roundbench-cli
+)";
+  return help;
+}
+
 // Every command's output, the progress line, the exit statuses, then every command's examples.
 std::string TopLevelFooter(const std::vector<std::unique_ptr<TCommand>>& commands) {
   std::string footer;
-  for (const auto& command : commands) footer.append(command->OutputHelp()).append("\n\n");
+  for (const auto& command : commands) footer.append(command->Help().output).append("\n\n");
   footer.append("Progress:\n  ")
       .append(ProgressHelp)
       .append("\n\n")
       .append(FilesHelp)
       .append("\n\n")
       .append(ExitStatusHelp);
-  for (const auto& command : commands) footer.append("\n\n").append(command->ExamplesHelp());
+  for (const auto& command : commands) footer.append("\n\n").append(command->Help().examples);
   return footer;
 }
 
@@ -45,7 +69,6 @@ std::string TopLevelFooter(const std::vector<std::unique_ptr<TCommand>>& command
 template <typename Run>
 int RunWithOutput(const std::string& path, Run run) {
   if (path.empty()) return run();
-  CheckWritable(path);
   std::ostringstream kept;
   std::streambuf* const terminal = std::cout.rdbuf(kept.rdbuf());
   int status;
@@ -62,7 +85,9 @@ int RunWithOutput(const std::string& path, Run run) {
   return status;
 }
 
-int RunCommandLine(int argc, char** argv, const std::vector<TCandidateSource*>& sources) {
+}  // namespace
+
+int RunRoundbenchCli(int argc, char** argv, const std::vector<TCandidateSource*>& sources) {
   std::string outputPath;
   bool quiet = false;
   // The process starts as the workbench does: fault handler first, then the start-up word.
@@ -79,15 +104,11 @@ int RunCommandLine(int argc, char** argv, const std::vector<TCandidateSource*>& 
   app.set_version_flag("--version", std::string("roundbench-cli ") + RoundbenchVersion, "Print the version and exit");
 
   std::vector<std::unique_ptr<TCommand>> commands;
-  commands.push_back(MakeValidateCommand(app));
-  commands.push_back(MakeBenchmarkCommand(app));
-  commands.push_back(MakeConvertCommand(app));
-  commands.push_back(MakeRankCommand(app));
-  commands.push_back(MakeCompareCommand(app));
-  commands.push_back(MakeMergeCommand(app));
-  commands.push_back(MakeUnitCommand(app));
+  for (auto make : {MakeValidateCommand, MakeBenchmarkCommand, MakeConvertCommand, MakeRankCommand, MakeCompareCommand,
+                    MakeMergeCommand, MakeUnitCommand})
+    commands.push_back(make(app));
   for (const auto& command : commands) {
-    if (command->RunsCandidates())
+    if (command->Help().runsCandidates)
       for (TCandidateSource* source : sources) source->AddOptions(command->Options());
     command->Options().add_flag("-q,--quiet", quiet, "No progress line and no warnings on stderr, errors only");
     WritesStandardOutputTo(
@@ -110,28 +131,13 @@ int RunCommandLine(int argc, char** argv, const std::vector<TCandidateSource*>& 
         for (const auto& command : commands) {
           if (!command->Options().parsed()) continue;
           TCandidateSet candidates;
-          if (command->RunsCandidates())
+          if (command->Help().runsCandidates)
             for (TCandidateSource* source : sources) source->Contribute(candidates);
           return RunWithOutput(outputPath, [&] { return command->Run(candidates); });
         }
         ReportError("a command is required: validate, benchmark, convert, rank, compare, merge or unit (see --help)");
         return ExitUnusable;
       },
-      TopLevelHelp};
+      [&](const CLI::App&) { return TopLevelHelp("roundbench-cli", commands); }};
   return RunProgram(program, app, argc, argv);
-}
-
-}  // namespace
-
-void PinForTiming(std::optional<int> cpu) {
-  if (!cpu) return;
-  try {
-    PinToCpu(*cpu);
-  } catch (const TWorkbenchError& refused) {
-    throw TUsageError(std::string("--cpu: ") + refused.what());
-  }
-}
-
-int RunRoundbenchCli(int argc, char** argv, const std::vector<TCandidateSource*>& sources) {
-  return RunCommandLine(argc, argv, sources);
 }

@@ -4,13 +4,10 @@
 #pragma once
 
 #include <algorithm>
-#include <optional>
 #include <string>
-#include <string_view>
-#include <variant>
 #include <vector>
 
-#include "cli/usage_error.h"
+#include "cli/program.h"
 #include "harness/routine.h"
 
 namespace CLI {

@@ -1,5 +1,6 @@
 // A command of roundbench-cli: its options on a CLI11 subcommand of its own, its part of the
-// help, and its run once the command line has been parsed.
+// help, and its run once the command line has been parsed; and the options and help texts that
+// several commands share.
 #pragma once
 
 #include <memory>
@@ -8,25 +9,77 @@
 #include <vector>
 
 #include "cli/cli_candidates.h"
+#include "core/control_settings.h"
 
 namespace CLI {
 class App;
-}
+class Option;
+}  // namespace CLI
+
+// What the help says of a command besides its options.
+struct TCommandHelp {
+  std::string name;
+  std::string summary;      // its line in the summary of --help, in the words a newcomer looks for
+  std::string description;  // the first lines of its --help
+  // Its paragraph of the help, what it prints, and its examples; each starts with a heading line.
+  std::string output;
+  std::string examples;
+  bool showsProgress = false;  // a progress line on stderr while it runs
+  // It runs named candidates (validate, benchmark, convert, rank): the candidate sources add
+  // their options to it.
+  bool runsCandidates = false;
+};
 
 class TCommand {
  public:
+  // Adds the command to `parent`, its help footer set: its output, the progress line when it
+  // shows one, the exit statuses and its examples.
+  TCommand(CLI::App& parent, TCommandHelp help);
   virtual ~TCommand() = default;
+  TCommand(const TCommand&) = delete;
+  TCommand& operator=(const TCommand&) = delete;
+
   // The subcommand that holds the command's options; parsed() tells whether it was chosen.
-  virtual CLI::App& Options() = 0;
-  // True for the commands that run named candidates (validate, benchmark, rank): the candidate
-  // sources add their options to these.
-  virtual bool RunsCandidates() const = 0;
-  // Its paragraph of the help: what it prints, then examples. Each starts with a heading line.
-  virtual std::string OutputHelp() const = 0;
-  virtual std::string ExamplesHelp() const = 0;
+  CLI::App& Options() { return command_; }
+  const TCommandHelp& Help() const { return help_; }
   // Runs the parsed command with the nameable candidates; returns the exit status.
   virtual int Run(const TCandidateSet& candidates) = 0;
+
+ protected:
+  CLI::App& command_;
+
+ private:
+  TCommandHelp help_;
 };
+
+struct TControlOptions {
+  CLI::Option* precision;
+  CLI::Option* rounding;
+};
+
+// --precision and --rounding, checked against the names of the settings lists, into `control`
+// (which holds the start-up settings until they are given).
+TControlOptions AddControlOptions(CLI::App& command, TControlChoice& control);
+
+inline constexpr std::string_view ExitStatusHelp = R"(Exit status:
+  0  everything passed
+  1  a validation failed, rank refused a loaded routine that disagrees with the reference
+     on the edge cases, or compare --fail-above found a run slower by more than allowed
+  2  unusable arguments, a conversion error (a text the conversion rejects, or an x87
+     fault in a routine), a benchmark quotient I1 div I2 without value ("Division by zero"),
+     a loaded routine that changed the x87 unit, crashed, ended the process, ran past its
+     time limit, forked or started a process that did not end, a malformed case file (the
+     message names its line), or output that cannot be written (the help's included); the
+     message goes to stderr
+  3  the x87 unit itself disagreed with the exact model of its integer store (in a case
+     run, an exhaustive run or their merge): it does not round as the architecture
+     defines, and no other verdict of the run can be trusted (its lines say "not trusted:
+     the x87 unit is at fault" instead of "Passed"); for unit: it disagreed with
+     the models (or the case files) in a way --known-failures does not list)";
+
+inline constexpr std::string_view ProgressHelp =
+    "While a run goes on, a progress line is shown on stderr when stderr is a terminal\n"
+    "  (benchmark and rank: when stdout is one too), with the time left for benchmark and rank.";
 
 std::unique_ptr<TCommand> MakeValidateCommand(CLI::App& parent);
 std::unique_ptr<TCommand> MakeBenchmarkCommand(CLI::App& parent);

@@ -10,50 +10,19 @@
 #include <vector>
 
 #include "cli/command.h"
-#include "cli/command_options.h"
-#include "cli/commands.h"
 #include "cli/declared_files.h"
-#include "cli/json_output.h"
-#include "cli/usage_error.h"
+#include "cli/option_kinds.h"
+#include "cli/program.h"
 #include "harness/ranking/compare_views.h"
 
 namespace {
 
-struct TCompareRequest {
-  std::vector<std::string> base;
-  std::vector<std::string> next;
-  std::optional<double> failAbove;
-};
-
-int RunCompare(const TCompareRequest& request) {
-  const TFileComparison comparison = CompareFiles(request.base, request.next, request.failAbove);
-  PrintLines(CompareLines(comparison));
-  return ComparisonFailed(comparison) ? ExitValidationFailed : ExitPassed;
-}
-
-class TCompareCommand : public TCommand {
- public:
-  explicit TCompareCommand(CLI::App& parent)
-      : command_(*parent.add_subcommand("compare",
-                                        "Compare the runs of JSON documents of `benchmark --repeat N --json`\n"
-                                        "or `rank --json`, measured on the same machine under the same control\n"
-                                        "word: BASE NEW, or BASE... -- NEW... with several runs of each side.")) {
-    ReadsFile(
-        command_.add_option("BASE", request_.base, "The earlier JSON document(s); before -- when there are several"))
-        ->required();
-    // What the files after "--" become (MarkCompareSides); not typed by the user.
-    ReadsFile(command_.add_option(std::string(CompareNewSideOption), request_.next))->group("")->type_name("NEW");
-    RequireNumberIn(command_.add_option("--fail-above", request_.failAbove,
-                                        "Exit with status 1 when a run got slower by more than PCT percent"),
-                    0.0, 1e6)
-        ->type_name("PCT");
-  }
-
-  CLI::App& Options() override { return command_; }
-  bool RunsCandidates() const override { return false; }
-
-  std::string OutputHelp() const override {
-    return R"help(Output of compare:
+const TCommandHelp CompareHelp{"compare",
+                               "compare rank or benchmark documents made at different times",
+                               "Compare the runs of JSON documents of `benchmark --repeat N --json`\n"
+                               "or `rank --json`, measured on the same machine under the same control\n"
+                               "word: BASE NEW, or BASE... -- NEW... with several runs of each side.",
+                               R"help(Output of compare:
   Runs on separate occasions, not trials, are the unit: the machine's speed changes between
   them, so compare compares each run's ratios to the baseline of its width measured in the same
   rounds (the reference, or rank's --baseline), computed again from the trials or repetitions
@@ -69,29 +38,41 @@ class TCompareCommand : public TCommand {
   are listed as "only in FILE". Refused (status 2): files of different kinds (rank against
   benchmark), control words, CPU models or CPU counts, a malformed machine record, a run of
   different widths or baselines, and a NEW with none of BASE's runs.
-  Exit status 1 with --fail-above PCT when a run got slower by more than PCT%, on either line.)help";
-  }
-  std::string ExamplesHelp() const override {
-    return R"(Examples of compare:
+  Exit status 1 with --fail-above PCT when a run got slower by more than PCT%, on either line.)help",
+                               R"(Examples of compare:
   roundbench-cli rank --json > base.json
   roundbench-cli compare base.json new.json --fail-above 5
-  roundbench-cli compare base1.json base2.json -- new1.json new2.json)";
+  roundbench-cli compare base1.json base2.json -- new1.json new2.json)",
+                               false,
+                               false};
+
+class TCompareCommand : public TCommand {
+ public:
+  explicit TCompareCommand(CLI::App& parent) : TCommand(parent, CompareHelp) {
+    ReadsFile(command_.add_option("BASE", base_, "The earlier JSON document(s); before -- when there are several"))
+        ->required();
+    // What the files after "--" become (MarkCompareSides); not typed by the user.
+    ReadsFile(command_.add_option(std::string(CompareNewSideOption), next_))->group("")->type_name("NEW");
+    AddNumberOption(command_, "--fail-above", failAbove_, "PCT", 0.0, 1e6,
+                    "Exit with status 1 when a run got slower by more than PCT percent");
   }
 
   int Run(const TCandidateSet&) override {
-    if (request_.next.empty()) {
-      if (request_.base.size() != 2)
-        throw TUsageError("compare: give BASE NEW, or BASE... -- NEW... (got " + std::to_string(request_.base.size()) +
+    if (next_.empty()) {
+      if (base_.size() != 2)
+        throw TUsageError("compare: give BASE NEW, or BASE... -- NEW... (got " + std::to_string(base_.size()) +
                           " files and no --)");
-      request_.next = {request_.base.back()};
-      request_.base.pop_back();
+      next_ = {base_.back()};
+      base_.pop_back();
     }
-    return RunCompare(request_);
+    const TFileComparison comparison = CompareFiles(base_, next_, failAbove_);
+    PrintLines(CompareLines(comparison));
+    return ComparisonFailed(comparison) ? ExitValidationFailed : ExitPassed;
   }
 
  private:
-  CLI::App& command_;
-  TCompareRequest request_;
+  std::vector<std::string> base_, next_;
+  std::optional<double> failAbove_;
 };
 
 }  // namespace
@@ -103,8 +84,4 @@ void MarkCompareSides(std::vector<std::string>& arguments) {
   if (separator != arguments.end()) *separator = std::string(CompareNewSideOption);
 }
 
-std::unique_ptr<TCommand> MakeCompareCommand(CLI::App& parent) {
-  auto command = std::make_unique<TCompareCommand>(parent);
-  SetCommandFooter(command->Options(), command->OutputHelp(), command->ExamplesHelp(), false);
-  return command;
-}
+std::unique_ptr<TCommand> MakeCompareCommand(CLI::App& parent) { return std::make_unique<TCompareCommand>(parent); }

@@ -2,13 +2,11 @@
 // routines --load names) and the reference, each integer with the flags it raised.
 #include <CLI/CLI.hpp>
 
-#include <iostream>
 #include <optional>
 
 #include "cli/command.h"
-#include "cli/command_options.h"
-#include "cli/commands.h"
-#include "cli/usage_error.h"
+#include "cli/option_kinds.h"
+#include "cli/program.h"
 #include "core/text_conversion.h"
 #include "harness/probe/probe_views.h"
 
@@ -25,45 +23,36 @@ std::optional<TSweepWidth> OneWidth(const std::vector<TRoutine>& routines) {
   return width;
 }
 
-}  // namespace
-
-int RunConvert(const TConvertRequest& request, const TCandidateSet& candidates) {
-  const std::optional<TSweepWidth> width = request.width ? WidthNamed(*request.width) : std::nullopt;
-  const TProbeOperand operand = ReadProbeOperand(
-      request.value, width, OneWidth(candidates.defaults).value_or(TSweepWidth::Extended), UserDecimalSeparator());
-  TProbeRequest probe{operand, PrecisionCode(request.control.precision), RoundingCode(request.control.rounding), {}};
-  for (const TRoutine& routine : candidates.defaults)
-    if (routine.Width() == operand.width) probe.routines.push_back(routine);
-  // The seven hold every width, so only routines named instead of them can miss it.
-  if (probe.routines.empty())
-    throw TUsageError("no routine to run takes " + WidthTitle(operand.width) + " values: --load named others");
-
-  const TProbeRecord record = RunProbe(probe);
-  std::cout << ProbeHeadLine(record) << '\n';
-  for (const std::string& line : ProbeLines(record)) std::cout << line << '\n';
-  for (const TProbeConversion& conversion : record.conversions)
-    if (!conversion.outcome) ReportError(conversion.label + ": " + conversion.failure);
-  std::cout.flush();
-  return record.AllConverted() ? ExitPassed : ExitUnusable;
-}
-
-namespace {
+const TCommandHelp ConvertHelp{"convert",
+                               "the probe: a value through the routines of its width, with flags",
+                               "The probe, for every width: read VALUE at a width, convert it with every candidate of\n"
+                               "that width (or the routines --load names) and with the width's reference rounding,\n"
+                               "every exception masked, and print each integer with the flags it raised.",
+                               R"(Output of convert:
+  A first line names the operand as the routines get it: its width, its bits and its
+  shortest decimal text, and the control word. Then one line per converter: the label, a
+  tab, the 64-bit integer, a tab, the flags it raised: "inexact" (the precision flag),
+  "invalid" (for a value outside the 64-bit range, an infinity or a NaN, with the integer
+  indefinite -9223372036854775808), or "none". A loaded routine that crashes or changes
+  the x87 unit has no line; "<label>: <what happened>" goes to stderr. A text that is not
+  a value reports "'<text>' is not a valid floating point value".)",
+                               R"(Examples of convert:
+  roundbench-cli convert 65541.7142857143
+  roundbench-cli convert --rounding up 2.1
+  roundbench-cli convert --width double 0.49999999999999994
+  roundbench-cli convert 0x43E0000000000000
+  roundbench-cli convert --width single -- -inf
+  roundbench-cli convert --load examples/round_example.so:RoundSingleExample:single 2.5)",
+                               false,
+                               true};
 
 class TConvertCommand : public TCommand {
  public:
-  explicit TConvertCommand(CLI::App& parent)
-      : command_(*parent.add_subcommand(
-            "convert",
-            "The probe, for every width: read VALUE at a width, convert it with every candidate of\n"
-            "that width (or the routines --load names) and with the width's reference rounding,\n"
-            "every exception masked, and print each integer with the flags it raised.")) {
+  explicit TConvertCommand(CLI::App& parent) : TCommand(parent, ConvertHelp) {
     AddControlOptions(command_, control_);
-    command_
-        .add_option("--width", width_,
+    AddChoiceOption(command_, "--width", width_, {"single", "double", "extended"},
                     "The width VALUE is read at and whose routines run (default: the width of\n"
-                    "VALUE's bits, else of the --load routines, else extended)")
-        ->check(CLI::IsMember({"single", "double", "extended"}))
-        ->type_name("single|double|extended");
+                    "VALUE's bits, else of the --load routines, else extended)");
     command_
         .add_option("VALUE", value_,
                     "Decimal text as the window's X field reads it (2.5, -1e18, \" 7 \", with the\n"
@@ -73,33 +62,24 @@ class TConvertCommand : public TCommand {
         ->required();
   }
 
-  CLI::App& Options() override { return command_; }
-  bool RunsCandidates() const override { return true; }
-
-  std::string OutputHelp() const override {
-    return R"(Output of convert:
-  A first line names the operand as the routines get it: its width, its bits and its
-  shortest decimal text, and the control word. Then one line per converter: the label, a
-  tab, the 64-bit integer, a tab, the flags it raised: "inexact" (the precision flag),
-  "invalid" (for a value outside the 64-bit range, an infinity or a NaN, with the integer
-  indefinite -9223372036854775808), or "none". A loaded routine that crashes or changes
-  the x87 unit has no line; "<label>: <what happened>" goes to stderr. A text that is not
-  a value reports "'<text>' is not a valid floating point value".)";
+  int Run(const TCandidateSet& candidates) override {
+    const std::optional<TSweepWidth> width = width_ ? WidthNamed(*width_) : std::nullopt;
+    const TProbeOperand operand = ReadProbeOperand(
+        value_, width, OneWidth(candidates.defaults).value_or(TSweepWidth::Extended), UserDecimalSeparator());
+    TProbeRequest probe{operand, PrecisionCode(control_.precision), RoundingCode(control_.rounding), {}};
+    for (const TRoutine& routine : candidates.defaults)
+      if (routine.Width() == operand.width) probe.routines.push_back(routine);
+    // The seven hold every width, so only routines named instead of them can miss it.
+    if (probe.routines.empty())
+      throw TUsageError("no routine to run takes " + WidthTitle(operand.width) + " values: --load named others");
+    const TProbeRecord record = RunProbe(probe);
+    PrintLines(ProbeLines(record));
+    for (const TProbeConversion& conversion : record.conversions)
+      if (!conversion.outcome) ReportError(conversion.label + ": " + conversion.failure);
+    return record.AllConverted() ? ExitPassed : ExitUnusable;
   }
-  std::string ExamplesHelp() const override {
-    return R"(Examples of convert:
-  roundbench-cli convert 65541.7142857143
-  roundbench-cli convert --rounding up 2.1
-  roundbench-cli convert --width double 0.49999999999999994
-  roundbench-cli convert 0x43E0000000000000
-  roundbench-cli convert --width single -- -inf
-  roundbench-cli convert --load examples/round_example.so:RoundSingleExample:single 2.5)";
-  }
-
-  int Run(const TCandidateSet& candidates) override { return RunConvert({value_, control_, width_}, candidates); }
 
  private:
-  CLI::App& command_;
   TControlChoice control_ = StartupControlChoice();
   std::optional<std::string> width_;
   std::string value_;
@@ -107,8 +87,4 @@ class TConvertCommand : public TCommand {
 
 }  // namespace
 
-std::unique_ptr<TCommand> MakeConvertCommand(CLI::App& parent) {
-  auto command = std::make_unique<TConvertCommand>(parent);
-  SetCommandFooter(command->Options(), command->OutputHelp(), command->ExamplesHelp(), false);
-  return command;
-}
+std::unique_ptr<TCommand> MakeConvertCommand(CLI::App& parent) { return std::make_unique<TConvertCommand>(parent); }

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <map>
 
-#include "cli/usage_error.h"
+#include "cli/program.h"
 #include "core/errors.h"
 #include "harness/report/output_file.h"
 
@@ -16,8 +16,16 @@ struct TDeclaration {
   bool folder = false;
   bool takesReportsPlace = false;
   bool standardOutput = false;                      // WritesStandardOutputTo
+  bool namedInRefusal = false;                      // WritesPageFile
   std::string suffix;                               // ReadsFolder
   std::function<std::vector<std::string>()> names;  // WritesFolder
+};
+
+// An output file to check before the run: its path, and the option to name when it cannot be
+// written (empty: the path alone says which).
+struct TWritable {
+  std::string option;
+  std::string path;
 };
 
 std::map<const CLI::Option*, TDeclaration>& Declarations() {
@@ -32,7 +40,8 @@ CLI::Option* Declare(CLI::Option* option, TDeclaration declaration) {
 
 // Every file of the parsed commands, in the order of their options, and whether the report
 // still goes to standard output.
-void Collect(const CLI::App& app, std::vector<TRunFile>& files, bool& reportOnStdout, std::string& reportName) {
+void Collect(const CLI::App& app, std::vector<TRunFile>& files, std::vector<TWritable>& writable, bool& reportOnStdout,
+             std::string& reportName) {
   for (const CLI::Option* option : app.get_options()) {
     if (option->count() == 0) continue;
     if (option->get_name() == "--json") reportName = "--json";
@@ -45,6 +54,7 @@ void Collect(const CLI::App& app, std::vector<TRunFile>& files, bool& reportOnSt
       if (d.standardOutput && path == "-") continue;
       if (!d.folder) {
         files.push_back({name, path, d.output});
+        if (d.output && path != "-") writable.push_back({d.namedInRefusal ? name : "", path});
         if (d.output && d.takesReportsPlace && path == "-") reportOnStdout = false;
       } else if (d.output) {
         for (const std::string& file : d.names())
@@ -56,7 +66,7 @@ void Collect(const CLI::App& app, std::vector<TRunFile>& files, bool& reportOnSt
       }
     }
   }
-  for (const CLI::App* command : app.get_subcommands()) Collect(*command, files, reportOnStdout, reportName);
+  for (const CLI::App* command : app.get_subcommands()) Collect(*command, files, writable, reportOnStdout, reportName);
 }
 
 }  // namespace
@@ -64,33 +74,42 @@ void Collect(const CLI::App& app, std::vector<TRunFile>& files, bool& reportOnSt
 CLI::Option* ReadsFile(CLI::Option* option) { return Declare(option, {}); }
 
 CLI::Option* ReadsFolder(CLI::Option* option, std::string suffix) {
-  return Declare(option, {false, true, false, false, std::move(suffix), {}});
+  return Declare(option, {false, true, false, false, false, std::move(suffix), {}});
 }
 
 CLI::Option* WritesFile(CLI::Option* option, bool takesReportsPlace) {
-  return Declare(option, {true, false, takesReportsPlace, false, {}, {}});
+  return Declare(option, {true, false, takesReportsPlace, false, false, {}, {}});
 }
 
+CLI::Option* WritesPageFile(CLI::Option* option) { return Declare(option, {true, false, false, false, true, {}, {}}); }
+
 CLI::Option* WritesStandardOutputTo(CLI::Option* option) {
-  TDeclaration declaration{true, false, false, true, {}, {}};
-  return Declare(option, declaration);
+  return Declare(option, {true, false, false, true, false, {}, {}});
 }
 
 CLI::Option* WritesFolder(CLI::Option* option, std::function<std::vector<std::string>()> names) {
-  return Declare(option, {true, true, false, false, {}, std::move(names)});
+  return Declare(option, {true, true, false, false, false, {}, std::move(names)});
 }
 
 bool NamesFiles(const CLI::Option* option) { return Declarations().contains(option); }
 
 void CheckDeclaredFiles(const CLI::App& app) {
   std::vector<TRunFile> files;
+  std::vector<TWritable> writable;
   bool reportOnStdout = true;
   std::string reportName = "the report lines";
-  Collect(app, files, reportOnStdout, reportName);
+  Collect(app, files, writable, reportOnStdout, reportName);
   if (reportOnStdout) files.insert(files.begin(), {reportName, "-", true});
   try {
     CheckDistinctFiles(files);
   } catch (const TWorkbenchError& error) {
     throw TUsageError(error.what());
+  }
+  for (const auto& [option, path] : writable) {
+    try {
+      CheckWritable(path);
+    } catch (const TWorkbenchError& error) {
+      throw TWorkbenchError(option.empty() ? error.what() : option + ": " + error.what());
+    }
   }
 }

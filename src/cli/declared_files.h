@@ -30,6 +30,9 @@ CLI::Option* ReadsFolder(CLI::Option* option, std::string suffix);
 // A file the command writes ("-": standard output). `takesReportsPlace`: with "-" the report goes
 // to standard error instead (validate --write -).
 CLI::Option* WritesFile(CLI::Option* option, bool takesReportsPlace = false);
+// A page or picture a timed command writes after its run (--html, --svg): refused before the run
+// by a message that names the option.
+CLI::Option* WritesPageFile(CLI::Option* option);
 // The file the command's standard output is written to instead (-o FILE): everything that would
 // go to standard output goes there, so "-" is standard output itself.
 CLI::Option* WritesStandardOutputTo(CLI::Option* option);
@@ -39,6 +42,7 @@ CLI::Option* WritesFolder(CLI::Option* option, std::function<std::vector<std::st
 // Whether `option` was declared as naming files.
 bool NamesFiles(const CLI::Option* option);
 
-// Throws TUsageError when two of the files the parsed command line names collide (RunProgram
-// calls it before the command runs).
+// Throws TUsageError when two of the files the parsed command line names collide, and
+// TWorkbenchError when an output file cannot be written (RunProgram calls it before the command
+// runs, so that no run ends in an output it cannot write).
 void CheckDeclaredFiles(const CLI::App& app);

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "cli/number_option.h"
+#include "cli/option_kinds.h"
 #include "cli/program.h"
 #include "harness/isolation/loaded_candidate.h"
 

@@ -3,17 +3,9 @@
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
-#include <iostream>
-
-#include "cli/case_report.h"
 #include "cli/command.h"
-#include "cli/command_options.h"
-#include "cli/commands.h"
 #include "cli/declared_files.h"
-#include "cli/exhaustive_command.h"
-#include "cli/json_output.h"
-#include "cli/junit_output.h"
-#include "core/report_line.h"
+#include "cli/verdict_output.h"
 #include "harness/cases/case_junit.h"
 #include "harness/cases/case_merge.h"
 #include "harness/cases/case_views.h"
@@ -21,7 +13,6 @@
 #include "harness/exhaustive/exhaustive_run.h"
 #include "harness/exhaustive/exhaustive_views.h"
 #include "harness/report/json_document.h"
-#include "harness/report/output_file.h"
 
 namespace {
 
@@ -29,8 +20,6 @@ struct TPart {
   std::string name;
   nlohmann::json document;
 };
-
-TPart ReadPart(const std::string& name) { return {name, ReadJsonDocument(name)}; }
 
 // Whether the part is an exhaustive run's (a flag of the document), a case run's otherwise.
 bool IsExhaustive(const TPart& part) {
@@ -40,61 +29,26 @@ bool IsExhaustive(const TPart& part) {
   return flag->get<bool>();
 }
 
-int MergeCases(const std::vector<TPart>& parts, bool json, const std::string& junit) {
-  std::vector<TCasePart> cases;
+// Each part's record read from its document, as {name, record}; a document that holds no such
+// record is refused naming the part.
+template <typename Part, typename Read>
+std::vector<Part> ReadRecords(const std::vector<TPart>& parts, Read read) {
+  std::vector<Part> records;
   for (const TPart& part : parts) {
     try {
-      cases.push_back({part.name, CaseReportFromJson(part.document)});
+      records.push_back({part.name, read(part.document)});
     } catch (const TWorkbenchError& error) {
       throw TUsageError(part.name + ": " + error.what());
     }
   }
-  const TCaseRunReport merged = MergeCaseRuns(cases);
-  WriteJUnit(junit, {CaseRunJUnit(merged)});
-  return PrintCaseReport(merged, json, std::cout);
+  return records;
 }
 
-// The whole run's report lines (--json: its document), with the errors of the checks that gave
-// no result.
-int MergeExhaustive(const std::vector<TPart>& parts, bool json, const std::string& junit) {
-  std::vector<TExhaustivePart> runs;
-  for (const TPart& part : parts) {
-    try {
-      runs.push_back({part.name, ExhaustiveRunFromJson(part.document)});
-    } catch (const TWorkbenchError& error) {
-      throw TUsageError(part.name + ": " + error.what());
-    }
-  }
-  const TExhaustiveRun merged = MergeExhaustiveRuns(runs);
-  WriteJUnit(junit, {ExhaustiveRunJUnit(merged)});
-  if (json) PrintJson(ExhaustiveRunJson(merged));
-  for (const TExhaustiveEntry& entry : merged.entries) {
-    if (!json) std::cout << ReportLine(entry.label, merged.Verdict(entry)) << '\n';
-    if (entry.error) ReportError(entry.label + ": " + *entry.error);
-  }
-  std::cout << std::flush;
-  return ExhaustiveExitStatus(merged);
-}
-
-class TMergeCommand : public TCommand {
- public:
-  explicit TMergeCommand(CLI::App& parent)
-      : command_(*parent.add_subcommand(
-            "merge",
-            "Join the --json documents of the N shards of one run (validate --cases random\n"
-            "--shard K/N, or validate --exhaustive --shard K/N, K from 1 to N) into the report of\n"
-            "the whole run, as if it had run at once.")) {
-    AddJsonFlag(command_, json_);
-    AddJUnitOption(command_, junit_);
-    ReadsFile(command_.add_option("PART", parts_, "The JSON documents of the shards, each once, in any order"))
-        ->required();
-  }
-
-  CLI::App& Options() override { return command_; }
-  bool RunsCandidates() const override { return false; }
-
-  std::string OutputHelp() const override {
-    return R"(Output of merge:
+const TCommandHelp MergeHelp{"merge", "join the --json parts of a sharded run into the whole run's report",
+                             "Join the --json documents of the N shards of one run (validate --cases random\n"
+                             "--shard K/N, or validate --exhaustive --shard K/N, K from 1 to N) into the report of\n"
+                             "the whole run, as if it had run at once.",
+                             R"(Output of merge:
   What the whole run would have printed: for case runs the report lines with the cases
   checked and the first disagreement over all shards (the one of the lowest case number); for
   exhaustive runs the report line of each candidate (--json: the document with every mode's
@@ -102,37 +56,40 @@ class TMergeCommand : public TCommand {
   of the x87 unit and every shard's errors are kept. Every shard 1 to N of one run must be given
   once; parts of different runs are refused, and so are parts of another program version, CPU
   model or loaded library (each part records them, the library with its SHA-256). A unit's
-  fault names the machine of the part it was found on.)";
-  }
-  std::string ExamplesHelp() const override {
-    return R"(Examples of merge:
+  fault names the machine of the part it was found on.)",
+                             R"(Examples of merge:
   roundbench-cli validate --cases random --shard 1/2 --json > part1.json
   roundbench-cli validate --cases random --shard 2/2 --json > part2.json
-  roundbench-cli merge part1.json part2.json)";
+  roundbench-cli merge part1.json part2.json)"};
+
+class TMergeCommand : public TCommand {
+ public:
+  explicit TMergeCommand(CLI::App& parent) : TCommand(parent, MergeHelp) {
+    AddVerdictViewOptions(command_, views_);
+    ReadsFile(command_.add_option("PART", parts_, "The JSON documents of the shards, each once, in any order"))
+        ->required();
   }
 
   int Run(const TCandidateSet&) override {
     std::vector<TPart> parts;
-    for (const std::string& name : parts_) parts.push_back(ReadPart(name));
+    for (const std::string& name : parts_) parts.push_back({name, ReadJsonDocument(name)});
     const bool exhaustive = IsExhaustive(parts[0]);
     for (const TPart& part : parts)
       if (IsExhaustive(part) != exhaustive)
         throw TUsageError(part.name + ": not a shard of the same kind of run as " + parts[0].name);
-    if (!junit_.empty()) CheckWritable(junit_);
-    return exhaustive ? MergeExhaustive(parts, json_, junit_) : MergeCases(parts, json_, junit_);
+    if (exhaustive) {
+      const TExhaustiveRun merged = MergeExhaustiveRuns(ReadRecords<TExhaustivePart>(parts, ExhaustiveRunFromJson));
+      return PrintVerdictRun(merged, views_, ExhaustiveVerdictLines, ExhaustiveRunJson, ExhaustiveRunJUnit);
+    }
+    const TCaseRunReport merged = MergeCaseRuns(ReadRecords<TCasePart>(parts, CaseReportFromJson));
+    return PrintVerdictRun(merged, views_, CaseReportLines, CaseReportJson, CaseRunJUnit);
   }
 
  private:
-  CLI::App& command_;
-  bool json_ = false;
-  std::string junit_;
+  TVerdictViews views_;
   std::vector<std::string> parts_;
 };
 
 }  // namespace
 
-std::unique_ptr<TCommand> MakeMergeCommand(CLI::App& parent) {
-  auto command = std::make_unique<TMergeCommand>(parent);
-  SetCommandFooter(command->Options(), command->OutputHelp(), command->ExamplesHelp(), false);
-  return command;
-}
+std::unique_ptr<TCommand> MakeMergeCommand(CLI::App& parent) { return std::make_unique<TMergeCommand>(parent); }

@@ -8,7 +8,6 @@
 #include <iostream>
 
 #include "cli/declared_files.h"
-#include "cli/exit_status.h"
 #include "core/errors.h"
 
 namespace {

@@ -1,16 +1,38 @@
 // What roundbench-cli and roundbench-unit share around their commands: the parsing of the
-// command line (help, version, refusals), the refusal of an empty option value, the messages on
-// stderr and the exit status, which is 2 whenever a message or an output could not be written.
+// command line (help, version, refusals), the refusal of an empty option value, what goes to
+// stdout (the lines or the one JSON document) and to stderr (errors, warnings), and the exit
+// statuses, one list for both programs; it is 2 whenever a message or an output could not be
+// written.
 #pragma once
 
+#include <nlohmann/json.hpp>
+
 #include <functional>
+#include <iostream>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "core/errors.h"
+
 namespace CLI {
 class App;
 }
+
+inline constexpr int ExitPassed = 0;
+inline constexpr int ExitValidationFailed = 1;
+// Unusable arguments or input, an output that cannot be written, a routine that misbehaved.
+inline constexpr int ExitUnusable = 2;
+// The x87 unit itself disagreed with the exact model of its integer store (a case or exhaustive
+// run, their merge, or the unit check).
+inline constexpr int ExitUnitFault = 3;
+
+// Unusable command-line input found after parsing (an unknown label, a source's bad option
+// value): reported on stderr with exit status 2, as the workbench's own errors are.
+class TUsageError : public TWorkbenchError {
+ public:
+  using TWorkbenchError::TWorkbenchError;
+};
 
 struct TProgram {
   std::string name;  // "roundbench-cli": the start of every message
@@ -26,6 +48,17 @@ struct TProgram {
 
 // Parses the command line into `app` and runs the program; returns its exit status.
 int RunProgram(const TProgram& program, CLI::App& app, int argc, char** argv);
+
+// The one JSON document of --json, indented by two. A label that is not valid UTF-8 (a name
+// taken from the command line) has its bad bytes replaced instead of aborting the output.
+inline void PrintJson(const nlohmann::ordered_json& document, std::ostream& out = std::cout) {
+  out << document.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << '\n' << std::flush;
+}
+// Each line ended, flushed at the end: a reader of a pipe sees them as the run goes.
+inline void PrintLines(const std::vector<std::string>& lines, std::ostream& out = std::cout) {
+  for (const std::string& line : lines) out << line << '\n';
+  out << std::flush;
+}
 
 // Prints "<program>: <message>" on stderr.
 void ReportError(std::string_view message);

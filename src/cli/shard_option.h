@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "cli/usage_error.h"
+#include "cli/program.h"
 #include "harness/shards/shards.h"
 
 TShard ParseShardOption(const std::string& text);

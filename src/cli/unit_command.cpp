@@ -3,8 +3,6 @@
 #include <CLI/CLI.hpp>
 
 #include "cli/command.h"
-#include "cli/command_options.h"
-#include "cli/commands.h"
 #include "cli/unit_options.h"
 
 namespace {
@@ -12,28 +10,20 @@ namespace {
 class TUnitCommand : public TCommand {
  public:
   explicit TUnitCommand(CLI::App& parent)
-      : command_(*parent.add_subcommand("unit",
-                                        "Check the x87 unit this program runs on against exact models of every\n"
-                                        "integer store (FIST, FISTP, FISTTP at 16, 32 and 64 bits) and FRNDINT, on\n"
-                                        "Single, Double and Extended operands, under all twelve control words")) {
+      : TCommand(parent, {"unit", "check the x87 unit itself against exact models of its stores",
+                          "Check the x87 unit this program runs on against exact models of every\n"
+                          "integer store (FIST, FISTP, FISTTP at 16, 32 and 64 bits) and FRNDINT, on\n"
+                          "Single, Double and Extended operands, under all twelve control words",
+                          UnitOutputHelp(), UnitExamples("roundbench-cli unit")}) {
     AddUnitOptions(command_, options_);
   }
 
-  CLI::App& Options() override { return command_; }
-  bool RunsCandidates() const override { return false; }
-  std::string OutputHelp() const override { return UnitOutputHelp(); }
-  std::string ExamplesHelp() const override { return UnitExamples("roundbench-cli unit"); }
   int Run(const TCandidateSet&) override { return RunUnit(options_); }
 
  private:
-  CLI::App& command_;
   TUnitOptions options_;
 };
 
 }  // namespace
 
-std::unique_ptr<TCommand> MakeUnitCommand(CLI::App& parent) {
-  auto command = std::make_unique<TUnitCommand>(parent);
-  SetCommandFooter(command->Options(), command->OutputHelp(), command->ExamplesHelp(), false);
-  return command;
-}
+std::unique_ptr<TCommand> MakeUnitCommand(CLI::App& parent) { return std::make_unique<TUnitCommand>(parent); }

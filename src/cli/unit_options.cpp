@@ -2,13 +2,11 @@
 
 #include <CLI/CLI.hpp>
 
-#include <algorithm>
 #include <iostream>
 
 #include "cli/declared_files.h"
-#include "cli/exit_status.h"
-#include "cli/json_output.h"
-#include "cli/number_option.h"
+#include "cli/option_kinds.h"
+#include "cli/program.h"
 #include "cli/shard_option.h"
 #include "core/errors.h"
 #include "harness/report/output_file.h"
@@ -30,24 +28,28 @@ TX87Operation OperationNamed(const std::string& name) {
       "fisttp-m16, fisttp-m32, fisttp-m64, frndint, fld, fbstp-m80, fild-m16, fild-m32, fild-m64 or fbld-m80)");
 }
 
+// The check's settings: what the options set as they are, the rest read from their texts.
+TUnitSettings SettingsOf(const TUnitOptions& options) {
+  TUnitSettings settings = options.settings;
+  settings.edges = !options.noEdges;
+  if (!options.shard.empty()) settings.shard = ParseShardOption(options.shard);
+  if (!settings.edges && settings.count == 0)
+    throw TWorkbenchError("--no-edges with --count 0 leaves no case to check");
+  for (const std::string& name : options.operations) settings.operations.push_back(OperationNamed(name));
+  for (const std::string& name : options.widths) settings.widths.push_back(*WidthNamed(name));
+  return settings;
+}
+
 // The names of the case files --write may make in its folder with these options (each of the
 // selected operations and widths under each rounding), for the check of the run's files.
 std::vector<std::string> CaseFileNames(const TUnitOptions& options) {
+  const TUnitSettings settings = SettingsOf(options);
   std::vector<std::string> names;
-  for (TX87Operation operation : AllX87Operations) {
-    const bool operationSelected =
-        options.operations.empty() || std::ranges::any_of(options.operations, [&](const std::string& name) {
-          return X87OperationNamed(name) == operation;
-        });
-    if (!operationSelected) continue;
-    for (TSweepWidth width : AllWidths) {
-      if (!options.widths.empty() &&
-          std::ranges::find(options.widths, std::string(RoundWidthName(width))) == options.widths.end())
-        continue;
-      for (unsigned rounding = 0; rounding < 4; ++rounding)
-        names.push_back(UnitCaseFileName(operation, width, rounding));
-    }
-  }
+  for (TX87Operation operation : AllX87Operations)
+    for (TSweepWidth width : AllWidths)
+      if (settings.Selected(operation, width))
+        for (unsigned rounding = 0; rounding < 4; ++rounding)
+          names.push_back(UnitCaseFileName(operation, width, rounding));
   return names;
 }
 
@@ -64,25 +66,25 @@ std::vector<std::string> ReproducerNames() {
 }  // namespace
 
 void AddUnitOptions(CLI::App& app, TUnitOptions& options) {
-  auto* json =
-      app.add_flag("--json", options.json, "Print one JSON document with the same content instead of\nthe lines");
+  TUnitSettings& settings = options.settings;
+  auto* json = AddJsonFlag(app, options.json);
   app.add_flag("--tap", options.tap,
                "Print TAP version 14 instead of the lines: a test point per operation,\n"
                "width and control word (known failures '# TODO', not probed '# SKIP')")
       ->excludes(json);
-  app.add_flag("--fail-on-fixed", options.failOnFixed,
+  app.add_flag("--fail-on-fixed", settings.failOnFixed,
                "A known failure that no longer occurs makes the run fail (exit status 3)");
   WritesFile(app.add_option("--junit", options.junit,
                             "Also write the results as JUnit XML to FILE: one test case per\n"
                             "operation, width and control word"))
       ->type_name("FILE");
-  ReadsFile(app.add_option("--known-failures", options.knownFailures,
+  ReadsFile(app.add_option("--known-failures", settings.knownFailuresFile,
                            "Kinds of disagreement to expect, one 'OPERATION WIDTH KIND' a line\n"
                            "('FISTP m16 double missing-IE', '* * C1'; # starts a comment):\n"
                            "reported as known, exit status 0 unless something else fails; a\n"
                            "listed failure that no longer occurs is reported as fixed"))
       ->type_name("FILE");
-  auto* write = WritesFolder(app.add_option("--write", options.writeDir,
+  auto* write = WritesFolder(app.add_option("--write", settings.writeDir,
                                             "Also write the cases with the results observed here to DIR, one\n"
                                             "case file per operation, width and rounding"),
                              [&options] { return CaseFileNames(options); })
@@ -93,7 +95,7 @@ void AddUnitOptions(CLI::App& app, TUnitOptions& options) {
                               "unit it runs on differs from the hardware, 0 where not"),
                [] { return ReproducerNames(); })
       ->type_name("DIR");
-  auto* casesDir = ReadsFolder(app.add_option("--cases-dir", options.casesDir,
+  auto* casesDir = ReadsFolder(app.add_option("--cases-dir", settings.casesDir,
                                               "Hold the unit to the results in the case files of DIR (as --write\n"
                                               "writes them on real hardware) instead of to the models"),
                                ".txt")
@@ -101,15 +103,10 @@ void AddUnitOptions(CLI::App& app, TUnitOptions& options) {
   auto* noEdges = app.add_flag("--no-edges", options.noEdges,
                                "Random cases only, without the edge cases (for the parts of a\n"
                                "sharded run but one, say)");
-  auto* count = RequireNumberIn<std::uint64_t>(
-                    app.add_option("--count", options.count,
-                                   "Random cases per operation and width (default 10000; 0: the\nedge cases alone)"),
-                    0, UINT64_MAX)
-                    ->type_name("N");
-  auto* seed =
-      RequireNumberIn<std::uint64_t>(
-          app.add_option("--seed", options.seed, "The seed that makes the random cases (default 1)"), 0, UINT64_MAX)
-          ->type_name("S");
+  auto* count = AddNumberOption(app, "--count", settings.count, "N", std::uint64_t{0}, UINT64_MAX,
+                                "Random cases per operation and width (default 10000; 0: the\nedge cases alone)");
+  auto* seed = AddNumberOption(app, "--seed", settings.seed, "S", std::uint64_t{0}, UINT64_MAX,
+                               "The seed that makes the random cases (default 1)");
   auto* shard = app.add_option("--shard", options.shard,
                                "Run only the K-th of N equal parts of the random cases (the\n"
                                "edge cases run in every part); 'slurm' takes K and N from a Slurm\n"
@@ -121,36 +118,17 @@ void AddUnitOptions(CLI::App& app, TUnitOptions& options) {
                  "fisttp-m64, frndint, fld, fbstp-m80, fild-m16, fild-m32,\n"
                  "fild-m64, fbld-m80")
       ->type_name("NAME");
-  app.add_option("--width", options.widths, "Check only operands of this width (repeatable)")
-      ->check(CLI::IsMember({"single", "double", "extended"}))
-      ->type_name("single|double|extended");
-  RequireNumberIn(app.add_option("-j,--threads", options.threads,
-                                 "Threads to run on (default: one per CPU the job was given: the\n"
-                                 "process's affinity mask, limited by a cgroup CPU quota)"),
-                  1u, 4096u)
-      ->type_name("N");
+  AddChoiceOption(app, "--width", options.widths, {"single", "double", "extended"},
+                  "Check only operands of this width (repeatable)");
+  AddNumberOption(app, "-j,--threads", settings.threads, "N", 1u, 4096u,
+                  "Threads to run on (default: one per CPU the job was given: the\n"
+                  "process's affinity mask, limited by a cgroup CPU quota)");
   write->excludes(casesDir);
   for (CLI::Option* option : {count, seed, shard, noEdges}) option->excludes(casesDir);
 }
 
 int RunUnit(const TUnitOptions& options) {
-  TUnitSettings settings;
-  settings.edges = !options.noEdges;
-  settings.count = options.count;
-  settings.seed = options.seed;
-  settings.casesDir = options.casesDir;
-  settings.writeDir = options.writeDir;
-  settings.knownFailuresFile = options.knownFailures;
-  settings.threads = options.threads;
-  settings.failOnFixed = options.failOnFixed;
-  if (!options.shard.empty()) settings.shard = ParseShardOption(options.shard);
-  if (!settings.edges && settings.count == 0)
-    throw TWorkbenchError("--no-edges with --count 0 leaves no case to check");
-  for (const std::string& name : options.operations) settings.operations.push_back(OperationNamed(name));
-  for (const std::string& name : options.widths) settings.widths.push_back(*WidthNamed(name));
-  if (!options.junit.empty()) CheckWritable(options.junit);
-
-  const TUnitReport report = RunUnitCheck(settings);
+  const TUnitReport report = RunUnitCheck(SettingsOf(options));
   if (!options.reproducersDir.empty()) WriteUnitReproducers(report, options.reproducersDir);
   if (!options.junit.empty()) {
     TOutputFile junit(options.junit);
@@ -159,10 +137,7 @@ int RunUnit(const TUnitOptions& options) {
   }
   if (options.json)
     PrintJson(UnitReportJson(report));
-  else if (options.tap)
-    std::cout << UnitReportTap(report);
   else
-    std::cout << UnitReportText(report);
-  std::cout.flush();
+    std::cout << (options.tap ? UnitReportTap(report) : UnitReportText(report)) << std::flush;
   return report.Conforms() ? ExitPassed : ExitUnitFault;
 }

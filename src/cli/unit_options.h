@@ -8,26 +8,25 @@
 #include <string_view>
 #include <vector>
 
+#include "harness/unit/unit_check.h"
+
 namespace CLI {
 class App;
 }
 
 struct TUnitOptions {
+  // What the options set of the check as they are (count, seed, threads, the files and folders);
+  // the rest from their texts below once they are parsed.
+  TUnitSettings settings;
+  TUnitOptions() { settings.count = 10000; }
   bool json = false;
   bool tap = false;
-  bool failOnFixed = false;
   std::string junit;
-  std::string knownFailures;
-  std::string writeDir;
   std::string reproducersDir;
-  std::string casesDir;
   bool noEdges = false;
-  std::uint64_t count = 10000;
-  std::uint64_t seed = 1;
   std::string shard;
   std::vector<std::string> operations;
   std::vector<std::string> widths;
-  unsigned threads = 0;
 };
 
 void AddUnitOptions(CLI::App& app, TUnitOptions& options);

@@ -126,7 +126,6 @@ std::vector<std::string> WriteUnitReproducers(const TUnitReport& report, const s
   std::vector<std::string> names;
   for (const TUnitGroup& group : report.groups)
     for (const TUnitKindResult& kind : group.kinds) {
-      if (!UnitReproducerProgramFor(kind.kind)) continue;
       const std::string name = UnitReproducerFileName(kind.first, kind.kind);
       WriteWholeFile(folder + "/" + name, UnitReproducerProgram(kind.first, kind.kind, report.cpu.sse));
       names.push_back(name);

@@ -160,9 +160,9 @@ std::string Errno(const char* call, long result) { return std::string(call) + ":
 
 }  // namespace
 
-std::vector<TIsolatedResult> RunIsolated(std::size_t count, unsigned parallel, double hangSeconds,
-                                         const std::function<std::string(std::size_t)>& work) {
-  std::vector<TIsolatedResult> results(count);
+std::vector<TChildProcessResult> RunInParallelChildProcesses(std::size_t count, unsigned parallel, double hangSeconds,
+                                                             const std::function<std::string(std::size_t)>& work) {
+  std::vector<TChildProcessResult> results(count);
   const unsigned wanted = parallel ? parallel : AffinityCpus();
   std::vector<TChild> running;
   std::size_t next = 0;
@@ -219,7 +219,7 @@ std::vector<TIsolatedResult> RunIsolated(std::size_t count, unsigned parallel, d
           *fd = -1;
         }
       }
-      TIsolatedResult& result = results[child.index];
+      TChildProcessResult& result = results[child.index];
       const bool late = UnitClockSeconds() - child.start > hangSeconds;
       if (child.out >= 0 || child.notes >= 0) {
         if (!late) {

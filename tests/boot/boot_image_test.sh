@@ -66,9 +66,9 @@ case $emulator in
     has "FRNDINT single spurious-PE: fixed"
     boot 1 "irq13=no count=0 fixed=fail" "$work/stale.known-failures"
     # A known-failures file that leaves out one kind fails the run again.
-    grep -v '^FRNDINT double precision-control$' "$known" >"$work/short.known-failures"
+    grep -v '^FLD double precision-control$' "$known" >"$work/short.known-failures"
     boot 1 "irq13=no" "$work/short.known-failures"
-    has "FRNDINT double: does not conform"
+    has "FLD double: does not conform"
     # TAP, read by prove: a pass with the known failures as TODO, a failure without them.
     if command -v prove >/dev/null; then
       boot 0 "irq13=no format=tap count=100 known=qemu-system-7.2"

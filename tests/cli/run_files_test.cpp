@@ -135,15 +135,33 @@ TEST_F(CliRunFiles, WritingThroughALinkWritesItsTarget) {
 }
 
 // An output where no file can be made is refused before the run, also for root, whom the
-// permission bits do not stop.
+// permission bits do not stop: every output file of every command, by the one check of the
+// declared files (a page or a plot naming its option), with nothing run or printed.
 TEST_F(CliRunFiles, AnOutputNoFileCanBeMadeForIsRefusedBeforeTheRun) {
-  for (const std::string& path : {std::string("/proc/x.svg"), Path("missing/x.svg")}) {
-    SCOPED_TRACE(path);
-    const TProcessResult run = Run({"rank", "--rounds", "6", "--svg", path, "RoundSingleTern2"});
-    EXPECT_EQ(run.exitStatus, 2);
-    EXPECT_EQ(run.out, "");
-    EXPECT_TRUE(run.err.starts_with("roundbench-cli: --svg: cannot write " + path + ": ")) << run.err;
-  }
+  Put("part.json", "{}");
+  const struct {
+    std::vector<std::string> arguments;  // `{}` the unwritable path
+    std::string refusal;                 // what the message starts with before the path
+  } cases[] = {
+      {{"rank", "--rounds", "6", "--svg", "{}", "RoundSingleTern2"}, "--svg: cannot write "},
+      {{"benchmark", "--repeat", "2", "--html", "{}", "RoundSingleTern2"}, "--html: cannot write "},
+      {{"validate", "--junit", "{}", "RoundSingleTern2"}, "cannot write "},
+      {{"validate", "--cases", "edges", "--write", "{}", "RoundSingleTern2"}, "cannot write "},
+      {{"validate", "--exhaustive", "--stride", "65536", "-o", "{}", "RoundSingleTern2"}, "cannot write "},
+      {{"merge", "--junit", "{}", Path("part.json")}, "cannot write "},
+      {{"unit", "--operation", "fld", "--width", "single", "--junit", "{}"}, "cannot write "},
+  };
+  for (const std::string& path : {std::string("/proc/x.svg"), Path("missing/x.svg")})
+    for (const auto& c : cases) {
+      std::vector<std::string> arguments = c.arguments;
+      for (std::string& argument : arguments)
+        if (argument == "{}") argument = path;
+      SCOPED_TRACE(arguments[0] + " " + path + " " + c.refusal);
+      const TProcessResult run = Cli(arguments);
+      EXPECT_EQ(run.exitStatus, 2);
+      EXPECT_EQ(run.out, "");
+      EXPECT_TRUE(run.err.starts_with("roundbench-cli: " + c.refusal + path + ": ")) << run.err;
+    }
 }
 
 }  // namespace

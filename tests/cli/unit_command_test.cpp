@@ -186,8 +186,9 @@ void CheckUnderQemu(const char* qemu, const char* program) {
 }
 
 // The random cases go through the batch probes: alone, they find what qemu gets wrong too, each
-// first case a random one. Its missing DE on FLD m64 of a subnormal is reported once, against
-// the load, not under every store of Double operands.
+// first case a random one. Its missing DE on FLD m64 of a subnormal and its rounding of FLD m64
+// by the precision control are reported once, against the load, not under every store of Double
+// operands: the store is judged on what the load gave it.
 TEST(StaticUnitUnderQemu, RandomCasesAloneFindItsKinds) {
   if (access(QEMU_X86_64, X_OK) != 0) GTEST_SKIP() << "qemu-x86_64 is not installed";
   const TProcessResult run =
@@ -207,13 +208,13 @@ TEST(StaticUnitUnderQemu, RandomCasesAloneFindItsKinds) {
     }
     return kinds;
   };
-  const std::set<std::string> store = kindsOf(report["groups"][0], {"C1", "precision-control"});
-  const std::set<std::string> load = kindsOf(report["groups"][1], {"missing-DE"});
+  const std::set<std::string> store = kindsOf(report["groups"][0], {"C1"});
+  const std::set<std::string> load = kindsOf(report["groups"][1], {"missing-DE", "precision-control"});
   EXPECT_EQ(report["groups"][0]["operation"], "FISTP m64");
-  for (const char* expected : {"C1", "precision-control"}) EXPECT_TRUE(store.contains(expected)) << expected;
-  EXPECT_FALSE(store.contains("missing-DE"));
+  EXPECT_TRUE(store.contains("C1"));
+  for (const char* load : {"missing-DE", "precision-control"}) EXPECT_FALSE(store.contains(load)) << load;
   EXPECT_EQ(report["groups"][1]["operation"], "FLD");
-  EXPECT_TRUE(load.contains("missing-DE"));
+  for (const char* expected : {"missing-DE", "precision-control"}) EXPECT_TRUE(load.contains(expected)) << expected;
 }
 
 TEST(StaticUnitUnderQemu, X86_64) { CheckUnderQemu(QEMU_X86_64, ROUNDBENCH_UNIT); }

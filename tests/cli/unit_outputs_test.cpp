@@ -160,6 +160,20 @@ void CheckReproducers(const TTemporaryFolder& folder, const std::string& dir,
       emulated.push_back(binary);
       const TProcessResult run = RunProcess(program, emulated);
       EXPECT_EQ(run.exitStatus, 1) << entry.path() << (i386 ? " -m32" : "") << " under " << program << ": " << run.out;
+      // A crash's program catches the signal itself (exit 1 from its handler, not the emulator's
+      // own end); a stack-registers program shows the registers below the operand differ.
+      const std::string name = entry.path().filename().string();
+      if (name.ends_with("-crashed.S")) {
+        EXPECT_NE(run.out.find("read: signal 4 ended the case"), std::string::npos) << name << ": " << run.out;
+      }
+      if (name.ends_with("-stack-registers.S")) {
+        const auto below = [&](const char* title) {
+          const std::size_t at = run.out.find(std::string(title) + ": registers below the operand");
+          return at == std::string::npos ? std::string() : run.out.substr(at + 8, run.out.find('\n', at) - at - 8);
+        };
+        EXPECT_NE(below("read    "), "") << name << ": " << run.out;
+        EXPECT_NE(below("read    "), below("hardware")) << name << ": " << run.out;
+      }
     }
   }
   EXPECT_GT(programs, 10u);
@@ -180,14 +194,18 @@ TEST(UnitReproducerPrograms, UnderQemu) {
   CheckReproducers(folder, dir, {QEMU_X86_64}, QEMU_I386);
 }
 
-// ... and under valgrind (x86-64).
+// ... and under valgrind (x86-64), the crashes of FBSTP and the registers below the operand
+// among them.
 TEST(UnitReproducerPrograms, UnderValgrind) {
   if (access(VALGRIND_PROGRAM, X_OK) != 0) GTEST_SKIP() << "valgrind is not installed";
   TTemporaryFolder folder;
   const std::string dir = folder / "reproducers";
-  const TProcessResult run =
-      RunProcess(VALGRIND_PROGRAM, {"--tool=none", "-q", ROUNDBENCH_UNIT, "--threads", "4", "--count", "20",
-                                    "--operation", "fist-m16", "--operation", "fld", "--reproducers", dir});
+  const TProcessResult run = RunProcess(
+      VALGRIND_PROGRAM, {"--tool=none", "-q", ROUNDBENCH_UNIT, "--threads", "4", "--count", "20", "--operation",
+                         "fist-m16", "--operation", "fld", "--operation", "fbstp-m80", "--reproducers", dir});
   ASSERT_EQ(run.exitStatus, 3) << run.err;
+  // Among them FBSTP's crashes (valgrind does not emulate it) and the sentinels' lost bits.
+  for (const char* name : {"fbstp-m80-double-crashed.S", "fist-m16-double-stack-registers.S"})
+    EXPECT_TRUE(fs::exists(fs::path(dir) / name)) << name;
   CheckReproducers(folder, dir, {VALGRIND_PROGRAM, "--tool=none", "-q"}, "");
 }

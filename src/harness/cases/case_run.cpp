@@ -104,6 +104,10 @@ bool TCaseRunReport::UnitFaulty() const {
   return std::ranges::any_of(entries, [](const TCaseRunEntry& e) { return !e.result.UnitAgreed(); });
 }
 
+bool TCaseRunReport::Failed() const {
+  return std::ranges::any_of(entries, [](const TCaseRunEntry& e) { return e.error.has_value(); });
+}
+
 bool TCaseRunReport::Passed() const {
   return !UnitFaulty() && std::ranges::all_of(entries, [](const TCaseRunEntry& e) { return e.Passed(); });
 }

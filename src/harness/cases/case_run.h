@@ -55,6 +55,8 @@ struct TCaseRunReport {
   bool UnitFaulty() const;
   // Every entry passed, and the unit is not at fault.
   bool Passed() const;
+  // An entry's run stopped with an error.
+  bool Failed() const;
   // The verdict of an entry in this run: never "Passed" in a run whose unit is at fault.
   std::string_view Verdict(const TCaseRunEntry& entry) const;
 };

@@ -1,5 +1,8 @@
 #include "harness/exhaustive/exhaustive_views.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "core/control_settings.h"
 #include "core/errors.h"
 #include "core/report_line.h"
@@ -140,6 +143,19 @@ std::vector<std::string> ExhaustiveEntryLines(const TExhaustiveEntry& entry, boo
       if (mode.firstUnitFault)
         lines.push_back("  " + RoundingName(mode.rounding) + ": " + ExhaustiveUnitFaultText(mode, entry.unitMachine));
   }
+  return lines;
+}
+
+std::vector<std::string> ExhaustiveRunLines(const TExhaustiveRun& run) {
+  std::vector<std::string> lines;
+  for (const TExhaustiveEntry& entry : run.entries)
+    std::ranges::copy(ExhaustiveEntryLines(entry, run.UnitFaulty()), std::back_inserter(lines));
+  return lines;
+}
+
+std::vector<std::string> ExhaustiveVerdictLines(const TExhaustiveRun& run) {
+  std::vector<std::string> lines;
+  for (const TExhaustiveEntry& entry : run.entries) lines.push_back(ReportLine(entry.label, run.Verdict(entry)));
   return lines;
 }
 

@@ -24,6 +24,10 @@ std::string ExhaustiveRateText(double seconds, double valuesPerSecond);
 // An entry's lines: the report line (never "Passed" when `unitFault`), a line per mode, the total
 // line and the unit's faults, indented.
 std::vector<std::string> ExhaustiveEntryLines(const TExhaustiveEntry& entry, bool unitFault);
+// Every entry's lines, in the run's order.
+std::vector<std::string> ExhaustiveRunLines(const TExhaustiveRun& run);
+// The report line of each entry alone, with its verdict in the run (what a merge prints).
+std::vector<std::string> ExhaustiveVerdictLines(const TExhaustiveRun& run);
 
 // The JSON of a run (what validate --exhaustive --json prints) and back; ExhaustiveRunFromJson
 // throws TWorkbenchError for a document that is not the JSON of an exhaustive run.

@@ -3,8 +3,8 @@
 //
 // The child is a fork of the parent, so the two share one program image: a trivially copyable
 // value travels as it lies in memory (a function pointer stays valid). Text, optional values,
-// lists, maps, pairs and tuples of encodable values are encodable, and so is a struct that names
-// its members with a `Fields()` member returning `std::tie(...)` of them:
+// lists, fixed-size arrays, maps, pairs and tuples of encodable values are encodable, and so is a
+// struct that names its members with a `Fields()` member returning `std::tie(...)` of them:
 //
 //   struct TOutcome {
 //     TCaseFileCheck check;
@@ -15,6 +15,7 @@
 // A struct with a member that is not trivially copyable needs Fields(); one without needs none.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstring>
 #include <map>
@@ -75,6 +76,10 @@ class TResultWriter {
   template <typename T>
   void PutOther(const std::vector<T>& values) {
     Put(values.size());
+    for (const T& value : values) Put(value);
+  }
+  template <typename T, std::size_t N>
+  void PutOther(const std::array<T, N>& values) {
     for (const T& value : values) Put(value);
   }
   template <typename K, typename V>
@@ -144,6 +149,10 @@ class TResultReader {
   void ReadOther(std::vector<T>& values) {
     values.clear();
     for (auto count = Take<std::size_t>(); count > 0; --count) values.push_back(Take<T>());
+  }
+  template <typename T, std::size_t N>
+  void ReadOther(std::array<T, N>& values) {
+    for (T& value : values) Read(value);
   }
   template <typename K, typename V>
   void ReadOther(std::map<K, V>& values) {

@@ -5,12 +5,16 @@
 #include "core/text_conversion.h"
 #include "harness/cases/case_text.h"
 
+namespace {
+
 std::string ProbeHeadLine(const TProbeRecord& record) {
   const TProbeOperand& operand = record.operand;
   return WidthTitle(operand.width) + " " + OperandBitsText(operand.width, operand.operand) + " (" +
          OperandText(operand.width, operand.operand) + ") under " + PrecisionName(record.precision) + "/" +
          RoundingName(record.rounding) + ", every exception masked:";
 }
+
+}  // namespace
 
 std::string ProbeFlagsText(const TStoreOutcome& outcome) {
   if (outcome.invalid && outcome.inexact) return "invalid inexact";
@@ -19,7 +23,7 @@ std::string ProbeFlagsText(const TStoreOutcome& outcome) {
 }
 
 std::vector<std::string> ProbeLines(const TProbeRecord& record) {
-  std::vector<std::string> lines;
+  std::vector<std::string> lines{ProbeHeadLine(record)};
   for (const TProbeConversion& conversion : record.conversions)
     if (conversion.outcome)
       lines.push_back(ReportLine(conversion.label,

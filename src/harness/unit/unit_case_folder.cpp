@@ -114,7 +114,6 @@ std::vector<std::string> WriteUnitReproducers(const TUnitReport& report, const s
   std::vector<std::string> names;
   for (const TUnitGroup& group : report.groups)
     for (const TUnitKindResult& kind : group.kinds) {
-      if (!UnitReproducerProgramFor(kind.kind)) continue;
       const std::string name = UnitReproducerFileName(kind.first, kind.kind);
       TOutputFile out((std::filesystem::path(folder) / name).string());
       out.Stream() << UnitReproducerProgram(kind.first, kind.kind, report.cpu.sse);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/control_word.h"
 #include "harness/cases/edge_cases.h"
 #include "harness/cases/random_cases.h"
 
@@ -107,4 +108,58 @@ TLoadOutcome ModelLoad(TX87Operation operation, TSweepWidth width, const TCaseOp
       break;
   }
   return ModelLoadSingle(static_cast<std::uint32_t>(operand.bits));
+}
+
+namespace {
+
+// Whether dropping the low `dropped` bits of a magnitude `kept | lost` rounds it up under `rounding`.
+bool RoundsUp(std::uint64_t magnitude, unsigned dropped, bool negative, unsigned rounding) {
+  const std::uint64_t lost = magnitude & ((std::uint64_t{1} << dropped) - 1);
+  const std::uint64_t half = std::uint64_t{1} << (dropped - 1);
+  switch (rounding) {
+    case rmNearest:
+      return lost > half || (lost == half && ((magnitude >> dropped) & 1));
+    case rmDown:
+      return negative && lost != 0;
+    case rmUp:
+      return !negative && lost != 0;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+TCaseOperand UnitOperandRoundedByPrecision(TSweepWidth width, const TCaseOperand& operand, std::uint16_t controlWord) {
+  const unsigned precision = (controlWord >> 8) & 3, rounding = (controlWord >> 10) & 3;
+  const unsigned bits = precision == pcSingle ? 24 : precision == pcDouble ? 53 : 64;
+  if (width == TSweepWidth::Double && bits < 53) {
+    const std::uint64_t exponent = (operand.bits >> 52) & 0x7FF;
+    if (exponent == 0 || exponent == 0x7FF) return operand;
+    const unsigned dropped = 53 - bits;
+    const bool negative = operand.bits >> 63;
+    // The carry of a rounding up runs into the exponent, as the next binade's first value.
+    std::uint64_t rounded = operand.bits & ~((std::uint64_t{1} << dropped) - 1);
+    if (RoundsUp(operand.bits, dropped, negative, rounding)) rounded += std::uint64_t{1} << dropped;
+    if (((rounded >> 52) & 0x7FF) == 0x7FF) return operand;
+    return {rounded, operand.signExponent};
+  }
+  if (width == TSweepWidth::Extended && bits < 64) {
+    const unsigned exponent = operand.signExponent & 0x7FFF;
+    if (exponent == 0 || exponent == 0x7FFF || !(operand.bits >> 63)) return operand;
+    const unsigned dropped = 64 - bits;
+    const bool negative = operand.signExponent >> 15;
+    std::uint64_t significand = operand.bits & ~((std::uint64_t{1} << dropped) - 1);
+    unsigned roundedExponent = exponent;
+    if (RoundsUp(operand.bits, dropped, negative, rounding)) {
+      significand += std::uint64_t{1} << dropped;
+      if (significand == 0) {  // 2^64: the next binade
+        significand = std::uint64_t{1} << 63;
+        ++roundedExponent;
+      }
+    }
+    if (roundedExponent == 0x7FFF) return operand;
+    return {significand, static_cast<std::uint16_t>((operand.signExponent & 0x8000) | roundedExponent)};
+  }
+  return operand;
 }

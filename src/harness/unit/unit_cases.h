@@ -21,3 +21,11 @@ TCaseOperand UnitRandomCase(TX87Operation operation, TSweepWidth width, std::uin
 
 // The load's model for an operand of the width: FLD's, or FILD's and FBLD's for those.
 TLoadOutcome ModelLoad(TX87Operation operation, TSweepWidth width, const TCaseOperand& operand);
+
+// What FLD of the operand gives on a unit whose load applies the precision control of
+// `controlWord` (as qemu-user 7.2's FLD m64 does): a normal Double or Extended with its significand
+// rounded to the precision's bits under the word's rounding, returned as an operand of the same
+// width, which an exact load then gives as is. Zeros, subnormals, infinities, NaNs, the unsupported
+// encodings and a value that would round beyond the width's range are given unchanged. The fault
+// the tests of the load group inject (TUnitSettings::injectedRoundingLoad).
+TCaseOperand UnitOperandRoundedByPrecision(TSweepWidth width, const TCaseOperand& operand, std::uint16_t controlWord);

@@ -3,9 +3,9 @@
 #include <unistd.h>
 
 #include "core/errors.h"
+#include "harness/isolation/child_result.h"
 #include "harness/unit/unit_case_folder.h"
 #include "harness/unit/unit_report.h"
-#include "harness/unit/unit_result_encoding.h"
 #include "harness/unit/unit_system.h"
 
 namespace {
@@ -24,7 +24,7 @@ std::string RunItemInChild(const TUnitWorkItem& item, const TUnitSettings& setti
   else
     WithSigfpeCaught([&] { result = RunUnitWorkItem(item, nullptr); });
   result.seconds = UnitClockSeconds() - start;
-  return EncodeUnitWorkResult(result);
+  return EncodeResult(result);
 }
 
 }  // namespace
@@ -41,12 +41,12 @@ TUnitReport RunUnitCheck(const TUnitSettings& settings) {
   if (!settings.writeDir.empty()) MakeUnitWriteFolder(settings.writeDir);
 
   // Each item in a process of its own: a crash or a hang of the unit loses that item alone.
-  const std::vector<TIsolatedResult> isolated =
-      RunIsolated(items.size(), settings.threads, settings.hangSeconds,
-                  [&](std::size_t i) { return RunItemInChild(items[i], settings); });
+  const std::vector<TChildProcessResult> isolated =
+      RunInParallelChildProcesses(items.size(), settings.threads, settings.hangSeconds,
+                                  [&](std::size_t i) { return RunItemInChild(items[i], settings); });
   std::vector<TUnitWorkResult> results(items.size());
   for (std::size_t i = 0; i < items.size(); ++i)
-    results[i] = isolated[i].failure.empty() ? DecodeUnitWorkResult(isolated[i].bytes)
+    results[i] = isolated[i].failure.empty() ? DecodeResult<TUnitWorkResult>(isolated[i].bytes)
                                              : FailedUnitWorkResult(items[i], isolated[i].failure, isolated[i].hung);
 
   TUnitReport report = GatherUnitReport(settings, cpu, items, results);

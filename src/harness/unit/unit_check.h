@@ -23,6 +23,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "core/width.h"
@@ -47,6 +48,11 @@ struct TUnitCase {
   std::uint16_t statusWord = 0;  // the whole observed status word
   // For the kinds beyond value and flags: what differed ("TOP 6, expected 5", "no SIGFPE", ...).
   std::string detail;
+  // For the encoding of a work item's result (isolation/child_result.h).
+  auto Fields() {
+    return std::tie(operation, width, operand, controlWord, mxcsr, staleFlags, source, expected, observed, statusWord,
+                    detail);
+  }
 };
 
 struct TUnitKindResult {
@@ -66,6 +72,7 @@ struct TUnitControlResult {
   // The time its probes took: each work item's measured time shared among its three control
   // words by their probes (their probes run interleaved, case by case).
   double seconds = 0;
+  auto Fields() { return std::tie(controlWord, probes, disagreements, kinds, first, seconds); }
 };
 
 // One operation on operands of one width.
@@ -118,6 +125,10 @@ struct TUnitSettings {
     bool hangs;
   };
   std::optional<TInjectedFault> injectedFault;
+  // For the tests of the load group: FLD of operands of this width gives them rounded to the
+  // precision control (UnitOperandRoundedByPrecision) in every masked probe, the load's own and
+  // the operations' after it.
+  std::optional<TSweepWidth> injectedRoundingLoad;
   bool Selected(TX87Operation operation, TSweepWidth width) const;
 };
 

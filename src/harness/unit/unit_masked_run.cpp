@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/text_format.h"
 #include "harness/cases/random_cases.h"
 #include "harness/unit/unit_case_file.h"
 #include "harness/unit/unit_cases.h"
@@ -13,7 +14,10 @@ namespace {
 class TMaskedRun {
  public:
   TMaskedRun(const TUnitWorkItem& item, TUnitCaseLineSink* write)
-      : item_(item), write_(write), function_(ProbeFunction(item.width, item.operation)) {
+      : item_(item),
+        write_(write),
+        function_(ProbeFunction(item.width, item.operation)),
+        loadFunction_(IsLoad(item.operation) ? nullptr : ProbeFunction(item.width, TX87Operation::Fld)) {
     for (std::size_t p = 0; p < 3; ++p) Control(p).controlWord = UnitControlWord(UnitPrecisions[p], item.rounding);
   }
 
@@ -41,6 +45,36 @@ class TMaskedRun {
 
   std::uint32_t Mxcsr(std::uint64_t salt) const { return item_.sse ? UnitMxcsr(item_.rounding, salt) : 0; }
 
+  // The operand as the probes' FLD is given it: as it is, or rounded by the precision control
+  // where that fault is injected.
+  TCaseOperand Given(const TCaseOperand& operand, std::uint16_t controlWord) const {
+    return item_.loadRoundsByPrecision ? UnitOperandRoundedByPrecision(item_.width, operand, controlWord) : operand;
+  }
+
+  // An operation after a load is judged on the value the unit's load gave it: where the probe
+  // shows a kind, the load alone runs under the same words, and when it gives another value or
+  // other flags than the model's load (a unit that rounds it by the precision control, say),
+  // the operation is judged again, against the model applied to what was loaded. The load's own
+  // fault is its group's (FLD of the width): here it shows only through what the operation did
+  // with it. Returns the kinds, `judged` and `observed` as judged; `why` says what was loaded.
+  std::uint32_t JudgeOnTheLoad(std::uint32_t kinds, const TCaseOperand& operand, std::uint16_t controlWord,
+                               std::uint32_t mxcsr, const TLoadOutcome& model, TUnitExpectation& judged,
+                               TX87Outcome& observed, std::string& why) {
+    if (kinds == 0 || !loadFunction_) return kinds;
+    TX87Probe load{};
+    RunProbe(load, loadFunction_, Given(operand, controlWord), controlWord, mxcsr, 0);
+    ++result_.probes;
+    const TLoadOutcome given{ProbeRegister(load, 0),
+                             static_cast<std::uint16_t>(load.statusWord & (X87Invalid | X87Denormal | X87Inexact))};
+    if (SameBits(given.value, model.value) && given.flags == model.flags) return kinds;
+    judged.outcome = ModelX87Operation(item_.operation, given, item_.rounding);
+    judged.loaded = given.value;
+    why = "judged on what the load gave, " + UnitExtendedText(given.value) +
+          (given.flags != model.flags ? " with status flags " + HexText(given.flags, 2) : std::string()) +
+          " (the model loads " + UnitExtendedText(model.value) + ")";
+    return ProbeKinds(probe_, judged, observed, nullptr);
+  }
+
   // Random cases first .. first + count - 1 through the batch probes, in the same four passes as
   // Check (three precisions and the stale flags) with one MXCSR for the block. A batch checks
   // each case's value, flags, C1, TOP, the value FIST leaves and the guard bytes, and the
@@ -60,6 +94,7 @@ class TMaskedRun {
     const std::uint32_t mxcsr = Mxcsr(first / RandomBlock);
     const TX87BatchFunction batch = BatchFunction(item_.width, item_.operation);
     bool wholeBlock = false;
+    given_.resize(count);
     for (std::size_t pass = 0; pass < 4; ++pass) {
       const std::size_t p = pass == 3 ? 0 : pass;
       const std::uint16_t stale = pass == 3 ? AllExceptionFlags : 0;
@@ -69,7 +104,8 @@ class TMaskedRun {
       b.staleFlags = stale;
       b.mxcsr = mxcsr;
       b.options = item_.sse ? ProbeUsesSse : 0;
-      b.operands = reinterpret_cast<std::uintptr_t>(operands_.data());
+      for (std::uint64_t i = 0; i < count; ++i) given_[i] = Given(operands_[i], b.controlWord);
+      b.operands = reinterpret_cast<std::uintptr_t>(given_.data());
       b.slots = reinterpret_cast<std::uintptr_t>(slots_.data());
       b.count = static_cast<std::uint32_t>(count);
       b.stride = sizeof(TCaseOperand);
@@ -113,9 +149,13 @@ class TMaskedRun {
     ++result_.cases;
     std::uint32_t kinds[3];
     TX87Outcome observed[3];
+    TUnitExpectation judged[3] = {e, e, e};
+    std::string loadedWhy[3];
     for (std::size_t p = 0; p < 3; ++p) {
-      RunProbe(probe_, function_, operand, Control(p).controlWord, mxcsr, 0);
-      kinds[p] = ProbeKinds(probe_, e, observed[p], nullptr);
+      const std::uint16_t controlWord = Control(p).controlWord;
+      RunProbe(probe_, function_, Given(operand, controlWord), controlWord, mxcsr, 0);
+      kinds[p] = JudgeOnTheLoad(ProbeKinds(probe_, e, observed[p], nullptr), operand, controlWord, mxcsr, loaded,
+                                judged[p], observed[p], loadedWhy[p]);
       ++result_.probes;
       ++Control(p).probes;
       if (p == 0 && write_ && writes) write_->Write(UnitCaseLine(item_.operation, item_.width, operand, observed[0]));
@@ -123,31 +163,40 @@ class TMaskedRun {
         // Held to MXCSR with the x87's own rounding and neither DAZ nor FTZ: when the unit then
         // agrees, it took MXCSR's settings for its own.
         TX87Probe plain{};
-        RunProbe(plain, function_, operand, Control(0).controlWord, 0x1F80u | (item_.rounding << 13), 0);
+        RunProbe(plain, function_, Given(operand, controlWord), controlWord, 0x1F80u | (item_.rounding << 13), 0);
         TX87Outcome ignored;
         ++result_.probes;
-        if (ProbeKinds(plain, e, ignored, nullptr) == 0) {
-          Record(UnitKindBit(TUnitKind::Mxcsr), 0, operand, e, mxcsr, source,
+        if (ProbeKinds(plain, judged[0], ignored, nullptr) == 0) {
+          Record(UnitKindBit(TUnitKind::Mxcsr), 0, operand, judged[0], mxcsr, source,
                  "agrees with MXCSR at the x87's rounding without DAZ and FTZ");
           return;
         }
       }
     }
     // A kind seen under precision extended counts under every precision that shows it too; what
-    // another precision shows beyond it depends on the precision control.
+    // another precision shows beyond it depends on the precision control. A precision under which
+    // the load gave another value is judged on that value: what it shows is the operation's own.
     for (std::size_t p = 0; p < 3; ++p) {
       if (kinds[p] == 0) continue;
-      if (const std::uint32_t shared = kinds[p] & kinds[0]) Record(shared, p, operand, e, mxcsr, source, {});
+      if (p != 0 && !loadedWhy[p].empty()) {
+        Record(kinds[p], p, operand, judged[p], mxcsr, source, loadedWhy[p]);
+        continue;
+      }
+      if (const std::uint32_t shared = kinds[p] & kinds[0])
+        Record(shared, p, operand, judged[p], mxcsr, source, loadedWhy[p]);
       if (kinds[p] & ~kinds[0])
-        Record(UnitKindBit(TUnitKind::PrecisionControl), p, operand, e, mxcsr, source,
-               kinds[0] == 0 ? "agrees under precision extended, not here" : "differs from precision extended");
+        Record(UnitKindBit(TUnitKind::PrecisionControl), p, operand, judged[p], mxcsr, source,
+               std::string(kinds[0] == 0 ? "agrees under precision extended, not here"
+                                         : "differs from precision extended") +
+                   (loadedWhy[p].empty() ? "" : "; " + loadedWhy[p]));
     }
     if (kinds[0] != 0) return;
     // Stale flags: every exception flag set before the case, masked; the case must leave the same
     // value, C1 and stack, with every flag still set.
-    TUnitExpectation stale = e;
+    TUnitExpectation stale = judged[0];
     stale.staleFlags = AllExceptionFlags;
-    RunProbe(probe_, function_, operand, Control(0).controlWord, mxcsr, AllExceptionFlags);
+    RunProbe(probe_, function_, Given(operand, Control(0).controlWord), Control(0).controlWord, mxcsr,
+             AllExceptionFlags);
     TX87Outcome ignored;
     ++result_.probes;
     ++Control(0).probes;
@@ -172,7 +221,7 @@ class TMaskedRun {
     if (needCase) {
       TX87Probe again{};
       // The pass that shows the kind: the stale flags and the precision as when it was seen.
-      RunProbe(again, function_, operand, control.controlWord, mxcsr, e.staleFlags);
+      RunProbe(again, function_, Given(operand, control.controlWord), control.controlWord, mxcsr, e.staleFlags);
       TUnitCase c;
       c.operation = item_.operation;
       c.width = item_.width;
@@ -198,9 +247,10 @@ class TMaskedRun {
   const TUnitWorkItem& item_;
   TUnitCaseLineSink* write_;
   TX87ProbeFunction function_;
+  TX87ProbeFunction loadFunction_;  // the load alone, for an operation after it
   TX87Probe probe_{};
   TUnitWorkResult result_;
-  std::vector<TCaseOperand> operands_;
+  std::vector<TCaseOperand> operands_, given_;
   std::vector<TUnitExpectation> expected_;
   std::vector<TX87BatchSlot> slots_;
   std::vector<bool> suspects_;

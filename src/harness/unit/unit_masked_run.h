@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "harness/unit/unit_check.h"
@@ -27,7 +28,8 @@ struct TUnitWorkItem {
   // The group's unmasked and empty-stack cases (unit_unmasked_run.h, unit_stack_run.h) instead
   // of masked ones: one such item per group of the model's.
   bool groupPasses = false;
-  std::string notProbed;  // the reason the item is not run, if it is not
+  std::string notProbed;               // the reason the item is not run, if it is not
+  bool loadRoundsByPrecision = false;  // injected: TUnitSettings::injectedRoundingLoad
 };
 
 // What an item found.
@@ -37,6 +39,8 @@ struct TUnitWorkResult {
   std::array<std::optional<TUnitCase>, UnitKindCount> firsts;
   std::array<TUnitControlResult, 12> controls;  // by UnitControlIndex; an item fills its rounding's
   double seconds = 0;                           // measured by the caller, which has the clock
+  // Sent back from the item's child process (isolation/child_result.h).
+  auto Fields() { return std::tie(cases, probes, counts, firsts, controls, seconds); }
 };
 
 // Where a run writes the observed outcome of each case as a case-file line (--write).

@@ -29,6 +29,7 @@ std::vector<TUnitWorkItem> UnitItemsFromModel(const TUnitSettings& s) {
         item.randomBegin = begin;
         item.randomEnd = end;
         item.seed = s.seed;
+        item.loadRoundsByPrecision = s.injectedRoundingLoad == width && !LoadsInteger(operation);
         items.push_back(std::move(item));
       }
       TUnitWorkItem passes;

@@ -159,9 +159,126 @@ compare:
         or      %dl, %al
         inc     %ecx
         jmp     5b
-6:      pop     R(si)
+6:      xor     %ecx, %ecx
+7:      cmp     V(guard_size), %ecx
+        je      8f
+        LEA(guard_before, R(si))
+        cmpb    $0xA5, (R(si),R(cx))
+        setne   %dl
+        or      %dl, %al
+        inc     %ecx
+        jmp     7b
+8:      xor     %ecx, %ecx
+9:      cmp     V(below_size), %ecx
+        je      10f
+        LEA(below, R(si))
+        movb    (R(si),R(cx)), %dl
+        LEA(below_expected, R(si))
+        cmpb    (R(si),R(cx)), %dl
+        setne   %dl
+        or      %dl, %al
+        inc     %ecx
+        jmp     9b
+10:     pop     R(si)
         pop     R(bx)
         ret
+
+# show_below(title): "TITLE registers below the operand: 0x... 0x...", the two registers of the
+# block at R(si), ten bytes each at 0 and 16.
+show_below:
+        push    R(bx)
+        push    R(si)
+        push    R(di)
+        push    R(bp)
+#ifdef __x86_64__
+        sub     $8, %rsp
+        mov     %rsi, %rbp
+        mov     %rdi, %rsi
+        lea     below_title_format(%rip), %rdi
+        xor     %eax, %eax
+        call    printf@PLT
+        xor     %ebx, %ebx
+1:      lea     register_format(%rip), %rdi
+        movzwl  8(%rbp,%rbx), %esi
+        mov     4(%rbp,%rbx), %edx
+        mov     (%rbp,%rbx), %ecx
+        xor     %eax, %eax
+        call    printf@PLT
+        add     $16, %ebx
+        cmp     $32, %ebx
+        jne     1b
+        lea     line_end(%rip), %rdi
+        xor     %eax, %eax
+        call    printf@PLT
+        add     $8, %rsp
+#else
+        call    4f
+4:      pop     %ebx
+        addl    $_GLOBAL_OFFSET_TABLE_+(.-4b), %ebx
+        mov     20(%esp), %eax
+        mov     24(%esp), %esi
+        sub     $8, %esp
+        push    %eax
+        lea     below_title_format@GOTOFF(%ebx), %eax
+        push    %eax
+        call    printf@PLT
+        add     $16, %esp
+        xor     %edi, %edi
+1:      push    (%esi,%edi)
+        push    4(%esi,%edi)
+        movzwl  8(%esi,%edi), %eax
+        push    %eax
+        lea     register_format@GOTOFF(%ebx), %eax
+        push    %eax
+        call    printf@PLT
+        add     $16, %esp
+        add     $16, %edi
+        cmp     $32, %edi
+        jne     1b
+        sub     $12, %esp
+        lea     line_end@GOTOFF(%ebx), %eax
+        push    %eax
+        call    printf@PLT
+        add     $16, %esp
+#endif
+        pop     R(bp)
+        pop     R(di)
+        pop     R(si)
+        pop     R(bx)
+        ret
+
+# on_fatal(signal): a signal that ends the case (SIGILL, SIGSEGV, SIGBUS, SIGFPE with every
+# exception masked) or the alarm of a case that does not end: said, and exit status 1.
+on_fatal:
+#ifdef __x86_64__
+        sub     $8, %rsp
+        mov     %edi, %esi
+        lea     fatal_format(%rip), %rdi
+        cmp     $14, %esi
+        jne     1f
+        lea     hung_format(%rip), %rdi
+1:      xor     %eax, %eax
+        call    printf@PLT
+        mov     $1, %edi
+        call    exit@PLT
+#else
+        call    4f
+4:      pop     %ebx
+        addl    $_GLOBAL_OFFSET_TABLE_+(.-4b), %ebx
+        mov     4(%esp), %eax
+        lea     fatal_format@GOTOFF(%ebx), %ecx
+        cmp     $14, %eax
+        jne     1f
+        lea     hung_format@GOTOFF(%ebx), %ecx
+1:      sub     $4, %esp
+        push    %eax
+        push    %ecx
+        call    printf@PLT
+        add     $12, %esp
+        sub     $12, %esp
+        push    $1
+        call    exit@PLT
+#endif
 )asm";
 
 std::string Bytes(const std::uint8_t* bytes, std::size_t count) {
@@ -183,12 +300,29 @@ int SignalCode(const TUnitCase& c) {
   return 7;                                      // FPE_FLTINV
 }
 
-}  // namespace
-
-bool UnitReproducerProgramFor(TUnitKind kind) {
-  return kind != TUnitKind::Crashed && kind != TUnitKind::Hung && kind != TUnitKind::Memory &&
-         kind != TUnitKind::StackRegisters;
+// A crash or a hang has no case of its own (the work item died somewhere among its probes): it is
+// reproduced with the group's first edge case that loads and completes without an exception,
+// under the work item's rounding with every exception masked, expected as the model gives it.
+TUnitCase OrdinaryCase(const TUnitCase& failed, bool sse) {
+  TUnitCase c = failed;
+  const unsigned rounding = (failed.controlWord >> 10) & 3;
+  c.controlWord = UnitControlWord(pcExtended, rounding);
+  c.mxcsr = sse ? UnitMxcsr(rounding, 0) : 0;
+  c.staleFlags = 0;
+  const std::vector<TCaseOperand> edges = UnitEdgeCases(c.operation, c.width);
+  for (std::size_t i = 0; i < edges.size(); ++i) {
+    const TLoadOutcome loaded = ModelLoad(c.operation, c.width, edges[i]);
+    const TX87Outcome outcome = ModelX87Operation(c.operation, loaded, rounding);
+    if (loaded.flags || (outcome.flags & X87Invalid)) continue;
+    c.operand = edges[i];
+    c.expected = outcome;
+    c.source = failed.source + ", edge case " + std::to_string(i + 1);
+    break;
+  }
+  return c;
 }
+
+}  // namespace
 
 std::string UnitReproducerFileName(const TUnitCase& c, TUnitKind kind) {
   return UnitReproducerFileName(c.operation, c.width, kind);
@@ -205,7 +339,10 @@ std::string UnitReproducerFileName(TX87Operation operation, TSweepWidth width, T
   return name + ".S";
 }
 
-std::string UnitReproducerProgram(const TUnitCase& c, TUnitKind kind, bool sse) {
+std::string UnitReproducerProgram(const TUnitCase& failed, TUnitKind kind, bool sse) {
+  const bool ends = kind == TUnitKind::Crashed || kind == TUnitKind::Hung;
+  const TUnitCase c = ends ? OrdinaryCase(failed, sse) : failed;
+  const bool memoryKind = kind == TUnitKind::Memory && (c.controlWord & 0x3F) == 0x3F;
   const unsigned bits = StoreBits(c.operation);
   const bool unmasked = (c.controlWord & 0x3F) != 0x3F;
   const bool empty = c.source.starts_with("empty ST(0)");
@@ -217,6 +354,11 @@ std::string UnitReproducerProgram(const TUnitCase& c, TUnitKind kind, bool sse) 
   // FIST leaves the loaded value on the stack: compared too (a unit that changes it on the load
   // under the precision control shows it there).
   const std::size_t st0Size = bits && !PopsStack(c.operation) && !unmasked && !empty ? 10 : 0;
+  // The kind memory compares the whole block the result lies in (the bytes after it are guard
+  // bytes) and the guard bytes before it; stack-registers the two registers below the operand
+  // (the check's sentinels, or the zeros of a full stack), read back after it.
+  const std::size_t comparedSize = memoryKind ? 16 : resultSize;
+  const bool below = kind == TUnitKind::StackRegisters && !unmasked;
   std::uint8_t expected[16];
   std::memset(expected, 0xA5, sizeof expected);
   if (bits)
@@ -251,6 +393,11 @@ std::string UnitReproducerProgram(const TUnitCase& c, TUnitKind kind, bool sse) 
                   ", kind " + std::string(UnitKindName(kind)) + " (" + c.source + ").\n";
   s += "# Build: cc repro.S -o repro (or with -m32). It runs the case, prints what it read and what the\n"
        "# hardware gives, and exits 1 where they differ, 0 where they agree.\n";
+  if (ends)
+    s += "# The check's work item " + std::string(kind == TUnitKind::Hung ? "did not end" : "crashed") + ": " +
+         failed.detail +
+         ". This runs one ordinary case of the group: exit 1 on a signal that ends it\n"
+         "# or when it does not end within 10 s.\n";
   s += Prologue;
   s += R"asm(
         .globl  main
@@ -292,6 +439,43 @@ main:
 #endif
 )asm";
   }
+  if (ends) {
+    // A signal that ends the case, or no end within 10 s: exit status 1 in on_fatal.
+    s += R"asm(#ifdef __x86_64__
+        lea     on_fatal(%rip), %rax
+        mov     %rax, fatal_action(%rip)
+        lea     fatal_signals(%rip), %rbp
+7:      movl    (%rbp), %edi
+        test    %edi, %edi
+        jz      8f
+        lea     fatal_action(%rip), %rsi
+        xor     %edx, %edx
+        call    sigaction@PLT
+        add     $4, %rbp
+        jmp     7b
+8:      mov     $10, %edi
+        call    alarm@PLT
+#else
+        lea     on_fatal@GOTOFF(%ebx), %eax
+        mov     %eax, fatal_action@GOTOFF(%ebx)
+        lea     fatal_signals@GOTOFF(%ebx), %esi
+7:      mov     (%esi), %eax
+        test    %eax, %eax
+        jz      8f
+        push    $0
+        lea     fatal_action@GOTOFF(%ebx), %ecx
+        push    %ecx
+        push    %eax
+        call    sigaction@PLT
+        add     $12, %esp
+        add     $4, %esi
+        jmp     7b
+8:      push    $10
+        call    alarm@PLT
+        add     $4, %esp
+#endif
+)asm";
+  }
   s += "        fninit\n";
   if (sse) s += "        ldmxcsr V(mxcsr)\n";
   s += "        fldt    V(sentinel0)              # the check keeps pi and -e below the operand\n"
@@ -307,18 +491,20 @@ main:
          "        fldenv  V(environment)\n";
   else
     s += "        fldcw   V(control)\n";
+  // The memory operands through a register: valgrind decodes an instruction it does not emulate
+  // (FBSTP, FBLD) with a RIP-relative operand wrongly and aborts, where it gives SIGILL otherwise.
   if (empty)
     s += "        fldz                              # then an empty ST(0)\n        ffree   %st(0)\n";
   else
-    s += "        " +
+    s += "        LEA(operand, R(cx))\n        " +
          std::string(LoadsInteger(c.operation)          ? X87OperationMnemonic(c.operation)
                      : c.width == TSweepWidth::Extended ? "fldt"
                      : c.width == TSweepWidth::Double   ? "fldl"
                                                         : "flds") +
-         "    V(operand)\n";
+         "    (R(cx))\n";
   if (!load) {
     if (bits || StoresBcd(c.operation))
-      s += "        " + std::string(X87OperationMnemonic(c.operation)) + " V(observed)\n";
+      s += "        LEA(observed, R(cx))\n        " + std::string(X87OperationMnemonic(c.operation)) + " (R(cx))\n";
     else
       s += "        frndint\n";
   }
@@ -345,6 +531,12 @@ main:
        "        fldenv  V(environment)\n";
   if (sse) s += "        stmxcsr VO(observed, 20)\n";
   if (!bits && !(PopsStack(c.operation))) s += "        fstpt   V(observed)               # ST(0)\n";
+  if (below) {
+    if (bits && !PopsStack(c.operation))
+      s += "        fstp    %st(0)                    # the value FIST left, read above\n";
+    s += "        fstpt   V(below)                  # the registers below the operand\n"
+         "        fstpt   VO(below, 16)\n";
+  }
   s += R"asm(        fninit
 #ifdef __x86_64__
         lea     read_title(%rip), %rdi
@@ -367,7 +559,31 @@ main:
         call    show
         add     $8, %esp
 #endif
-        call    compare
+)asm";
+  if (below)
+    s += R"asm(#ifdef __x86_64__
+        lea     read_title(%rip), %rdi
+        lea     below(%rip), %rsi
+        call    show_below
+        lea     hardware_title(%rip), %rdi
+        lea     below_expected(%rip), %rsi
+        call    show_below
+#else
+        lea     below@GOTOFF(%ebx), %eax
+        push    %eax
+        lea     read_title@GOTOFF(%ebx), %eax
+        push    %eax
+        call    show_below
+        add     $8, %esp
+        lea     below_expected@GOTOFF(%ebx), %eax
+        push    %eax
+        lea     hardware_title@GOTOFF(%ebx), %eax
+        push    %eax
+        call    show_below
+        add     $8, %esp
+#endif
+)asm";
+  s += R"asm(        call    compare
         movzbl  %al, %eax
 9:
 #ifdef __x86_64__
@@ -454,14 +670,21 @@ on_sigfpe:
   s += "sentinel1:\n        .quad   0xADF85458A2BB4A9A\n        .short  0xC000\n        .p2align 4\n";
   s += "control:\n        .short  " + HexText(c.controlWord, 4) + "\n";
   s += "        .p2align 2\nmxcsr:\n        .long   " + HexText(mxcsr, 8) + "\n";
-  s += "result_size:\n        .long   " + std::to_string(resultSize) + "\n";
+  s += "result_size:\n        .long   " + std::to_string(comparedSize) + "\n";
+  s += "guard_size:\n        .long   " + std::to_string(memoryKind ? 16 : 0) + "\n";
+  s += "below_size:\n        .long   " + std::to_string(below ? 26 : 0) + "\n";
   s += "st0_size:\n        .long   " + std::to_string(st0Size) + "\n";
   s += "status_mask:\n        .short  " + HexText(unmasked ? 0 : statusMask, 4) + "\n";
   s += "tags_mask:\n        .short  " + HexText(unmasked ? 0 : 0xFFFF, 4) + "\n";
   s += "mxcsr_mask:\n        .long   " + HexText(unmasked || !sse ? 0 : 0xFFFFFFFF, 8) + "\n";
   s += "signal_code:\n        .long   -1\n";
   s += "expected_code:\n        .long   " + std::to_string(unmasked ? SignalCode(c) : 0) + "\n";
-  s += "        .p2align 4\n# What the unit reads: the result, then status word, tag word, MXCSR.\nobserved:\n" +
+  s += "        .p2align 4\n# Guard bytes before the result, which no store may write.\nguard_before:\n" +
+       Bytes(std::array<std::uint8_t, 16>{0xA5, 0xA5, 0xA5, 0xA5, 0xA5, 0xA5, 0xA5, 0xA5, 0xA5, 0xA5, 0xA5, 0xA5, 0xA5,
+                                          0xA5, 0xA5, 0xA5}
+                 .data(),
+             16);
+  s += "# What the unit reads: the result, then status word, tag word, MXCSR.\nobserved:\n" +
        Bytes(std::array<std::uint8_t, 16>{0xA5, 0xA5, 0xA5, 0xA5, 0xA5, 0xA5, 0xA5, 0xA5, 0xA5, 0xA5, 0xA5, 0xA5, 0xA5,
                                           0xA5, 0xA5, 0xA5}
                  .data(),
@@ -472,8 +695,21 @@ on_sigfpe:
   std::memcpy(st0 + 8, &loaded.value.signExponent, 2);
   s += "        .p2align 4\n# What the hardware gives.\nexpected:\n" + Bytes(expected, 16) + "        .short  " +
        HexText(status, 4) + ", " + HexText(tags, 4) + "\n        .long   " + HexText(mxcsr, 8) + "\n" + Bytes(st0, 16);
+  // The registers below the operand as the check leaves them: its two sentinels (the one pushed
+  // last first), or on a full stack two of the zeros.
+  const TExtendedBits under[2] = {full ? TExtendedBits{} : X87ProbeSentinels[1],
+                                  full ? TExtendedBits{} : X87ProbeSentinels[0]};
+  std::uint8_t belowBytes[32] = {};
+  for (unsigned r = 0; r < 2; ++r) {
+    std::memcpy(belowBytes + 16 * r, &under[r].significand, 8);
+    std::memcpy(belowBytes + 16 * r + 8, &under[r].signExponent, 2);
+  }
+  s += "# The registers below the operand: as read, and as the hardware leaves them.\nbelow:\n        .zero   32\n";
+  s += "below_expected:\n" + Bytes(belowBytes, 16) + Bytes(belowBytes + 16, 16);
   s += "environment:\n        .zero   28\n";
   s += "action:\n        .zero   160\n";
+  s += "fatal_action:\n        .zero   160\n";
+  s += "fatal_signals:\n        .long   4, 7, 8, 11, 14, 0   # SIGILL, SIGBUS, SIGFPE, SIGSEGV, SIGALRM\n";
   s += R"asm(title_format:
         .asciz  "%s: result 0x"
 byte_format:
@@ -490,6 +726,16 @@ hardware_title:
         .asciz  "hardware"
 no_signal:
         .asciz  "read: no SIGFPE (the hardware: SIGFPE)"
+below_title_format:
+        .asciz  "%s: registers below the operand"
+register_format:
+        .asciz  " 0x%04x%08x%08x"
+line_end:
+        .asciz  "\n"
+fatal_format:
+        .asciz  "read: signal %d ended the case (the hardware: it completes)\n"
+hung_format:
+        .asciz  "read: no end after 10 s (signal %d; the hardware: it completes at once)\n"
 )asm";
   return s;
 }

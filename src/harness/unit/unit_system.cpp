@@ -145,9 +145,9 @@ struct TChild {
 
 }  // namespace
 
-std::vector<TIsolatedResult> RunIsolated(std::size_t count, unsigned parallel, double hangSeconds,
-                                         const std::function<std::string(std::size_t)>& work) {
-  std::vector<TIsolatedResult> results(count);
+std::vector<TChildProcessResult> RunInParallelChildProcesses(std::size_t count, unsigned parallel, double hangSeconds,
+                                                             const std::function<std::string(std::size_t)>& work) {
+  std::vector<TChildProcessResult> results(count);
   const unsigned wanted = parallel ? parallel : JobCpus();
   std::vector<TChild> running;
   std::size_t next = 0;
@@ -210,7 +210,7 @@ std::vector<TIsolatedResult> RunIsolated(std::size_t count, unsigned parallel, d
           *fd = -1;
         }
       }
-      TIsolatedResult& result = results[child.index];
+      TChildProcessResult& result = results[child.index];
       const bool late = UnitClockSeconds() - child.start > hangSeconds;
       if (child.out >= 0 || child.notes >= 0) {
         if (!late) {

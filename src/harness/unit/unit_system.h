@@ -14,7 +14,7 @@
 // What a piece of work run in a process of its own gave: the bytes it returned, or why there are
 // none ("crashed (SIGILL at 0x401a2c)", "hung (no result after 120 s)", "ended the process
 // (status 1)").
-struct TIsolatedResult {
+struct TChildProcessResult {
   std::string bytes;
   std::string failure;
   bool hung = false;
@@ -22,8 +22,8 @@ struct TIsolatedResult {
 // Runs work(i) for each i below count, each in a child process of its own (up to `parallel` at
 // once, 0: one per core), so that a crash or a hang of one loses that one alone; a child that
 // runs longer than `hangSeconds` is killed. Called with no other thread running (it forks).
-std::vector<TIsolatedResult> RunIsolated(std::size_t count, unsigned parallel, double hangSeconds,
-                                         const std::function<std::string(std::size_t)>& work);
+std::vector<TChildProcessResult> RunInParallelChildProcesses(std::size_t count, unsigned parallel, double hangSeconds,
+                                                             const std::function<std::string(std::size_t)>& work);
 
 // Seconds from a steady clock.
 double UnitClockSeconds();

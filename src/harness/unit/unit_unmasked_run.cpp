@@ -129,10 +129,10 @@ std::uint16_t OpcodeAt(const void* instruction) {
   return static_cast<std::uint16_t>(((bytes[0] & 7u) << 8) | bytes[1]);
 }
 
+// `loaded`: what the load gave (the model's load, or the unit's where it differs).
 TUnmaskedExpectation Expect(TX87Operation operation, TSweepWidth width, const TUnmaskedCase& c, unsigned rounding,
-                            const TX87Probe& probe) {
+                            const TX87Probe& probe, const TLoadOutcome& loaded) {
   TUnmaskedExpectation e;
-  const TLoadOutcome loaded = ModelLoad(operation, width, c.operand);
   const void* op = ProbeOperationAddress(width, operation);
   if (c.exception == TUnmasked::DenormalLoad || c.exception == TUnmasked::InvalidLoad) {
     // IE: nothing loaded. DE: loaded all the same (measured), normalised as when masked.
@@ -183,21 +183,61 @@ std::string CodeName(int code) {
   return "si_code " + std::to_string(code);
 }
 
+// Whether the operation still raises the case's exception, and nothing else unmasked, on `loaded`.
+bool RaisesOnly(TX87Operation operation, const TUnmaskedCase& c, const TLoadOutcome& loaded, unsigned rounding) {
+  const std::uint16_t flags = ModelX87Operation(operation, loaded, rounding).flags;
+  switch (c.exception) {
+    case TUnmasked::InvalidOperation:
+      return (flags & X87Invalid) != 0;
+    case TUnmasked::Inexact:
+      return (flags & (X87Inexact | X87Invalid | X87Denormal)) == X87Inexact;
+    case TUnmasked::DenormalOperation:
+      return (flags & (X87Invalid | X87Denormal)) == X87Denormal;
+    case TUnmasked::DenormalLoad:
+    case TUnmasked::InvalidLoad:
+      break;
+  }
+  return true;
+}
+
 }  // namespace
 
 void RunUnmaskedGroup(TUnitGroup& group, bool sse, std::array<std::uint64_t, UnitKindCount>& counts,
                       std::array<std::optional<TUnitCase>, UnitKindCount>& firsts) {
   const TX87ProbeFunction function = ProbeFunction(group.width, group.operation);
+  const TX87ProbeFunction loadFunction =
+      IsLoad(group.operation) ? nullptr : ProbeFunction(group.width, TX87Operation::Fld);
   const unsigned bits = StoreBits(group.operation);
   std::uint64_t salt = 0;
   for (const TUnmaskedCase& unmasked : UnmaskedCases(group.operation, group.width))
     for (unsigned rounding = 0; rounding < 4; ++rounding) {
       const auto cw = static_cast<std::uint16_t>(UnitControlWord(pcExtended, rounding) & ~MaskBit(unmasked.exception));
       const std::uint32_t mxcsr = sse ? UnitMxcsr(rounding, ++salt) : 0;
+      // The operation is judged on what the unit's load gives (read with every exception
+      // masked), as in the masked runs; a case on whose loaded value the operation no longer
+      // raises the exception alone is the load's fault, left to the load's group.
+      const TLoadOutcome model = ModelLoad(group.operation, group.width, unmasked.operand);
+      TLoadOutcome loaded = model;
+      std::string loadedWhy;
+      if (loadFunction) {
+        TX87Probe load{};
+        PrepareProbe(load, unmasked.operand, UnitControlWord(pcExtended, rounding), mxcsr, 0);
+        const TUnitSignal spurious = RunProbeCatchingSigfpe(load, loadFunction);
+        ++group.probes;
+        const TLoadOutcome given{ProbeRegister(load, 0),
+                                 static_cast<std::uint16_t>(load.statusWord & (X87Invalid | X87Denormal | X87Inexact))};
+        if (!spurious.caught && (!SameBits(given.value, model.value) || given.flags != model.flags)) {
+          if (given.flags & (X87Invalid | X87Denormal) || !RaisesOnly(group.operation, unmasked, given, rounding))
+            continue;
+          loaded = given;
+          loadedWhy = "judged on what the load gave, " + UnitExtendedText(given.value) + " (the model loads " +
+                      UnitExtendedText(model.value) + ")";
+        }
+      }
       TX87Probe probe{};
       PrepareProbe(probe, unmasked.operand, cw, mxcsr, 0);
       const TUnitSignal signal = RunProbeCatchingSigfpe(probe, function);
-      const TUnmaskedExpectation e = Expect(group.operation, group.width, unmasked, rounding, probe);
+      const TUnmaskedExpectation e = Expect(group.operation, group.width, unmasked, rounding, probe, loaded);
       ++group.probes;
 
       // What the unit left: the handler's view where the signal came, else the probe's own.
@@ -286,7 +326,7 @@ void RunUnmaskedGroup(TUnitGroup& group, bool sse, std::array<std::uint64_t, Uni
       c.observed.value = st0;
       c.observed.flags = sw & (X87Invalid | X87Denormal | X87Inexact | X87C1);
       c.statusWord = sw;
-      c.detail = detail;
+      c.detail = loadedWhy.empty() ? detail : detail + "; " + loadedWhy;
       if (!control.first) control.first = c;
       for (std::size_t k = 0; k < UnitKindCount; ++k) {
         if (!(kinds >> k & 1)) continue;

@@ -1,7 +1,8 @@
-// The unmasked pass of the unit check: a few invalid cases of each operation with the
-// invalid-operation exception unmasked, which must store nothing, pop nothing and raise SIGFPE
-// with FPE_FLTINV at the next waiting instruction. Runs inside WithSigfpeCaught (unit_system.h),
-// on one thread.
+// The unmasked pass of the unit check: a few cases of each operation with the exception it raises
+// unmasked (IE: nothing stored, nothing popped; PE: the store completes; DE of FRNDINT: not
+// performed), and of each load (DE and IE of FLD m32/m64), each held to the SIGFPE, its si_code and
+// the state its handler sees. An operation is judged on what the unit's load gave it. Runs inside
+// WithSigfpeCaught (unit_system.h), on one thread.
 #pragma once
 
 #include <array>

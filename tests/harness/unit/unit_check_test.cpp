@@ -13,15 +13,21 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
+
+#include <sys/wait.h>
 
 #include "core/control_word.h"
 #include "core/errors.h"
 #include "harness/cases/random_cases.h"
 #include "harness/unit/unit_case_file.h"
+#include "harness/unit/unit_case_folder.h"
 #include "harness/unit/unit_cases.h"
+#include "harness/unit/unit_judging.h"
 #include "harness/unit/unit_report.h"
 #include "harness/unit/unit_reproducer.h"
+#include "harness/unit/unit_reproducer_program.h"
 #include "harness/unit/x87_probe.h"
 #include "scratch_folder.h"
 
@@ -117,6 +123,37 @@ TEST(UnitCheckIsolation, ACrashOrAHangLosesOneGroup) {
       for (const TUnitControlResult& control : group.controls) EXPECT_NE(control.kinds, 0u);
     }
     EXPECT_FALSE(report.Conforms());
+  }
+}
+
+// A load that rounds by the precision control (injected: FLD of the width gives its operand
+// rounded to the precision's bits, as qemu-user 7.2's FLD m64 does) is reported once, under the
+// load's group (its value differs under precision single or double, not extended); the stores and
+// FRNDINT of that width are judged on what the load gave them and conform. Edge cases and random
+// ones (the batch probes) alike.
+TEST(UnitCheckLoadGroup, ALoadFaultIsTheLoadsAlone) {
+  for (const TSweepWidth width : {TSweepWidth::Double, TSweepWidth::Extended}) {
+    TUnitSettings settings;
+    settings.threads = TestThreads;
+    settings.count = 300;
+    settings.widths = {width};
+    settings.injectedRoundingLoad = width;
+    const TUnitReport report = RunUnitCheck(settings);
+    ASSERT_FALSE(report.groups.empty());
+    for (const TUnitGroup& group : report.groups) {
+      const std::string name =
+          std::string(X87OperationName(group.operation)) + " " + std::string(RoundWidthName(group.width));
+      if (group.operation != TX87Operation::Fld) {
+        EXPECT_TRUE(group.kinds.empty()) << name << ": " << KindsOf(group)
+                                         << "; first: " << (group.kinds.empty() ? "" : group.kinds[0].first.detail);
+        continue;
+      }
+      ASSERT_EQ(KindsOf(group), "precision-control") << name;
+      const TUnitCase& first = group.kinds[0].first;
+      EXPECT_NE(first.controlWord & 0x0300, 0x0300) << name;  // not under precision extended
+      EXPECT_EQ(first.detail, "agrees under precision extended, not here") << name;
+      EXPECT_FALSE(SameBits(first.observed.value, first.expected.value)) << name;
+    }
   }
 }
 
@@ -348,3 +385,75 @@ TEST(UnitReproducers, AssembleAndReadBack) {
 }
 
 }  // namespace
+
+namespace {
+
+// Builds the program with the compiler's defaults (position-independent here) and with -m32 and
+// runs both; the exit statuses (-1 where it did not build).
+std::vector<int> BuildAndRun(const fs::path& source, const fs::path& folder) {
+  std::vector<int> statuses;
+  for (const char* flags : {"", "-m32 "}) {
+    const fs::path binary = folder / "repro";
+    const std::string build = std::string("cc ") + flags + source.string() + " -o " + binary.string() + " 2>&1";
+    if (std::system(build.c_str()) != 0) {
+      statuses.push_back(-1);
+      continue;
+    }
+    const int status = std::system((binary.string() + " > /dev/null").c_str());
+    statuses.push_back(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+  }
+  return statuses;
+}
+
+}  // namespace
+
+// Every kind has a self-checking program, the crash and the hang of a group too (injected here,
+// each run with one ordinary case of the group), memory (the bytes around the result) and
+// stack-registers (the registers below the operand): each builds as x86-64 and i386 and agrees
+// with this CPU (exit 0).
+TEST(UnitReproducerPrograms, EveryKindAgreesHere) {
+  if (std::system("cc --version > /dev/null 2>&1") != 0) GTEST_SKIP() << "no C compiler";
+  TTemporaryFolder folder;
+  for (const bool hangs : {false, true}) {
+    TUnitSettings settings;
+    settings.threads = TestThreads;
+    settings.hangSeconds = 2;
+    settings.operations = {TX87Operation::Fbstp, TX87Operation::Fistp16};
+    settings.widths = {TSweepWidth::Double};
+    settings.injectedFault = TUnitSettings::TInjectedFault{TX87Operation::Fbstp, TSweepWidth::Double, hangs};
+    const std::string dir = (folder.Dir() / (hangs ? "hung" : "crashed")).string();
+    const std::vector<std::string> names = WriteUnitReproducers(RunUnitCheck(settings), dir);
+    const std::string name = hangs ? "fbstp-m80-double-hung.S" : "fbstp-m80-double-crashed.S";
+    ASSERT_EQ(names, std::vector<std::string>{name});
+    std::ifstream in(fs::path(dir) / name);
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    EXPECT_NE(text.find(hangs ? "did not end: hung (no result after 2 s)" : "crashed: crashed (SIGILL at 0x"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(BuildAndRun(fs::path(dir) / name, folder.Dir()), (std::vector<int>{0, 0})) << text;
+  }
+  const struct {
+    TX87Operation operation;
+    TSweepWidth width;
+    TCaseOperand operand;
+  } cases[] = {{TX87Operation::Fist16, TSweepWidth::Double, {0x4059000000000000, 0}},
+               {TX87Operation::Fistp64, TSweepWidth::Extended, {0xC800000000000000, 0x4005}},
+               {TX87Operation::Frndint, TSweepWidth::Single, {0x42C90000, 0}},
+               {TX87Operation::Fld, TSweepWidth::Double, {0x4059000000000000, 0}},
+               {TX87Operation::Fbstp, TSweepWidth::Double, {0x4059000000000000, 0}},
+               {TX87Operation::Fbld, TSweepWidth::Extended, {0x100, 0}}};
+  for (const auto& k : cases)
+    for (const TUnitKind kind : {TUnitKind::Memory, TUnitKind::StackRegisters}) {
+      TUnitCase c;
+      c.operation = k.operation;
+      c.width = k.width;
+      c.operand = k.operand;
+      c.controlWord = UnitControlWord(pcExtended, rmNearest);
+      c.mxcsr = UnitMxcsr(rmNearest, 1);
+      c.source = "edge case 1";
+      c.expected = ModelX87Operation(k.operation, ModelLoad(k.operation, k.width, k.operand), rmNearest);
+      const fs::path source = folder.Dir() / UnitReproducerFileName(c, kind);
+      std::ofstream(source) << UnitReproducerProgram(c, kind, true);
+      EXPECT_EQ(BuildAndRun(source, folder.Dir()), (std::vector<int>{0, 0})) << source;
+    }
+}

@@ -1,12 +1,14 @@
-#include "cli/junit_output.h"
+#include "cli/verdict_output.h"
 
 #include <CLI/CLI.hpp>
 
 #include "cli/declared_files.h"
+#include "cli/option_kinds.h"
 #include "harness/report/output_file.h"
 
-void AddJUnitOption(CLI::App& command, std::string& path) {
-  WritesFile(command.add_option("--junit", path,
+void AddVerdictViewOptions(CLI::App& command, TVerdictViews& views) {
+  AddJsonFlag(command, views.json);
+  WritesFile(command.add_option("--junit", views.junit,
                                 "Also write the verdicts to FILE as JUnit XML, for CI systems (Jenkins,\n"
                                 "GitLab): a test case per candidate and control word (--exhaustive: per\n"
                                 "rounding mode), failed with the first disagreement, an error for a run\n"
@@ -15,9 +17,9 @@ void AddJUnitOption(CLI::App& command, std::string& path) {
       ->type_name("FILE");
 }
 
-void WriteJUnit(const std::string& path, const std::vector<TJUnitSuite>& suites) {
-  if (path.empty()) return;
-  TOutputFile out(path);
-  out.Stream() << JUnitXml(suites);
+void WriteJUnit(const TVerdictViews& views, const TJUnitSuite& suite) {
+  if (views.junit.empty()) return;
+  TOutputFile out(views.junit);
+  out.Stream() << JUnitXml({suite});
   out.Commit();
 }

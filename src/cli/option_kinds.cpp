@@ -1,4 +1,4 @@
-#include "cli/number_option.h"
+#include "cli/option_kinds.h"
 
 #include <CLI/CLI.hpp>
 
@@ -53,3 +53,7 @@ template CLI::Option* RequireNumberIn<int>(CLI::Option*, int, int);
 template CLI::Option* RequireNumberIn<unsigned>(CLI::Option*, unsigned, unsigned);
 template CLI::Option* RequireNumberIn<std::uint64_t>(CLI::Option*, std::uint64_t, std::uint64_t);
 template CLI::Option* RequireNumberIn<double>(CLI::Option*, double, double);
+
+CLI::Option* AddJsonFlag(CLI::App& command, bool& json) {
+  return command.add_flag("--json", json, "Print one JSON document with the same content instead of\nthe lines");
+}
