@@ -14,7 +14,7 @@ namespace linux_call {
 // i386 system-call numbers.
 inline constexpr long Exit = 1, Fork = 2, Read = 3, Write = 4, Open = 5, Close = 6, Kill = 37, Wait4 = 114, Poll = 168,
                       RtSigaction = 174, Mmap2 = 192, Fcntl64 = 221, SchedGetaffinity = 242, ExitGroup = 252,
-                      ClockGettime = 265, Pipe2 = 331, Pause = 29, Rename = 38, Mkdir = 39;
+                      ClockGettime = 265, Pipe2 = 331, Pause = 29, Rename = 38, Mkdir = 39, Stat64 = 195;
 
 inline constexpr long ErrorAgain = 11, ErrorInterrupted = 4, ErrorExists = 17;
 inline constexpr int OpenCloseOnExec = 02000000, NonBlocking = 04000, SetStatusFlags = 4;

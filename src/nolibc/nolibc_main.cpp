@@ -64,15 +64,53 @@ std::uint64_t NumberOf(std::string_view option, std::string_view value) {
   return n;
 }
 
+// The text of an errno value, as the C library gives the common ones.
+std::string ErrorText(long error) {
+  switch (error) {
+    case 1:
+      return "Operation not permitted";
+    case 2:
+      return "No such file or directory";
+    case 5:
+      return "Input/output error";
+    case 13:
+      return "Permission denied";
+    case 17:
+      return "File exists";
+    case 20:
+      return "Not a directory";
+    case 21:
+      return "Is a directory";
+    case 24:
+      return "Too many open files";
+    case 28:
+      return "No space left on device";
+    case 30:
+      return "Read-only file system";
+    case 36:
+      return "File name too long";
+    default:
+      return "error " + std::to_string(error);
+  }
+}
+
 long CheckedCall(const std::string& what, long result) {
-  if (result < 0) throw TWorkbenchError(what + " (error " + std::to_string(-result) + ")");
+  if (result < 0) throw TWorkbenchError(what + ": " + ErrorText(-result));
   return result;
 }
 
-// What a file holds, read whole; throws TWorkbenchError.
-std::string ReadWholeFile(const std::string& path) {
-  const long fd =
-      CheckedCall("cannot open " + path, LinuxCall(Open, reinterpret_cast<long>(path.c_str()), OpenCloseOnExec));
+// What a known-failures file holds, read whole; throws TWorkbenchError with the messages of
+// unit_case_folder.cpp's reader.
+std::string ReadKnownFailuresText(const std::string& path) {
+  const std::string what = "cannot open the known-failures file " + path;
+  // A directory reads as nothing, a device such as /dev/zero never ends, a FIFO's open waits:
+  // looked at first (struct stat64's st_mode at byte 16).
+  alignas(8) unsigned char status[144] = {};
+  CheckedCall(what, LinuxCall(Stat64, reinterpret_cast<long>(path.c_str()), reinterpret_cast<long>(status)));
+  std::uint32_t mode = 0;
+  __builtin_memcpy(&mode, status + 16, 4);
+  if ((mode & 0170000) != 0100000) throw TWorkbenchError("the known-failures file " + path + " is not a regular file");
+  const long fd = CheckedCall(what, LinuxCall(Open, reinterpret_cast<long>(path.c_str()), OpenCloseOnExec));
   std::string text;
   static char buffer[65536];
   for (;;) {
@@ -81,7 +119,6 @@ std::string ReadWholeFile(const std::string& path) {
     CheckedCall(path + ": cannot be read", n);
     if (n == 0) break;
     text.append(buffer, static_cast<std::size_t>(n));
-    if (text.size() > (64u << 20)) throw TWorkbenchError(path + ": larger than a known-failures file can be");
   }
   LinuxCall(Close, fd);
   return text;
@@ -109,7 +146,7 @@ void WriteWholeFile(const std::string& path, const std::string& bytes) {
 // The unit check's files (unit_case_folder.h), as far as this program goes: known-failures files
 // and reproducers; no case files.
 std::vector<TKnownFailure> ReadKnownFailuresFile(const std::string& path) {
-  return ReadKnownFailures(ReadWholeFile(path), path);
+  return ReadKnownFailures(ReadKnownFailuresText(path), path);
 }
 std::vector<TUnitWorkItem> UnitItemsFromFolder(const TUnitSettings&, std::vector<TUnitNotProbed>&) {
   throw TWorkbenchError("this build reads no folder of case files on a CPU without CMOV");

@@ -110,7 +110,11 @@ assert any("SSE" in str(n) for n in d["notProbed"]), d["notProbed"]
 run 2 486 bogus=1
 grep -qF "'bogus=1' on the command line" "$work/err" || fail "486: no message for a word it does not read"
 run 2 486 --known-failures /nonexistent/file
-grep -qF "cannot open /nonexistent/file" "$work/err" || fail "486: no message for a missing known-failures file"
+grep -qF "cannot open the known-failures file /nonexistent/file: No such file or directory" "$work/err" ||
+  fail "486: no message for a missing known-failures file"
+run 2 486 --known-failures /dev/zero
+grep -qF "the known-failures file /dev/zero is not a regular file" "$work/err" ||
+  fail "486: no message for a known-failures file that is a device"
 run 2 486 --write "$work/cases"
 grep -qF -- "--write needs an i686 or later" "$work/err" || fail "486: --write not refused by name"
 # A crash and a hang of one group lose that group alone (the image's words, which only the
