@@ -47,7 +47,7 @@ constexpr std::string_view Help =
     "  --help, --version\n"
     "The words: count=N seed=S known=FILE fixed=fail format=tap|json assume=sse3 (probe FISTTP\n"
     "whatever CPUID says) hang=S (a work item with no result after S seconds is 'hung', default\n"
-    "600) inject=crash:OPERATION:WIDTH, inject=hang:OPERATION:WIDTH (that group's work items crash\n"
+    "120) inject=crash:OPERATION:WIDTH, inject=hang:OPERATION:WIDTH (that group's work items crash\n"
     "or hang in place of their probes).\n"
     "Exit status: 0 the unit conforms (known failures aside), 2 could not run, 3 it does not conform.\n";
 
@@ -252,7 +252,8 @@ int NolibcMain(int argc, char** argv) {
     settings.cpu = UnitCpu();
     settings.cpu->sse3 = true;
   }
-  settings.hangSeconds = command.hangSeconds;
+  // The image's default allows for a guest clock that runs ahead; here the clock is the host's.
+  if (line.find(" hang=") != std::string::npos) settings.hangSeconds = command.hangSeconds;
   settings.failOnFixed = command.failOnFixed;
   settings.injectedFault = command.injected;
   if (command.known.size() > 1) throw TWorkbenchError("known=FILE: one known-failures file");
