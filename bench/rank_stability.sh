@@ -36,9 +36,11 @@ for run in $(seq 1 "$runs"); do
   start=$(date +%s)
   if [ "$run" = "$loaded_from" ]; then
     # A build of the project from scratch in a folder of its own, as another developer's would,
-    # in a process group of its own so that all of it can be stopped.
-    setsid bash -c "cmake -S '$here/..' -B '$scratch' -DCMAKE_BUILD_TYPE=Release >/dev/null &&
-                    cmake --build '$scratch' -j $cpus >/dev/null 2>&1" &
+    # in a process group of its own so that all of it can be stopped; started again whenever it
+    # ends, as one build takes less than the loaded reruns' time.
+    setsid bash -c "while true; do rm -rf '$scratch'/*
+                      cmake -S '$here/..' -B '$scratch' -DCMAKE_BUILD_TYPE=Release >/dev/null &&
+                      cmake --build '$scratch' -j $cpus >/dev/null 2>&1; done" &
     builder=$!
     sleep 30
   fi
