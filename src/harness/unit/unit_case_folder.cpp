@@ -112,13 +112,11 @@ std::vector<TKnownFailure> ReadKnownFailuresFile(const std::string& path) {
 std::vector<std::string> WriteUnitReproducers(const TUnitReport& report, const std::string& folder) {
   MakeUnitWriteFolder(folder);
   std::vector<std::string> names;
-  for (const TUnitGroup& group : report.groups)
-    for (const TUnitKindResult& kind : group.kinds) {
-      const std::string name = UnitReproducerFileName(kind.first, kind.kind);
-      TOutputFile out((std::filesystem::path(folder) / name).string());
-      out.Stream() << UnitReproducerProgram(kind.first, kind.kind, report.cpu.sse);
-      out.Commit();
-      names.push_back(name);
-    }
+  for (const TUnitReproducerFile& file : UnitReproducerFiles(report)) {
+    TOutputFile out((std::filesystem::path(folder) / file.name).string());
+    out.Stream() << file.program;
+    out.Commit();
+    names.push_back(file.name);
+  }
   return names;
 }
