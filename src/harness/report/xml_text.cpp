@@ -1,6 +1,8 @@
 #include "harness/report/xml_text.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 
 namespace {
 
@@ -35,6 +37,18 @@ size_t XmlCharacterLength(std::string_view text, size_t i) {
   return length;
 }
 
+// The characters written otherwise: the markup ones always, the others in a complete escaping
+// (line ends and tabs kept as written inside attributes too: a parser would fold a raw line end
+// to a space).
+struct TEscape {
+  char character;
+  const char* written;
+  bool markup;
+};
+constexpr TEscape Escapes[] = {{'&', "&amp;", true},   {'<', "&lt;", true},     {'>', "&gt;", true},
+                               {'"', "&quot;", true},  {'\'', "&apos;", false}, {'\n', "&#10;", false},
+                               {'\r', "&#13;", false}, {'\t', "&#9;", false}};
+
 }  // namespace
 
 std::string XmlEscaped(std::string_view text, TXmlEscaping escaping) {
@@ -52,35 +66,13 @@ std::string XmlEscaped(std::string_view text, TXmlEscaping escaping) {
       ++i;
       continue;
     }
-    switch (text[i]) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      case '\'':
-        out += complete ? "&apos;" : "'";
-        break;
-      // Kept as written inside attributes too: a parser would fold a raw line end to a space.
-      case '\n':
-        out += complete ? "&#10;" : "\n";
-        break;
-      case '\r':
-        out += complete ? "&#13;" : "\r";
-        break;
-      case '\t':
-        out += complete ? "&#9;" : "\t";
-        break;
-      default:
-        out.append(text, i, length);
-    }
+    const auto escape = std::find_if(std::begin(Escapes), std::end(Escapes), [&](const TEscape& e) {
+      return e.character == text[i] && (complete || e.markup);
+    });
+    if (escape != std::end(Escapes))
+      out += escape->written;
+    else
+      out.append(text, i, length);
     i += length;
   }
   return out;
