@@ -79,9 +79,7 @@ int RunWithOutput(const std::string& path, Run run) {
     throw;
   }
   std::cout.rdbuf(terminal);
-  TOutputFile file(path);
-  file.Stream() << kept.str();
-  file.Commit();
+  WriteOutputFile(path, kept.str());
   return status;
 }
 
@@ -130,7 +128,7 @@ int RunRoundbenchCli(int argc, char** argv, const std::vector<TCandidateSource*>
         }
         for (const auto& command : commands) {
           if (!command->Options().parsed()) continue;
-          TCandidateSet candidates;
+          TRoutineSet candidates;
           if (command->Help().runsCandidates)
             for (TCandidateSource* source : sources) source->Contribute(candidates);
           return RunWithOutput(outputPath, [&] { return command->Run(candidates); });

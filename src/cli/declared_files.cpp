@@ -100,11 +100,7 @@ void CheckDeclaredFiles(const CLI::App& app) {
   std::string reportName = "the report lines";
   Collect(app, files, writable, reportOnStdout, reportName);
   if (reportOnStdout) files.insert(files.begin(), {reportName, "-", true});
-  try {
-    CheckDistinctFiles(files);
-  } catch (const TWorkbenchError& error) {
-    throw TUsageError(error.what());
-  }
+  CheckDistinctFiles(files);
   for (const auto& [option, path] : writable) {
     try {
       CheckWritable(path);

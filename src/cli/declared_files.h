@@ -42,7 +42,7 @@ CLI::Option* WritesFolder(CLI::Option* option, std::function<std::vector<std::st
 // Whether `option` was declared as naming files.
 bool NamesFiles(const CLI::Option* option);
 
-// Throws TUsageError when two of the files the parsed command line names collide, and
-// TWorkbenchError when an output file cannot be written (RunProgram calls it before the command
-// runs, so that no run ends in an output it cannot write).
+// Throws TWorkbenchError when two of the files the parsed command line names collide or an output
+// file cannot be written (RunProgram calls it before the command runs, so that no run ends in an
+// output it cannot write).
 void CheckDeclaredFiles(const CLI::App& app);

@@ -29,6 +29,7 @@ std::pair<CLI::Option*, CLI::Option*> AddTimedViewOptions(CLI::App& command, TTi
           command.add_option("--svg", options.report.svg,
                              "Write the box plots alone as an SVG picture (checked before\nthe run, written whole)"))
           ->type_name("FILE");
+  command.add_option("LABEL", options.labels, "Candidate labels or RoundExtendedRTL, RoundDoubleRTL, RoundSingleRTL");
   return {html, svg};
 }
 
@@ -36,7 +37,7 @@ TTimedStart StartTimedRun(const TTimedOptions& options) {
   try {
     if (options.cpu) PinToCpu(*options.cpu);
   } catch (const TWorkbenchError& refused) {
-    throw TUsageError(std::string("--cpu: ") + refused.what());
+    throw TWorkbenchError(std::string("--cpu: ") + refused.what());
   }
   TTimedStart start{ReadMachineContext(options.cpu), {}};
   start.warned = MachineWarnings(start.machine);

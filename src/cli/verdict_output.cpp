@@ -18,8 +18,5 @@ void AddVerdictViewOptions(CLI::App& command, TVerdictViews& views) {
 }
 
 void WriteJUnit(const TVerdictViews& views, const TJUnitSuite& suite) {
-  if (views.junit.empty()) return;
-  TOutputFile out(views.junit);
-  out.Stream() << JUnitXml({suite});
-  out.Commit();
+  if (!views.junit.empty()) WriteOutputFile(views.junit, JUnitXml({suite}));
 }

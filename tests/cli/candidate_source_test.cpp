@@ -24,7 +24,7 @@ const std::vector<std::string> Seven{"RoundExtendedTern2", "RoundExtendedTern4",
                                      "RoundSingleIbis"};
 
 TEST(CandidateSet, AddedRoutinesAreNameableButNotRunByDefault) {
-  TCandidateSet set;
+  TRoutineSet set;
   EXPECT_EQ(LabelsOf(set.defaults), Seven);
   set.Add({"TruncatingDouble", TruncatingDouble, std::nullopt});
   EXPECT_EQ(LabelsOf(set.defaults), Seven);
@@ -38,12 +38,12 @@ TEST(CandidateSet, AddedRoutinesAreNameableButNotRunByDefault) {
 
 TEST(CandidateSet, RefusesALabelThatIsTaken) {
   for (const char* label : {"RoundDoubleIbis", "RoundSingleRTL", "RoundExtendedRTL"}) {
-    TCandidateSet set;
-    EXPECT_THROW(set.Add({label, TruncatingDouble, std::nullopt}), TUsageError) << label;
+    TRoutineSet set;
+    EXPECT_THROW(set.Add({label, TruncatingDouble, std::nullopt}), TWorkbenchError) << label;
   }
-  TCandidateSet set;
+  TRoutineSet set;
   set.Add({"Mine", TruncatingSingle, std::nullopt});
-  EXPECT_THROW(set.Add({"Mine", TruncatingDouble, std::nullopt}), TUsageError);
+  EXPECT_THROW(set.Add({"Mine", TruncatingDouble, std::nullopt}), TWorkbenchError);
 }
 
 // A source with an option of its own that, when given, makes its routine the default run.
@@ -53,7 +53,7 @@ class TOptionalTruncating : public TCandidateSource {
     command.add_flag("--truncating", enabled_, "Run the truncating Single routine instead");
     ++commandsOffered_;
   }
-  void Contribute(TCandidateSet& set) override {
+  void Contribute(TRoutineSet& set) override {
     if (!enabled_) return;
     set.Add({"TruncatingSingle", TruncatingSingle, std::nullopt});
     set.defaults = {set.All().back()};

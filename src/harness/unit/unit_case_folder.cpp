@@ -109,15 +109,33 @@ std::vector<TKnownFailure> ReadKnownFailuresFile(const std::string& path) {
   return ReadKnownFailures(text.str(), path);
 }
 
+std::vector<std::string> UnitCaseFileNames(const TUnitSettings& settings) {
+  std::vector<std::string> names;
+  for (TX87Operation operation : AllX87Operations)
+    for (TSweepWidth width : AllWidths)
+      if (settings.Selected(operation, width))
+        for (unsigned rounding = 0; rounding < 4; ++rounding)
+          names.push_back(UnitCaseFileName(operation, width, rounding));
+  return names;
+}
+
+std::vector<std::string> UnitReproducerFileNames() {
+  std::vector<std::string> names;
+  for (TX87Operation operation : AllX87Operations)
+    for (TSweepWidth width : AllWidths)
+      for (std::size_t k = 0; k < UnitKindCount; ++k)
+        names.push_back(UnitReproducerFileName(operation, width, static_cast<TUnitKind>(k)));
+  return names;
+}
+
 std::vector<std::string> WriteUnitReproducers(const TUnitReport& report, const std::string& folder) {
   MakeUnitWriteFolder(folder);
   std::vector<std::string> names;
   for (const TUnitGroup& group : report.groups)
     for (const TUnitKindResult& kind : group.kinds) {
       const std::string name = UnitReproducerFileName(kind.first, kind.kind);
-      TOutputFile out((std::filesystem::path(folder) / name).string());
-      out.Stream() << UnitReproducerProgram(kind.first, kind.kind, report.cpu.sse);
-      out.Commit();
+      WriteOutputFile((std::filesystem::path(folder) / name).string(),
+                      UnitReproducerProgram(kind.first, kind.kind, report.cpu.sse));
       names.push_back(name);
     }
   return names;

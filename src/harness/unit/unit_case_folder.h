@@ -20,6 +20,12 @@ void MakeUnitWriteFolder(const std::string& folder);
 // throws TWorkbenchError when the file cannot be written.
 TUnitWorkResult RunMaskedItemWritten(const TUnitWorkItem& item, const std::string& folder);
 
+// The names of the case files a run with `settings` writes into its writeDir: one per selected
+// operation and width under each rounding.
+std::vector<std::string> UnitCaseFileNames(const TUnitSettings& settings);
+// Every name WriteUnitReproducers may give a file: one per operation, width and kind.
+std::vector<std::string> UnitReproducerFileNames();
+
 // Writes a self-checking program (unit_reproducer_program.h) for each kind of each group of the
 // report into `folder` (made if need be); returns the files' names. Throws TWorkbenchError.
 std::vector<std::string> WriteUnitReproducers(const TUnitReport& report, const std::string& folder);
