@@ -63,8 +63,9 @@ TBootCommandLine ReadBootCommandLine(std::string_view line) {
       settings.irq13Unmasked = value == "unmasked";
     } else if (word == "fixed=fail" || word == "fixed=pass") {
       settings.failOnFixed = value == "fail";
-    } else if (word == "format=tap" || word == "format=text") {
+    } else if (word == "format=tap" || word == "format=text" || word == "format=json") {
       settings.tap = value == "tap";
+      settings.json = value == "json";
     } else if (name == "hang" && equals != std::string_view::npos) {
       settings.hangSeconds = static_cast<double>(Number(word, value));
       if (settings.hangSeconds == 0)
@@ -75,7 +76,7 @@ TBootCommandLine ReadBootCommandLine(std::string_view line) {
       settings.assumeSse3 = true;
     } else {
       throw TWorkbenchError("'" + std::string(word) +
-                            "' on the command line: the image reads count=N seed=S known=NAME fixed=fail format=tap "
+                            "' on the command line: the words are count=N seed=S known=NAME fixed=fail format=tap|json "
                             "irq13=no|unmasked assume=sse3 hang=S inject=...");
     }
   }

@@ -5,6 +5,7 @@
 //   known=NAME    the known failures built into the image under NAME (several: known=a,b)
 //   fixed=fail    a known failure that no longer occurs fails the run (the Linux --fail-on-fixed)
 //   format=tap    TAP (as the Linux program's --tap) in place of the report's lines
+//   format=json   the report as one JSON document (the Linux program with no C library alone)
 //   irq13=no      leave out the FERR#/IRQ13 probe
 //   irq13=unmasked  also probe FERR# with IRQ13 unmasked at the FWAIT, as DOS runs, last (an
 //                 emulator may die of it: qemu-system 7.2 does)
@@ -32,6 +33,7 @@ struct TBootCommandLine {
   std::vector<std::string> known;
   bool failOnFixed = false;
   bool tap = false;
+  bool json = false;
   bool irq13 = true;
   bool irq13Unmasked = false;
   bool assumeSse3 = false;

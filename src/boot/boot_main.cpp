@@ -63,6 +63,7 @@ extern "C" [[noreturn]] void BootMain(std::uint32_t magic, std::uint32_t informa
   StartRuntime(boot.end, boot.memoryEnd);
   MultibootModules(information, boot);
   const TBootCommandLine command = ReadBootCommandLine(boot.commandLine);
+  if (command.json) throw TWorkbenchError("format=json: the image prints its report as text or TAP (format=tap)");
   const TUnitCpu cpu = UnitCpu();
   StartProcessor(cpu.sse);
   StartClock(HasTimeStampCounter());

@@ -4,9 +4,8 @@
 // SIGFPE handler, so the judging is the Linux program's. The work items run one after the other
 // with their faults caught (image_check.cpp), which stands in for RunInParallelChildProcesses'
 // processes.
-#include <cstring>
-
 #include "boot/boot_clock.h"
+#include "boot/fnsave_image.h"
 #include "boot/interrupts.h"
 #include "harness/unit/unit_system.h"
 
@@ -22,29 +21,6 @@ int SigfpeCode(std::uint16_t status, std::uint16_t control) {
   if (unmasked & 0x12) return FpeUnderflowCode;  // DE or UE
   if (unmasked & 0x20) return FpeInexactCode;
   return 0;
-}
-
-// The state a handler sees, from the FNSAVE image taken at the fault.
-TUnitHandlerState HandlerState(const std::uint8_t (&image)[108]) {
-  TUnitHandlerState state;
-  std::uint16_t tags = 0;
-  std::uint32_t selectorAndOpcode = 0, instruction = 0, data = 0;
-  std::memcpy(&state.controlWord, image + 0, 2);
-  std::memcpy(&state.statusWord, image + 4, 2);
-  std::memcpy(&tags, image + 8, 2);
-  std::memcpy(&instruction, image + 12, 4);
-  std::memcpy(&selectorAndOpcode, image + 16, 4);
-  std::memcpy(&data, image + 20, 4);
-  for (unsigned r = 0; r < 8; ++r)
-    if (((tags >> (2 * r)) & 3) != 3) state.tags |= static_cast<std::uint8_t>(1u << r);
-  state.opcode = static_cast<std::uint16_t>((selectorAndOpcode >> 16) & 0x7FF);
-  state.instruction = instruction;
-  state.data = data;
-  for (unsigned i = 0; i < 8; ++i) {
-    std::memcpy(&state.st[i].significand, image + 28 + 10 * i, 8);
-    std::memcpy(&state.st[i].signExponent, image + 36 + 10 * i, 2);
-  }
-  return state;
 }
 
 struct TProbeCall {
@@ -71,5 +47,5 @@ TUnitSignal RunProbeCatchingSigfpe(TX87Probe& probe, TX87ProbeFunction function)
   // Not an x87 exception (a #UD, a #GP): the work item's crash, not a signal the probe expected.
   if (fault.vector != VectorMathFault) PassFaultOutward(fault);
   return {true, SigfpeCode(fault.x87Status, fault.x87Control), reinterpret_cast<const void*>(fault.eip),
-          HandlerState(fault.x87State)};
+          HandlerStateOfFnsave(fault.x87State)};
 }

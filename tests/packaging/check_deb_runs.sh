@@ -6,8 +6,9 @@
 # roundbench-cli: installed into a root that holds nothing else but the files of the packages its
 # Depends name (and theirs, in turn), so no Qt library at all, its programs run in that root
 # (chroot): roundbench-cli validates the seven candidates and checks the unit, roundbench-unit
-# checks the unit, and the installed examples, built from where they are installed into a
-# folder of the user's (the documentation folder left as it was), validate as loaded routines.
+# (and the i386 one, natively and under qemu-i386 as a 486) checks the unit, and the installed
+# examples, built from where they are installed into a folder of the user's (the documentation
+# folder left as it was), validate as loaded routines.
 set -euo pipefail
 out=${1:?usage: check_deb_runs.sh OUT_DIR}
 here=$(dirname "$0")
@@ -103,6 +104,19 @@ for program in "roundbench-cli unit" roundbench-unit; do
   in_root /usr/bin/$program --count 100 >"$scratch/unit" 2>&1 || fail "$program exits $?: $(tail -3 "$scratch/unit")"
   grep -qx 'The x87 unit conforms.' "$scratch/unit" || fail "$program did not report: $(tail -3 "$scratch/unit")"
 done
+# The i386 program as installed, in the root and under qemu-i386 as a 486 (no CMOV: the program
+# it holds for such CPUs): a report either way, the parts a 486 lacks not probed.
+i386_unit=/usr/lib/roundbench/i386/roundbench-unit
+in_root "$i386_unit" --count 100 >"$scratch/unit" 2>&1 || fail "$i386_unit exits $?: $(tail -3 "$scratch/unit")"
+grep -qx 'The x87 unit conforms.' "$scratch/unit" || fail "$i386_unit did not report: $(tail -3 "$scratch/unit")"
+if command -v qemu-i386 >/dev/null; then
+  set +e
+  qemu-i386 -cpu 486 "$cli_root$i386_unit" --count 100 >"$scratch/unit" 2>&1
+  unit_status=$?
+  set -e
+  [ $unit_status -eq 3 ] && grep -qx 'MXCSR: not probed: the CPU has no SSE' "$scratch/unit" ||
+    fail "$i386_unit under qemu-i386 -cpu 486 exits $unit_status: $(tail -3 "$scratch/unit")"
+fi
 
 examples=/usr/share/doc/roundbench-cli/examples
 (cd "$cli_root$examples" && find . -printf '%p %s %T@\n' | sort) >"$scratch/docs-before"
