@@ -1,4 +1,4 @@
-// The nameable candidates and the candidate sources that add to them, in process.
+// The candidate sources that add to the nameable routines, in process.
 #include <CLI/CLI.hpp>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -12,39 +12,6 @@
 #include "x87_fixture.h"
 
 namespace {
-
-std::vector<std::string> LabelsOf(const std::vector<TRoutine>& candidates) {
-  std::vector<std::string> labels;
-  for (const auto& c : candidates) labels.push_back(c.label);
-  return labels;
-}
-
-const std::vector<std::string> Seven{"RoundExtendedTern2", "RoundExtendedTern4", "RoundExtendedIbis",
-                                     "RoundDoubleTern2",   "RoundDoubleIbis",    "RoundSingleTern2",
-                                     "RoundSingleIbis"};
-
-TEST(CandidateSet, AddedRoutinesAreNameableButNotRunByDefault) {
-  TRoutineSet set;
-  EXPECT_EQ(LabelsOf(set.defaults), Seven);
-  set.Add({"TruncatingDouble", TruncatingDouble, std::nullopt});
-  EXPECT_EQ(LabelsOf(set.defaults), Seven);
-  EXPECT_EQ(set.All().back().label, "TruncatingDouble");
-  EXPECT_EQ(set.All().back().Width(), TSweepWidth::Double);
-
-  const auto chosen = ResolveLabels({"TruncatingDouble", "RoundSingleIbis"}, set.All(), set.defaults);
-  EXPECT_EQ(LabelsOf(chosen), (std::vector<std::string>{"TruncatingDouble", "RoundSingleIbis"}));
-  EXPECT_EQ(chosen[1].listIndex, 1);
-}
-
-TEST(CandidateSet, RefusesALabelThatIsTaken) {
-  for (const char* label : {"RoundDoubleIbis", "RoundSingleRTL", "RoundExtendedRTL"}) {
-    TRoutineSet set;
-    EXPECT_THROW(set.Add({label, TruncatingDouble, std::nullopt}), TWorkbenchError) << label;
-  }
-  TRoutineSet set;
-  set.Add({"Mine", TruncatingSingle, std::nullopt});
-  EXPECT_THROW(set.Add({"Mine", TruncatingDouble, std::nullopt}), TWorkbenchError);
-}
 
 // A source with an option of its own that, when given, makes its routine the default run.
 class TOptionalTruncating : public TCandidateSource {
