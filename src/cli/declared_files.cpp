@@ -33,7 +33,9 @@ std::map<const CLI::Option*, TDeclaration>& Declarations() {
   return declarations;
 }
 
+// An option (not an argument, which the help names) takes a FILE or a DIR.
 CLI::Option* Declare(CLI::Option* option, TDeclaration declaration) {
+  if (!option->get_positional()) option->type_name(declaration.folder ? "DIR" : "FILE");
   Declarations()[option] = std::move(declaration);
   return option;
 }

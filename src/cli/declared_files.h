@@ -1,7 +1,8 @@
-// The files a command reads and writes, declared on its options, so that one check before any run
-// refuses an output that would overwrite an input or another output (the same file by device and
-// inode, also through a link or another name), the files an output folder will get included, and
-// two documents on standard output (the report, lines or --json, being one of them).
+// The files a command reads and writes, declared on its options (each then takes FILE or DIR), so
+// that one check before any run refuses an output that would overwrite an input or another output
+// (the same file by device and inode, also through a link or another name), the files an output
+// folder will get included, and two documents on standard output (the report, lines or --json,
+// being one of them).
 #pragma once
 
 #include <functional>

@@ -22,13 +22,10 @@ std::pair<CLI::Option*, CLI::Option*> AddTimedViewOptions(CLI::App& command, TTi
                                                  "Write one self-contained HTML page: box plots of the ratios to\n"
                                                  "each width's baseline with the ranking's marks, then of the costs,\n"
                                                  "the machine record and the results (checked before the run,\n"
-                                                 "written whole)"))
-                   ->type_name("FILE");
-  auto* svg =
-      WritesPageFile(
-          command.add_option("--svg", options.report.svg,
-                             "Write the box plots alone as an SVG picture (checked before\nthe run, written whole)"))
-          ->type_name("FILE");
+                                                 "written whole)"));
+  auto* svg = WritesPageFile(
+      command.add_option("--svg", options.report.svg,
+                         "Write the box plots alone as an SVG picture (checked before\nthe run, written whole)"));
   command.add_option("LABEL", options.labels, "Candidate labels or RoundExtendedRTL, RoundDoubleRTL, RoundSingleRTL");
   return {html, svg};
 }

@@ -40,30 +40,25 @@ void AddUnitOptions(CLI::App& app, TUnitOptions& options) {
                "A known failure that no longer occurs makes the run fail (exit status 3)");
   WritesFile(app.add_option("--junit", options.junit,
                             "Also write the results as JUnit XML to FILE: one test case per\n"
-                            "operation, width and control word"))
-      ->type_name("FILE");
+                            "operation, width and control word"));
   ReadsFile(app.add_option("--known-failures", settings.knownFailuresFile,
                            "Kinds of disagreement to expect, one 'OPERATION WIDTH KIND' a line\n"
                            "('FISTP m16 double missing-IE', '* * C1'; # starts a comment):\n"
                            "reported as known, exit status 0 unless something else fails; a\n"
-                           "listed failure that no longer occurs is reported as fixed"))
-      ->type_name("FILE");
+                           "listed failure that no longer occurs is reported as fixed"));
   auto* write = WritesFolder(app.add_option("--write", settings.writeDir,
                                             "Also write the cases with the results observed here to DIR, one\n"
                                             "case file per operation, width and rounding"),
-                             [&options] { return UnitCaseFileNames(SettingsOf(options)); })
-                    ->type_name("DIR");
+                             [&options] { return UnitCaseFileNames(SettingsOf(options)); });
   WritesFolder(app.add_option("--reproducers", options.reproducersDir,
                               "Also write a self-checking program for each kind of disagreement to\n"
                               "DIR: 'cc FILE.S -o repro' (or -m32) builds it; it exits 1 where the\n"
                               "unit it runs on differs from the hardware, 0 where not"),
-               UnitReproducerFileNames)
-      ->type_name("DIR");
+               UnitReproducerFileNames);
   auto* casesDir = ReadsFolder(app.add_option("--cases-dir", settings.casesDir,
                                               "Hold the unit to the results in the case files of DIR (as --write\n"
                                               "writes them on real hardware) instead of to the models"),
-                               ".txt")
-                       ->type_name("DIR");
+                               ".txt");
   auto* noEdges = app.add_flag("--no-edges", options.noEdges,
                                "Random cases only, without the edge cases (for the parts of a\n"
                                "sharded run but one, say)");
