@@ -1,4 +1,4 @@
-// The --json documents of the shards of one run, read back and merged into the record of the
+// The JSON documents of the shards of one run, read back and merged into the record of the
 // whole run: a random case run's or an exhaustive run's, as the documents say.
 #pragma once
 
