@@ -26,8 +26,8 @@ inline constexpr std::string_view FilesHelp =
 
 // A file the command reads ("-": standard input).
 CLI::Option* ReadsFile(CLI::Option* option);
-// A folder whose files ending in `suffix` the command reads.
-CLI::Option* ReadsFolder(CLI::Option* option, std::string suffix);
+// A folder whose files `names(folder)` the command reads.
+CLI::Option* ReadsFolder(CLI::Option* option, std::function<std::vector<std::string>(const std::string&)> names);
 // A file the command writes ("-": standard output). `takesReportsPlace`: with "-" the report goes
 // to standard error instead (validate --write -).
 CLI::Option* WritesFile(CLI::Option* option, bool takesReportsPlace = false);

@@ -58,7 +58,7 @@ void AddUnitOptions(CLI::App& app, TUnitOptions& options) {
   auto* casesDir = ReadsFolder(app.add_option("--cases-dir", settings.casesDir,
                                               "Hold the unit to the results in the case files of DIR (as --write\n"
                                               "writes them on real hardware) instead of to the models"),
-                               ".txt");
+                               [](const std::string& folder) { return UnitCaseFilesIn(folder); });
   auto* noEdges = app.add_flag("--no-edges", options.noEdges,
                                "Random cases only, without the edge cases (for the parts of a\n"
                                "sharded run but one, say)");

@@ -3,10 +3,15 @@
 #pragma once
 
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "harness/unit/unit_check.h"
 #include "harness/unit/unit_masked_run.h"
+
+// The names of the case files (*.txt) in `folder`, sorted; none when it cannot be listed, and
+// `error` (if given) says why.
+std::vector<std::string> UnitCaseFilesIn(const std::string& folder, std::error_code* error = nullptr);
 
 // An item per operation, width and rounding of the case files (*.txt) of settings.casesDir, in
 // the order of the files' names. Throws TWorkbenchError for a folder that cannot be read, a
