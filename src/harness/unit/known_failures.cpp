@@ -75,9 +75,14 @@ std::vector<TKnownFailure> ReadKnownFailures(std::string_view text, const std::s
 }
 
 void ApplyKnownFailures(TUnitReport& report, std::vector<TKnownFailure> known) {
+  // What was not probed cannot have been fixed: a group left out (FISTTP without SSE3) checks no
+  // line, and a line of the kind MXCSR is checked only where MXCSR was probed.
+  const bool mxcsrProbed =
+      std::ranges::none_of(report.notProbed, [](const TUnitNotProbed& p) { return p.part == "MXCSR"; });
   for (TUnitGroup& group : report.groups) {
     for (TKnownFailure& entry : known)
-      entry.checked |= (entry.operation == "*" || X87OperationNamed(entry.operation) == group.operation) &&
+      entry.checked |= group.notProbed.empty() && (mxcsrProbed || entry.kind != UnitKindName(TUnitKind::Mxcsr)) &&
+                       (entry.operation == "*" || X87OperationNamed(entry.operation) == group.operation) &&
                        (entry.width == "*" || entry.width == RoundWidthName(group.width));
     for (TUnitKindResult& kind : group.kinds)
       for (TKnownFailure& entry : known)

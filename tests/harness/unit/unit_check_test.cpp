@@ -97,6 +97,27 @@ TEST(UnitCheckOnThisCpu, ConformsTakenForACpuWithoutSse) {
   EXPECT_TRUE(report.Conforms());
 }
 
+// On such a CPU a known failure of what was not probed (FISTTP, MXCSR) is "not checked", never
+// "fixed": with --fail-on-fixed only the line of a probed part that no longer occurs fails the run.
+TEST(UnitKnownFailures, NotProbedPartsAreNotFixed) {
+  TUnitSettings settings;
+  settings.threads = TestThreads;
+  settings.cpu = TUnitCpu{};
+  settings.failOnFixed = true;
+  settings.operations = {TX87Operation::Fist16, TX87Operation::Fisttp64};
+  const TUnitReport report = RunUnitCheck(settings);
+  TUnitReport unprobed = report;
+  ApplyKnownFailures(unprobed, ReadKnownFailures("FISTTP m64 double value\n* * MXCSR\n", "known.txt"));
+  ASSERT_EQ(unprobed.knownFailures.size(), 2u);
+  for (const TKnownFailure& line : unprobed.knownFailures) EXPECT_FALSE(line.checked || line.occurred) << line.line;
+  EXPECT_TRUE(unprobed.Conforms());
+  TUnitReport probed = report;
+  ApplyKnownFailures(probed, ReadKnownFailures("FIST m16 double C1\n* * MXCSR\n", "known.txt"));
+  EXPECT_TRUE(probed.knownFailures[0].checked);
+  EXPECT_FALSE(probed.knownFailures[1].checked);
+  EXPECT_FALSE(probed.Conforms());
+}
+
 // Each work item runs in a process of its own: a group whose probes crash (SIGILL) or hang is
 // reported with the kind crashed or hung, and every other group is still checked.
 TEST(UnitCheckIsolation, ACrashOrAHangLosesOneGroup) {
