@@ -286,9 +286,6 @@ void WriteReportFiles(const TReportFiles& files, const TReportPage& page) {
       {&files.svg, files.svg.empty() ? "" : SvgPlot(page.groups)},
   };
   for (const auto& [path, text] : outputs) {
-    if (path->empty()) continue;
-    TOutputFile out(*path);
-    out.Stream() << text;
-    out.Commit();
+    if (!path->empty()) WriteOutputFile(*path, text);
   }
 }
