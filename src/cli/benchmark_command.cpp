@@ -69,11 +69,10 @@ class TBenchmarkCommand : public TCommand {
     const auto [html, svg] = AddTimedViewOptions(command_, options_);
     html->needs(repeat);
     svg->needs(repeat);
-    command_.add_option("LABEL", labels_, "Candidate labels or RoundExtendedRTL, RoundDoubleRTL, RoundSingleRTL");
   }
 
-  int Run(const TCandidateSet& candidates) override {
-    plan_.targets = ResolveLabels(labels_, TargetsOf(candidates.All()), TargetsOf(candidates.defaults));
+  int Run(const TRoutineSet& candidates) override {
+    plan_.targets = ResolveLabels(options_.labels, TargetsOf(candidates.All()), TargetsOf(candidates.defaults));
     const TTimedStart start = StartTimedRun(options_);
     plan_.control = options_.control;
     plan_.machine = start.machine;
@@ -97,7 +96,6 @@ class TBenchmarkCommand : public TCommand {
  private:
   TTimedOptions options_;
   TBenchmarkPlan plan_;
-  std::vector<std::string> labels_;
 };
 
 }  // namespace

@@ -79,9 +79,7 @@ int RunWithOutput(const std::string& path, Run run) {
     throw;
   }
   std::cout.rdbuf(terminal);
-  TOutputFile file(path);
-  file.Stream() << kept.str();
-  file.Commit();
+  WriteOutputFile(path, kept.str());
   return status;
 }
 
@@ -112,11 +110,9 @@ int RunRoundbenchCli(int argc, char** argv, const std::vector<TCandidateSource*>
       for (TCandidateSource* source : sources) source->AddOptions(command->Options());
     command->Options().add_flag("-q,--quiet", quiet, "No progress line and no warnings on stderr, errors only");
     WritesStandardOutputTo(
-        command->Options()
-            .add_option("-o,--output", outputPath,
-                        "Write what the command prints on stdout to FILE instead, whole or not at all\n"
-                        "(a temporary file renamed into place once the command has ended)")
-            ->type_name("FILE"));
+        command->Options().add_option("-o,--output", outputPath,
+                                      "Write what the command prints on stdout to FILE instead, whole or not at all\n"
+                                      "(a temporary file renamed into place once the command has ended)"));
   }
   // Set once the commands exist: a command copies its parent's footer when it is created.
   app.footer(TopLevelFooter(commands));
@@ -130,7 +126,7 @@ int RunRoundbenchCli(int argc, char** argv, const std::vector<TCandidateSource*>
         }
         for (const auto& command : commands) {
           if (!command->Options().parsed()) continue;
-          TCandidateSet candidates;
+          TRoutineSet candidates;
           if (command->Help().runsCandidates)
             for (TCandidateSource* source : sources) source->Contribute(candidates);
           return RunWithOutput(outputPath, [&] { return command->Run(candidates); });

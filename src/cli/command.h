@@ -43,7 +43,7 @@ class TCommand {
   CLI::App& Options() { return command_; }
   const TCommandHelp& Help() const { return help_; }
   // Runs the parsed command with the nameable candidates; returns the exit status.
-  virtual int Run(const TCandidateSet& candidates) = 0;
+  virtual int Run(const TRoutineSet& candidates) = 0;
 
  protected:
   CLI::App& command_;

@@ -57,11 +57,11 @@ class TCompareCommand : public TCommand {
                     "Exit with status 1 when a run got slower by more than PCT percent");
   }
 
-  int Run(const TCandidateSet&) override {
+  int Run(const TRoutineSet&) override {
     if (next_.empty()) {
       if (base_.size() != 2)
-        throw TUsageError("compare: give BASE NEW, or BASE... -- NEW... (got " + std::to_string(base_.size()) +
-                          " files and no --)");
+        throw TWorkbenchError("compare: give BASE NEW, or BASE... -- NEW... (got " + std::to_string(base_.size()) +
+                              " files and no --)");
       next_ = {base_.back()};
       base_.pop_back();
     }

@@ -12,17 +12,6 @@
 
 namespace {
 
-// The width of the routines to run, when they have one (those --load names, say; the seven have
-// three): a decimal operand is read at it.
-std::optional<TSweepWidth> OneWidth(const std::vector<TRoutine>& routines) {
-  std::optional<TSweepWidth> width;
-  for (const TRoutine& routine : routines) {
-    if (width && *width != routine.Width()) return std::nullopt;
-    width = routine.Width();
-  }
-  return width;
-}
-
 const TCommandHelp ConvertHelp{"convert",
                                "the probe: a value through the routines of its width, with flags",
                                "The probe, for every width: read VALUE at a width, convert it with every candidate of\n"
@@ -62,16 +51,13 @@ class TConvertCommand : public TCommand {
         ->required();
   }
 
-  int Run(const TCandidateSet& candidates) override {
-    const std::optional<TSweepWidth> width = width_ ? WidthNamed(*width_) : std::nullopt;
-    const TProbeOperand operand = ReadProbeOperand(
-        value_, width, OneWidth(candidates.defaults).value_or(TSweepWidth::Extended), UserDecimalSeparator());
-    TProbeRequest probe{operand, PrecisionCode(control_.precision), RoundingCode(control_.rounding), {}};
-    for (const TRoutine& routine : candidates.defaults)
-      if (routine.Width() == operand.width) probe.routines.push_back(routine);
+  int Run(const TRoutineSet& candidates) override {
+    const TProbeRequest probe = ProbeRequestFor(value_, width_ ? WidthNamed(*width_) : std::nullopt, control_,
+                                                candidates.defaults, UserDecimalSeparator());
     // The seven hold every width, so only routines named instead of them can miss it.
     if (probe.routines.empty())
-      throw TUsageError("no routine to run takes " + WidthTitle(operand.width) + " values: --load named others");
+      throw TWorkbenchError("no routine to run takes " + WidthTitle(probe.operand.width) +
+                            " values: --load named others");
     const TProbeRecord record = RunProbe(probe);
     PrintLines(ProbeLines(record));
     for (const TProbeConversion& conversion : record.conversions)

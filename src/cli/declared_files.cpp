@@ -15,10 +15,10 @@ struct TDeclaration {
   bool output = false;
   bool folder = false;
   bool takesReportsPlace = false;
-  bool standardOutput = false;                      // WritesStandardOutputTo
-  bool namedInRefusal = false;                      // WritesPageFile
-  std::string suffix;                               // ReadsFolder
-  std::function<std::vector<std::string>()> names;  // WritesFolder
+  bool standardOutput = false;  // WritesStandardOutputTo
+  bool namedInRefusal = false;  // WritesPageFile
+  // ReadsFolder, WritesFolder: the names of the files in the folder.
+  std::function<std::vector<std::string>(const std::string& folder)> names;
 };
 
 // An output file to check before the run: its path, and the option to name when it cannot be
@@ -33,7 +33,9 @@ std::map<const CLI::Option*, TDeclaration>& Declarations() {
   return declarations;
 }
 
+// An option (not an argument, which the help names) takes a FILE or a DIR.
 CLI::Option* Declare(CLI::Option* option, TDeclaration declaration) {
+  if (!option->get_positional()) option->type_name(declaration.folder ? "DIR" : "FILE");
   Declarations()[option] = std::move(declaration);
   return option;
 }
@@ -56,13 +58,9 @@ void Collect(const CLI::App& app, std::vector<TRunFile>& files, std::vector<TWri
         files.push_back({name, path, d.output});
         if (d.output && path != "-") writable.push_back({d.namedInRefusal ? name : "", path});
         if (d.output && d.takesReportsPlace && path == "-") reportOnStdout = false;
-      } else if (d.output) {
-        for (const std::string& file : d.names())
-          files.push_back({name, (std::filesystem::path(path) / file).string(), true});
       } else {
-        std::error_code error;
-        for (const auto& entry : std::filesystem::directory_iterator(path, error))
-          if (entry.path().string().ends_with(d.suffix)) files.push_back({name, entry.path().string(), false});
+        for (const std::string& file : d.names(path))
+          files.push_back({name, (std::filesystem::path(path) / file).string(), d.output});
       }
     }
   }
@@ -73,22 +71,22 @@ void Collect(const CLI::App& app, std::vector<TRunFile>& files, std::vector<TWri
 
 CLI::Option* ReadsFile(CLI::Option* option) { return Declare(option, {}); }
 
-CLI::Option* ReadsFolder(CLI::Option* option, std::string suffix) {
-  return Declare(option, {false, true, false, false, false, std::move(suffix), {}});
+CLI::Option* ReadsFolder(CLI::Option* option, std::function<std::vector<std::string>(const std::string&)> names) {
+  return Declare(option, {false, true, false, false, false, std::move(names)});
 }
 
 CLI::Option* WritesFile(CLI::Option* option, bool takesReportsPlace) {
-  return Declare(option, {true, false, takesReportsPlace, false, false, {}, {}});
+  return Declare(option, {true, false, takesReportsPlace, false, false, {}});
 }
 
-CLI::Option* WritesPageFile(CLI::Option* option) { return Declare(option, {true, false, false, false, true, {}, {}}); }
+CLI::Option* WritesPageFile(CLI::Option* option) { return Declare(option, {true, false, false, false, true, {}}); }
 
 CLI::Option* WritesStandardOutputTo(CLI::Option* option) {
-  return Declare(option, {true, false, false, true, false, {}, {}});
+  return Declare(option, {true, false, false, true, false, {}});
 }
 
 CLI::Option* WritesFolder(CLI::Option* option, std::function<std::vector<std::string>()> names) {
-  return Declare(option, {true, true, false, false, false, {}, std::move(names)});
+  return Declare(option, {true, true, false, false, false, [names](const std::string&) { return names(); }});
 }
 
 bool NamesFiles(const CLI::Option* option) { return Declarations().contains(option); }
@@ -100,11 +98,7 @@ void CheckDeclaredFiles(const CLI::App& app) {
   std::string reportName = "the report lines";
   Collect(app, files, writable, reportOnStdout, reportName);
   if (reportOnStdout) files.insert(files.begin(), {reportName, "-", true});
-  try {
-    CheckDistinctFiles(files);
-  } catch (const TWorkbenchError& error) {
-    throw TUsageError(error.what());
-  }
+  CheckDistinctFiles(files);
   for (const auto& [option, path] : writable) {
     try {
       CheckWritable(path);

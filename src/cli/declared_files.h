@@ -1,7 +1,8 @@
-// The files a command reads and writes, declared on its options, so that one check before any run
-// refuses an output that would overwrite an input or another output (the same file by device and
-// inode, also through a link or another name), the files an output folder will get included, and
-// two documents on standard output (the report, lines or --json, being one of them).
+// The files a command reads and writes, declared on its options (each then takes FILE or DIR), so
+// that one check before any run refuses an output that would overwrite an input or another output
+// (the same file by device and inode, also through a link or another name), the files an output
+// folder will get included, and two documents on standard output (the report, lines or --json,
+// being one of them).
 #pragma once
 
 #include <functional>
@@ -25,8 +26,8 @@ inline constexpr std::string_view FilesHelp =
 
 // A file the command reads ("-": standard input).
 CLI::Option* ReadsFile(CLI::Option* option);
-// A folder whose files ending in `suffix` the command reads.
-CLI::Option* ReadsFolder(CLI::Option* option, std::string suffix);
+// A folder whose files `names(folder)` the command reads.
+CLI::Option* ReadsFolder(CLI::Option* option, std::function<std::vector<std::string>(const std::string&)> names);
 // A file the command writes ("-": standard output). `takesReportsPlace`: with "-" the report goes
 // to standard error instead (validate --write -).
 CLI::Option* WritesFile(CLI::Option* option, bool takesReportsPlace = false);
@@ -42,7 +43,7 @@ CLI::Option* WritesFolder(CLI::Option* option, std::function<std::vector<std::st
 // Whether `option` was declared as naming files.
 bool NamesFiles(const CLI::Option* option);
 
-// Throws TUsageError when two of the files the parsed command line names collide, and
-// TWorkbenchError when an output file cannot be written (RunProgram calls it before the command
-// runs, so that no run ends in an output it cannot write).
+// Throws TWorkbenchError when two of the files the parsed command line names collide or an output
+// file cannot be written (RunProgram calls it before the command runs, so that no run ends in an
+// output it cannot write).
 void CheckDeclaredFiles(const CLI::App& app);

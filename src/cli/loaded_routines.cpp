@@ -6,7 +6,6 @@
 
 #include "cli/option_kinds.h"
 #include "cli/program.h"
-#include "harness/isolation/loaded_candidate.h"
 
 void TLoadedRoutines::AddOptions(CLI::App& command) {
   commands_.push_back(&command);
@@ -37,16 +36,14 @@ void TLoadedRoutines::AddOptions(CLI::App& command) {
       ->type_name("N");
 }
 
-void TLoadedRoutines::Contribute(TCandidateSet& set) {
+void TLoadedRoutines::Contribute(TRoutineSet& set) {
   std::vector<TRoutine> loaded;
   for (const std::string& request : requests_) {
-    const TLoadRequest parsed = ParseLoadRequest(request);
-    const TLoadedCandidate routine = LoadCandidate(parsed);
-    loaded.push_back({routine.label, routine.routine, std::nullopt, limitSeconds_, parsed.path});
+    loaded.push_back(LoadRoutine(request, limitSeconds_));
     try {
       set.Add(loaded.back());
-    } catch (const TUsageError& error) {
-      throw TUsageError("--load " + request + ": " + error.what());
+    } catch (const TWorkbenchError& error) {
+      throw TWorkbenchError("--load " + request + ": " + error.what());
     }
   }
   if (!loaded.empty()) set.defaults = loaded;

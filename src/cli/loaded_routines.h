@@ -20,10 +20,10 @@ class TLoadedRoutines : public TCandidateSource {
   void AddOptions(CLI::App& command) override;
   // Loads each routine in the order given and adds it to the set; when any is loaded, the loaded
   // routines are what runs without LABELs. A malformed request, a missing file, a file the
-  // loader refuses or a missing symbol throws TWorkbenchError; a label already taken, TUsageError.
+  // loader refuses, a missing symbol or a label already taken throws TWorkbenchError.
   // A loaded routine that the command's LABELs (or --baseline) leave out is warned about: it
   // does not run.
-  void Contribute(TCandidateSet& set) override;
+  void Contribute(TRoutineSet& set) override;
 
  private:
   // The labels the parsed command names, if it names any.

@@ -1,48 +1,17 @@
 // merge: the --json documents of the N shards of one run (validate --cases random --shard K/N, or
 // validate --exhaustive --shard K/N) joined into the report of the whole run.
 #include <CLI/CLI.hpp>
-#include <nlohmann/json.hpp>
 
 #include "cli/command.h"
 #include "cli/declared_files.h"
 #include "cli/verdict_output.h"
 #include "harness/cases/case_junit.h"
-#include "harness/cases/case_merge.h"
 #include "harness/cases/case_views.h"
 #include "harness/exhaustive/exhaustive_junit.h"
-#include "harness/exhaustive/exhaustive_run.h"
 #include "harness/exhaustive/exhaustive_views.h"
-#include "harness/report/json_document.h"
+#include "harness/shards/shard_documents.h"
 
 namespace {
-
-struct TPart {
-  std::string name;
-  nlohmann::json document;
-};
-
-// Whether the part is an exhaustive run's (a flag of the document), a case run's otherwise.
-bool IsExhaustive(const TPart& part) {
-  const auto flag = part.document.find("exhaustive");
-  if (flag == part.document.end()) return false;
-  if (!flag->is_boolean()) throw TUsageError(part.name + ": its \"exhaustive\" is not true or false");
-  return flag->get<bool>();
-}
-
-// Each part's record read from its document, as {name, record}; a document that holds no such
-// record is refused naming the part.
-template <typename Part, typename Read>
-std::vector<Part> ReadRecords(const std::vector<TPart>& parts, Read read) {
-  std::vector<Part> records;
-  for (const TPart& part : parts) {
-    try {
-      records.push_back({part.name, read(part.document)});
-    } catch (const TWorkbenchError& error) {
-      throw TUsageError(part.name + ": " + error.what());
-    }
-  }
-  return records;
-}
 
 const TCommandHelp MergeHelp{"merge", "join the --json parts of a sharded run into the whole run's report",
                              "Join the --json documents of the N shards of one run (validate --cases random\n"
@@ -70,19 +39,11 @@ class TMergeCommand : public TCommand {
         ->required();
   }
 
-  int Run(const TCandidateSet&) override {
-    std::vector<TPart> parts;
-    for (const std::string& name : parts_) parts.push_back({name, ReadJsonDocument(name)});
-    const bool exhaustive = IsExhaustive(parts[0]);
-    for (const TPart& part : parts)
-      if (IsExhaustive(part) != exhaustive)
-        throw TUsageError(part.name + ": not a shard of the same kind of run as " + parts[0].name);
-    if (exhaustive) {
-      const TExhaustiveRun merged = MergeExhaustiveRuns(ReadRecords<TExhaustivePart>(parts, ExhaustiveRunFromJson));
-      return PrintVerdictRun(merged, views_, ExhaustiveVerdictLines, ExhaustiveRunJson, ExhaustiveRunJUnit);
-    }
-    const TCaseRunReport merged = MergeCaseRuns(ReadRecords<TCasePart>(parts, CaseReportFromJson));
-    return PrintVerdictRun(merged, views_, CaseReportLines, CaseReportJson, CaseRunJUnit);
+  int Run(const TRoutineSet&) override {
+    const auto merged = MergeShardDocuments(parts_);
+    if (const auto* exhaustive = std::get_if<TExhaustiveRun>(&merged))
+      return PrintVerdictRun(*exhaustive, views_, ExhaustiveVerdictLines, ExhaustiveRunJson, ExhaustiveRunJUnit);
+    return PrintVerdictRun(std::get<TCaseRunReport>(merged), views_, CaseReportLines, CaseReportJson, CaseRunJUnit);
   }
 
  private:

@@ -17,6 +17,8 @@ std::string& ProgramName() {
   return name;
 }
 
+bool warningsSilenced = false;
+
 // The help or the version; RunProgram checks that it was written.
 int PrintInformation(const std::string& text) {
   std::cout << text;
@@ -87,10 +89,6 @@ void ReportError(std::string_view message) {
   std::cout.flush();
   std::cerr << ProgramName() << ": " << message << '\n';
 }
-
-namespace {
-bool warningsSilenced = false;
-}  // namespace
 
 void ReportWarning(std::string_view warning) {
   if (!warningsSilenced) ReportError("warning: " + std::string(warning));

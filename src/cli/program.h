@@ -27,13 +27,6 @@ inline constexpr int ExitUnusable = 2;
 // run, their merge, or the unit check).
 inline constexpr int ExitUnitFault = 3;
 
-// Unusable command-line input found after parsing (an unknown label, a source's bad option
-// value): reported on stderr with exit status 2, as the workbench's own errors are.
-class TUsageError : public TWorkbenchError {
- public:
-  using TWorkbenchError::TWorkbenchError;
-};
-
 struct TProgram {
   std::string name;  // "roundbench-cli": the start of every message
   // The arguments after the program's name, made ready for the parser (which takes them last

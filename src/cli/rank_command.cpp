@@ -84,16 +84,15 @@ class TRankCommand : public TCommand {
                       "Rank loaded routines (--load) that disagree with the reference on\n"
                       "the edge cases too (by default such a routine is refused, exit status 1)");
     AddTimedViewOptions(command_, options_);
-    command_.add_option("LABEL", labels_, "Candidate labels or RoundExtendedRTL, RoundDoubleRTL, RoundSingleRTL");
   }
 
-  int Run(const TCandidateSet& candidates) override {
+  int Run(const TRoutineSet& candidates) override {
     const std::vector<TBenchTarget> available = TargetsOf(candidates.All());
-    plan_.targets = ResolveLabels(labels_, available, RankDefaultTargets(candidates.defaults));
+    plan_.targets = ResolveLabels(options_.labels, available, RankDefaultTargets(candidates.defaults));
     try {
       plan_.baselines = AddBaselines(plan_.targets, ResolveLabels(baselines_, available, {}), available);
     } catch (const TWorkbenchError& error) {
-      throw TUsageError(std::string("--baseline: ") + error.what());
+      throw TWorkbenchError(std::string("--baseline: ") + error.what());
     }
     plan_.validate = !noValidate_;
     const TTimedStart start = StartTimedRun(options_);
@@ -111,7 +110,6 @@ class TRankCommand : public TCommand {
   TTimedOptions options_;
   TRankPlan plan_;
   bool noValidate_ = false;
-  std::vector<std::string> labels_;
   std::vector<std::string> baselines_;
 };
 

@@ -7,14 +7,16 @@
 #include "cli/program.h"
 #include "harness/shards/shards.h"
 
-TShard ParseShardOption(const std::string& text);
-
-// Runs `run()`; a TShardError it throws becomes the usage error "--shard TEXT: what is wrong".
+// Runs `run()`; a TShardError it throws becomes the error "--shard TEXT: what is wrong".
 template <typename Run>
 auto WithShardOption(const std::string& text, Run run) {
   try {
     return run();
   } catch (const TShardError& error) {
-    throw TUsageError("--shard " + text + ": " + error.what());
+    throw TWorkbenchError("--shard " + text + ": " + error.what());
   }
+}
+
+inline TShard ParseShardOption(const std::string& text) {
+  return WithShardOption(text, [&] { return ParseShard(text, ProcessEnvironment); });
 }

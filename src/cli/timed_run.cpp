@@ -22,13 +22,11 @@ std::pair<CLI::Option*, CLI::Option*> AddTimedViewOptions(CLI::App& command, TTi
                                                  "Write one self-contained HTML page: box plots of the ratios to\n"
                                                  "each width's baseline with the ranking's marks, then of the costs,\n"
                                                  "the machine record and the results (checked before the run,\n"
-                                                 "written whole)"))
-                   ->type_name("FILE");
-  auto* svg =
-      WritesPageFile(
-          command.add_option("--svg", options.report.svg,
-                             "Write the box plots alone as an SVG picture (checked before\nthe run, written whole)"))
-          ->type_name("FILE");
+                                                 "written whole)"));
+  auto* svg = WritesPageFile(
+      command.add_option("--svg", options.report.svg,
+                         "Write the box plots alone as an SVG picture (checked before\nthe run, written whole)"));
+  command.add_option("LABEL", options.labels, "Candidate labels or RoundExtendedRTL, RoundDoubleRTL, RoundSingleRTL");
   return {html, svg};
 }
 
@@ -36,7 +34,7 @@ TTimedStart StartTimedRun(const TTimedOptions& options) {
   try {
     if (options.cpu) PinToCpu(*options.cpu);
   } catch (const TWorkbenchError& refused) {
-    throw TUsageError(std::string("--cpu: ") + refused.what());
+    throw TWorkbenchError(std::string("--cpu: ") + refused.what());
   }
   TTimedStart start{ReadMachineContext(options.cpu), {}};
   start.warned = MachineWarnings(start.machine);

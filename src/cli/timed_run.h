@@ -24,12 +24,14 @@ struct TTimedOptions {
   std::optional<int> cpu;  // --cpu: pin the process to this CPU first
   bool json = false;
   TReportFiles report;
+  std::vector<std::string> labels;  // the LABELs, last on the command line
 };
 
 // --cpu N: a CPU number from 0 to the last a CPU set can name (StartTimedRun checks that the
 // process may run there). Returns the option.
 CLI::Option* AddCpuOption(CLI::App& command, TTimedOptions& options, const std::string& description);
-// --json, then --html FILE and --svg FILE (the report page and the plot alone). Returns the two.
+// --json, then --html FILE and --svg FILE (the report page and the plot alone), then the LABELs.
+// Returns --html and --svg.
 std::pair<CLI::Option*, CLI::Option*> AddTimedViewOptions(CLI::App& command, TTimedOptions& options);
 
 struct TTimedStart {
@@ -37,7 +39,7 @@ struct TTimedStart {
   std::vector<std::string> warned;  // what the machine warns of, said before the run
 };
 
-// Pins the process to the CPU --cpu names (TUsageError "--cpu: <why>" when it may not run there),
+// Pins the process to the CPU --cpu names (TWorkbenchError "--cpu: <why>" when it may not run there),
 // reads the machine's context, warns of what it shows (known before the run, the rest after it)
 // and loads the control word.
 TTimedStart StartTimedRun(const TTimedOptions& options);

@@ -18,7 +18,7 @@ class TUnitCommand : public TCommand {
     AddUnitOptions(command_, options_);
   }
 
-  int Run(const TCandidateSet&) override { return RunUnit(options_); }
+  int Run(const TRoutineSet&) override { return RunUnit(options_); }
 
  private:
   TUnitOptions options_;

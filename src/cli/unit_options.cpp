@@ -8,25 +8,12 @@
 #include "cli/option_kinds.h"
 #include "cli/program.h"
 #include "cli/shard_option.h"
-#include "core/errors.h"
 #include "harness/report/output_file.h"
-#include "harness/shards/shards.h"
-#include "harness/unit/unit_case_file.h"
 #include "harness/unit/unit_case_folder.h"
 #include "harness/unit/unit_check.h"
-#include "harness/unit/unit_reproducer_program.h"
 #include "harness/unit/unit_views.h"
 
 namespace {
-
-// "FISTP m16", "fistp-m16", "FRNDINT" ...
-TX87Operation OperationNamed(const std::string& name) {
-  if (const std::optional<TX87Operation> operation = X87OperationNamed(name)) return *operation;
-  throw TWorkbenchError(
-      "unknown operation '" + name +
-      "' (fist-m16, fist-m32, fistp-m16, fistp-m32, fistp-m64, "
-      "fisttp-m16, fisttp-m32, fisttp-m64, frndint, fld, fbstp-m80, fild-m16, fild-m32, fild-m64 or fbld-m80)");
-}
 
 // The check's settings: what the options set as they are, the rest read from their texts.
 TUnitSettings SettingsOf(const TUnitOptions& options) {
@@ -35,32 +22,9 @@ TUnitSettings SettingsOf(const TUnitOptions& options) {
   if (!options.shard.empty()) settings.shard = ParseShardOption(options.shard);
   if (!settings.edges && settings.count == 0)
     throw TWorkbenchError("--no-edges with --count 0 leaves no case to check");
-  for (const std::string& name : options.operations) settings.operations.push_back(OperationNamed(name));
+  for (const std::string& name : options.operations) settings.operations.push_back(UnitOperationNamed(name));
   for (const std::string& name : options.widths) settings.widths.push_back(*WidthNamed(name));
   return settings;
-}
-
-// The names of the case files --write may make in its folder with these options (each of the
-// selected operations and widths under each rounding), for the check of the run's files.
-std::vector<std::string> CaseFileNames(const TUnitOptions& options) {
-  const TUnitSettings settings = SettingsOf(options);
-  std::vector<std::string> names;
-  for (TX87Operation operation : AllX87Operations)
-    for (TSweepWidth width : AllWidths)
-      if (settings.Selected(operation, width))
-        for (unsigned rounding = 0; rounding < 4; ++rounding)
-          names.push_back(UnitCaseFileName(operation, width, rounding));
-  return names;
-}
-
-// The names --reproducers may write: one per operation, width and kind.
-std::vector<std::string> ReproducerNames() {
-  std::vector<std::string> names;
-  for (TX87Operation operation : AllX87Operations)
-    for (TSweepWidth width : AllWidths)
-      for (std::size_t k = 0; k < UnitKindCount; ++k)
-        names.push_back(UnitReproducerFileName(operation, width, static_cast<TUnitKind>(k)));
-  return names;
 }
 
 }  // namespace
@@ -76,30 +40,25 @@ void AddUnitOptions(CLI::App& app, TUnitOptions& options) {
                "A known failure that no longer occurs makes the run fail (exit status 3)");
   WritesFile(app.add_option("--junit", options.junit,
                             "Also write the results as JUnit XML to FILE: one test case per\n"
-                            "operation, width and control word"))
-      ->type_name("FILE");
+                            "operation, width and control word"));
   ReadsFile(app.add_option("--known-failures", settings.knownFailuresFile,
                            "Kinds of disagreement to expect, one 'OPERATION WIDTH KIND' a line\n"
                            "('FISTP m16 double missing-IE', '* * C1'; # starts a comment):\n"
                            "reported as known, exit status 0 unless something else fails; a\n"
-                           "listed failure that no longer occurs is reported as fixed"))
-      ->type_name("FILE");
+                           "listed failure that no longer occurs is reported as fixed"));
   auto* write = WritesFolder(app.add_option("--write", settings.writeDir,
                                             "Also write the cases with the results observed here to DIR, one\n"
                                             "case file per operation, width and rounding"),
-                             [&options] { return CaseFileNames(options); })
-                    ->type_name("DIR");
+                             [&options] { return UnitCaseFileNames(SettingsOf(options)); });
   WritesFolder(app.add_option("--reproducers", options.reproducersDir,
                               "Also write a self-checking program for each kind of disagreement to\n"
                               "DIR: 'cc FILE.S -o repro' (or -m32) builds it; it exits 1 where the\n"
                               "unit it runs on differs from the hardware, 0 where not"),
-               [] { return ReproducerNames(); })
-      ->type_name("DIR");
+               UnitReproducerFileNames);
   auto* casesDir = ReadsFolder(app.add_option("--cases-dir", settings.casesDir,
                                               "Hold the unit to the results in the case files of DIR (as --write\n"
                                               "writes them on real hardware) instead of to the models"),
-                               ".txt")
-                       ->type_name("DIR");
+                               [](const std::string& folder) { return UnitCaseFilesIn(folder); });
   auto* noEdges = app.add_flag("--no-edges", options.noEdges,
                                "Random cases only, without the edge cases (for the parts of a\n"
                                "sharded run but one, say)");
@@ -130,11 +89,7 @@ void AddUnitOptions(CLI::App& app, TUnitOptions& options) {
 int RunUnit(const TUnitOptions& options) {
   const TUnitReport report = RunUnitCheck(SettingsOf(options));
   if (!options.reproducersDir.empty()) WriteUnitReproducers(report, options.reproducersDir);
-  if (!options.junit.empty()) {
-    TOutputFile junit(options.junit);
-    junit.Stream() << UnitReportJUnit(report);
-    junit.Commit();
-  }
+  if (!options.junit.empty()) WriteOutputFile(options.junit, UnitReportJUnit(report));
   if (options.json)
     PrintJson(UnitReportJson(report));
   else

@@ -90,12 +90,12 @@ class TValidateCommand : public TCommand {
     AddValidateOptions(command_, options_);
   }
 
-  int Run(const TCandidateSet& candidates) override {
+  int Run(const TRoutineSet& candidates) override {
     if (!options_.shard.empty() && !options_.exhaustive && options_.cases != "random")
-      throw TUsageError("--shard divides a random or an exhaustive run");
+      throw TWorkbenchError("--shard divides a random or an exhaustive run");
     if (options_.exhaustive) return RunExhaustiveValidation(options_, candidates);
     if (!options_.cases.empty() || !options_.casesFile.empty()) return RunCaseValidation(options_, candidates);
-    if (!options_.flags.empty()) throw TUsageError("--flags needs --cases or --cases-file");
+    if (!options_.flags.empty()) throw TWorkbenchError("--flags needs --cases or --cases-file");
     const TSweepRequest request{ResolveLabels(options_.labels, candidates.All(), candidates.defaults),
                                 options_.Controls(), options_.matrix, options_.sweepsOnly, options_.maxDisagreements};
     // The lines as each entry finishes (--json: its document at the end), each entry's errors

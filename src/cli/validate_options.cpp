@@ -58,8 +58,7 @@ void AddValidateOptions(CLI::App& validate, TValidateOptions& options) {
                                              "a file --write wrote, under its rounding, or the raw lines of\n"
                                              "TestFloat's testfloat_gen, under --rounding. Read as it is\n"
                                              "checked, in constant memory. Default LABELs: the candidates of\n"
-                                             "the widths the file holds"))
-                   ->type_name("FILE");
+                                             "the widths the file holds"));
   auto* flags = AddChoiceOption(validate, "--flags", options.flags, {"invalid", "all"},
                                 "With --cases or --cases-file: compare the invalid flag (default) or all,\n"
                                 "that is the precision (inexact) flag too");
@@ -69,8 +68,7 @@ void AddValidateOptions(CLI::App& validate, TValidateOptions& options) {
                                                "error), put in place only when it is written whole: a head\n"
                                                "'# rounding NAME' (and '# function NAME' for one width), then\n"
                                                "'operand result flags' in hex"),
-                           true)
-                    ->type_name("FILE");
+                           true);
   auto* writeFormat = AddChoiceOption(validate, "--write-format", options.writeFormat, {"roundbench", "testfloat"},
                                       "With --write: roundbench (the default, with the head) or\n"
                                       "testfloat: exactly the lines of testfloat_gen, no head, one\n"

@@ -49,5 +49,5 @@ void AddValidateOptions(CLI::App& validate, TValidateOptions& options);
 
 // The case run (--cases or --cases-file) and the exhaustive run (--exhaustive) the options ask
 // for over the labels named, printed; each returns the exit status.
-int RunCaseValidation(const TValidateOptions& options, const TCandidateSet& candidates);
-int RunExhaustiveValidation(const TValidateOptions& options, const TCandidateSet& candidates);
+int RunCaseValidation(const TValidateOptions& options, const TRoutineSet& candidates);
+int RunExhaustiveValidation(const TValidateOptions& options, const TRoutineSet& candidates);

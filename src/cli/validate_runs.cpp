@@ -15,25 +15,7 @@
 #include "harness/exhaustive/exhaustive_run.h"
 #include "harness/exhaustive/exhaustive_views.h"
 
-namespace {
-
-// The file's rounding for every control word: its head's, which --rounding must agree with, or
-// --rounding's for a file that names none (as testfloat_gen's).
-void TakeCaseFileRounding(const TCaseFileInput& input, bool roundingGiven, std::vector<TControlChoice>& controls) {
-  const std::optional<std::string>& rounding = input.Head().rounding;
-  const std::string given = controls.front().rounding;
-  if (!rounding && !roundingGiven)
-    throw TUsageError(input.Name() +
-                      " has no '# rounding' line (as a file of testfloat_gen): name its rounding with "
-                      "--rounding nearest|down|up|truncate (TestFloat's near_even, min, max, minMag)");
-  if (rounding && roundingGiven && given != *rounding)
-    throw TUsageError(input.Name() + " holds results for rounding " + *rounding + ", not " + given);
-  for (TControlChoice& control : controls) control.rounding = rounding.value_or(given);
-}
-
-}  // namespace
-
-int RunCaseValidation(const TValidateOptions& options, const TCandidateSet& candidates) {
+int RunCaseValidation(const TValidateOptions& options, const TRoutineSet& candidates) {
   TCaseRunRequest request;
   TCaseRunSettings& s = request.settings;
   s.cases = options.casesFile.empty() ? options.cases : "file";
@@ -44,28 +26,34 @@ int RunCaseValidation(const TValidateOptions& options, const TCandidateSet& cand
     s.count = options.count;
     s.seed = options.seed;
   } else if (options.countOption->count() > 0 || options.seedOption->count() > 0) {
-    throw TUsageError(std::string(options.countOption->count() > 0 ? "--count" : "--seed") +
-                      " chooses random cases: it takes --cases random, not --cases " + options.cases);
+    throw TWorkbenchError(std::string(options.countOption->count() > 0 ? "--count" : "--seed") +
+                          " chooses random cases: it takes --cases random, not --cases " + options.cases);
   }
   const bool named = !options.labels.empty();
   request.candidates = ResolveLabels(options.labels, candidates.All(), candidates.defaults);
   request.threads = options.threads;
-  if (request.candidates.empty()) throw TUsageError("no candidate to check");
+  if (request.candidates.empty()) throw TWorkbenchError("no candidate to check");
   request.controls = options.Controls();
   request.matrix = options.matrix;
   if (!options.write.empty()) {
     request.write = options.write;
     request.writeTestFloat = options.writeFormat == "testfloat";
     if (request.writeTestFloat && WidthsOf(request.candidates).size() != 1)
-      throw TUsageError(
+      throw TWorkbenchError(
           "--write-format testfloat writes the cases of one width, as a file of testfloat_gen holds "
           "one function: name candidates of one width");
   }
   std::unique_ptr<TCaseFileInput> input;
   if (s.cases == "file") {
-    input = OpenCaseFileFor(options.casesFile, request, named);
-    TakeCaseFileRounding(*input, options.rounding->count() > 0, request.controls);
-    SelectCaseFileCandidates(*input, request, named);
+    const std::optional<std::string> rounding =
+        options.rounding->count() > 0 ? std::optional(options.control.rounding) : std::nullopt;
+    try {
+      input = OpenCaseFileFor(options.casesFile, request, named, rounding);
+    } catch (const TCaseFileWithoutRounding& error) {
+      throw TWorkbenchError(std::string(error.what()) +
+                            " (as a file of testfloat_gen): name its rounding with --rounding nearest|down|up|truncate "
+                            "(TestFloat's near_even, min, max, minMag)");
+    }
   }
   TProgressLine progress;
   const TCaseRunReport report = WithShardOption(options.shard, [&] { return RunCases(request, progress.Report()); });
@@ -75,7 +63,7 @@ int RunCaseValidation(const TValidateOptions& options, const TCandidateSet& cand
                          options.write == "-" ? std::cerr : std::cout);
 }
 
-int RunExhaustiveValidation(const TValidateOptions& options, const TCandidateSet& candidates) {
+int RunExhaustiveValidation(const TValidateOptions& options, const TRoutineSet& candidates) {
   std::vector<TRoutine> singles;
   for (const auto& candidate : candidates.defaults)
     if (candidate.Width() == TSweepWidth::Single) singles.push_back(candidate);
@@ -83,9 +71,9 @@ int RunExhaustiveValidation(const TValidateOptions& options, const TCandidateSet
   request.candidates = ResolveLabels(options.labels, candidates.All(), singles);
   for (const auto& candidate : request.candidates)
     if (candidate.Width() != TSweepWidth::Single)
-      throw TUsageError("--exhaustive checks Single candidates; " + candidate.label + " is " +
-                        std::string(RoundWidthName(candidate.Width())));
-  if (request.candidates.empty()) throw TUsageError("--exhaustive: no Single candidate to check");
+      throw TWorkbenchError("--exhaustive checks Single candidates; " + candidate.label + " is " +
+                            std::string(RoundWidthName(candidate.Width())));
+  if (request.candidates.empty()) throw TWorkbenchError("--exhaustive: no Single candidate to check");
   request.stride = options.stride;
   request.threads = options.threads;
   if (!options.shard.empty()) request.shard = ParseShardOption(options.shard);

@@ -13,13 +13,9 @@ void AddVerdictViewOptions(CLI::App& command, TVerdictViews& views) {
                                 "GitLab): a test case per candidate and control word (--exhaustive: per\n"
                                 "rounding mode), failed with the first disagreement, an error for a run\n"
                                 "that stopped or gave no result, the x87 unit's fault as a failed case\n"
-                                "of its own"))
-      ->type_name("FILE");
+                                "of its own"));
 }
 
 void WriteJUnit(const TVerdictViews& views, const TJUnitSuite& suite) {
-  if (views.junit.empty()) return;
-  TOutputFile out(views.junit);
-  out.Stream() << JUnitXml({suite});
-  out.Commit();
+  if (!views.junit.empty()) WriteOutputFile(views.junit, JUnitXml({suite}));
 }

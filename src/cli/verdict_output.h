@@ -29,12 +29,6 @@ void AddVerdictViewOptions(CLI::App& command, TVerdictViews& views);
 // Writes the document to views.junit ("-": standard output) when it is not empty.
 void WriteJUnit(const TVerdictViews& views, const TJUnitSuite& suite);
 
-// "<label>: <error>" on stderr when the entry stopped with an error.
-template <typename Entry>
-void ReportEntryError(const Entry& entry) {
-  if (entry.error) ReportError(entry.label + ": " + *entry.error);
-}
-
 // 3 when the x87 unit disagreed with the exact model of its store anywhere (stderr then says that
 // no verdict of the run can be trusted), else 2 when an entry's run stopped with an error, 0 when
 // every entry passed and 1 otherwise.
@@ -60,7 +54,8 @@ int PrintVerdictRun(const Run& run, const TVerdictViews& views,
     PrintJson(json(run), out);
   else
     PrintLines(lines(run), out);
-  for (const auto& entry : run.entries) ReportEntryError(entry);
+  for (const auto& entry : run.entries)
+    if (entry.error) ReportError(entry.label + ": " + *entry.error);
   WriteJUnit(views, junit(run));
   return VerdictExitStatus(run);
 }

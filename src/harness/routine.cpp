@@ -20,6 +20,23 @@ std::vector<TRoutine> ListCandidates() {
   return all;
 }
 
+TRoutine LoadRoutine(std::string_view request, int isolatedSeconds) {
+  const TLoadRequest parsed = ParseLoadRequest(request);
+  const TLoadedCandidate loaded = LoadCandidate(parsed);
+  return {loaded.label, loaded.routine, std::nullopt, isolatedSeconds, parsed.path};
+}
+
+TRoutineSet::TRoutineSet() : defaults(ListCandidates()), all_(defaults) {}
+
+void TRoutineSet::Add(TRoutine routine) {
+  // The reference labels are taken too: the benchmark names its runs by them.
+  const bool taken = std::ranges::find(all_, routine.label, &TRoutine::label) != all_.end() ||
+                     routine.label == ReferenceExtendedLabel || routine.label == ReferenceDoubleLabel ||
+                     routine.label == ReferenceSingleLabel;
+  if (taken) throw TWorkbenchError("the label '" + routine.label + "' is taken already");
+  all_.push_back(std::move(routine));
+}
+
 void InstallCandidate(const TRoutine& candidate) {
   if (candidate.listIndex) {
     switch (candidate.Width()) {

@@ -161,12 +161,10 @@ TUnitWorkResult RunMaskedItemWritten(const TUnitWorkItem&, const std::string&) {
 std::vector<std::string> WriteUnitReproducers(const TUnitReport& report, const std::string& folder) {
   MakeUnitWriteFolder(folder);
   std::vector<std::string> names;
-  for (const TUnitGroup& group : report.groups)
-    for (const TUnitKindResult& kind : group.kinds) {
-      const std::string name = UnitReproducerFileName(kind.first, kind.kind);
-      WriteWholeFile(folder + "/" + name, UnitReproducerProgram(kind.first, kind.kind, report.cpu.sse));
-      names.push_back(name);
-    }
+  for (const TUnitReproducerFile& file : UnitReproducerFiles(report)) {
+    WriteWholeFile(folder + "/" + file.name, file.program);
+    names.push_back(file.name);
+  }
   return names;
 }
 

@@ -8,6 +8,7 @@
 
 #include "boot/fnsave_image.h"
 #include "core/errors.h"
+#include "harness/unit/unit_child_processes.h"
 #include "harness/unit/unit_system.h"
 #include "nolibc/linux_calls.h"
 #include "nolibc/nolibc_runtime.h"
@@ -114,17 +115,9 @@ const char* SignalName(int signal) {
 }
 
 void OnFatalSignal(int signal, void* info, void*) {
-  char note[64] = "SIGxxx at 0x";
-  std::memcpy(note, SignalName(signal), 6);
-  std::size_t length = 12;
-  const auto address = reinterpret_cast<std::uintptr_t>(SigInfoAddress(info));
-  bool digits = false;
-  for (int shift = static_cast<int>(sizeof address * 8) - 4; shift >= 0; shift -= 4) {
-    const unsigned digit = (address >> shift) & 15;
-    if (!digit && !digits && shift != 0) continue;
-    digits = true;
-    note[length++] = "0123456789abcdef"[digit];
-  }
+  char note[64];
+  const std::size_t length =
+      UnitCrashNote(note, SignalName(signal), reinterpret_cast<std::uintptr_t>(SigInfoAddress(info)));
   if (crashNoteFd >= 0) WriteBytes(crashNoteFd, note, length);
   SetSignalHandler(signal, nullptr, false, false);  // returning re-runs the instruction, which now ends the process
 }
@@ -147,26 +140,13 @@ unsigned AffinityCpus() {
   return count ? count : 1;
 }
 
-struct TChild {
-  int pid = -1;
-  int out = -1;  // the result pipe
-  int notes = -1;
-  std::size_t index = 0;
-  double start = 0;
-  std::string bytes, note;
-};
-
 std::string Errno(const char* call, long result) { return std::string(call) + ": error " + std::to_string(-result); }
 
-}  // namespace
+// The loop's system calls (unit_child_processes.h), through linux_calls.h.
+struct TLinuxSystem {
+  const std::function<std::string(std::size_t)>& work;
 
-std::vector<TChildProcessResult> RunInParallelChildProcesses(std::size_t count, unsigned parallel, double hangSeconds,
-                                                             const std::function<std::string(std::size_t)>& work) {
-  std::vector<TChildProcessResult> results(count);
-  const unsigned wanted = parallel ? parallel : AffinityCpus();
-  std::vector<TChild> running;
-  std::size_t next = 0;
-  const auto start = [&](std::size_t index) {
+  TRunningChild Start(std::size_t index) {
     int out[2], notes[2];
     if (const long r = LinuxCall(Pipe2, reinterpret_cast<long>(out), OpenCloseOnExec); r < 0)
       throw TWorkbenchError(Errno("pipe", r));
@@ -175,8 +155,8 @@ std::vector<TChildProcessResult> RunInParallelChildProcesses(std::size_t count, 
     const long pid = LinuxCall(Fork);
     if (pid < 0) throw TWorkbenchError(Errno("fork", pid));
     if (pid == 0) {
-      LinuxCall(Close, out[0]);
-      LinuxCall(Close, notes[0]);
+      LinuxCall(linux_call::Close, out[0]);
+      LinuxCall(linux_call::Close, notes[0]);
       crashNoteFd = notes[1];
       for (int signal : {SignalIll, SignalSegv, SignalBus, SignalFpe})
         SetSignalHandler(signal, reinterpret_cast<void*>(OnFatalSignal), true, false);
@@ -186,74 +166,47 @@ std::vector<TChildProcessResult> RunInParallelChildProcesses(std::size_t count, 
       WriteAll(out[1], work(index));
       ExitProcess(0);
     }
-    LinuxCall(Close, out[1]);
-    LinuxCall(Close, notes[1]);
+    LinuxCall(linux_call::Close, out[1]);
+    LinuxCall(linux_call::Close, notes[1]);
     LinuxCall(Fcntl64, out[0], SetStatusFlags, NonBlocking);
     LinuxCall(Fcntl64, notes[0], SetStatusFlags, NonBlocking);
-    TChild child;
+    TRunningChild child;
     child.pid = static_cast<int>(pid);
     child.out = out[0];
     child.notes = notes[0];
-    child.index = index;
-    child.start = UnitClockSeconds();
-    running.push_back(std::move(child));
-  };
-  while (next < count || !running.empty()) {
-    while (next < count && running.size() < wanted) start(next++);
-    std::vector<TPoll> fds;
-    for (const TChild& child : running) {
-      fds.push_back({child.out, PollIn, 0});
-      fds.push_back({child.notes, PollIn, 0});
-    }
-    LinuxCall(Poll, reinterpret_cast<long>(fds.data()), static_cast<long>(fds.size()), 100);
-    for (std::size_t c = 0; c < running.size();) {
-      TChild& child = running[c];
-      static char buffer[65536];
-      for (int* fd : {&child.out, &child.notes}) {
-        if (*fd < 0) continue;
-        long n;
-        while ((n = LinuxCall(Read, *fd, reinterpret_cast<long>(buffer), sizeof buffer)) > 0)
-          (fd == &child.out ? child.bytes : child.note).append(buffer, static_cast<std::size_t>(n));
-        if (n == 0 || (n != -ErrorAgain && n != -ErrorInterrupted)) {
-          LinuxCall(Close, *fd);
-          *fd = -1;
-        }
-      }
-      TChildProcessResult& result = results[child.index];
-      const bool late = UnitClockSeconds() - child.start > hangSeconds;
-      if (child.out >= 0 || child.notes >= 0) {
-        if (!late) {
-          ++c;
-          continue;
-        }
-        LinuxCall(Kill, child.pid, SignalKill);
-      }
-      int status = 0;
-      while (LinuxCall(Wait4, child.pid, reinterpret_cast<long>(&status), 0, 0) == -ErrorInterrupted) {
-      }
-      for (int fd : {child.out, child.notes})
-        if (fd >= 0) LinuxCall(Close, fd);
-      const int signal = status & 0x7F, exitStatus = (status >> 8) & 0xFF;
-      const bool signalled = signal != 0 && signal != 0x7F;
-      if (late && (child.out >= 0 || child.notes >= 0 || (signalled && signal == SignalKill))) {
-        result.hung = true;
-        result.failure = "hung (no result after " + std::to_string(static_cast<long long>(hangSeconds)) + " s)";
-      } else if (signalled) {
-        const char* name = SignalName(signal);
-        result.failure = "crashed (" +
-                         (!child.note.empty() ? child.note
-                          : name              ? std::string(name)
-                                              : "signal " + std::to_string(signal)) +
-                         ")";
-      } else if (exitStatus == ChildErrorStatus) {
-        ExitProcess(UnusableStatus);  // the child could not run and said why
-      } else if (exitStatus != 0) {
-        result.failure = "ended the process (status " + std::to_string(exitStatus) + ")";
-      } else {
-        result.bytes = std::move(child.bytes);
-      }
-      running.erase(running.begin() + static_cast<std::ptrdiff_t>(c));
-    }
+    return child;
   }
-  return results;
+  long Read(int fd, char* buffer, std::size_t size) {
+    return LinuxCall(linux_call::Read, fd, reinterpret_cast<long>(buffer), static_cast<long>(size));
+  }
+  bool Pending(long result) { return result == -ErrorAgain || result == -ErrorInterrupted; }
+  void Close(int fd) { LinuxCall(linux_call::Close, fd); }
+  void Poll(const std::vector<int>& fds, int milliseconds) {
+    std::vector<TPoll> polled;
+    for (int fd : fds) polled.push_back({fd, PollIn, 0});
+    LinuxCall(linux_call::Poll, reinterpret_cast<long>(polled.data()), static_cast<long>(polled.size()), milliseconds);
+  }
+  void Kill(int pid) { LinuxCall(linux_call::Kill, pid, SignalKill); }
+  int Wait(int pid) {
+    int status = 0;
+    while (LinuxCall(Wait4, pid, reinterpret_cast<long>(&status), 0, 0) == -ErrorInterrupted) {
+    }
+    return status;
+  }
+  std::string SignalText(int signal) {
+    const char* name = SignalName(signal);
+    return name ? std::string(name) : "signal " + std::to_string(signal);
+  }
+  // The child could not run and said why, on the standard error.
+  [[noreturn]] void ChildCouldNotRun(const std::string&) { ExitProcess(UnusableStatus); }
+};
+
+static_assert(SignalKill == ChildKillSignal && ChildErrorStatus == ChildCouldNotRunStatus);
+
+}  // namespace
+
+std::vector<TChildProcessResult> RunInParallelChildProcesses(std::size_t count, unsigned parallel, double hangSeconds,
+                                                             const std::function<std::string(std::size_t)>& work) {
+  TLinuxSystem system{work};
+  return RunChildProcessLoop(count, parallel ? parallel : AffinityCpus(), hangSeconds, system);
 }

@@ -1,4 +1,4 @@
-// The nameable candidates and the candidate sources that add to them, in process.
+// The candidate sources that add to the nameable routines, in process.
 #include <CLI/CLI.hpp>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -13,39 +13,6 @@
 
 namespace {
 
-std::vector<std::string> LabelsOf(const std::vector<TRoutine>& candidates) {
-  std::vector<std::string> labels;
-  for (const auto& c : candidates) labels.push_back(c.label);
-  return labels;
-}
-
-const std::vector<std::string> Seven{"RoundExtendedTern2", "RoundExtendedTern4", "RoundExtendedIbis",
-                                     "RoundDoubleTern2",   "RoundDoubleIbis",    "RoundSingleTern2",
-                                     "RoundSingleIbis"};
-
-TEST(CandidateSet, AddedRoutinesAreNameableButNotRunByDefault) {
-  TCandidateSet set;
-  EXPECT_EQ(LabelsOf(set.defaults), Seven);
-  set.Add({"TruncatingDouble", TruncatingDouble, std::nullopt});
-  EXPECT_EQ(LabelsOf(set.defaults), Seven);
-  EXPECT_EQ(set.All().back().label, "TruncatingDouble");
-  EXPECT_EQ(set.All().back().Width(), TSweepWidth::Double);
-
-  const auto chosen = ResolveLabels({"TruncatingDouble", "RoundSingleIbis"}, set.All(), set.defaults);
-  EXPECT_EQ(LabelsOf(chosen), (std::vector<std::string>{"TruncatingDouble", "RoundSingleIbis"}));
-  EXPECT_EQ(chosen[1].listIndex, 1);
-}
-
-TEST(CandidateSet, RefusesALabelThatIsTaken) {
-  for (const char* label : {"RoundDoubleIbis", "RoundSingleRTL", "RoundExtendedRTL"}) {
-    TCandidateSet set;
-    EXPECT_THROW(set.Add({label, TruncatingDouble, std::nullopt}), TUsageError) << label;
-  }
-  TCandidateSet set;
-  set.Add({"Mine", TruncatingSingle, std::nullopt});
-  EXPECT_THROW(set.Add({"Mine", TruncatingDouble, std::nullopt}), TUsageError);
-}
-
 // A source with an option of its own that, when given, makes its routine the default run.
 class TOptionalTruncating : public TCandidateSource {
  public:
@@ -53,7 +20,7 @@ class TOptionalTruncating : public TCandidateSource {
     command.add_flag("--truncating", enabled_, "Run the truncating Single routine instead");
     ++commandsOffered_;
   }
-  void Contribute(TCandidateSet& set) override {
+  void Contribute(TRoutineSet& set) override {
     if (!enabled_) return;
     set.Add({"TruncatingSingle", TruncatingSingle, std::nullopt});
     set.defaults = {set.All().back()};

@@ -127,16 +127,17 @@ bool AnyIsolated(const std::vector<TRoutine>& candidates) {
   return std::ranges::any_of(candidates, [](const TRoutine& c) { return c.isolatedSeconds.has_value(); });
 }
 
-std::unique_ptr<TCaseFileInput> OpenCaseFileFor(const std::string& path, TCaseRunRequest& request,
-                                                bool candidatesNamed) {
-  // Read more than once: a pass per candidate and control word, each of a loaded routine in a
-  // child process, and one to learn the file's widths when no candidate is named.
-  const bool severalPasses =
-      !candidatesNamed || AnyIsolated(request.candidates) || request.candidates.size() * request.controls.size() > 1;
-  auto input = std::make_unique<TCaseFileInput>(path, severalPasses);
-  request.settings.file = input->Name();
-  request.caseFile = input.get();
-  return input;
+namespace {
+
+// The file's rounding for every control word: its head's, which `given` must agree with, or
+// `given`'s for a file that names none.
+void TakeCaseFileRounding(const TCaseFileInput& input, const std::optional<std::string>& given,
+                          std::vector<TControlChoice>& controls) {
+  const std::optional<std::string>& rounding = input.Head().rounding;
+  if (!rounding && !given) throw TCaseFileWithoutRounding(input.Name());
+  if (rounding && given && *given != *rounding)
+    throw TWorkbenchError(input.Name() + " holds results for rounding " + *rounding + ", not " + *given);
+  for (TControlChoice& control : controls) control.rounding = rounding ? *rounding : *given;
 }
 
 void SelectCaseFileCandidates(TCaseFileInput& input, TCaseRunRequest& request, bool candidatesNamed) {
@@ -159,6 +160,22 @@ void SelectCaseFileCandidates(TCaseFileInput& input, TCaseRunRequest& request, b
                 [&](const TRoutine& c) { return counts[static_cast<std::size_t>(c.Width())] == 0; });
   if (request.candidates.empty())
     throw TWorkbenchError(input.Name() + " holds no cases of the widths of the candidates to check");
+}
+
+}  // namespace
+
+std::unique_ptr<TCaseFileInput> OpenCaseFileFor(const std::string& path, TCaseRunRequest& request, bool candidatesNamed,
+                                                const std::optional<std::string>& rounding) {
+  // Read more than once: a pass per candidate and control word, each of a loaded routine in a
+  // child process, and one to learn the file's widths when no candidate is named.
+  const bool severalPasses =
+      !candidatesNamed || AnyIsolated(request.candidates) || request.candidates.size() * request.controls.size() > 1;
+  auto input = std::make_unique<TCaseFileInput>(path, severalPasses);
+  request.settings.file = input->Name();
+  request.caseFile = input.get();
+  TakeCaseFileRounding(*input, rounding, request.controls);
+  SelectCaseFileCandidates(*input, request, candidatesNamed);
+  return input;
 }
 
 namespace {

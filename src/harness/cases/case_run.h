@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/control_settings.h"
+#include "core/errors.h"
 #include "harness/cases/case_check.h"
 #include "harness/cases/case_stream.h"
 #include "harness/machine/run_origin.h"
@@ -80,15 +81,22 @@ struct TCaseRunRequest {
 // throws TShardError.
 TCaseRunReport RunCases(const TCaseRunRequest& request, const TProgressReport& progress = {});
 
+// A case file that names no rounding (as testfloat_gen's) for a run that names none either.
+class TCaseFileWithoutRounding : public TWorkbenchError {
+ public:
+  explicit TCaseFileWithoutRounding(const std::string& file) : TWorkbenchError(file + " has no '# rounding' line") {}
+};
+
 // Opens the case file at `path` ("-": standard input) for the request, to be read once per
 // candidate and control word (and once more to learn its widths when `candidatesNamed` is
-// false), and sets request.caseFile and the file's name in the settings.
-std::unique_ptr<TCaseFileInput> OpenCaseFileFor(const std::string& path, TCaseRunRequest& request,
-                                                bool candidatesNamed);
-// The candidates for the file's widths: with none named, those of the request of a width the
-// file holds (TWorkbenchError when none is); named, each must be of the width of a file that
-// names its function. Call before RunCases.
-void SelectCaseFileCandidates(TCaseFileInput& input, TCaseRunRequest& request, bool candidatesNamed);
+// false), sets request.caseFile and the file's name in the settings, and fits the request to
+// the file. Every control word takes the file's rounding, which `rounding` (the one the run was
+// given, if any) must agree with (TWorkbenchError), or `rounding` for a file that names none
+// (TCaseFileWithoutRounding when neither does). The candidates: with none named, those of the
+// request of a width the file holds (TWorkbenchError when none is); named, each must be of the
+// width of a file that names its function.
+std::unique_ptr<TCaseFileInput> OpenCaseFileFor(const std::string& path, TCaseRunRequest& request, bool candidatesNamed,
+                                                const std::optional<std::string>& rounding);
 
 // The widths of `candidates`, each once, in the order they first come.
 std::vector<TSweepWidth> WidthsOf(const std::vector<TRoutine>& candidates);

@@ -55,6 +55,10 @@ bool TExhaustiveRun::Failed() const {
 
 TExhaustiveRun RunExhaustive(const TExhaustiveRequest& request, const TProgressReport& progress,
                              const std::function<void(const TExhaustiveEntry&)>& finished) {
+  // Every Single pattern is a count the other widths have no sweep for; refused before any work.
+  for (const TRoutine& candidate : request.candidates)
+    if (!std::holds_alternative<TRoundSingleFunction>(candidate.routine))
+      throw TWorkbenchError(candidate.label + ": an exhaustive run takes routines of Single values only");
   TExhaustiveSingleOptions options;
   options.stride = request.stride;
   options.threads = request.threads;

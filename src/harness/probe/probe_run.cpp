@@ -70,6 +70,21 @@ bool TProbeRecord::AllConverted() const {
   return true;
 }
 
+TProbeRequest ProbeRequestFor(std::string_view text, std::optional<TSweepWidth> width, const TControlChoice& control,
+                              const std::vector<TRoutine>& routines, std::string_view decimalSeparator) {
+  // The routines' one width, Extended when they have several.
+  TSweepWidth otherwise = routines.empty() ? TSweepWidth::Extended : routines.front().Width();
+  for (const TRoutine& routine : routines)
+    if (routine.Width() != otherwise) otherwise = TSweepWidth::Extended;
+  TProbeRequest request{ReadProbeOperand(text, width, otherwise, decimalSeparator),
+                        PrecisionCode(control.precision),
+                        RoundingCode(control.rounding),
+                        {}};
+  for (const TRoutine& routine : routines)
+    if (routine.Width() == request.operand.width) request.routines.push_back(routine);
+  return request;
+}
+
 TProbeRecord RunProbe(const TProbeRequest& request) {
   const TProbeOperand& operand = request.operand;
   TProbeRecord record{operand, request.precision, request.rounding, {}};

@@ -7,8 +7,10 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "core/control_settings.h"
 #include "core/x87_store_model.h"
 #include "harness/probe/probe_operand.h"
 #include "harness/routine.h"
@@ -20,6 +22,12 @@ struct TProbeRequest {
   // Of the operand's width; the reference of the width is added after them.
   std::vector<TRoutine> routines;
 };
+
+// The probe of `text` under `control`, read as ReadProbeOperand reads it at `width` or, when none
+// is given, at the width of `routines` when they have one (the seven have three: Extended
+// then), by the routines of `routines` of its width (none, when none has it).
+TProbeRequest ProbeRequestFor(std::string_view text, std::optional<TSweepWidth> width, const TControlChoice& control,
+                              const std::vector<TRoutine>& routines, std::string_view decimalSeparator);
 
 struct TProbeConversion {
   std::string label;

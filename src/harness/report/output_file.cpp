@@ -258,3 +258,9 @@ void TOutputFile::Discard() {
   DisarmTemporaryFileRemoval(Slot_);
   Slot_ = -1;
 }
+
+void WriteOutputFile(const std::string& path, std::string_view content) {
+  TOutputFile file(path);
+  file.Stream() << content;
+  file.Commit();
+}

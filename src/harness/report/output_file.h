@@ -15,6 +15,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <ext/stdio_filebuf.h>
@@ -36,6 +37,9 @@ struct TRunFile {
 // which would destroy the input or keep only the last output written; "-" for two outputs is two
 // documents on standard output, for two inputs two readers of standard input.
 void CheckDistinctFiles(const std::vector<TRunFile>& files);
+
+// Writes `content` to PATH whole, as TOutputFile does; throws TWorkbenchError when it cannot.
+void WriteOutputFile(const std::string& path, std::string_view content);
 
 class TOutputFile {
  public:

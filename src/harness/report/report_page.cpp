@@ -11,6 +11,7 @@
 #include "harness/ranking/benchmark_views.h"
 #include "harness/ranking/rank_views.h"
 #include "harness/report/output_file.h"
+#include "harness/report/xml_text.h"
 
 namespace {
 
@@ -24,28 +25,7 @@ constexpr int MarkHeight = 16;  // between two rows: the ranking's mark
 constexpr int TitleHeight = 26;
 constexpr int AxisHeight = 30;
 
-std::string Escaped(std::string_view text) {
-  std::string out;
-  for (char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
-}
+std::string Escaped(std::string_view text) { return XmlEscaped(text, TXmlEscaping::Markup); }
 
 // A round step for about five axis ticks up to `top`.
 double TickStep(double top) {
@@ -306,9 +286,6 @@ void WriteReportFiles(const TReportFiles& files, const TReportPage& page) {
       {&files.svg, files.svg.empty() ? "" : SvgPlot(page.groups)},
   };
   for (const auto& [path, text] : outputs) {
-    if (path->empty()) continue;
-    TOutputFile out(*path);
-    out.Stream() << text;
-    out.Commit();
+    if (!path->empty()) WriteOutputFile(*path, text);
   }
 }

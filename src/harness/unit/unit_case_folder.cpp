@@ -27,19 +27,26 @@ class TStreamSink : public TUnitCaseLineSink {
 
 }  // namespace
 
+std::vector<std::string> UnitCaseFilesIn(const std::string& folder, std::error_code* error) {
+  std::error_code own;
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, error ? *error : own))
+    if (entry.path().extension() == ".txt") names.push_back(entry.path().filename().string());
+  std::ranges::sort(names);
+  return names;
+}
+
 std::vector<TUnitWorkItem> UnitItemsFromFolder(const TUnitSettings& settings, std::vector<TUnitNotProbed>& missing) {
   const std::string& folder = settings.casesDir;
   namespace fs = std::filesystem;
   std::error_code error;
   if (!fs::is_directory(folder, error)) throw TWorkbenchError(folder + ": not a folder of case files");
-  std::vector<fs::path> paths;
-  for (const auto& entry : fs::directory_iterator(folder, error))
-    if (entry.path().extension() == ".txt") paths.push_back(entry.path());
+  const std::vector<std::string> names = UnitCaseFilesIn(folder, &error);
   if (error) throw TWorkbenchError(folder + ": " + error.message());
-  std::ranges::sort(paths);
-  if (paths.empty()) throw TWorkbenchError(folder + ": no case files (*.txt)");
+  if (names.empty()) throw TWorkbenchError(folder + ": no case files (*.txt)");
   std::vector<TUnitWorkItem> items;
-  for (const fs::path& path : paths) {
+  for (const std::string& name : names) {
+    const fs::path path = fs::path(folder) / name;
     std::ifstream in(path);
     if (!in) throw TWorkbenchError(path.string() + ": cannot be opened");
     const TUnitCaseFile file = ReadUnitCaseFile(in, path.string());
@@ -109,16 +116,31 @@ std::vector<TKnownFailure> ReadKnownFailuresFile(const std::string& path) {
   return ReadKnownFailures(text.str(), path);
 }
 
+std::vector<std::string> UnitCaseFileNames(const TUnitSettings& settings) {
+  std::vector<std::string> names;
+  for (TX87Operation operation : AllX87Operations)
+    for (TSweepWidth width : AllWidths)
+      if (settings.Selected(operation, width))
+        for (unsigned rounding = 0; rounding < 4; ++rounding)
+          names.push_back(UnitCaseFileName(operation, width, rounding));
+  return names;
+}
+
+std::vector<std::string> UnitReproducerFileNames() {
+  std::vector<std::string> names;
+  for (TX87Operation operation : AllX87Operations)
+    for (TSweepWidth width : AllWidths)
+      for (std::size_t k = 0; k < UnitKindCount; ++k)
+        names.push_back(UnitReproducerFileName(operation, width, static_cast<TUnitKind>(k)));
+  return names;
+}
+
 std::vector<std::string> WriteUnitReproducers(const TUnitReport& report, const std::string& folder) {
   MakeUnitWriteFolder(folder);
   std::vector<std::string> names;
-  for (const TUnitGroup& group : report.groups)
-    for (const TUnitKindResult& kind : group.kinds) {
-      const std::string name = UnitReproducerFileName(kind.first, kind.kind);
-      TOutputFile out((std::filesystem::path(folder) / name).string());
-      out.Stream() << UnitReproducerProgram(kind.first, kind.kind, report.cpu.sse);
-      out.Commit();
-      names.push_back(name);
-    }
+  for (const TUnitReproducerFile& file : UnitReproducerFiles(report)) {
+    WriteOutputFile((std::filesystem::path(folder) / file.name).string(), file.program);
+    names.push_back(file.name);
+  }
   return names;
 }

@@ -1,5 +1,8 @@
 #include "harness/unit/unit_check.h"
 
+#include <algorithm>
+#include <cctype>
+
 #include <unistd.h>
 
 #include "core/errors.h"
@@ -28,6 +31,17 @@ std::string RunItemInChild(const TUnitWorkItem& item, const TUnitSettings& setti
 }
 
 }  // namespace
+
+TX87Operation UnitOperationNamed(const std::string& name) {
+  if (const std::optional<TX87Operation> operation = X87OperationNamed(name)) return *operation;
+  std::string names;
+  for (TX87Operation operation : AllX87Operations) {
+    std::string spelled(X87OperationName(operation));
+    std::ranges::transform(spelled, spelled.begin(), [](char c) { return c == ' ' ? '-' : std::tolower(c); });
+    names.append(names.empty() ? "" : operation == AllX87Operations.back() ? " or " : ", ").append(spelled);
+  }
+  throw TWorkbenchError("unknown operation '" + name + "' (" + names + ")");
+}
 
 TUnitReport RunUnitCheck(const TUnitSettings& settings) {
   const double start = UnitClockSeconds();

@@ -165,6 +165,10 @@ std::uint32_t UnitMxcsr(unsigned rounding, std::uint64_t salt);
 std::string UnitOperandText(TSweepWidth width, const TCaseOperand& operand);
 std::string UnitResultText(TX87Operation operation, const TX87Outcome& outcome);
 
+// The operation a user names ("FISTP m16", "fistp-m16", "FRNDINT"); an unknown name throws
+// TWorkbenchError listing the names in the form "fistp-m16".
+TX87Operation UnitOperationNamed(const std::string& name);
+
 // Runs the check, the known failures applied. Throws TWorkbenchError for a known-failures file or
 // a case folder that cannot be read or is malformed, and for a write folder that cannot be
 // written.

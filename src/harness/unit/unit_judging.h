@@ -55,6 +55,16 @@ void PrepareProbe(TX87Probe& probe, const TCaseOperand& operand, std::uint16_t c
 void RunProbe(TX87Probe& probe, TX87ProbeFunction function, const TCaseOperand& operand, std::uint16_t controlWord,
               std::uint32_t mxcsr, std::uint16_t stale);
 
+// What a probe shows, noted kind by kind: the kinds' bits, and what was seen, joined by "; ".
+struct TUnitNotes {
+  std::uint32_t kinds = 0;
+  std::string detail;
+  void operator()(TUnitKind kind, const std::string& what) {
+    kinds |= UnitKindBit(kind);
+    detail += (detail.empty() ? "" : "; ") + what;
+  }
+};
+
 // The kinds one probe shows (UnitKindBit of each), `observed` filled in from the probe; `detail`,
 // when given, says what differed for the kinds beyond value and flags.
 std::uint32_t ProbeKinds(const TX87Probe& probe, const TUnitExpectation& expected, TX87Outcome& observed,

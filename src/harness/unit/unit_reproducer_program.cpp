@@ -5,12 +5,100 @@
 #include "core/text_format.h"
 #include "harness/unit/unit_cases.h"
 #include "harness/unit/unit_judging.h"
+#include "harness/unit/unit_report.h"
 
 namespace {
 
+// The i386 code's base for the @GOTOFF addresses: %ebx, through the local label `label`.
+std::string PicBase(char label) {
+  const std::string n(1, label);
+  return "        call    " + n + "f\n" + n + ":      pop     %ebx\n        addl    $_GLOBAL_OFFSET_TABLE_+(.-" + n +
+         "b), %ebx\n";
+}
+
+constexpr const char* SaveRegisters =
+    "        push    R(bx)\n        push    R(si)\n        push    R(di)\n        push    R(bp)\n";
+constexpr const char* RestoreRegistersAndReturn =
+    "        pop     R(bp)\n        pop     R(di)\n        pop     R(si)\n        pop     R(bx)\n        ret\n";
+
+// A routine that prints a line about a block, called as routine(title, block): the title printed
+// with `format`, the block at %rbp (x86-64) or %esi (i386), then `body64` or `body32`. On i386
+// the title goes through `title32`, a register the body is free to use after it.
+std::string PrintingRoutine(const std::string& name, const std::string& format, const std::string& title32,
+                            const std::string& body64, const std::string& body32) {
+  return name + ":\n" + SaveRegisters +
+         "#ifdef __x86_64__\n"
+         "        sub     $8, %rsp\n"
+         "        mov     %rsi, %rbp\n"
+         "        mov     %rdi, %rsi\n"
+         "        lea     " +
+         format +
+         "(%rip), %rdi\n"
+         "        xor     %eax, %eax\n"
+         "        call    printf@PLT\n" +
+         body64 + "        add     $8, %rsp\n#else\n" + PicBase('4') + "        mov     20(%esp), " + title32 +
+         "\n"
+         "        mov     24(%esp), %esi\n"
+         "        sub     $8, %esp\n"
+         "        push    " +
+         title32 + "\n        lea     " + format +
+         "@GOTOFF(%ebx), %eax\n"
+         "        push    %eax\n"
+         "        call    printf@PLT\n"
+         "        add     $16, %esp\n" +
+         body32 + "#endif\n" + RestoreRegistersAndReturn;
+}
+
+// The calls of `routine` (show or show_below) with the read block and the hardware's, x86-64 and
+// i386.
+std::string ShowCalls64(const std::string& routine, const std::string& read, const std::string& hardware) {
+  std::string s;
+  for (const auto& [title, block] : {std::pair{"read_title", read}, std::pair{"hardware_title", hardware}})
+    s += std::string("        lea     ") + title + "(%rip), %rdi\n        lea     " + block +
+         "(%rip), %rsi\n        call    " + routine + "\n";
+  return s;
+}
+std::string ShowCalls32(const std::string& routine, const std::string& read, const std::string& hardware) {
+  std::string s;
+  for (const auto& [title, block] : {std::pair{"read_title", read}, std::pair{"hardware_title", hardware}})
+    s += "        lea     " + block + "@GOTOFF(%ebx), %eax\n        push    %eax\n        lea     " + title +
+         "@GOTOFF(%ebx), %eax\n        push    %eax\n        call    " + routine + "\n        add     $8, %esp\n";
+  return s;
+}
+std::string ShowCalls(const std::string& routine, const std::string& read, const std::string& hardware) {
+  return "#ifdef __x86_64__\n" + ShowCalls64(routine, read, hardware) + "#else\n" +
+         ShowCalls32(routine, read, hardware) + "#endif\n";
+}
+
+// A label at the start of a line, the instruction after it in the column of the others.
+std::string Label(int n) {
+  std::string label = std::to_string(n) + ":";
+  return label + std::string(8 - label.size(), ' ');
+}
+
+// In compare: %al set where one of the `size` bytes at read+offset differs from expected+offset.
+std::string CompareBytes(int loop, const std::string& size, const std::string& read, const std::string& expected,
+                         const std::string& offset) {
+  const std::string n = std::to_string(loop);
+  return Label(loop) + "cmp     V(" + size + "), %ecx\n        je      " + std::to_string(loop + 1) +
+         "f\n        LEA(" + read + ", R(si))\n        movb    " + offset + "(R(si),R(cx)), %dl\n        LEA(" +
+         expected + ", R(si))\n        cmpb    " + offset +
+         "(R(si),R(cx)), %dl\n        setne   %dl\n        or      %dl, %al\n        inc     %ecx\n        jmp     " +
+         n + "b\n";
+}
+
+// In compare: %al set where the word (`wide`: the long) at `offset` differs under `mask`.
+std::string CompareMasked(const std::string& label, int offset, const std::string& mask, bool wide) {
+  const std::string at = std::to_string(offset), reg = wide ? "%edx" : "%dx";
+  return label + (wide ? "mov     VO(observed, " : "movzwl  VO(observed, ") + at +
+         "), %edx\n        xor     VO(expected, " + at + "), " + reg + "\n        and     V(" + mask + "), " + reg +
+         "\n        setnz   %dl\n        or      %dl, %al\n";
+}
+
 // The parts every program shares: the macros that let one text build for x86-64 and i386 as
-// position-independent code (Debian's default), and the routine that prints a line.
-constexpr const char* Prologue = R"asm(#ifdef __x86_64__
+// position-independent code (Debian's default), and the routines that print and compare.
+std::string Prologue() {
+  std::string s = R"asm(#ifdef __x86_64__
 #define V(sym) sym(%rip)
 #define VO(sym, offset) sym+offset(%rip)
 #define LEA(sym, reg) leaq sym(%rip), reg
@@ -25,19 +113,8 @@ constexpr const char* Prologue = R"asm(#ifdef __x86_64__
         .text
 # show(title): "TITLE: result <bytes, the last first> status word ... tag word ... MXCSR ...", the
 # values taken from the block at R(si): result (16 bytes), status word, tag word, MXCSR.
-show:
-        push    R(bx)
-        push    R(si)
-        push    R(di)
-        push    R(bp)
-#ifdef __x86_64__
-        sub     $8, %rsp
-        mov     %rsi, %rbp
-        mov     %rdi, %rsi
-        lea     title_format(%rip), %rdi
-        xor     %eax, %eax
-        call    printf@PLT
-        mov     result_size(%rip), %ebx
+)asm";
+  s += PrintingRoutine("show", "title_format", "%ebp", R"asm(        mov     result_size(%rip), %ebx
 1:      test    %ebx, %ebx
         jz      2f
         dec     %ebx
@@ -60,20 +137,8 @@ show:
         mov     20(%rbp), %ecx
         xor     %eax, %eax
         call    printf@PLT
-        add     $8, %rsp
-#else
-        call    4f
-4:      pop     %ebx
-        addl    $_GLOBAL_OFFSET_TABLE_+(.-4b), %ebx
-        mov     20(%esp), %ebp
-        mov     24(%esp), %esi
-        sub     $8, %esp
-        push    %ebp
-        lea     title_format@GOTOFF(%ebx), %eax
-        push    %eax
-        call    printf@PLT
-        add     $16, %esp
-        mov     result_size@GOTOFF(%ebx), %edi
+)asm",
+                       R"asm(        mov     result_size@GOTOFF(%ebx), %edi
 1:      test    %edi, %edi
         jz      2f
         dec     %edi
@@ -104,62 +169,20 @@ show:
         push    %eax
         call    printf@PLT
         add     $16, %esp
-#endif
-        pop     R(bp)
-        pop     R(di)
-        pop     R(si)
-        pop     R(bx)
-        ret
-
+)asm");
+  s += R"asm(
 # The block read from the unit against the one expected: result bytes, then the status word,
 # tag word and MXCSR where their masks say; %eax 0 where they agree.
 compare:
         push    R(bx)
         push    R(si)
 #ifndef __x86_64__
-        call    4f
-4:      pop     %ebx
-        addl    $_GLOBAL_OFFSET_TABLE_+(.-4b), %ebx
-#endif
-        xor     %eax, %eax
-        xor     %ecx, %ecx
-1:      cmp     V(result_size), %ecx
-        je      2f
-        LEA(observed, R(si))
-        movb    (R(si),R(cx)), %dl
-        LEA(expected, R(si))
-        cmpb    (R(si),R(cx)), %dl
-        setne   %dl
-        or      %dl, %al
-        inc     %ecx
-        jmp     1b
-2:      movzwl  VO(observed, 16), %edx
-        xor     VO(expected, 16), %dx
-        and     V(status_mask), %dx
-        setnz   %dl
-        or      %dl, %al
-        movzwl  VO(observed, 18), %edx
-        xor     VO(expected, 18), %dx
-        and     V(tags_mask), %dx
-        setnz   %dl
-        or      %dl, %al
-        mov     VO(observed, 20), %edx
-        xor     VO(expected, 20), %edx
-        and     V(mxcsr_mask), %edx
-        setnz   %dl
-        or      %dl, %al
-        xor     %ecx, %ecx
-5:      cmp     V(st0_size), %ecx
-        je      6f
-        LEA(observed, R(si))
-        movb    24(R(si),R(cx)), %dl
-        LEA(expected, R(si))
-        cmpb    24(R(si),R(cx)), %dl
-        setne   %dl
-        or      %dl, %al
-        inc     %ecx
-        jmp     5b
-6:      xor     %ecx, %ecx
+)asm" + PicBase('4') +
+       "#endif\n        xor     %eax, %eax\n        xor     %ecx, %ecx\n" +
+       CompareBytes(1, "result_size", "observed", "expected", "") + CompareMasked(Label(2), 16, "status_mask", false) +
+       CompareMasked("        ", 18, "tags_mask", false) + CompareMasked("        ", 20, "mxcsr_mask", true) +
+       "        xor     %ecx, %ecx\n" + CompareBytes(5, "st0_size", "observed", "expected", "24") + Label(6) +
+       R"asm(xor     %ecx, %ecx
 7:      cmp     V(guard_size), %ecx
         je      8f
         LEA(guard_before, R(si))
@@ -169,35 +192,15 @@ compare:
         inc     %ecx
         jmp     7b
 8:      xor     %ecx, %ecx
-9:      cmp     V(below_size), %ecx
-        je      10f
-        LEA(below, R(si))
-        movb    (R(si),R(cx)), %dl
-        LEA(below_expected, R(si))
-        cmpb    (R(si),R(cx)), %dl
-        setne   %dl
-        or      %dl, %al
-        inc     %ecx
-        jmp     9b
-10:     pop     R(si)
+)asm" + CompareBytes(9, "below_size", "below", "below_expected", "") +
+       Label(10) + R"asm(pop     R(si)
         pop     R(bx)
         ret
 
 # show_below(title): "TITLE registers below the operand: 0x... 0x...", the two registers of the
 # block at R(si), ten bytes each at 0 and 16.
-show_below:
-        push    R(bx)
-        push    R(si)
-        push    R(di)
-        push    R(bp)
-#ifdef __x86_64__
-        sub     $8, %rsp
-        mov     %rsi, %rbp
-        mov     %rdi, %rsi
-        lea     below_title_format(%rip), %rdi
-        xor     %eax, %eax
-        call    printf@PLT
-        xor     %ebx, %ebx
+)asm";
+  s += PrintingRoutine("show_below", "below_title_format", "%eax", R"asm(        xor     %ebx, %ebx
 1:      lea     register_format(%rip), %rdi
         movzwl  8(%rbp,%rbx), %esi
         mov     4(%rbp,%rbx), %edx
@@ -210,20 +213,8 @@ show_below:
         lea     line_end(%rip), %rdi
         xor     %eax, %eax
         call    printf@PLT
-        add     $8, %rsp
-#else
-        call    4f
-4:      pop     %ebx
-        addl    $_GLOBAL_OFFSET_TABLE_+(.-4b), %ebx
-        mov     20(%esp), %eax
-        mov     24(%esp), %esi
-        sub     $8, %esp
-        push    %eax
-        lea     below_title_format@GOTOFF(%ebx), %eax
-        push    %eax
-        call    printf@PLT
-        add     $16, %esp
-        xor     %edi, %edi
+)asm",
+                       R"asm(        xor     %edi, %edi
 1:      push    (%esi,%edi)
         push    4(%esi,%edi)
         movzwl  8(%esi,%edi), %eax
@@ -240,13 +231,8 @@ show_below:
         push    %eax
         call    printf@PLT
         add     $16, %esp
-#endif
-        pop     R(bp)
-        pop     R(di)
-        pop     R(si)
-        pop     R(bx)
-        ret
-
+)asm");
+  s += R"asm(
 # on_fatal(signal): a signal that ends the case (SIGILL, SIGSEGV, SIGBUS, SIGFPE with every
 # exception masked) or the alarm of a case that does not end: said, and exit status 1.
 on_fatal:
@@ -262,10 +248,8 @@ on_fatal:
         mov     $1, %edi
         call    exit@PLT
 #else
-        call    4f
-4:      pop     %ebx
-        addl    $_GLOBAL_OFFSET_TABLE_+(.-4b), %ebx
-        mov     4(%esp), %eax
+)asm" + PicBase('4') +
+       R"asm(        mov     4(%esp), %eax
         lea     fatal_format@GOTOFF(%ebx), %ecx
         cmp     $14, %eax
         jne     1f
@@ -280,6 +264,8 @@ on_fatal:
         call    exit@PLT
 #endif
 )asm";
+  return s;
+}
 
 std::string Bytes(const std::uint8_t* bytes, std::size_t count) {
   std::string text = "        .byte   ";
@@ -337,6 +323,15 @@ std::string UnitReproducerFileName(TX87Operation operation, TSweepWidth width, T
     else if (ch >= 'A' && ch <= 'Z')
       ch = static_cast<char>(ch - 'A' + 'a');
   return name + ".S";
+}
+
+std::vector<TUnitReproducerFile> UnitReproducerFiles(const TUnitReport& report) {
+  std::vector<TUnitReproducerFile> files;
+  for (const TUnitGroup& group : report.groups)
+    for (const TUnitKindResult& kind : group.kinds)
+      files.push_back({UnitReproducerFileName(kind.first, kind.kind),
+                       UnitReproducerProgram(kind.first, kind.kind, report.cpu.sse)});
+  return files;
 }
 
 std::string UnitReproducerProgram(const TUnitCase& failed, TUnitKind kind, bool sse) {
@@ -398,24 +393,13 @@ std::string UnitReproducerProgram(const TUnitCase& failed, TUnitKind kind, bool 
          failed.detail +
          ". This runs one ordinary case of the group: exit 1 on a signal that ends it\n"
          "# or when it does not end within 10 s.\n";
-  s += Prologue;
+  s += Prologue();
   s += R"asm(
         .globl  main
         .type   main, @function
 main:
-        push    R(bx)
-        push    R(si)
-        push    R(di)
-        push    R(bp)
-#ifdef __x86_64__
-        sub     $8, %rsp
-#else
-        call    5f
-5:      pop     %ebx
-        addl    $_GLOBAL_OFFSET_TABLE_+(.-5b), %ebx
-        sub     $12, %esp
-#endif
-)asm";
+)asm" + std::string(SaveRegisters) +
+       "#ifdef __x86_64__\n        sub     $8, %rsp\n#else\n" + PicBase('5') + "        sub     $12, %esp\n#endif\n";
   if (unmasked) {
     // SIGFPE caught by `on_sigfpe`, which compares and exits there.
     s += R"asm(#ifdef __x86_64__
@@ -537,52 +521,8 @@ main:
     s += "        fstpt   V(below)                  # the registers below the operand\n"
          "        fstpt   VO(below, 16)\n";
   }
-  s += R"asm(        fninit
-#ifdef __x86_64__
-        lea     read_title(%rip), %rdi
-        lea     observed(%rip), %rsi
-        call    show
-        lea     hardware_title(%rip), %rdi
-        lea     expected(%rip), %rsi
-        call    show
-#else
-        lea     observed@GOTOFF(%ebx), %eax
-        push    %eax
-        lea     read_title@GOTOFF(%ebx), %eax
-        push    %eax
-        call    show
-        add     $8, %esp
-        lea     expected@GOTOFF(%ebx), %eax
-        push    %eax
-        lea     hardware_title@GOTOFF(%ebx), %eax
-        push    %eax
-        call    show
-        add     $8, %esp
-#endif
-)asm";
-  if (below)
-    s += R"asm(#ifdef __x86_64__
-        lea     read_title(%rip), %rdi
-        lea     below(%rip), %rsi
-        call    show_below
-        lea     hardware_title(%rip), %rdi
-        lea     below_expected(%rip), %rsi
-        call    show_below
-#else
-        lea     below@GOTOFF(%ebx), %eax
-        push    %eax
-        lea     read_title@GOTOFF(%ebx), %eax
-        push    %eax
-        call    show_below
-        add     $8, %esp
-        lea     below_expected@GOTOFF(%ebx), %eax
-        push    %eax
-        lea     hardware_title@GOTOFF(%ebx), %eax
-        push    %eax
-        call    show_below
-        add     $8, %esp
-#endif
-)asm";
+  s += "        fninit\n" + ShowCalls("show", "observed", "expected");
+  if (below) s += ShowCalls("show_below", "below", "below_expected");
   s += R"asm(        call    compare
         movzbl  %al, %eax
 9:
@@ -591,12 +531,7 @@ main:
 #else
         add     $12, %esp
 #endif
-        pop     R(bp)
-        pop     R(di)
-        pop     R(si)
-        pop     R(bx)
-        ret
-)asm";
+)asm" + std::string(RestoreRegistersAndReturn);
   if (unmasked) {
     // In the handler: the signal's si_code and the destination as they are, against the hardware.
     s += R"asm(
@@ -607,10 +542,8 @@ on_sigfpe:
         mov     %eax, signal_code(%rip)
 #else
         push    %ebx
-        call    6f
-6:      pop     %ebx
-        addl    $_GLOBAL_OFFSET_TABLE_+(.-6b), %ebx
-        mov     12(%esp), %eax               # the siginfo
+)asm" + PicBase('6') +
+         R"asm(        mov     12(%esp), %eax               # the siginfo
         mov     8(%eax), %eax
         mov     %eax, signal_code@GOTOFF(%ebx)
 #endif
@@ -621,32 +554,16 @@ on_sigfpe:
         mov     expected_code(%rip), %edx
         xor     %eax, %eax
         call    printf@PLT
-        lea     read_title(%rip), %rdi
-        lea     observed(%rip), %rsi
-        call    show
-        lea     hardware_title(%rip), %rdi
-        lea     expected(%rip), %rsi
-        call    show
-#else
+)asm" + ShowCalls64("show", "observed", "expected") +
+         R"asm(#else
         push    expected_code@GOTOFF(%ebx)
         push    signal_code@GOTOFF(%ebx)
         lea     signal_format@GOTOFF(%ebx), %eax
         push    %eax
         call    printf@PLT
         add     $12, %esp
-        lea     observed@GOTOFF(%ebx), %eax
-        push    %eax
-        lea     read_title@GOTOFF(%ebx), %eax
-        push    %eax
-        call    show
-        add     $8, %esp
-        lea     expected@GOTOFF(%ebx), %eax
-        push    %eax
-        lea     hardware_title@GOTOFF(%ebx), %eax
-        push    %eax
-        call    show
-        add     $8, %esp
-#endif
+)asm" + ShowCalls32("show", "observed", "expected") +
+         R"asm(#endif
         call    compare
         mov     V(signal_code), %edx
         cmp     V(expected_code), %edx

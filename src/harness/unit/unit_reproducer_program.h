@@ -10,6 +10,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "harness/unit/unit_check.h"
 
@@ -18,3 +19,10 @@ std::string UnitReproducerFileName(const TUnitCase& c, TUnitKind kind);
 std::string UnitReproducerFileName(TX87Operation operation, TSweepWidth width, TUnitKind kind);
 // The program; `sse`: the CPU has SSE (MXCSR set and compared).
 std::string UnitReproducerProgram(const TUnitCase& c, TUnitKind kind, bool sse);
+
+struct TUnitReport;
+struct TUnitReproducerFile {
+  std::string name, program;
+};
+// The report's reproducers, one for each kind of each group, in the report's order.
+std::vector<TUnitReproducerFile> UnitReproducerFiles(const TUnitReport& report);

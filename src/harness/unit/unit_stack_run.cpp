@@ -93,12 +93,7 @@ void RunEmptyStackCases(TUnitGroup& group, bool sse, std::array<std::uint64_t, U
       const std::uint32_t mxcsr = sse ? UnitMxcsr(rounding, p) : 0;
       TX87Probe probe{};
       RunProbe(probe, function, {}, cw, mxcsr, 0);
-      std::uint32_t kinds = 0;
-      std::string detail;
-      const auto note = [&](TUnitKind kind, const std::string& what) {
-        kinds |= UnitKindBit(kind);
-        detail += (detail.empty() ? "" : "; ") + what;
-      };
+      TUnitNotes note;
       const std::uint16_t sw = probe.statusWord;
       bool written = false;
       const std::int64_t stored = StoredValue(probe, bits, written);
@@ -117,7 +112,7 @@ void RunEmptyStackCases(TUnitGroup& group, bool sse, std::array<std::uint64_t, U
       if (frndint && !SameBits(ProbeRegister(probe, 0), RealIndefinite))
         note(TUnitKind::Indefinite,
              "ST(0) " + UnitExtendedText(ProbeRegister(probe, 0)) + ", expected the real indefinite");
-      if (!(sw & X87Invalid)) kinds |= UnitKindBit(TUnitKind::MissingInvalid);
+      if (!(sw & X87Invalid)) note.kinds |= UnitKindBit(TUnitKind::MissingInvalid);
       if (!(sw & StackFaultFlag)) note(TUnitKind::StackFault, "SF not set on the stack underflow");
       if (sw & X87C1) note(TUnitKind::C1, "C1 set on a stack underflow");
       if (sw & (StatusFlags & ~(X87Invalid | StackFaultFlag | X87C1)))
@@ -146,8 +141,8 @@ void RunEmptyStackCases(TUnitGroup& group, bool sse, std::array<std::uint64_t, U
       c.observed.value = bcd ? bcdStored : ProbeRegister(probe, 0);
       c.observed.flags = sw & (X87Invalid | X87Denormal | X87Inexact | X87C1);
       c.statusWord = sw;
-      c.detail = detail;
-      Count(group, UnitControlIndex(p, rounding), kinds, c, counts, firsts);
+      c.detail = note.detail;
+      Count(group, UnitControlIndex(p, rounding), note.kinds, c, counts, firsts);
     }
   // The invalid operation unmasked: nothing stored, nothing popped, SIGFPE with FPE_FLTINV at the
   // FWAIT, the handler's state with IE, SF, ES and B and the pointers at the operation.
@@ -157,12 +152,7 @@ void RunEmptyStackCases(TUnitGroup& group, bool sse, std::array<std::uint64_t, U
     TX87Probe probe{};
     PrepareProbe(probe, {}, cw, mxcsr, 0);
     const TUnitSignal signal = RunProbeCatchingSigfpe(probe, function);
-    std::uint32_t kinds = 0;
-    std::string detail;
-    const auto note = [&](TUnitKind kind, const std::string& what) {
-      kinds |= UnitKindBit(kind);
-      detail += (detail.empty() ? "" : "; ") + what;
-    };
+    TUnitNotes note;
     const std::uint16_t sw = signal.caught ? signal.state.statusWord : probe.statusWord;
     bool written = false;
     const std::int64_t stored = StoredValue(probe, bits, written);
@@ -198,8 +188,8 @@ void RunEmptyStackCases(TUnitGroup& group, bool sse, std::array<std::uint64_t, U
     c.observed.value = signal.caught ? signal.state.st[0] : ProbeRegister(probe, 0);
     c.observed.flags = sw & (X87Invalid | X87Denormal | X87Inexact | X87C1);
     c.statusWord = sw;
-    c.detail = detail;
-    Count(group, UnitControlIndex(pcExtended, rounding), kinds, c, counts, firsts);
+    c.detail = note.detail;
+    Count(group, UnitControlIndex(pcExtended, rounding), note.kinds, c, counts, firsts);
   }
 }
 
@@ -223,17 +213,12 @@ void RunFullStackCases(TUnitGroup& group, bool sse, std::array<std::uint64_t, Un
       const std::uint32_t mxcsr = sse ? UnitMxcsr(rounding, p) : 0;
       TX87Probe probe{};
       RunProbe(probe, function, one, cw, mxcsr, 0);
-      std::uint32_t kinds = 0;
-      std::string detail;
-      const auto note = [&](TUnitKind kind, const std::string& what) {
-        kinds |= UnitKindBit(kind);
-        detail += (detail.empty() ? "" : "; ") + what;
-      };
+      TUnitNotes note;
       const std::uint16_t sw = probe.statusWord;
       if (!SameBits(ProbeRegister(probe, 0), RealIndefinite))
         note(TUnitKind::Indefinite,
              "ST(0) " + UnitExtendedText(ProbeRegister(probe, 0)) + ", expected the real indefinite");
-      if (!(sw & X87Invalid)) kinds |= UnitKindBit(TUnitKind::MissingInvalid);
+      if (!(sw & X87Invalid)) note.kinds |= UnitKindBit(TUnitKind::MissingInvalid);
       if (!(sw & StackFaultFlag)) note(TUnitKind::StackFault, "SF not set on the stack overflow");
       if (!(sw & X87C1)) note(TUnitKind::C1, "C1 clear on a stack overflow");
       if (sw & (StatusFlags & ~(X87Invalid | StackFaultFlag | X87C1)))
@@ -260,7 +245,7 @@ void RunFullStackCases(TUnitGroup& group, bool sse, std::array<std::uint64_t, Un
       c.observed.value = ProbeRegister(probe, 0);
       c.observed.flags = sw & (X87Invalid | X87Denormal | X87Inexact | X87C1);
       c.statusWord = sw;
-      c.detail = detail;
-      Count(group, UnitControlIndex(p, rounding), kinds, c, counts, firsts);
+      c.detail = note.detail;
+      Count(group, UnitControlIndex(p, rounding), note.kinds, c, counts, firsts);
     }
 }

@@ -17,6 +17,7 @@
 
 #include "core/errors.h"
 #include "harness/machine/job_cpus.h"
+#include "harness/unit/unit_child_processes.h"
 
 namespace {
 
@@ -106,21 +107,13 @@ namespace {
 int crashNoteFd = -1;
 
 void OnFatalSignal(int signal, siginfo_t* info, void*) {
-  char note[64] = "SIGxxx at 0x";
-  const char* name = signal == SIGILL    ? "SIGILL"
-                     : signal == SIGSEGV ? "SIGSEGV"
-                     : signal == SIGBUS  ? "SIGBUS"
-                                         : "SIGFPE";
-  std::memcpy(note, name, 6);
-  std::size_t length = 12;
-  const auto address = reinterpret_cast<std::uintptr_t>(info->si_addr);
-  bool digits = false;
-  for (int shift = static_cast<int>(sizeof address * 8) - 4; shift >= 0; shift -= 4) {
-    const unsigned digit = (address >> shift) & 15;
-    if (!digit && !digits && shift != 0) continue;
-    digits = true;
-    note[length++] = "0123456789abcdef"[digit];
-  }
+  char note[64];
+  const std::size_t length = UnitCrashNote(note,
+                                           signal == SIGILL    ? "SIGILL"
+                                           : signal == SIGSEGV ? "SIGSEGV"
+                                           : signal == SIGBUS  ? "SIGBUS"
+                                                               : "SIGFPE",
+                                           reinterpret_cast<std::uintptr_t>(info->si_addr));
   if (crashNoteFd >= 0 && write(crashNoteFd, note, length) < 0) {
   }
   ::signal(signal, SIG_DFL);  // returning re-runs the instruction, which now ends the process
@@ -134,24 +127,11 @@ void WriteAll(int fd, const std::string& bytes) {
   }
 }
 
-struct TChild {
-  pid_t pid = -1;
-  int out = -1;  // the result pipe
-  int notes = -1;
-  std::size_t index = 0;
-  double start = 0;
-  std::string bytes, note;
-};
+// The loop's system calls (unit_child_processes.h), through glibc.
+struct TGlibcSystem {
+  const std::function<std::string(std::size_t)>& work;
 
-}  // namespace
-
-std::vector<TChildProcessResult> RunInParallelChildProcesses(std::size_t count, unsigned parallel, double hangSeconds,
-                                                             const std::function<std::string(std::size_t)>& work) {
-  std::vector<TChildProcessResult> results(count);
-  const unsigned wanted = parallel ? parallel : JobCpus();
-  std::vector<TChild> running;
-  std::size_t next = 0;
-  const auto start = [&](std::size_t index) {
+  TRunningChild Start(std::size_t index) {
     int out[2], notes[2];
     if (pipe2(out, O_CLOEXEC) != 0 || pipe2(notes, O_CLOEXEC) != 0)
       throw TWorkbenchError(std::string("pipe: ") + std::strerror(errno));
@@ -172,7 +152,7 @@ std::vector<TChildProcessResult> RunInParallelChildProcesses(std::size_t count, 
         bytes = work(index);
       } catch (const std::exception& error) {
         WriteAll(notes[1], error.what());
-        _exit(124);
+        _exit(ChildCouldNotRunStatus);
       }
       WriteAll(out[1], bytes);
       _exit(0);
@@ -181,63 +161,39 @@ std::vector<TChildProcessResult> RunInParallelChildProcesses(std::size_t count, 
     close(notes[1]);
     fcntl(out[0], F_SETFL, O_NONBLOCK);
     fcntl(notes[0], F_SETFL, O_NONBLOCK);
-    TChild child;
+    TRunningChild child;
     child.pid = pid;
     child.out = out[0];
     child.notes = notes[0];
-    child.index = index;
-    child.start = UnitClockSeconds();
-    running.push_back(std::move(child));
-  };
-  while (next < count || !running.empty()) {
-    while (next < count && running.size() < wanted) start(next++);
-    std::vector<pollfd> fds;
-    for (const TChild& child : running) {
-      fds.push_back({child.out, POLLIN, 0});
-      fds.push_back({child.notes, POLLIN, 0});
-    }
-    poll(fds.data(), fds.size(), 100);
-    for (std::size_t c = 0; c < running.size();) {
-      TChild& child = running[c];
-      char buffer[65536];
-      for (int* fd : {&child.out, &child.notes}) {
-        if (*fd < 0) continue;
-        ssize_t n;
-        while ((n = read(*fd, buffer, sizeof buffer)) > 0)
-          (fd == &child.out ? child.bytes : child.note).append(buffer, static_cast<std::size_t>(n));
-        if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
-          close(*fd);
-          *fd = -1;
-        }
-      }
-      TChildProcessResult& result = results[child.index];
-      const bool late = UnitClockSeconds() - child.start > hangSeconds;
-      if (child.out >= 0 || child.notes >= 0) {
-        if (!late) {
-          ++c;
-          continue;
-        }
-        kill(child.pid, SIGKILL);
-      }
-      int status = 0;
-      waitpid(child.pid, &status, 0);
-      for (int fd : {child.out, child.notes})
-        if (fd >= 0) close(fd);
-      if (late && (child.out >= 0 || child.notes >= 0 || (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL))) {
-        result.hung = true;
-        result.failure = "hung (no result after " + std::to_string(static_cast<long long>(hangSeconds)) + " s)";
-      } else if (WIFSIGNALED(status)) {
-        result.failure =
-            "crashed (" + (child.note.empty() ? std::string(strsignal(WTERMSIG(status))) : child.note) + ")";
-      } else if (WEXITSTATUS(status) == 124) {
-        throw TWorkbenchError(child.note);
-      } else if (WEXITSTATUS(status) != 0) {
-        result.failure = "ended the process (status " + std::to_string(WEXITSTATUS(status)) + ")";
-      } else {
-        result.bytes = std::move(child.bytes);
-      }
-      running.erase(running.begin() + static_cast<std::ptrdiff_t>(c));
-    }
+    return child;
   }
-  return results;
+  long Read(int fd, char* buffer, std::size_t size) {
+    const ssize_t n = read(fd, buffer, size);
+    return n < 0 ? -errno : n;
+  }
+  bool Pending(long result) { return result == -EAGAIN || result == -EINTR; }
+  void Close(int fd) { close(fd); }
+  void Poll(const std::vector<int>& fds, int milliseconds) {
+    std::vector<pollfd> polled;
+    for (int fd : fds) polled.push_back({fd, POLLIN, 0});
+    poll(polled.data(), polled.size(), milliseconds);
+  }
+  void Kill(int pid) { kill(pid, SIGKILL); }
+  int Wait(int pid) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return status;
+  }
+  std::string SignalText(int signal) { return strsignal(signal); }
+  [[noreturn]] void ChildCouldNotRun(const std::string& note) { throw TWorkbenchError(note); }
+};
+
+static_assert(SIGKILL == ChildKillSignal);
+
+}  // namespace
+
+std::vector<TChildProcessResult> RunInParallelChildProcesses(std::size_t count, unsigned parallel, double hangSeconds,
+                                                             const std::function<std::string(std::size_t)>& work) {
+  TGlibcSystem system{work};
+  return RunChildProcessLoop(count, parallel ? parallel : JobCpus(), hangSeconds, system);
 }

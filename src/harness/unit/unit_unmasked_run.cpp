@@ -247,12 +247,7 @@ void RunUnmaskedGroup(TUnitGroup& group, bool sse, std::array<std::uint64_t, Uni
         sw = signal.state.statusWord;
         st0 = signal.state.st[0];
       }
-      std::uint32_t kinds = 0;
-      std::string detail;
-      const auto note = [&](TUnitKind kind, const std::string& what) {
-        kinds |= UnitKindBit(kind);
-        detail += (detail.empty() ? "" : "; ") + what;
-      };
+      TUnitNotes note;
       const std::size_t size = StoresBcd(group.operation) ? 10 : bits / 8;
       std::uint64_t raw = 0;
       std::memcpy(&raw, probe.destination + ProbeDestinationOffset, bits / 8);
@@ -307,9 +302,9 @@ void RunUnmaskedGroup(TUnitGroup& group, bool sse, std::array<std::uint64_t, Uni
       }
       TUnitControlResult& control = group.controls[UnitControlIndex(pcExtended, rounding)];
       ++control.probes;
-      if (kinds == 0) continue;
+      if (note.kinds == 0) continue;
       ++control.disagreements;
-      control.kinds |= kinds;
+      control.kinds |= note.kinds;
       TUnitCase c;
       c.operation = group.operation;
       c.width = group.width;
@@ -326,10 +321,10 @@ void RunUnmaskedGroup(TUnitGroup& group, bool sse, std::array<std::uint64_t, Uni
       c.observed.value = st0;
       c.observed.flags = sw & (X87Invalid | X87Denormal | X87Inexact | X87C1);
       c.statusWord = sw;
-      c.detail = loadedWhy.empty() ? detail : detail + "; " + loadedWhy;
+      c.detail = loadedWhy.empty() ? note.detail : note.detail + "; " + loadedWhy;
       if (!control.first) control.first = c;
       for (std::size_t k = 0; k < UnitKindCount; ++k) {
-        if (!(kinds >> k & 1)) continue;
+        if (!(note.kinds >> k & 1)) continue;
         ++counts[k];
         if (!firsts[k]) firsts[k] = c;
       }

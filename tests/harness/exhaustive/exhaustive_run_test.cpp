@@ -50,6 +50,18 @@ TEST_F(X87Test, ExhaustiveShardsMergeThroughTheirJsonIntoTheWholeRun) {
   ExpectSameFigures(MergeExhaustiveRuns(parts), whole);
 }
 
+// The run covers Single patterns only: a routine of another width is refused, naming it, before
+// any routine runs (not a bad variant access half-way through).
+TEST(ExhaustiveRun, ARoutineOfAnotherWidthIsRefused) {
+  const TRoutine doubled{"NearestDouble", TRoundDoubleFunction(NearestDouble), std::nullopt};
+  try {
+    RunExhaustive({{Nearest(), doubled}, Stride, std::nullopt});
+    ADD_FAILURE() << "no refusal";
+  } catch (const TWorkbenchError& error) {
+    EXPECT_STREQ(error.what(), "NearestDouble: an exhaustive run takes routines of Single values only");
+  }
+}
+
 // A run of one shard of one part (--shard 1/1) says so in its JSON, and merges by itself.
 TEST_F(X87Test, AOneShardRunKeepsItsShardAndMerges) {
   const TExhaustiveRun run = ExhaustiveRunFromJson(ExhaustiveRunJson(RunOf(TShard{1, 1})));

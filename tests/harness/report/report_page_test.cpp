@@ -113,7 +113,7 @@ TEST(ReportPageTest, LongLabelsAreCutAndWholeInATooltip) {
   const std::string accented = "RoundDoubleÉtéÉtéÉtéÉtéÉtéÉtéÉté";  // cut inside no character
   const std::string svg =
       SvgPlot({Group({Entry(label, std::vector<double>(10, 1)), Entry(accented, std::vector<double>(10, 2)),
-                      Entry("Short", std::vector<double>(10, 3))})});
+                      Entry("Short", std::vector<double>(10, 3)), Entry("a<b & 'c'", std::vector<double>(10, 4))})});
   const std::string tooltip = std::string("<g><title>").append(label).append("</title>\n<text x=\"10.0\" y=\"");
   const std::string cut = std::string(">").append(label, 0, 25).append("\u2026</text>");
   EXPECT_NE(svg.find(tooltip), std::string::npos) << svg;
@@ -122,6 +122,8 @@ TEST(ReportPageTest, LongLabelsAreCutAndWholeInATooltip) {
   EXPECT_NE(svg.find("<title>" + accented + "</title>"), std::string::npos);
   EXPECT_NE(svg.find(">Short</text>"), std::string::npos);
   EXPECT_EQ(svg.find("<title>Short</title>"), std::string::npos);
+  // Markup in a label escaped, the apostrophe as it is.
+  EXPECT_NE(svg.find(">a&lt;b &amp; 'c'</text>"), std::string::npos) << svg;
   ExpectRenders(svg, "labels");
 }
 
