@@ -87,37 +87,22 @@ struct TProbeEntry {
   const void* operation;
 };
 
+#define ROUNDBENCH_PROBE_ENTRY(width, operation)                                                    \
+  {                                                                                                 \
+    X87Probe##width##operation, X87Probe##width##operation##Wait, X87Probe##width##operation##Load, \
+        X87Probe##width##operation##Op                                                              \
+  }
 // In the order of AllX87Operations.
-#define ROUNDBENCH_PROBE_ROW(width)                                                                                 \
-  {                                                                                                                 \
-    {X87Probe##width##Fist16, X87Probe##width##Fist16Wait, X87Probe##width##Fist16Load, X87Probe##width##Fist16Op}, \
-        {X87Probe##width##Fist32, X87Probe##width##Fist32Wait, X87Probe##width##Fist32Load,                         \
-         X87Probe##width##Fist32Op},                                                                                \
-        {X87Probe##width##Fistp16, X87Probe##width##Fistp16Wait, X87Probe##width##Fistp16Load,                      \
-         X87Probe##width##Fistp16Op},                                                                               \
-        {X87Probe##width##Fistp32, X87Probe##width##Fistp32Wait, X87Probe##width##Fistp32Load,                      \
-         X87Probe##width##Fistp32Op},                                                                               \
-        {X87Probe##width##Fistp64, X87Probe##width##Fistp64Wait, X87Probe##width##Fistp64Load,                      \
-         X87Probe##width##Fistp64Op},                                                                               \
-        {X87Probe##width##Fisttp16, X87Probe##width##Fisttp16Wait, X87Probe##width##Fisttp16Load,                   \
-         X87Probe##width##Fisttp16Op},                                                                              \
-        {X87Probe##width##Fisttp32, X87Probe##width##Fisttp32Wait, X87Probe##width##Fisttp32Load,                   \
-         X87Probe##width##Fisttp32Op},                                                                              \
-        {X87Probe##width##Fisttp64, X87Probe##width##Fisttp64Wait, X87Probe##width##Fisttp64Load,                   \
-         X87Probe##width##Fisttp64Op},                                                                              \
-        {X87Probe##width##Frndint, X87Probe##width##FrndintWait, X87Probe##width##FrndintLoad,                      \
-         X87Probe##width##FrndintOp},                                                                               \
-        {X87Probe##width##Fld, X87Probe##width##FldWait, X87Probe##width##FldLoad, X87Probe##width##FldOp},         \
-        {X87Probe##width##Fbstp, X87Probe##width##FbstpWait, X87Probe##width##FbstpLoad, X87Probe##width##FbstpOp}, \
-        {X87Probe##width##Fild16, X87Probe##width##Fild16Wait, X87Probe##width##Fild16Load,                         \
-         X87Probe##width##Fild16Op},                                                                                \
-        {X87Probe##width##Fild32, X87Probe##width##Fild32Wait, X87Probe##width##Fild32Load,                         \
-         X87Probe##width##Fild32Op},                                                                                \
-        {X87Probe##width##Fild64, X87Probe##width##Fild64Wait, X87Probe##width##Fild64Load,                         \
-         X87Probe##width##Fild64Op},                                                                                \
-    {                                                                                                               \
-      X87Probe##width##Fbld, X87Probe##width##FbldWait, X87Probe##width##FbldLoad, X87Probe##width##FbldOp          \
-    }                                                                                                               \
+#define ROUNDBENCH_PROBE_ROW(width)                                                       \
+  {                                                                                       \
+    ROUNDBENCH_PROBE_ENTRY(width, Fist16), ROUNDBENCH_PROBE_ENTRY(width, Fist32),         \
+        ROUNDBENCH_PROBE_ENTRY(width, Fistp16), ROUNDBENCH_PROBE_ENTRY(width, Fistp32),   \
+        ROUNDBENCH_PROBE_ENTRY(width, Fistp64), ROUNDBENCH_PROBE_ENTRY(width, Fisttp16),  \
+        ROUNDBENCH_PROBE_ENTRY(width, Fisttp32), ROUNDBENCH_PROBE_ENTRY(width, Fisttp64), \
+        ROUNDBENCH_PROBE_ENTRY(width, Frndint), ROUNDBENCH_PROBE_ENTRY(width, Fld),       \
+        ROUNDBENCH_PROBE_ENTRY(width, Fbstp), ROUNDBENCH_PROBE_ENTRY(width, Fild16),      \
+        ROUNDBENCH_PROBE_ENTRY(width, Fild32), ROUNDBENCH_PROBE_ENTRY(width, Fild64),     \
+        ROUNDBENCH_PROBE_ENTRY(width, Fbld)                                               \
   }
 
 const TProbeEntry Probes[3][AllX87Operations.size()] = {ROUNDBENCH_PROBE_ROW(Extended), ROUNDBENCH_PROBE_ROW(Double),
