@@ -20,19 +20,29 @@ int unusableStatus = UnusableStatus;
 
 namespace {
 
-void WriteAllTo(int fd, std::string_view text) {
+// False where the descriptor takes no more (closed, full, a pipe with no reader).
+bool WriteAllTo(int fd, std::string_view text) {
   while (!text.empty()) {
     const long n = WriteBytes(fd, text.data(), text.size());
     if (n == -ErrorInterrupted) continue;
-    if (n <= 0) ExitProcess(unusableStatus);
+    if (n <= 0) return false;
     text.remove_prefix(static_cast<std::size_t>(n));
   }
+  return true;
 }
 
 }  // namespace
 
-void WriteOut(std::string_view text) { WriteAllTo(1, text); }
-void ConsoleWrite(std::string_view text) { WriteAllTo(2, text); }
+// A report that cannot be written ends the run, said on the standard error as the glibc program
+// says it.
+void WriteOut(std::string_view text) {
+  if (WriteAllTo(1, text)) return;
+  WriteAllTo(2, "roundbench-unit: cannot write the output to stdout\n");
+  ExitProcess(unusableStatus);
+}
+void ConsoleWrite(std::string_view text) {
+  if (!WriteAllTo(2, text)) ExitProcess(unusableStatus);
+}
 
 void BootExit(TBootStatus status) {
   ExitProcess(status == TBootStatus::Conforms ? 0 : status == TBootStatus::DoesNotConform ? 3 : unusableStatus);

@@ -117,6 +117,11 @@ grep -qF "the known-failures file /dev/zero is not a regular file" "$work/err" |
   fail "486: no message for a known-failures file that is a device"
 run 2 486 --write "$work/cases"
 grep -qF -- "--write needs an i686 or later" "$work/err" || fail "486: --write not refused by name"
+# A report that cannot be written (a full device) is said, with the glibc program's words.
+qemu-i386 -cpu 486 "$program" --count 10 --tap >/dev/full 2>"$work/err"
+status=$?
+(( status == 2 )) || fail "486: a full stdout ended with status $status, expected 2"
+grep -qF "roundbench-unit: cannot write the output to stdout" "$work/err" || fail "486: no message for a full stdout"
 # A crash and a hang of one group lose that group alone (the image's words, which only the
 # program for CPUs without CMOV reads).
 run 3 486 count=10 "known=$known" inject=crash:fistp-m16:double
