@@ -79,18 +79,15 @@ class TBenchmarkCommand : public TCommand {
     plan_.cpu = options_.cpu;
     TProgressLine progress(true);
     const TBenchmarkRecord record = RunBenchmarkPlan(plan_, progress.Report());
-    bool failed = false;
     for (std::size_t index = 0; index < record.targets.size(); ++index) {
       const TBenchmarkRuns& runs = record.targets[index];
       if (!runs.error && !options_.json) PrintLines(BenchmarkTargetLines(record, index));
       // After the line, as the window shows the error after the command has appended it.
       if (runs.Failed()) ReportError(BenchmarkTargetErrorText(record, index));
-      failed |= runs.Failed();
-      if (!runs.error)
-        for (const std::string& warning : BenchmarkTargetWarnings(record, index)) ReportWarning(warning);
+      for (const std::string& warning : runs.warnings) ReportWarning(warning);
     }
     PrintTimedRun(options_, start, {}, BenchmarkJson(record), BenchmarkRankingLines(record), BenchmarkPage(record));
-    return failed ? ExitUnusable : ExitPassed;
+    return record.Failed() ? ExitUnusable : ExitPassed;
   }
 
  private:

@@ -71,18 +71,18 @@ TBenchmarkRecord BenchmarkRecordOf(const TBenchmarkPlan& plan, std::vector<TBenc
   record.ratios = RankRatios(record.timedRuns, {}, TSweepWorkload::WholeSweep);
   // A reference with no candidate of its width beside it has nothing to be divided by it.
   std::erase_if(record.ratios, [](const TWidthRatios& width) { return width.runs.size() < 2; });
-  for (std::size_t target = 0; target < record.targets.size(); ++target)
-    if (!record.targets[target].error)
-      for (std::string& warning : BenchmarkTargetWarnings(record, target))
-        record.warnings.push_back(std::move(warning));
+  for (TBenchmarkRuns& runs : record.targets) {
+    runs.warnings.clear();
+    if (runs.error) continue;
+    if (runs.clockSetBack)
+      runs.warnings.push_back(runs.label +
+                              ": the clock was set back during the run; its figure is not the time it took");
+    if (auto spread = runs.timings.SpreadWarning(runs.label)) runs.warnings.push_back(*spread);
+    record.warnings.insert(record.warnings.end(), runs.warnings.begin(), runs.warnings.end());
+  }
   return record;
 }
 
-std::vector<std::string> BenchmarkTargetWarnings(const TBenchmarkRecord& record, std::size_t target) {
-  const TBenchmarkRuns& runs = record.targets[target];
-  std::vector<std::string> warnings;
-  if (runs.clockSetBack)
-    warnings.push_back(runs.label + ": the clock was set back during the run; its figure is not the time it took");
-  if (auto spread = runs.timings.SpreadWarning(runs.label)) warnings.push_back(*spread);
-  return warnings;
+bool TBenchmarkRecord::Failed() const {
+  return std::ranges::any_of(targets, [](const TBenchmarkRuns& runs) { return runs.Failed(); });
 }

@@ -27,6 +27,9 @@ struct TBenchmarkRuns {
   bool fault = false;                // an x87 fault was caught in a repetition
   bool clockSetBack = false;         // in a repetition
   std::optional<std::string> error;  // what ended its runs: then it has no figure
+  // What cannot be trusted in its figures (the clock set back, repetitions far apart); none for
+  // a target with an error, which has no figure.
+  std::vector<std::string> warnings;
   // What ends the command in an error: an error that stopped the runs, or a fault caught in one.
   bool Failed() const { return error || fault; }
 };
@@ -41,8 +44,10 @@ struct TBenchmarkRecord {
   std::vector<TRankedRun> timedRuns;
   std::vector<TWidthRatios> ratios;
   TRunContext machine;
-  // The machine's warnings (machine_warnings.h), then each target's (BenchmarkTargetWarnings).
+  // The machine's warnings (machine_warnings.h), then each target's.
   std::vector<std::string> warnings;
+  // Whether any target's runs Failed(), which ends the command in an error.
+  bool Failed() const;
 };
 
 struct TBenchmarkPlan {
@@ -59,15 +64,13 @@ struct TBenchmarkPlan {
 // by side and their ratio pairs round by round. A target whose run failed runs no more.
 TBenchmarkRecord RunBenchmarkPlan(const TBenchmarkPlan& plan, const TProgressReport& progress = {});
 
-// The record of these runs of `plan` in `context`, their ratios ranked, their warnings derived.
+// The record of these runs of `plan` in `context`, their ratios ranked, their warnings derived
+// (a target's from its runs, the clock set back or repetitions far apart).
 TBenchmarkRecord BenchmarkRecordOf(const TBenchmarkPlan& plan, std::vector<TBenchmarkRuns> targets,
                                    const TRunContext& context);
 
 // The spread of a target's steady-clock nanoseconds per conversion over its repetitions.
 TSpread NanosecondsSpread(const TBenchmarkRuns& runs);
-
-// What cannot be trusted in a target's figures: the clock set back, repetitions far apart.
-std::vector<std::string> BenchmarkTargetWarnings(const TBenchmarkRecord& record, std::size_t target);
 
 // The position of a target among the timed runs (the targets without an error, in order), or
 // none when the record is not timed or the target has an error.

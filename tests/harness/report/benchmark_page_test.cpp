@@ -99,9 +99,9 @@ TEST(BenchmarkPage, WarningsAreDataOfTheRecord) {
   machine.machine.governors = {{2, "powersave"}};
   machine.machine.invariantTsc = false;
   const TBenchmarkRecord record = BenchmarkRecordOf(Plan(10, true), Targets(), machine);
-  EXPECT_EQ(BenchmarkTargetWarnings(record, 0), std::vector<std::string>{});
+  EXPECT_EQ(record.targets[0].warnings, std::vector<std::string>{});
   const std::string clock = "Dear<er>: the clock was set back during the run; its figure is not the time it took";
-  EXPECT_EQ(BenchmarkTargetWarnings(record, 1), std::vector<std::string>{clock});
+  EXPECT_EQ(record.targets[1].warnings, std::vector<std::string>{clock});
   EXPECT_EQ(record.warnings,
             (std::vector<std::string>{"CPU frequency governor is not \"performance\": powersave on CPU 2",
                                       "the TSC is not invariant: its ticks need not follow the time", clock}));
@@ -116,6 +116,7 @@ TEST(BenchmarkPage, WarningsAreDataOfTheRecord) {
   EXPECT_EQ(json["machine"]["cpuModel"], "Test CPU <x86>");
   EXPECT_EQ(json["results"][3]["error"], "Division by zero");
   EXPECT_TRUE(record.targets[3].Failed());
+  EXPECT_TRUE(record.Failed());
   EXPECT_EQ(BenchmarkTargetErrorText(record, 3), "Broken: Division by zero");
   EXPECT_FALSE(record.targets[1].Failed());
   // A fault caught in a run keeps its figure and still fails the command.
