@@ -11,6 +11,7 @@
 
 #include "cli/command.h"
 #include "cli/declared_files.h"
+#include "cli/help_texts.h"
 #include "cli/option_kinds.h"
 #include "cli/program.h"
 #include "harness/ranking/compare_views.h"
@@ -22,23 +23,7 @@ const TCommandHelp CompareHelp{"compare",
                                "Compare the runs of JSON documents of `benchmark --repeat N --json`\n"
                                "or `rank --json`, measured on the same machine under the same control\n"
                                "word: BASE NEW, or BASE... -- NEW... with several runs of each side.",
-                               R"help(Output of compare:
-  Runs on separate occasions, not trials, are the unit: the machine's speed changes between
-  them, so compare compares each run's ratios to the baseline of its width measured in the same
-  rounds (the reference, or rank's --baseline), computed again from the trials or repetitions
-  of each file: the sweep's and the fixed argument's, each against a noise floor of its own.
-  First the two floors: with two files or more on a side, the largest spread (max/min - 1) of
-  a run's median ratio between the files of one side; else, in files of rank's worker
-  processes, the largest spread of a ratio between the processes of a file; otherwise 2%. Then
-  per run, BASE's first: the label, a tab, the median ratio with its 95% interval in BASE and
-  in NEW (several files: the median of their medians and the span of their intervals), the
-  baseline, the change in %, and the verdict: "faster" or "slower" when the two intervals lie
-  apart and the change exceeds the noise floor, otherwise "no change beyond noise (±X%)"; and
-  a second line, "fixed argument: ...", the same for the fixed argument. Runs in one side only
-  are listed as "only in FILE". Refused (status 2): files of different kinds (rank against
-  benchmark), control words, CPU models or CPU counts, a malformed machine record, a run of
-  different widths or baselines, and a NEW with none of BASE's runs.
-  Exit status 1 with --fail-above PCT when a run got slower by more than PCT%, on either line.)help",
+                               std::string(CompareOutputHelp),
                                R"(Examples of compare:
   roundbench-cli rank --json > base.json
   roundbench-cli compare base.json new.json --fail-above 5

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "cli/command.h"
+#include "cli/help_texts.h"
 #include "cli/option_kinds.h"
 #include "cli/program.h"
 #include "core/text_conversion.h"
@@ -17,14 +18,7 @@ const TCommandHelp ConvertHelp{"convert",
                                "The probe, for every width: read VALUE at a width, convert it with every candidate of\n"
                                "that width (or the routines --load names) and with the width's reference rounding,\n"
                                "every exception masked, and print each integer with the flags it raised.",
-                               R"(Output of convert:
-  A first line names the operand as the routines get it: its width, its bits and its
-  shortest decimal text, and the control word. Then one line per converter: the label, a
-  tab, the 64-bit integer, a tab, the flags it raised: "inexact" (the precision flag),
-  "invalid" (for a value outside the 64-bit range, an infinity or a NaN, with the integer
-  indefinite -9223372036854775808), or "none". A loaded routine that crashes or changes
-  the x87 unit has no line; "<label>: <what happened>" goes to stderr. A text that is not
-  a value reports "'<text>' is not a valid floating point value".)",
+                               std::string(ConvertOutputHelp),
                                R"(Examples of convert:
   roundbench-cli convert 65541.7142857143
   roundbench-cli convert --rounding up 2.1

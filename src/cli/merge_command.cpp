@@ -4,6 +4,7 @@
 
 #include "cli/command.h"
 #include "cli/declared_files.h"
+#include "cli/help_texts.h"
 #include "cli/verdict_output.h"
 #include "harness/cases/case_junit.h"
 #include "harness/cases/case_views.h"
@@ -17,15 +18,7 @@ const TCommandHelp MergeHelp{"merge", "join the --json parts of a sharded run in
                              "Join the --json documents of the N shards of one run (validate --cases random\n"
                              "--shard K/N, or validate --exhaustive --shard K/N, K from 1 to N) into the report of\n"
                              "the whole run, as if it had run at once.",
-                             R"(Output of merge:
-  What the whole run would have printed: for case runs the report lines with the cases
-  checked and the first disagreement over all shards (the one of the lowest case number); for
-  exhaustive runs the report line of each candidate (--json: the document with every mode's
-  counts added up and the first disagreement of the lowest pattern). The first stop by a change
-  of the x87 unit and every shard's errors are kept. Every shard 1 to N of one run must be given
-  once; parts of different runs are refused, and so are parts of another program version, CPU
-  model or loaded library (each part records them, the library with its SHA-256). A unit's
-  fault names the machine of the part it was found on.)",
+                             std::string(MergeOutputHelp),
                              R"(Examples of merge:
   roundbench-cli validate --cases random --shard 1/2 --json > part1.json
   roundbench-cli validate --cases random --shard 2/2 --json > part2.json

@@ -4,6 +4,7 @@
 #include <CLI/CLI.hpp>
 
 #include "cli/command.h"
+#include "cli/help_texts.h"
 #include "cli/option_kinds.h"
 #include "cli/program.h"
 #include "cli/progress_line.h"
@@ -16,41 +17,7 @@ const TCommandHelp RankHelp{"rank",
                             "rank routines by interleaved short trials, as ratios to a baseline",
                             "Rank candidates by many short trials, interleaved in a random order every round.\n"
                             "Default LABELs: the seven candidates and the reference of each width.",
-                            R"help(Output of rank:
-  A round runs one short trial (about 1 ms) of every LABEL in a fresh random order, so that
-  drift of the machine hits all alike: a stretch of the window's sweep (every LABEL of a width
-  on the same stretch, the next round continuing the sweep), its baseline loop with no
-  conversion, and the fixed-argument loop with as many steps, each LABEL on copies of the loops
-  of its own (the stretch on one drawn at random, the fixed argument on each of them, the
-  cheapest kept). The rounds run in --processes fresh worker processes one after the other,
-  each on another CPU. A
-  width's round with a preempted trial (another process took the CPU) is not counted, unless
-  too few ran clean after three times the rounds asked for (a warning says so); nor are the
-  shorter trials at the end of the sweep. Every ranking runs the reference of each width of
-  its LABELs. A routine loaded with --load first runs the edge cases of its width once,
-  checked after every call; one whose results or invalid flags disagree with the reference's
-  is not ranked, its first disagreement on stderr, exit status 1 (--no-validate ranks it).
-  Then per width and for each of two costs (a step of a stretch of the sweep; a step on the
-  fixed argument 1234.5677):
-    one line per LABEL, cheapest first: the median of its per-round ratios to the width's
-      baseline (the reference, or --baseline) in the same round, with the 95% interval a
-      rerun's median falls in (the processes the unit of a resampling; "within one process"
-      when one ran, an interval for that process only), and what it adds to the baseline's
-      step, "1.058x the reference (1.048 to 1.069), +5.8% of its step (+4.8% to +6.9%)"; then
-      the absolute costs: the step in ns and TSC ticks and the cost per conversion less the
-      loop (or "below resolution (... up to X)"), or the cost per conversion
-    ranking: A < B ~ C
-      '<' the neighbours differ significantly (two-sided Wilcoxon signed-rank test on the
-      per-round log ratios, p below 0.05 after Holm's correction over the pairs), '~'
-      indistinguishable, '?' too few rounds to test (N needed); a line per pair gives their
-      ratio per round and the p-values
-  To judge a change, rank the two builds together: --load old.so:f:double:old --load
-  new.so:f:double:new --baseline old. Warnings (a governor other than "performance", a TSC
-  that is not invariant, preempted rounds ranked) go to stderr once, none with --quiet; the
-  JSON keeps them. --json prints one JSON document instead, with every trial's loops, the
-  per-round ratios and their processes and the machine record (and the command line);
-  `compare` reads it. --html writes a page with the plots and the machine record; --svg the
-  plot alone.)help",
+                            std::string(RankOutputHelp),
                             R"(Examples of rank:
   roundbench-cli rank
   roundbench-cli rank --seconds 10 --cpu 3 RoundDoubleTern2 RoundDoubleIbis

@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 
 #include "cli/command.h"
+#include "cli/help_texts.h"
 #include "cli/unit_options.h"
 
 namespace {
@@ -11,10 +12,8 @@ class TUnitCommand : public TCommand {
  public:
   explicit TUnitCommand(CLI::App& parent)
       : TCommand(parent, {"unit", "check the x87 unit itself against exact models of its stores",
-                          "Check the x87 unit this program runs on against exact models of every\n"
-                          "integer store (FIST, FISTP, FISTTP at 16, 32 and 64 bits) and FRNDINT, on\n"
-                          "Single, Double and Extended operands, under all twelve control words",
-                          UnitOutputHelp(), UnitExamples("roundbench-cli unit")}) {
+                          std::string(UnitCheckDescription), std::string(UnitOutputHelp),
+                          UnitExamples("roundbench-cli unit")}) {
     AddUnitOptions(command_, options_);
   }
 

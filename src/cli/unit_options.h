@@ -29,6 +29,12 @@ struct TUnitOptions {
   std::vector<std::string> widths;
 };
 
+// What the check does: the first lines of its help in both programs.
+inline constexpr std::string_view UnitCheckDescription =
+    "Check the x87 unit this program runs on against exact models of every\n"
+    "integer store (FIST, FISTP, FISTTP at 16, 32 and 64 bits) and FRNDINT, on\n"
+    "Single, Double and Extended operands, under all twelve control words";
+
 void AddUnitOptions(CLI::App& app, TUnitOptions& options);
 
 // Runs the check as the options ask, prints its report and returns the exit status. Throws
@@ -36,8 +42,6 @@ void AddUnitOptions(CLI::App& app, TUnitOptions& options);
 // cannot be written).
 int RunUnit(const TUnitOptions& options);
 
-// The help's paragraphs: the output, the exit statuses, the examples. `program` is how the
-// examples start ("roundbench-cli unit" or "roundbench-unit").
-std::string UnitOutputHelp();
-std::string UnitExitStatusHelp();
+// The help's examples (its output and roundbench-unit's exit statuses are cli/help_texts.h's).
+// `program` is how they start ("roundbench-cli unit" or "roundbench-unit").
 std::string UnitExamples(std::string_view program);

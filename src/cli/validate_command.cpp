@@ -4,6 +4,7 @@
 #include <CLI/CLI.hpp>
 
 #include "cli/command.h"
+#include "cli/help_texts.h"
 #include "cli/loaded_routines.h"
 #include "cli/progress_line.h"
 #include "cli/validate_options.h"
@@ -11,52 +12,6 @@
 #include "harness/sweeps/sweep_views.h"
 
 namespace {
-
-const std::string_view SweepOutputHelp = R"(Output of validate:
-  One report line per candidate, as the workbench window appends it: the label, a tab, then
-  "Passed" or "Failed". --matrix puts a column "precision/rounding" and a tab before it.
-  --verbose adds an indented line per sweep: the values tested and, on a failure, the first
-  disagreeing value (the shortest decimal text that reads back to it, its bit pattern at the
-  candidate's width, whether it was the negation) with the reference's and the candidate's
-  results; then a line for the edge cases, as --cases edges prints it. --sweeps-only runs the
-  sweeps alone, the window's command exactly. --json prints one JSON document with the same
-  content instead (the edge cases as "edges").
-)";
-
-const std::string_view ExhaustiveOutputHelp =
-    R"(  --exhaustive prints, per candidate, the report line, one indented line per rounding mode (the
-  values checked, all agreed or the number that disagreed with the first of them in pattern
-  order: bit pattern, shortest decimal text, and the reference's and the candidate's results with
-  their invalid flags; the time and the values checked per second) and a line for all four modes
-  with the number of threads. Where the reference disagreed with the store model, one more
-  indented line per rounding mode names the unit's fault with the first such pattern, its
-  shortest decimal text, the reference's and the model's results and invalid flags, and the
-  count; stderr then says no verdict of the run can be trusted (exit status 3) and no report
-  line says "Passed": "not trusted: the x87 unit is at fault" instead. A loaded routine (--load)
-  is checked in a child process of its own, the unit watched: per stretch of 256 patterns the
-  reference runs alone on a freshly initialised unit, then the routine, whose calls are checked
-  (the control word after each, the rest at the stretch's end, the stretch called again one by
-  one where anything changed); the first call that changes the unit stops the check ("stopped
-  at 0x... by a change of the x87 unit", the later modes "not run"), an error on stderr with
-  exit status 2. --json prints one JSON document with the same content instead (stoppedAt,
-  error).
-)";
-
-const std::string_view CaseOutputHelp =
-    R"(  --cases and --cases-file print, per candidate and control word, the report line and one
-  indented line: the set, the cases checked, all agreed or the number that disagreed with the
-  first of them (its case number, or its line in a case file; the shortest decimal text and the
-  bits of the value; the reference's or the file's and the candidate's results with their
-  flags), then a line "then at case ..." for each next one up to --max-disagreements (20). When
-  the reference, the x87 unit itself, disagrees with the exact model of the store, a further line
-  says so with the first such value ("the x87 unit on this machine does not round as the
-  architecture defines, at value ...") and the exit status is 3; no report line of such a run
-  says "Passed", but "not trusted: the x87 unit is at fault". --json prints one JSON document
-  with the same content instead; `merge` joins the documents of the shards of a run.
-  A loaded routine's run (--load) goes to a child process of its own per control word and is
-  checked after every call; a run it stops (a change of the x87 unit: the indented line names
-  the case, or the line of a case file; a crash, an exit, the time limit: "no result") is an
-  error on stderr, exit status 2.)";
 
 const std::string_view Examples = R"(Examples of validate:
   roundbench-cli validate
@@ -85,7 +40,8 @@ class TValidateCommand : public TCommand {
                   "control word; then the edge cases of its width (--cases edges), which reach what the\n"
                   "sweeps do not (2^62 to 2^63, the largest values, NaNs): a line passes only when both\n"
                   "do. Default LABELs: the seven candidates in list order, as \"Validate All\".",
-                  std::string(SweepOutputHelp) + std::string(ExhaustiveOutputHelp) + std::string(CaseOutputHelp),
+                  std::string(ValidateOutputHelp) + "\n" + std::string(ValidateExhaustiveOutputHelp) + "\n" +
+                      std::string(ValidateCasesOutputHelp),
                   std::string(Examples) + std::string(LoadExample) + "\n" + std::string(CaseExamples), true, true}) {
     AddValidateOptions(command_, options_);
   }
