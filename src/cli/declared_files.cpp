@@ -100,10 +100,9 @@ void CheckDeclaredFiles(const CLI::App& app) {
   if (reportOnStdout) files.insert(files.begin(), {reportName, "-", true});
   CheckDistinctFiles(files);
   for (const auto& [option, path] : writable) {
-    try {
+    if (option.empty())
       CheckWritable(path);
-    } catch (const TWorkbenchError& error) {
-      throw TWorkbenchError(option.empty() ? error.what() : option + ": " + error.what());
-    }
+    else
+      NamingOption(option, [&] { CheckWritable(path); });
   }
 }

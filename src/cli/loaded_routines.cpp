@@ -40,11 +40,7 @@ void TLoadedRoutines::Contribute(TRoutineSet& set) {
   std::vector<TRoutine> loaded;
   for (const std::string& request : requests_) {
     loaded.push_back(LoadRoutine(request, limitSeconds_));
-    try {
-      set.Add(loaded.back());
-    } catch (const TWorkbenchError& error) {
-      throw TWorkbenchError("--load " + request + ": " + error.what());
-    }
+    NamingOption("--load " + request, [&] { set.Add(loaded.back()); });
   }
   if (!loaded.empty()) set.defaults = loaded;
   const std::vector<std::string> named = NamedLabels();

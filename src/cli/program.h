@@ -59,3 +59,14 @@ void ReportError(std::string_view message);
 void ReportWarning(std::string_view warning);
 // -q: no warnings for the rest of the process (they stay in the records, and so in --json).
 void SilenceWarnings();
+
+// Runs `run()`; an `Error` it throws (what a part refused of an option's value) becomes the error
+// "<option>: <its message>", as the user gave the value: "--cpu", "--load PATH:SYMBOL:double".
+template <typename Error = TWorkbenchError, typename Run>
+auto NamingOption(const std::string& option, Run run) {
+  try {
+    return run();
+  } catch (const Error& error) {
+    throw TWorkbenchError(option + ": " + error.what());
+  }
+}

@@ -56,11 +56,8 @@ class TRankCommand : public TCommand {
   int Run(const TRoutineSet& candidates) override {
     const std::vector<TBenchTarget> available = TargetsOf(candidates.All());
     plan_.targets = ResolveLabels(options_.labels, available, RankDefaultTargets(candidates.defaults));
-    try {
-      plan_.baselines = AddBaselines(plan_.targets, ResolveLabels(baselines_, available, {}), available);
-    } catch (const TWorkbenchError& error) {
-      throw TWorkbenchError(std::string("--baseline: ") + error.what());
-    }
+    plan_.baselines = NamingOption(
+        "--baseline", [&] { return AddBaselines(plan_.targets, ResolveLabels(baselines_, available, {}), available); });
     plan_.validate = !noValidate_;
     const TTimedStart start = StartTimedRun(options_);
     TProgressLine progress(true);

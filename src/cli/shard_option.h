@@ -10,11 +10,7 @@
 // Runs `run()`; a TShardError it throws becomes the error "--shard TEXT: what is wrong".
 template <typename Run>
 auto WithShardOption(const std::string& text, Run run) {
-  try {
-    return run();
-  } catch (const TShardError& error) {
-    throw TWorkbenchError("--shard " + text + ": " + error.what());
-  }
+  return NamingOption<TShardError>("--shard " + text, run);
 }
 
 inline TShard ParseShardOption(const std::string& text) {

@@ -31,11 +31,7 @@ std::pair<CLI::Option*, CLI::Option*> AddTimedViewOptions(CLI::App& command, TTi
 }
 
 TTimedStart StartTimedRun(const TTimedOptions& options) {
-  try {
-    if (options.cpu) PinToCpu(*options.cpu);
-  } catch (const TWorkbenchError& refused) {
-    throw TWorkbenchError(std::string("--cpu: ") + refused.what());
-  }
+  if (options.cpu) NamingOption("--cpu", [&] { PinToCpu(*options.cpu); });
   TTimedStart start{ReadMachineContext(options.cpu), {}};
   start.warned = MachineWarnings(start.machine);
   for (const std::string& warning : start.warned) ReportWarning(warning);
