@@ -72,6 +72,8 @@ std::string CostsText(const TConversionTimings& timings, TRatioMeasure measure) 
 
 }  // namespace
 
+double RerunDrift(TRatioMeasure measure) { return measure == TRatioMeasure::Sweep ? 0.0035 : 0.0075; }
+
 double RoundCost(const TConversionCost& cost, TRatioMeasure measure) {
   return PerStep(measure == TRatioMeasure::Sweep ? cost.sweep : cost.fixed);
 }
@@ -102,8 +104,8 @@ std::vector<TWidthRatios> RankRatios(const std::vector<TRankedRun>& runs,
       }
       const auto found = processOf.find(width);
       const std::vector<int> processes = found == processOf.end() ? std::vector<int>{} : found->second;
-      rankings.push_back(
-          {width, measure, workload, members, baseline->second, RankPaired(costs, local, processes), processes});
+      rankings.push_back({width, measure, workload, members, baseline->second,
+                          RankPaired(costs, local, processes, RerunDrift(measure)), processes});
     }
   }
   return rankings;
@@ -190,5 +192,6 @@ nlohmann::ordered_json RatioJson(const TWidthRatios& ratios, const std::vector<T
           {"ratios", targets},
           {"order", order},
           {"steps", steps},
-          {"perRoundProcess", ratios.processOf}};
+          {"perRoundProcess", ratios.processOf},
+          {"rerunDrift", RerunDrift(ratios.measure)}};
 }

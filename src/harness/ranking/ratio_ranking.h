@@ -17,6 +17,12 @@
 // What is paired per round: the TSC ticks of a whole step of the sweep (the same steps for every
 // run of a width), or of a step of the fixed-argument loop.
 enum class TRatioMeasure { Sweep, FixedArgument };
+// The drift between reruns minutes apart that no run sees between its own processes, as a
+// fraction of a ratio, per measure: the smallest that let every candidate's rerun intervals cover
+// at least 96% of the other reruns' medians in three series of twenty reruns of rank (docs/timing.md).
+// The fixed argument's is the larger: there a routine meets a dearer state in a whole process now
+// and then, and a run cannot see how often the next will.
+double RerunDrift(TRatioMeasure measure);
 // What the sweep's steps are: a stretch of the window's sweep, different in every round (rank's
 // short trials), or the window's whole sweep (benchmark's repetitions). The two weigh the values
 // of the sweep differently (a stretch of about 1 ms covers a part of the range, the rounds
