@@ -19,8 +19,12 @@ double PerStep(const TLoopSpan& span) {
 
 std::string IntervalText(const TRatioEstimate& estimate) {
   if (!estimate.interval) return "";
-  return Format(" (%.3f to %.3f%s)", estimate.interval->low, estimate.interval->high,
-                estimate.processes < 2 ? " within one process" : "");
+  std::string where;
+  if (estimate.processes < 2)
+    where = " within one process";
+  else if (estimate.processSpread > ProcessStateSpread)
+    where = Format("; its processes %.1f%% apart", estimate.processSpread * 100);
+  return Format(" (%.3f to %.3f%s)", estimate.interval->low, estimate.interval->high, where.c_str());
 }
 
 // What the run adds to the baseline's step, in percent of it: the ratio less one.

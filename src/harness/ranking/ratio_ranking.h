@@ -54,9 +54,12 @@ std::vector<TWidthRatios> RankRatios(const std::vector<TRankedRun>& runs,
 
 // "of a stretch of the sweep", "of the window's whole sweep" or "on the fixed argument 1234.5677".
 std::string RatioMeasureName(TRatioMeasure measure, TSweepWorkload workload);
+// Processes whose medians lie further apart than this met different states: the line says so.
+inline constexpr double ProcessStateSpread = 0.01;
 // "1.012x the reference (1.008 to 1.016), +1.2% of its step (+0.8% to +1.6%)", "1.012x
 // RoundDoubleIbis (...)", "1.000x, the baseline"; an interval from the rounds of one process
-// says so: "(1.008 to 1.016 within one process)".
+// says so: "(1.008 to 1.016 within one process)", and one from processes that met different
+// states says how far apart they were: "(0.985 to 1.031; its processes 8.3% apart)".
 std::string RatioText(const TWidthRatios& ratios, std::size_t target, const std::vector<TRankedRun>& runs);
 
 // The heading, one line per run (cheapest first: its ratio, then its absolute costs), the

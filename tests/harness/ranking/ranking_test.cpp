@@ -85,6 +85,21 @@ TEST(Ranking, EachMeasureHoldsItsOwnDriftBetweenReruns) {
               1e-8);
   const TRatioEstimate& sweep = record.rankings[0].ranking.estimates[1];
   EXPECT_LT(sweep.interval->high / sweep.median, 1 + RerunDrift(TRatioMeasure::FixedArgument));
+  for (const std::string& line : RankLines(record)) EXPECT_EQ(line.find("apart"), std::string::npos) << line;
+
+  // One process's rounds of Dear 8% dearer (a state of that process): the lines say how far
+  // apart the processes were, beside the wider interval.
+  trials.runs[1] = {"Dear", TSweepWidth::Double, false, {}};
+  for (std::size_t i = 0; i < 10; ++i)
+    trials.runs[1].timings.Add(MeasuredCost(8 * (i >= 5 ? 1.08 : 1.0) * (1 + 0.01 * static_cast<double>(i % 5))));
+  const TRankRecord states = RankRecordOf({"double", "up"}, FixedRunContext(), trials);
+  const TRatioEstimate& fixed = states.rankings[1].ranking.estimates[1];
+  EXPECT_NEAR(fixed.processSpread, 0.08, 1e-3);
+  const std::vector<std::string> lines = RankLines(states);
+  const auto said =
+      std::ranges::count_if(lines, [](const std::string& line) { return line.find("% apart)") != std::string::npos; });
+  EXPECT_EQ(said, 4) << ::testing::PrintToString(lines);  // each measure's line of Dear and of its step
+  EXPECT_NE(lines[8].find("; its processes 8.0% apart)"), std::string::npos) << lines[8];
 }
 
 // The rounds left out for a preemption are a line of the text; preempted rounds ranked all the
