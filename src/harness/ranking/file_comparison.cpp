@@ -135,7 +135,8 @@ TSideRuns SideRuns(const std::vector<TComparedFile>& side, const std::string& la
   for (const TComparedFile& file : side) {
     const auto& ofMeasure = file.ratios.at(measure);
     if (const auto found = ofMeasure.find(label); found != ofMeasure.end()) {
-      const TRatioEstimate estimate = EstimateRatio(found->second.perRound, found->second.processOf);
+      const TRatioEstimate estimate =
+          EstimateRatio(found->second.perRound, found->second.processOf, RerunDrift(measure));
       runs.runs.push_back(found->second.perRound);
       runs.processOf.push_back(found->second.processOf);
       runs.medians.push_back(estimate.median);
@@ -230,8 +231,9 @@ TFileComparison CompareFiles(const std::vector<std::string>& basePaths, const st
         for (TRatioMeasure measure : Measures) {
           const TSideRuns was = SideRuns(base, label, measure), is = SideRuns(next, label, measure);
           run.measure = measure;
-          run.change = CompareSides(SideRatioOf(was.runs, was.processOf), SideRatioOf(is.runs, is.processOf),
-                                    comparison.FloorOf(measure).value);
+          run.change =
+              CompareSides(SideRatioOf(was.runs, was.processOf, RerunDrift(measure)),
+                           SideRatioOf(is.runs, is.processOf, RerunDrift(measure)), comparison.FloorOf(measure).value);
           run.aboveLimit =
               failAbove && run.change.verdict == TChangeVerdict::Slower && run.change.change * 100 > *failAbove;
           comparison.runs.push_back(run);

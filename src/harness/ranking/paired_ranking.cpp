@@ -6,10 +6,10 @@
 #include "core/errors.h"
 #include "harness/statistics/rerun_interval.h"
 
-TRatioEstimate EstimateRatio(const std::vector<double>& ratios, const std::vector<int>& processOf) {
+TRatioEstimate EstimateRatio(const std::vector<double>& ratios, const std::vector<int>& processOf, double rerunDrift) {
   TRatioEstimate estimate{BoxSummaryOf(ratios).median, std::nullopt};
   if (!processOf.empty()) {
-    const TRerunInterval rerun = RerunInterval(ratios, processOf);
+    const TRerunInterval rerun = RerunInterval(ratios, processOf, rerunDrift);
     estimate.processes = rerun.processes;
     estimate.processSpread = rerun.processSpread;
     if (rerun.processes >= 2) {
@@ -53,12 +53,12 @@ std::size_t PairsNeededForTests(std::size_t tests) {
 }
 
 TPairedRanking RankPaired(const std::vector<std::vector<double>>& costs, std::size_t baseline,
-                          const std::vector<int>& processOf) {
+                          const std::vector<int>& processOf, double rerunDrift) {
   RequirePaired(costs, baseline, processOf);
   TPairedRanking ranking{baseline, {}, {}, {}, {}};
   for (std::size_t target = 0; target < costs.size(); ++target) {
     ranking.ratios.push_back(RatiosOf(costs[target], costs[baseline]));
-    ranking.estimates.push_back(EstimateRatio(ranking.ratios.back(), processOf));
+    ranking.estimates.push_back(EstimateRatio(ranking.ratios.back(), processOf, rerunDrift));
     ranking.order.push_back(target);
   }
   std::ranges::stable_sort(ranking.order, [&](std::size_t a, std::size_t b) {
@@ -71,7 +71,8 @@ TPairedRanking RankPaired(const std::vector<std::vector<double>>& costs, std::si
     std::vector<double> logRatios(ratios.size());
     std::ranges::transform(ratios, logRatios.begin(), [](double ratio) { return std::log(ratio); });
     const TSignedRankResult test = WilcoxonSignedRank(logRatios);
-    ranking.steps.push_back({cheaper, dearer, EstimateRatio(ratios, processOf), test, 1.0, false, std::nullopt});
+    ranking.steps.push_back(
+        {cheaper, dearer, EstimateRatio(ratios, processOf, rerunDrift), test, 1.0, false, std::nullopt});
     p.push_back(test.p);
   }
   const std::vector<double> adjusted = HolmAdjusted(p);

@@ -27,8 +27,10 @@ struct TRatioEstimate {
   double processSpread = 0;  // the largest process's median over the smallest, less one
 };
 // Of ratios that must not be empty; `processOf[round]` the process of each round, or empty for
-// rounds of one process.
-TRatioEstimate EstimateRatio(const std::vector<double>& ratios, const std::vector<int>& processOf = {});
+// rounds of one process; `rerunDrift` the drift between reruns the interval of several processes
+// also holds (rerun_interval.h).
+TRatioEstimate EstimateRatio(const std::vector<double>& ratios, const std::vector<int>& processOf = {},
+                             double rerunDrift = 0);
 
 // Neighbours in a paired ranking.
 struct TPairedStep {
@@ -59,6 +61,7 @@ struct TPairedRanking {
 // `costs[target][round]`: one positive cost per round for each target, the rounds aligned (the
 // k-th value of every target measured in the same round), at least one round (the intervals
 // from MinimumMedianIntervalSample on); `processOf[round]` the process each round ran in, or
-// empty for one. Throws TWorkbenchError for costs that are not of that form.
+// empty for one; `rerunDrift` as for EstimateRatio. Throws TWorkbenchError for costs that are not
+// of that form.
 TPairedRanking RankPaired(const std::vector<std::vector<double>>& costs, std::size_t baseline,
-                          const std::vector<int>& processOf = {});
+                          const std::vector<int>& processOf = {}, double rerunDrift = 0);

@@ -19,8 +19,12 @@ double PerStep(const TLoopSpan& span) {
 
 std::string IntervalText(const TRatioEstimate& estimate) {
   if (!estimate.interval) return "";
-  return Format(" (%.3f to %.3f%s)", estimate.interval->low, estimate.interval->high,
-                estimate.processes < 2 ? " within one process" : "");
+  std::string where;
+  if (estimate.processes < 2)
+    where = " within one process";
+  else if (estimate.processSpread > ProcessStateSpread)
+    where = Format("; its processes %.1f%% apart", estimate.processSpread * 100);
+  return Format(" (%.3f to %.3f%s)", estimate.interval->low, estimate.interval->high, where.c_str());
 }
 
 // What the run adds to the baseline's step, in percent of it: the ratio less one.
@@ -72,6 +76,8 @@ std::string CostsText(const TConversionTimings& timings, TRatioMeasure measure) 
 
 }  // namespace
 
+double RerunDrift(TRatioMeasure measure) { return measure == TRatioMeasure::Sweep ? 0.0035 : 0.0075; }
+
 double RoundCost(const TConversionCost& cost, TRatioMeasure measure) {
   return PerStep(measure == TRatioMeasure::Sweep ? cost.sweep : cost.fixed);
 }
@@ -102,8 +108,8 @@ std::vector<TWidthRatios> RankRatios(const std::vector<TRankedRun>& runs,
       }
       const auto found = processOf.find(width);
       const std::vector<int> processes = found == processOf.end() ? std::vector<int>{} : found->second;
-      rankings.push_back(
-          {width, measure, workload, members, baseline->second, RankPaired(costs, local, processes), processes});
+      rankings.push_back({width, measure, workload, members, baseline->second,
+                          RankPaired(costs, local, processes, RerunDrift(measure)), processes});
     }
   }
   return rankings;
@@ -190,5 +196,6 @@ nlohmann::ordered_json RatioJson(const TWidthRatios& ratios, const std::vector<T
           {"ratios", targets},
           {"order", order},
           {"steps", steps},
-          {"perRoundProcess", ratios.processOf}};
+          {"perRoundProcess", ratios.processOf},
+          {"rerunDrift", RerunDrift(ratios.measure)}};
 }

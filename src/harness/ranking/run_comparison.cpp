@@ -2,11 +2,13 @@
 
 #include <algorithm>
 
-TSideRatio SideRatioOf(const std::vector<std::vector<double>>& runs, const std::vector<std::vector<int>>& processOf) {
+TSideRatio SideRatioOf(const std::vector<std::vector<double>>& runs, const std::vector<std::vector<int>>& processOf,
+                       double rerunDrift) {
   std::vector<double> medians;
   double low = 0, high = 0;
   for (std::size_t i = 0; i < runs.size(); ++i) {
-    const TRatioEstimate estimate = EstimateRatio(runs[i], i < processOf.size() ? processOf[i] : std::vector<int>{});
+    const TRatioEstimate estimate =
+        EstimateRatio(runs[i], i < processOf.size() ? processOf[i] : std::vector<int>{}, rerunDrift);
     const TBoxSummary box = BoxSummaryOf(runs[i]);
     const double runLow = estimate.interval ? estimate.interval->low : box.min;
     const double runHigh = estimate.interval ? estimate.interval->high : box.max;

@@ -25,9 +25,10 @@ struct TSideRatio {
   std::size_t runs;
 };
 // Of each run's per-round ratios; at least one run, none empty; `processOf[run]` the process of
-// each of its rounds, or empty (or missing) for a run of one process.
+// each of its rounds, or empty (or missing) for a run of one process; `rerunDrift` as for
+// EstimateRatio.
 TSideRatio SideRatioOf(const std::vector<std::vector<double>>& runs,
-                       const std::vector<std::vector<int>>& processOf = {});
+                       const std::vector<std::vector<int>>& processOf = {}, double rerunDrift = 0);
 
 // The noise between runs of one side: over every group (one target's median ratios in the runs
 // of one side) with two runs or more, the largest max / min - 1. None without such a group.

@@ -24,9 +24,11 @@ double MedianOf(std::vector<double>& values) {
 
 }  // namespace
 
-TRerunInterval RerunInterval(const std::vector<double>& values, const std::vector<int>& groups) {
+TRerunInterval RerunInterval(const std::vector<double>& values, const std::vector<int>& groups, double drift) {
   if (values.empty() || values.size() != groups.size())
     throw std::invalid_argument("a rerun interval needs one process per value, and values");
+  if (!(drift >= 0) || !std::isfinite(drift))
+    throw std::invalid_argument("a rerun interval needs a drift of 0 or more");
   for (double value : values)
     if (!(value > 0) || !std::isfinite(value)) throw std::invalid_argument("a rerun interval needs positive ratios");
   std::map<int, std::vector<double>> byProcess;
@@ -61,7 +63,7 @@ TRerunInterval RerunInterval(const std::vector<double>& values, const std::vecto
   const double error = std::sqrt(std::max(0.0, sumOfSquares / RerunResamples - mean * mean));
   const boost::math::students_t_distribution<double, TDoublePolicy> t(static_cast<double>(processes.size() - 1));
   const double seen = boost::math::quantile(t, 0.975) * std::sqrt(2.0) * error;
-  const double half = std::hypot(seen, std::log1p(RerunDriftFloor));
+  const double half = std::hypot(seen, std::log1p(drift));
   interval.low = median / std::exp(half);
   interval.high = median * std::exp(half);
   return interval;

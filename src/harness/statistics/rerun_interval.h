@@ -8,18 +8,16 @@
 // from the rest); a rerun's median differs from this one by that error on both sides, so the
 // interval is the median times and divided by the exponential of Student's t (the processes less
 // one degrees of freedom) times the root of two times that error. A rerun also differs by what
-// no run of a few seconds sees between its processes: the minutes between them and the CPU it
-// was given. That drift, measured up to about 0.2% between reruns (docs/timing.md), is added to
-// the half-width (on the log scale, as the root of the sum of their squares). All arithmetic is
-// in SSE doubles.
+// no run of a few seconds sees between its processes: the minutes between them, the CPU it was
+// given, how often its processes meet a dearer state. That drift is the caller's (it is measured
+// per measure, from series of reruns) and is added to the half-width (on the log scale, as the
+// root of the sum of their squares). All arithmetic is in SSE doubles.
 #pragma once
 
 #include <cstddef>
 #include <vector>
 
 inline constexpr int RerunResamples = 2000;
-// The drift between reruns that one run cannot see, as a fraction of the ratio.
-inline constexpr double RerunDriftFloor = 0.0025;
 
 struct TRerunInterval {
   double median;  // of all the values
@@ -31,7 +29,8 @@ struct TRerunInterval {
 };
 
 // values[i] came from process groups[i] (any numbers; the same size as `values`, which must not
-// be empty, and positive). Needs two processes or more for an interval (low == high == median with one). The
-// resampling is seeded from the values' count, so that a document gives the same interval every
-// time it is read.
-TRerunInterval RerunInterval(const std::vector<double>& values, const std::vector<int>& groups);
+// be empty, and positive); `drift` the drift between reruns that one run cannot see, as a
+// fraction of the ratio (0 or more). Needs two processes or more for an interval (low == high ==
+// median with one). The resampling is seeded from the values' count, so that a document gives
+// the same interval every time it is read.
+TRerunInterval RerunInterval(const std::vector<double>& values, const std::vector<int>& groups, double drift);

@@ -111,12 +111,15 @@ TEST(PairedRankingTest, ProcessesAreTheUnitOfTheIntervals) {
 TEST(PairedRankingTest, ARerunIntervalHoldsTheDriftBetweenReruns) {
   std::vector<int> process;
   for (int p = 0; p < 4; ++p) process.insert(process.end(), 10, p);
-  const TPairedRanking ranking = RankPaired({std::vector<double>(40, 8), std::vector<double>(40, 10)}, 0, process);
-  const TRatioEstimate& ratio = ranking.estimates[1];
-  ASSERT_TRUE(ratio.interval);
-  EXPECT_DOUBLE_EQ(ratio.median, 1.25);
-  EXPECT_NEAR(ratio.interval->low, 1.25 / (1 + RerunDriftFloor), 1e-12);
-  EXPECT_NEAR(ratio.interval->high, 1.25 * (1 + RerunDriftFloor), 1e-12);
+  for (double drift : {0.0, 0.0035, 0.0075}) {
+    const TPairedRanking ranking =
+        RankPaired({std::vector<double>(40, 8), std::vector<double>(40, 10)}, 0, process, drift);
+    const TRatioEstimate& ratio = ranking.estimates[1];
+    ASSERT_TRUE(ratio.interval);
+    EXPECT_DOUBLE_EQ(ratio.median, 1.25);
+    EXPECT_NEAR(ratio.interval->low, 1.25 / (1 + drift), 1e-12) << drift;
+    EXPECT_NEAR(ratio.interval->high, 1.25 * (1 + drift), 1e-12) << drift;
+  }
 }
 
 }  // namespace

@@ -62,6 +62,46 @@ TEST(Ranking, RankRecordGivesItsLinesAndItsPage) {
   EXPECT_NE(html.find(SvgPlot(page.groups)), std::string::npos);
 }
 
+// Rounds of two processes that agree (exactly on the fixed argument, within 0.1% on the sweep,
+// whose steps hold the loop's ticks too): each measure's interval holds its own drift between
+// reruns, and the fixed argument's, which meets states a run cannot sample, is the wider.
+TEST(Ranking, EachMeasureHoldsItsOwnDriftBetweenReruns) {
+  TRankTrials trials;
+  trials.runs = {Measured("RoundDoubleRTL", TSweepWidth::Double, 4), Measured("Dear", TSweepWidth::Double, 8)};
+  trials.runs[0].reference = true;
+  trials.steps = {{TSweepWidth::Double, 40000}};
+  trials.rounds = 10;
+  trials.processes = 2;
+  trials.roundProcess = {{TSweepWidth::Double, {0, 0, 0, 0, 0, 1, 1, 1, 1, 1}}};
+  const TRankRecord record = RankRecordOf({"double", "up"}, FixedRunContext(), trials);
+  ASSERT_EQ(record.rankings.size(), 2u);
+  for (const TWidthRatios& ratios : record.rankings) {
+    const TRatioEstimate& dear = ratios.ranking.estimates[1];
+    ASSERT_TRUE(dear.interval);
+    EXPECT_EQ(dear.processes, 2u);
+    EXPECT_GE(dear.interval->high / dear.median, 1 + RerunDrift(ratios.measure) - 1e-12);
+  }
+  EXPECT_NEAR(record.rankings[1].ranking.estimates[1].interval->high / 2, 1 + RerunDrift(TRatioMeasure::FixedArgument),
+              1e-8);
+  const TRatioEstimate& sweep = record.rankings[0].ranking.estimates[1];
+  EXPECT_LT(sweep.interval->high / sweep.median, 1 + RerunDrift(TRatioMeasure::FixedArgument));
+  for (const std::string& line : RankLines(record)) EXPECT_EQ(line.find("apart"), std::string::npos) << line;
+
+  // One process's rounds of Dear 8% dearer (a state of that process): the lines say how far
+  // apart the processes were, beside the wider interval.
+  trials.runs[1] = {"Dear", TSweepWidth::Double, false, {}};
+  for (std::size_t i = 0; i < 10; ++i)
+    trials.runs[1].timings.Add(MeasuredCost(8 * (i >= 5 ? 1.08 : 1.0) * (1 + 0.01 * static_cast<double>(i % 5))));
+  const TRankRecord states = RankRecordOf({"double", "up"}, FixedRunContext(), trials);
+  const TRatioEstimate& fixed = states.rankings[1].ranking.estimates[1];
+  EXPECT_NEAR(fixed.processSpread, 0.08, 1e-3);
+  const std::vector<std::string> lines = RankLines(states);
+  const auto said =
+      std::ranges::count_if(lines, [](const std::string& line) { return line.find("% apart)") != std::string::npos; });
+  EXPECT_EQ(said, 4) << ::testing::PrintToString(lines);  // each measure's line of Dear and of its step
+  EXPECT_NE(lines[8].find("; its processes 8.0% apart)"), std::string::npos) << lines[8];
+}
+
 // The rounds left out for a preemption are a line of the text; preempted rounds ranked all the
 // same, as too few ran clean, a warning of the record naming its width.
 TEST(Ranking, PreemptedRoundsGiveTheirLineAndWarning) {
