@@ -6,7 +6,9 @@ every option that `roundbench-cli <command> --help` names must appear in that se
 page's OPTIONS section (the options of every command), except those its exit-status block names,
 which belong in EXIT STATUS; and every option of the top-level help
 somewhere in the page. roundbench.1 must name every option of `roundbench --help`. Both pages
-list every exit status their program's help lists. The failure message says, per page and
+list every exit status their program's help lists. The paragraphs of the help that the pages take
+from it when they are built (what each command prints, the exit statuses) must stand in them word
+for word: in the command's section, in EXIT STATUS. The failure message says, per page and
 section, what is missing.
 """
 import re
@@ -70,6 +72,7 @@ def page_sections(path):
             if line.startswith('.\\"'):
                 continue
             line = re.sub(r"\\f[BIRP]|\\f\[[A-Z]*\]|\\&", "", line).replace("\\-", "-")
+            line = line.replace("\\(+-", "\u00b1").replace("\\e", "\\")
             heading = re.match(r'\.(SH|SS)\s+"?([^"\n]*)"?', line)
             if heading:
                 current = heading.group(2).strip() if heading.group(1) == "SH" else "SS " + heading.group(2).strip()
@@ -77,6 +80,29 @@ def page_sections(path):
                 continue
             sections[current] += line
     return sections
+
+
+def words(text):
+    """The words of a text or of a page's section, without the requests that only lay it out
+    (.TP, .PP) and with an exit status's ".B N" as N, so that a paragraph reads the same in both."""
+    text = re.sub(r"^\.(TP|PP)$", "", text, flags=re.M)
+    text = re.sub(r"^\.B (\d+)$", r"\1", text, flags=re.M)
+    return " ".join(text.split())
+
+
+def help_paragraph(help_text, heading):
+    """The block of the help under `heading` ("Output of rank:", "Exit status:") up to the next
+    blank line, without the heading and without the progress line's sentence that follows a
+    command's output (the pages say that in their own words)."""
+    block = help_text.split(heading + "\n", 1)
+    if len(block) < 2:
+        return ""
+    return block[1].split("\n\n", 1)[0].split("\n  While a run goes on", 1)[0]
+
+
+def lacks_paragraph(section, help_text, heading):
+    paragraph = words(help_paragraph(help_text, heading))
+    return not paragraph or paragraph not in words(section)
 
 
 def statuses_listed(sections):
@@ -104,15 +130,22 @@ def main():
         if section is None:
             problems.append(f"{cli_page}: no section `.SS {command}` for the command {command}")
             continue
-        body, statuses = split_exit_statuses(run_help(cli, command))
+        command_help = run_help(cli, command)
+        if lacks_paragraph(section, command_help, f"Output of {command}:"):
+            problems.append(f"{cli_page}: the {command} section lacks the help's \"Output of {command}:\" "
+                            f"word for word")
+        body, statuses = split_exit_statuses(command_help)
         if missing := sorted(options_named(body) - options_named(section) - common):
             problems.append(f"{cli_page}: the {command} section (and OPTIONS) lacks {', '.join(missing)} "
                             f"(named by `roundbench-cli {command} --help`)")
         if missing := sorted(options_named(statuses) - options_named(sections.get("EXIT STATUS", ""))):
             problems.append(f"{cli_page}: EXIT STATUS lacks {', '.join(missing)} "
                             f"(named by the exit statuses of `roundbench-cli {command} --help`)")
-    if missing := sorted(exit_statuses(run_help(cli, flag="--help-all")) - statuses_listed(sections)):
+    all_help = run_help(cli, flag="--help-all")
+    if missing := sorted(exit_statuses(all_help) - statuses_listed(sections)):
         problems.append(f"{cli_page}: EXIT STATUS lacks {', '.join(missing)} (listed by `roundbench-cli --help-all`)")
+    if lacks_paragraph(sections.get("EXIT STATUS", ""), all_help, "Exit status:"):
+        problems.append(f"{cli_page}: EXIT STATUS lacks the help's \"Exit status:\" word for word")
 
     # The window's page, and the static unit program's: their OPTIONS and EXIT STATUS.
     for program, page in [(window, window_page), *zip(sys.argv[5::2], sys.argv[6::2])]:
@@ -123,6 +156,11 @@ def main():
             problems.append(f"{page}: OPTIONS lacks {', '.join(missing)} (named by `{name} --help`)")
         if missing := sorted(exit_statuses(help_text) - statuses_listed(sections_of_page)):
             problems.append(f"{page}: EXIT STATUS lacks {', '.join(missing)} (listed by `{name} --help`)")
+        if name == "roundbench-unit":
+            if lacks_paragraph("".join(sections_of_page.values()), help_text, "Output of unit:"):
+                problems.append(f"{page}: lacks the help's \"Output of unit:\" word for word")
+            if lacks_paragraph(sections_of_page.get("EXIT STATUS", ""), help_text, "Exit status:"):
+                problems.append(f"{page}: EXIT STATUS lacks the help's \"Exit status:\" word for word")
 
     if problems:
         print("FAIL: the manual pages have fallen behind --help:")
