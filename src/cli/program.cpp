@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <iostream>
+#include <map>
+#include <memory>
+#include <set>
 
 #include "cli/declared_files.h"
 #include "core/errors.h"
@@ -37,6 +40,49 @@ void RefuseEmptyValues(const CLI::App& app) {
       if (value.empty()) throw TWorkbenchError(name + ": the value is empty");
   }
   for (const CLI::App* command : app.get_subcommands()) RefuseEmptyValues(*command);
+}
+
+// The help's "Needs:" and "Excludes:" lists in the order the options were added: CLI11 keeps them
+// in sets ordered by address, which any change to what the program allocates would reorder.
+class TDeclaredOrderFormatter : public CLI::Formatter {
+ public:
+  std::string make_help(const CLI::App* app, std::string name, CLI::AppFormatMode mode) const override {
+    Number(app);
+    return CLI::Formatter::make_help(app, std::move(name), mode);
+  }
+
+  std::string make_option_opts(const CLI::Option* option) const override {
+    std::string opts = CLI::Formatter::make_option_opts(option);
+    const std::string lists = " " + get_label(option->get_needs().empty() ? "Excludes" : "Needs") + ":";
+    if (option->get_needs().empty() && option->get_excludes().empty()) return opts;
+    opts.erase(opts.rfind(lists));
+    Append(opts, "Needs", option->get_needs());
+    Append(opts, "Excludes", option->get_excludes());
+    return opts;
+  }
+
+ private:
+  // Every option of `app` and of its commands by its place among them.
+  void Number(const CLI::App* app) const {
+    for (const CLI::Option* option : app->get_options()) order_.emplace(option, order_.size());
+    for (const CLI::App* command : app->get_subcommands([](const CLI::App*) { return true; })) Number(command);
+  }
+
+  void Append(std::string& opts, const std::string& label, const std::set<CLI::Option*>& options) const {
+    if (options.empty()) return;
+    std::vector<const CLI::Option*> listed(options.begin(), options.end());
+    std::ranges::sort(listed, {}, [this](const CLI::Option* option) { return order_.at(option); });
+    opts += " " + get_label(label) + ":";
+    for (const CLI::Option* option : listed) opts += " " + option->get_name();
+  }
+
+  mutable std::map<const CLI::Option*, std::size_t> order_;
+};
+
+// `formatter` for the help of `app` and of each of its commands.
+void UseFormatter(CLI::App& app, const std::shared_ptr<CLI::Formatter>& formatter) {
+  app.formatter(formatter);
+  for (CLI::App* command : app.get_subcommands([](CLI::App*) { return true; })) UseFormatter(*command, formatter);
 }
 
 int Parse(const TProgram& program, CLI::App& app, int argc, char** argv) {
@@ -98,6 +144,7 @@ void SilenceWarnings() { warningsSilenced = true; }
 
 int RunProgram(const TProgram& program, CLI::App& app, int argc, char** argv) {
   ProgramName() = program.name;
+  UseFormatter(app, std::make_shared<TDeclaredOrderFormatter>());
   int status = Run(program, app, argc, argv);
   // Lines a script was to read that never arrived (a full disk) are not a success, the help and
   // the version included; nor is an error or a warning that could not be written.

@@ -699,6 +699,10 @@ TEST(CliHelp, DescribesEveryCommandAndOption) {
   EXPECT_EQ(validateHelp.exitStatus, 0);
   EXPECT_NE(validateHelp.out.find("--matrix"), std::string::npos);
   EXPECT_EQ(validateHelp.out.find("--repeat"), std::string::npos);
+  // What an option excludes, in the order the options were added, not as their addresses fall.
+  EXPECT_NE(validateHelp.out.find("--exhaustive Excludes: --precision --rounding --matrix --verbose --sweeps-only"),
+            std::string::npos)
+      << validateHelp.out;
 }
 
 // The version of the project() line, on one line of stdout, whatever else the line holds.
