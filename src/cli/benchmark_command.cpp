@@ -19,10 +19,7 @@ const TCommandHelp BenchmarkHelp{
     "LABELs: what \"Benchmark All\" runs, RoundExtendedRTL, RoundDoubleRTL, RoundSingleRTL,\n"
     "then the seven candidates in list order.",
     std::string(BenchmarkOutputHelp),
-    R"(Examples of benchmark:
-  roundbench-cli benchmark
-  roundbench-cli benchmark --repeat 10 RoundExtendedRTL RoundExtendedTern2
-  roundbench-cli benchmark --repeat 10 --cpu 2)",
+    std::string(BenchmarkExamplesHelp),
     true,
     true};
 

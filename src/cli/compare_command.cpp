@@ -24,10 +24,7 @@ const TCommandHelp CompareHelp{"compare",
                                "or `rank --json`, measured on the same machine under the same control\n"
                                "word: BASE NEW, or BASE... -- NEW... with several runs of each side.",
                                std::string(CompareOutputHelp),
-                               R"(Examples of compare:
-  roundbench-cli rank --json > base.json
-  roundbench-cli compare base.json new.json --fail-above 5
-  roundbench-cli compare base1.json base2.json -- new1.json new2.json)",
+                               std::string(CompareExamplesHelp),
                                false,
                                false};
 

@@ -19,13 +19,7 @@ const TCommandHelp ConvertHelp{"convert",
                                "that width (or the routines --load names) and with the width's reference rounding,\n"
                                "every exception masked, and print each integer with the flags it raised.",
                                std::string(ConvertOutputHelp),
-                               R"(Examples of convert:
-  roundbench-cli convert 65541.7142857143
-  roundbench-cli convert --rounding up 2.1
-  roundbench-cli convert --width double 0.49999999999999994
-  roundbench-cli convert 0x43E0000000000000
-  roundbench-cli convert --width single -- -inf
-  roundbench-cli convert --load examples/round_example.so:RoundSingleExample:single 2.5)",
+                               std::string(ConvertExamplesHelp),
                                false,
                                true};
 

@@ -4,15 +4,10 @@
 #pragma once
 
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "cli/cli_candidates.h"
 #include "harness/isolation/isolated_run.h"
-
-// An example line for a command's help: the routine shipped under examples/.
-inline constexpr std::string_view LoadExample =
-    "  roundbench-cli validate --load examples/round_example.so:RoundSingleExample:single";
 
 class TLoadedRoutines : public TCandidateSource {
  public:

@@ -18,11 +18,7 @@ const TCommandHelp MergeHelp{"merge", "join the --json parts of a sharded run in
                              "Join the --json documents of the N shards of one run (validate --cases random\n"
                              "--shard K/N, or validate --exhaustive --shard K/N, K from 1 to N) into the report of\n"
                              "the whole run, as if it had run at once.",
-                             std::string(MergeOutputHelp),
-                             R"(Examples of merge:
-  roundbench-cli validate --cases random --shard 1/2 --json > part1.json
-  roundbench-cli validate --cases random --shard 2/2 --json > part2.json
-  roundbench-cli merge part1.json part2.json)"};
+                             std::string(MergeOutputHelp), std::string(MergeExamplesHelp)};
 
 class TMergeCommand : public TCommand {
  public:

@@ -18,11 +18,7 @@ const TCommandHelp RankHelp{"rank",
                             "Rank candidates by many short trials, interleaved in a random order every round.\n"
                             "Default LABELs: the seven candidates and the reference of each width.",
                             std::string(RankOutputHelp),
-                            R"(Examples of rank:
-  roundbench-cli rank
-  roundbench-cli rank --seconds 10 --cpu 3 RoundDoubleTern2 RoundDoubleIbis
-  roundbench-cli rank --json --html rank.html > rank.json
-  roundbench-cli rank --load old.so:f:double:old --load new.so:f:double:new --baseline old)",
+                            std::string(RankExamplesHelp),
                             true,
                             true};
 

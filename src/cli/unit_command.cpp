@@ -11,9 +11,9 @@ namespace {
 class TUnitCommand : public TCommand {
  public:
   explicit TUnitCommand(CLI::App& parent)
-      : TCommand(parent, {"unit", "check the x87 unit itself against exact models of its stores",
-                          std::string(UnitCheckDescription), std::string(UnitOutputHelp),
-                          UnitExamples("roundbench-cli unit")}) {
+      : TCommand(parent,
+                 {"unit", "check the x87 unit itself against exact models of its stores",
+                  std::string(UnitCheckDescription), std::string(UnitOutputHelp), std::string(UnitExamplesHelp)}) {
     AddUnitOptions(command_, options_);
   }
 

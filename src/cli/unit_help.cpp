@@ -1,13 +1,16 @@
-// The unit check's examples, for roundbench-cli unit and roundbench-unit alike.
+// The unit check's examples as roundbench-unit gives them.
 #include <string>
 #include <string_view>
 
+#include "cli/help_texts.h"
 #include "cli/unit_options.h"
 
 std::string UnitExamples(std::string_view program) {
-  const std::string p(program);
-  return "Examples of unit:\n  " + p + "\n  " + p + " --count 100000 --seed 7 --junit unit.xml\n  " + p +
-         " --known-failures emulator.known --tap\n  " + p + " --reproducers repro --json\n  " + p +
-         " --write hardware-results\n  " + p + " --cases-dir hardware-results\n  " + p +
-         " --operation fistp-m16 --width double";
+  // The text is roundbench-cli's; roundbench-unit's examples start with its own name.
+  const std::string_view command = "roundbench-cli unit";
+  std::string examples(UnitExamplesHelp);
+  for (std::size_t at = examples.find(command); at != std::string::npos;
+       at = examples.find(command, at + program.size()))
+    examples.replace(at, command.size(), program);
+  return examples;
 }

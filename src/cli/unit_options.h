@@ -42,6 +42,6 @@ void AddUnitOptions(CLI::App& app, TUnitOptions& options);
 // cannot be written).
 int RunUnit(const TUnitOptions& options);
 
-// The help's examples (its output and roundbench-unit's exit statuses are cli/help_texts.h's).
-// `program` is how they start ("roundbench-cli unit" or "roundbench-unit").
+// The help's examples (UnitExamplesHelp, cli/help_texts.h) as `program` starts them
+// ("roundbench-unit").
 std::string UnitExamples(std::string_view program);

@@ -13,36 +13,18 @@
 
 namespace {
 
-const std::string_view Examples = R"(Examples of validate:
-  roundbench-cli validate
-  roundbench-cli validate --precision single --rounding up --verbose RoundDoubleIbis
-  roundbench-cli validate --matrix --json
-)";
-
-const std::string_view CaseExamples = R"(  roundbench-cli validate --exhaustive RoundSingleTern2
-  roundbench-cli validate --cases edges --matrix
-  roundbench-cli validate --cases random --count 100000000 --seed 7 --shard 2/8 --json
-  roundbench-cli validate --cases random --count 1000000000 --shard slurm --json
-  roundbench-cli validate --cases edges --rounding up --write edges-up.txt
-  roundbench-cli validate --cases-file edges-up.txt RoundDoubleIbis
-  testfloat_gen -rmin -exact f64_to_i64 | roundbench-cli validate --cases-file - --rounding min
-  roundbench-cli validate --cases random --rounding down --write down.txt \
-      --write-format testfloat RoundDoubleIbis
-  testfloat_ver -rmin -exact f64_to_i64 < down.txt)";
-
 class TValidateCommand : public TCommand {
  public:
   explicit TValidateCommand(CLI::App& parent)
-      : TCommand(parent,
-                 {"validate", "check routines against the reference: sweeps, cases, case files",
-                  "Validate candidates against the reference rounding as the window's validation commands\n"
-                  "do: the geometric sweep, then the integer sweep of the candidate's width, under one\n"
-                  "control word; then the edge cases of its width (--cases edges), which reach what the\n"
-                  "sweeps do not (2^62 to 2^63, the largest values, NaNs): a line passes only when both\n"
-                  "do. Default LABELs: the seven candidates in list order, as \"Validate All\".",
-                  std::string(ValidateOutputHelp) + "\n" + std::string(ValidateExhaustiveOutputHelp) + "\n" +
-                      std::string(ValidateCasesOutputHelp),
-                  std::string(Examples) + std::string(LoadExample) + "\n" + std::string(CaseExamples), true, true}) {
+      : TCommand(parent, {"validate", "check routines against the reference: sweeps, cases, case files",
+                          "Validate candidates against the reference rounding as the window's validation commands\n"
+                          "do: the geometric sweep, then the integer sweep of the candidate's width, under one\n"
+                          "control word; then the edge cases of its width (--cases edges), which reach what the\n"
+                          "sweeps do not (2^62 to 2^63, the largest values, NaNs): a line passes only when both\n"
+                          "do. Default LABELs: the seven candidates in list order, as \"Validate All\".",
+                          std::string(ValidateOutputHelp) + "\n" + std::string(ValidateExhaustiveOutputHelp) + "\n" +
+                              std::string(ValidateCasesOutputHelp),
+                          std::string(ValidateExamplesHelp), true, true}) {
     AddValidateOptions(command_, options_);
   }
 

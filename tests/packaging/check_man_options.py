@@ -7,8 +7,8 @@ page's OPTIONS section (the options of every command), except those its exit-sta
 which belong in EXIT STATUS; and every option of the top-level help
 somewhere in the page. roundbench.1 must name every option of `roundbench --help`. Both pages
 list every exit status their program's help lists. The paragraphs of the help that the pages take
-from it when they are built (what each command prints, the exit statuses) must stand in them word
-for word: in the command's section, in EXIT STATUS. The failure message says, per page and
+from it when they are built (what each command prints, its examples, the exit statuses) must stand
+in them word for word: in the command's section, in EXAMPLES, in EXIT STATUS. The failure message says, per page and
 section, what is missing.
 """
 import re
@@ -85,7 +85,7 @@ def page_sections(path):
 def words(text):
     """The words of a text or of a page's section, without the requests that only lay it out
     (.TP, .PP) and with an exit status's ".B N" as N, so that a paragraph reads the same in both."""
-    text = re.sub(r"^\.(TP|PP)$", "", text, flags=re.M)
+    text = re.sub(r"^\.(TP|PP|EX|EE)$", "", text, flags=re.M)
     text = re.sub(r"^\.B (\d+)$", r"\1", text, flags=re.M)
     return " ".join(text.split())
 
@@ -134,6 +134,8 @@ def main():
         if lacks_paragraph(section, command_help, f"Output of {command}:"):
             problems.append(f"{cli_page}: the {command} section lacks the help's \"Output of {command}:\" "
                             f"word for word")
+        if lacks_paragraph(sections.get("EXAMPLES", ""), command_help, f"Examples of {command}:"):
+            problems.append(f"{cli_page}: EXAMPLES lacks the help's \"Examples of {command}:\" word for word")
         body, statuses = split_exit_statuses(command_help)
         if missing := sorted(options_named(body) - options_named(section) - common):
             problems.append(f"{cli_page}: the {command} section (and OPTIONS) lacks {', '.join(missing)} "
@@ -159,6 +161,8 @@ def main():
         if name == "roundbench-unit":
             if lacks_paragraph("".join(sections_of_page.values()), help_text, "Output of unit:"):
                 problems.append(f"{page}: lacks the help's \"Output of unit:\" word for word")
+            if lacks_paragraph(sections_of_page.get("EXAMPLES", ""), help_text, "Examples of unit:"):
+                problems.append(f"{page}: EXAMPLES lacks the help's \"Examples of unit:\" word for word")
             if lacks_paragraph(sections_of_page.get("EXIT STATUS", ""), help_text, "Exit status:"):
                 problems.append(f"{page}: EXIT STATUS lacks the help's \"Exit status:\" word for word")
 
