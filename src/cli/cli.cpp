@@ -11,6 +11,7 @@
 
 #include "cli/command.h"
 #include "cli/declared_files.h"
+#include "cli/help_texts.h"
 #include "cli/program.h"
 #include "cli/progress_line.h"
 #include "core/control_word.h"

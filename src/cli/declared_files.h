@@ -7,22 +7,12 @@
 
 #include <functional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace CLI {
 class App;
 class Option;
 }  // namespace CLI
-
-inline constexpr std::string_view FilesHelp =
-    "Files:\n"
-    "  An empty option value is refused. Before a run, an output that is an input or another\n"
-    "  output (the same file by device and inode, through links too, also a file a --write DIR\n"
-    "  would make) is refused, and so are two documents on standard output ('-' beside the\n"
-    "  report lines or --json). Outputs are written whole: an unnamed temporary file is linked\n"
-    "  under the name only when complete, so no kill leaves a partial file; a symbolic link\n"
-    "  writes the file it points to.";
 
 // A file the command reads ("-": standard input).
 CLI::Option* ReadsFile(CLI::Option* option);

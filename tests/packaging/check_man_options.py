@@ -7,8 +7,9 @@ page's OPTIONS section (the options of every command), except those its exit-sta
 which belong in EXIT STATUS; and every option of the top-level help
 somewhere in the page. roundbench.1 must name every option of `roundbench --help`. Both pages
 list every exit status their program's help lists. The paragraphs of the help that the pages take
-from it when they are built (what each command prints, its examples, the exit statuses) must stand
-in them word for word: in the command's section, in EXAMPLES, in EXIT STATUS. The failure message says, per page and
+from it when they are built (what each command prints, its examples, the exit statuses, what is
+checked of the files) must stand in them word for word: in the command's section, in EXAMPLES, in
+EXIT STATUS, in DESCRIPTION. The failure message says, per page and
 section, what is missing.
 """
 import re
@@ -148,6 +149,8 @@ def main():
         problems.append(f"{cli_page}: EXIT STATUS lacks {', '.join(missing)} (listed by `roundbench-cli --help-all`)")
     if lacks_paragraph(sections.get("EXIT STATUS", ""), all_help, "Exit status:"):
         problems.append(f"{cli_page}: EXIT STATUS lacks the help's \"Exit status:\" word for word")
+    if lacks_paragraph(sections.get("DESCRIPTION", ""), all_help, "Files:"):
+        problems.append(f"{cli_page}: DESCRIPTION lacks the help's \"Files:\" word for word")
 
     # The window's page, and the static unit program's: their OPTIONS and EXIT STATUS.
     for program, page in [(window, window_page), *zip(sys.argv[5::2], sys.argv[6::2])]:

@@ -1,13 +1,13 @@
 # The paragraphs of the help that the manual pages say too, one text file each in this folder,
 # written once: what each command prints (<command>_output.txt), its examples
-# (<command>_examples.txt) and the exit statuses of both programs. roundbench-cli and roundbench-unit embed them (cli/help_texts.h, from
+# (<command>_examples.txt), the exit statuses of both programs and what is checked of the files. roundbench-cli and roundbench-unit embed them (cli/help_texts.h, from
 # src/cli/CMakeLists.txt) and the manual pages take them as roff (packaging/CMakeLists.txt), so the
 # help and the pages cannot say different things.
 set(ROUNDBENCH_HELP_TEXT_DIR ${CMAKE_CURRENT_LIST_DIR})
 set(ROUNDBENCH_HELP_TEXT_COMMANDS validate benchmark convert rank compare merge unit)
 set(ROUNDBENCH_HELP_TEXT_NAMES
   validate_output validate_exhaustive_output validate_cases_output benchmark_output convert_output rank_output
-  compare_output merge_output unit_output exit_status unit_exit_status)
+  compare_output merge_output unit_output exit_status unit_exit_status files)
 foreach(command IN LISTS ROUNDBENCH_HELP_TEXT_COMMANDS)
   list(APPEND ROUNDBENCH_HELP_TEXT_NAMES ${command}_examples)
 endforeach()
@@ -22,15 +22,15 @@ function(roundbench_help_text name text_var)
 endfunction()
 
 # The same text as roff for a manual page, its heading line ("Output of rank:", "Exit status:",
-# "Examples of rank:") left out, as the page's section names it. Examples stay lines as they are,
-# less the two spaces before each, for an .EX block; an exit-status list becomes a .TP entry per
-# status; in what a command prints, the lines at two spaces are a filled paragraph, a line at four
-# a .TP tag (a sample of what is printed) and the lines at six its explanation. Minus signs,
+# "Examples of rank:", "Files:") left out, as the page's section names it. Examples stay lines as
+# they are, less the two spaces before each, for an .EX block; an exit-status list becomes a .TP
+# entry per status; otherwise the lines at two spaces are a filled paragraph, a line at four a .TP
+# tag (a sample of what is printed) and the lines at six its explanation. Minus signs,
 # backslashes and the one non-ASCII sign are escaped, and a line that would start a request is
 # guarded.
 function(roundbench_help_roff name roff_var)
   roundbench_help_text(${name} text)
-  string(REGEX REPLACE "^(Output of [^\n]*|Exit status|Examples of [^\n]*):\n" "" text "${text}")
+  string(REGEX REPLACE "^(Output of [^\n]*|Exit status|Examples of [^\n]*|Files):\n" "" text "${text}")
   set(text "\n${text}")
   string(REPLACE "\\" "\\e" text "${text}")
   string(REPLACE "-" "\\-" text "${text}")
