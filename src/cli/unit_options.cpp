@@ -33,7 +33,7 @@ void AddUnitOptions(CLI::App& app, TUnitOptions& options) {
   TUnitSettings& settings = options.settings;
   auto* json = AddJsonFlag(app, options.json);
   app.add_flag("--tap", options.tap,
-               "Print TAP version 14 instead of the lines: a test point per operation,\n"
+               "Print TAP version 13 instead of the lines: a test point per operation,\n"
                "width and control word (known failures '# TODO', not probed '# SKIP')")
       ->excludes(json);
   app.add_flag("--fail-on-fixed", settings.failOnFixed,
