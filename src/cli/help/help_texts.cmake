@@ -1,8 +1,9 @@
 # The paragraphs of the help that the manual pages say too, one text file each in this folder,
 # written once: what each command prints (<command>_output.txt), its examples
-# (<command>_examples.txt), the exit statuses of both programs and what is checked of the files. roundbench-cli and roundbench-unit embed them (cli/help_texts.h, from
-# src/cli/CMakeLists.txt) and the manual pages take them as roff (packaging/CMakeLists.txt), so the
-# help and the pages cannot say different things.
+# (<command>_examples.txt), the exit statuses of both programs and what is checked of the files.
+# roundbench-cli and roundbench-unit embed them (cli/help_texts.h, from src/cli/CMakeLists.txt)
+# and the manual pages take them as roff (packaging/CMakeLists.txt), so the help and the pages
+# cannot say different things.
 set(ROUNDBENCH_HELP_TEXT_DIR ${CMAKE_CURRENT_LIST_DIR})
 set(ROUNDBENCH_HELP_TEXT_COMMANDS validate benchmark convert rank compare merge unit)
 set(ROUNDBENCH_HELP_TEXT_NAMES
