@@ -118,11 +118,12 @@ TEST(CliRank, RefusesTooFewRoundsAndShowsProgressOnATerminal) {
   EXPECT_EQ(terminal.exitStatus, 0);
   EXPECT_NE(terminal.err.find("rank: round 1, about 0 s left"), std::string::npos) << terminal.err;
   // The line is erased before the run's own output; only the warnings the run found (a busy
-  // machine's preempted rounds) may follow, each a line of its own.
+  // machine's preempted rounds, its other CPUs busy) may follow, each a line of its own (ended
+  // "\r\n" by the terminal).
   const auto erased = terminal.err.rfind("\r\033[K");
   ASSERT_NE(erased, std::string::npos) << terminal.err;
   EXPECT_TRUE(
-      std::regex_match(terminal.err.substr(erased + 4), std::regex("(roundbench-cli: warning: [^\r\n\033]*\n)*")))
+      std::regex_match(terminal.err.substr(erased + 4), std::regex("(roundbench-cli: warning: [^\r\n\033]*\r?\n)*")))
       << terminal.err;
   EXPECT_TRUE(terminal.out.starts_with("rank: ")) << terminal.out;
   // Nothing of it when either stream is not a terminal.

@@ -1,6 +1,8 @@
 #include "harness/ranking/rank_record.h"
 
 #include "core/errors.h"
+#include "core/text_format.h"
+#include "harness/machine/machine_load.h"
 #include "harness/machine/machine_warnings.h"
 #include "harness/statistics/sample_statistics.h"
 
@@ -12,6 +14,12 @@ TRankRecord RankRecordOf(const TControlChoice& control, const TRunContext& machi
     record.warnings.push_back(std::string(RoundWidthName(width)) + ": " + std::to_string(count) +
                               " of the rounds ranked had a preempted trial (another process took the CPU), as too few "
                               "ran without; their figures include that process's time");
+  if (record.trials.otherCpusBusy && *record.trials.otherCpusBusy >= BusyMachineShare)
+    record.warnings.push_back(
+        Format("the other CPUs were %.0f%% busy while the trials ran: other work can change "
+               "one routine's cost against another's in every process at once, beyond the "
+               "intervals; rank again on a quieter machine to check a small difference",
+               *record.trials.otherCpusBusy * 100));
   return record;
 }
 

@@ -23,7 +23,7 @@ struct TRankRecord {
   // the runs' costs relative to the width's baseline, round by round, ranked.
   std::vector<TWidthRatios> rankings;
   // What the figures cannot be trusted for: the machine's (machine_warnings.h) first, then
-  // widths ranked with preempted rounds.
+  // widths ranked with preempted rounds, then a machine busy with other work (machine_load.h).
   std::vector<std::string> warnings;
 };
 

@@ -56,6 +56,7 @@ nlohmann::ordered_json RankJson(const TRankRecord& record) {
           {"seconds", trials.elapsed},
           {"rounds", trials.rounds},
           {"processCpus", trials.processCpus},
+          {"otherCpusBusy", trials.otherCpusBusy ? nlohmann::ordered_json(*trials.otherCpusBusy) : nullptr},
           {"roundsLeftOut", leftOut},
           {"results", results},
           {"rankings", rankings},

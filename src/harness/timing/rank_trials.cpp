@@ -27,6 +27,7 @@
 #include "harness/isolation/checked_run.h"
 #include "harness/isolation/isolated_run.h"
 #include "harness/machine/cpu_affinity.h"
+#include "harness/machine/machine_load.h"
 #include "harness/machine/preemption.h"
 #include "harness/statistics/sample_statistics.h"
 #include "harness/timing/round_choice.h"
@@ -334,6 +335,7 @@ TRankTrials RunRankTrials(const TRankPlan& plan, const TProgressReport& progress
   trials.processes = workers;
   for (const TBenchTarget& target : plan.targets)
     trials.runs.push_back({target.label, target.width, !target.candidate, {}});
+  const std::optional<TMachineCpuTime> machineBefore = MachineCpuTime();
   const auto start = TClock::now();
   for (int worker = 0; worker < workers; ++worker) {
     share.index = worker;
@@ -378,6 +380,10 @@ TRankTrials RunRankTrials(const TRankPlan& plan, const TProgressReport& progress
     share.position = part.position;
   }
   trials.elapsed = std::chrono::duration<double>(TClock::now() - start).count();
+  // One worker ran at a time: the run's own share is one CPU.
+  if (const std::optional<TMachineCpuTime> machineAfter = MachineCpuTime(); machineBefore && machineAfter)
+    trials.otherCpusBusy =
+        OtherCpusBusy(*machineBefore, *machineAfter, static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN)));
   if (progress) progress("");
   return trials;
 }

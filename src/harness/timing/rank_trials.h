@@ -48,6 +48,9 @@ struct TRankTrials {
   int processes = 1;
   std::vector<int> processCpus;
   std::map<TSweepWidth, std::vector<int>> roundProcess;
+  // The share of the other CPUs' time that was busy while the trials ran (machine_load.h); none
+  // where the kernel's counts could not be read.
+  std::optional<double> otherCpusBusy;
 };
 
 // The trials, under the control word loaded now; `progress` told about every round (about five

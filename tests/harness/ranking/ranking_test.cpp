@@ -1,6 +1,7 @@
 // rank's record from given measurements: its rankings, its text and its page.
 #include <gtest/gtest.h>
 
+#include "harness/machine/machine_load.h"
 #include "harness/ranking/rank_views.h"
 #include "harness/report/report_page.h"
 #include "harness/timing/ranked_run.h"
@@ -132,6 +133,23 @@ TEST(Ranking, PreemptedRoundsGiveTheirLineAndWarning) {
   const std::vector<std::string> lines = RankLines(record);
   ASSERT_GE(lines.size(), 2u);
   EXPECT_EQ(lines[1], "rank: rounds left out because a trial was preempted (another process took the CPU): double 3");
+  EXPECT_TRUE(json["otherCpusBusy"].is_null());
+
+  // The other CPUs busy while the trials ran: a warning from half of their time on, and the
+  // share in the JSON either way.
+  for (const double busy : {0.2, 0.5, 0.83}) {
+    trials.otherCpusBusy = busy;
+    const TRankRecord loaded = RankRecordOf({"double", "up"}, machine, trials);
+    EXPECT_EQ(RankJson(loaded)["otherCpusBusy"], busy);
+    const bool warned = std::ranges::any_of(loaded.warnings, [](const std::string& warning) {
+      return warning.starts_with("the other CPUs were ") &&
+             warning.find("% busy while the trials ran") != std::string::npos;
+    });
+    EXPECT_EQ(warned, busy >= BusyMachineShare) << busy;
+  }
+  trials.otherCpusBusy = 0.83;
+  EXPECT_TRUE(
+      RankRecordOf({"double", "up"}, machine, trials).warnings.back().starts_with("the other CPUs were 83% busy"));
 }
 
 }  // namespace
