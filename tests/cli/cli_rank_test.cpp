@@ -424,6 +424,23 @@ TEST_F(CliCompare, TheProcessesOfAFileMeasureTheNoiseFloor) {
     EXPECT_TRUE(line.find("no change beyond noise") != std::string::npos) << line;
 }
 
+// A file that rank measured while the other CPUs were busy is named under the noise floors: a
+// change against it can be the machine's. One measured on a quiet machine, or without the
+// share, is not.
+TEST_F(CliCompare, AFileMeasuredOnABusyMachineIsNamed) {
+  json busy = Build(1.0), quiet = Build(1.0, 1.05);
+  busy["otherCpusBusy"] = 0.9;
+  quiet["otherCpusBusy"] = 0.1;
+  const std::string base = Write("busy.json", busy), next = Write("quiet.json", quiet);
+  const TProcessResult run = Cli({"compare", base, next});
+  EXPECT_EQ(run.exitStatus, 0) << run.out << run.err;
+  const std::vector<std::string> lines = Lines(run.out);
+  ASSERT_GE(lines.size(), 3u) << run.out;
+  EXPECT_EQ(lines[2], "measured on a busy machine: " + base +
+                          ", the other CPUs 90% busy; a change against it can be the machine's");
+  EXPECT_EQ(run.out.find("quiet.json, the other CPUs"), std::string::npos) << run.out;
+}
+
 // With several files per side the floor is the spread between them: B moved by 3% between two
 // runs of the same build, so a 2% move to NEW is within the noise.
 TEST_F(CliCompare, SeveralFilesPerSideMeasureTheNoiseFloor) {

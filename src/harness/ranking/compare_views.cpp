@@ -39,6 +39,11 @@ std::string FloorText(const TNoiseFloor& floor) {
 std::vector<std::string> CompareLines(const TFileComparison& comparison) {
   std::vector<std::string> lines{"noise floor: " + FloorText(comparison.sweepFloor),
                                  "noise floor on the fixed argument: " + FloorText(comparison.fixedFloor)};
+  for (const TFileComparison::TBusyFile& busy : comparison.busyFiles)
+    lines.push_back(
+        Format("measured on a busy machine: %s, the other CPUs %.0f%% busy; a change against it can be "
+               "the machine's",
+               busy.path.c_str(), busy.otherCpusBusy * 100));
   for (const TComparedRun& run : comparison.runs) {
     std::string line = run.label + "\t";
     switch (run.kind) {

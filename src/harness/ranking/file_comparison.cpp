@@ -7,6 +7,7 @@
 
 #include "core/errors.h"
 #include "core/width.h"
+#include "harness/machine/machine_load.h"
 #include "harness/ranking/ratio_ranking.h"
 #include "harness/report/json_document.h"
 #include "harness/timing/conversion_timing_views.h"
@@ -33,7 +34,8 @@ struct TComparedFile {
   json machine;
   // Per measure, by label; the baselines included.
   std::map<TRatioMeasure, std::map<std::string, TFileRatios>> ratios;
-  std::vector<std::string> labels;  // every result's label, in the file's order
+  std::vector<std::string> labels;      // every result's label, in the file's order
+  std::optional<double> otherCpusBusy;  // rank's: how busy the other CPUs were while it ran
 };
 
 TSweepWidth WidthOf(const std::string& name) {
@@ -88,7 +90,7 @@ void ReadRatios(TComparedFile& file, const json& document) {
 }
 
 TComparedFile ReadDocument(const std::string& path) {
-  TComparedFile file{path, {}, {}, {}, {}};
+  TComparedFile file{path, {}, {}, {}, {}, std::nullopt};
   const json document = ReadJsonDocument(path);
   try {
     if (!document.is_object() || !document.contains("command") || !document["command"].is_string() ||
@@ -97,6 +99,8 @@ TComparedFile ReadDocument(const std::string& path) {
     file.command = document["command"].get<std::string>();
     RequireMachine(document["machine"]);
     file.machine = document["machine"];
+    if (document.contains("otherCpusBusy") && document["otherCpusBusy"].is_number())
+      file.otherCpusBusy = document["otherCpusBusy"].get<double>();
     ReadRatios(file, document);
   } catch (const json::exception& error) {
     throw TWorkbenchError(path + " is not JSON that compare can read: " + error.what());
@@ -202,7 +206,12 @@ TFileComparison CompareFiles(const std::vector<std::string>& basePaths, const st
   TFileComparison comparison{failAbove,
                              NoiseFloorOf(labels, base, next, TRatioMeasure::Sweep),
                              NoiseFloorOf(labels, base, next, TRatioMeasure::FixedArgument),
+                             {},
                              {}};
+  for (const std::vector<TComparedFile>* side : {&base, &next})
+    for (const TComparedFile& file : *side)
+      if (file.otherCpusBusy && *file.otherCpusBusy >= BusyMachineShare)
+        comparison.busyFiles.push_back({file.path, *file.otherCpusBusy});
 
   bool common = false;
   const auto where = [](const std::vector<TComparedFile>& side, const char* name) {

@@ -46,6 +46,14 @@ struct TFileComparison {
   // Every label of either side, BASE's first; a compared one twice, the sweep then the fixed
   // argument.
   std::vector<TComparedRun> runs;
+  // The files measured while the other CPUs were half busy or more (machine_load.h): other work
+  // can move a ratio in every process at once, so a change against such a file can be the
+  // machine's.
+  struct TBusyFile {
+    std::string path;
+    double otherCpusBusy;
+  };
+  std::vector<TBusyFile> busyFiles;
   const TNoiseFloor& FloorOf(TRatioMeasure measure) const {
     return measure == TRatioMeasure::Sweep ? sweepFloor : fixedFloor;
   }
