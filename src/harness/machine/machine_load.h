@@ -29,3 +29,7 @@ std::optional<double> OtherCpusBusy(const TMachineCpuTime& before, const TMachin
 
 // From this share on the run says that the machine was busy.
 inline constexpr double BusyMachineShare = 0.5;
+// Whether a run that read `otherCpusBusy` (none where it could not) met a busy machine.
+inline bool MachineWasBusy(std::optional<double> otherCpusBusy) {
+  return otherCpusBusy && *otherCpusBusy >= BusyMachineShare;
+}

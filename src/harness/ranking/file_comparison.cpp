@@ -139,8 +139,7 @@ TSideRuns SideRuns(const std::vector<TComparedFile>& side, const std::string& la
   for (const TComparedFile& file : side) {
     const auto& ofMeasure = file.ratios.at(measure);
     if (const auto found = ofMeasure.find(label); found != ofMeasure.end()) {
-      const TRatioEstimate estimate =
-          EstimateRatio(found->second.perRound, found->second.processOf, RerunDrift(measure));
+      const TRatioEstimate estimate = EstimateRatio(found->second.perRound, found->second.processOf);
       runs.runs.push_back(found->second.perRound);
       runs.processOf.push_back(found->second.processOf);
       runs.medians.push_back(estimate.median);
@@ -210,8 +209,7 @@ TFileComparison CompareFiles(const std::vector<std::string>& basePaths, const st
                              {}};
   for (const std::vector<TComparedFile>* side : {&base, &next})
     for (const TComparedFile& file : *side)
-      if (file.otherCpusBusy && *file.otherCpusBusy >= BusyMachineShare)
-        comparison.busyFiles.push_back({file.path, *file.otherCpusBusy});
+      if (MachineWasBusy(file.otherCpusBusy)) comparison.busyFiles.push_back({file.path, *file.otherCpusBusy});
 
   bool common = false;
   const auto where = [](const std::vector<TComparedFile>& side, const char* name) {

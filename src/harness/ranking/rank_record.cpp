@@ -14,7 +14,7 @@ TRankRecord RankRecordOf(const TControlChoice& control, const TRunContext& machi
     record.warnings.push_back(std::string(RoundWidthName(width)) + ": " + std::to_string(count) +
                               " of the rounds ranked had a preempted trial (another process took the CPU), as too few "
                               "ran without; their figures include that process's time");
-  if (record.trials.otherCpusBusy && *record.trials.otherCpusBusy >= BusyMachineShare)
+  if (MachineWasBusy(record.trials.otherCpusBusy))
     record.warnings.push_back(
         Format("the other CPUs were %.0f%% busy while the trials ran: other work can change "
                "one routine's cost against another's in every process at once, beyond the "

@@ -16,15 +16,21 @@ TRankedRun Measured(const std::string& label, TSweepWidth width, double ns, std:
   return run;
 }
 
-// rank's record: its text and its page, from fixed trials and a fixed machine record.
-TEST(Ranking, RankRecordGivesItsLinesAndItsPage) {
+// Ten rounds of the Double reference at 4 ns and `dear` at 8 ns in two worker processes.
+TRankTrials DoubleTrials(const std::string& dear) {
   TRankTrials trials;
-  trials.runs = {Measured("RoundDoubleRTL", TSweepWidth::Double, 4), Measured("Dear<er>", TSweepWidth::Double, 8)};
+  trials.runs = {Measured("RoundDoubleRTL", TSweepWidth::Double, 4), Measured(dear, TSweepWidth::Double, 8)};
   trials.runs[0].reference = true;
   trials.steps = {{TSweepWidth::Double, 40000}};
   trials.rounds = 10;
-  trials.elapsed = 1.25;
   trials.processes = 2;
+  return trials;
+}
+
+// rank's record: its text and its page, from fixed trials and a fixed machine record.
+TEST(Ranking, RankRecordGivesItsLinesAndItsPage) {
+  TRankTrials trials = DoubleTrials("Dear<er>");
+  trials.elapsed = 1.25;
   trials.processCpus = {7, 3};
   const TRankRecord record = RankRecordOf({"double", "up"}, FixedRunContext(), trials);
   // The reference is the baseline of its width: the sweep's ratios, then the fixed argument's.
@@ -67,12 +73,7 @@ TEST(Ranking, RankRecordGivesItsLinesAndItsPage) {
 // whose steps hold the loop's ticks too): each measure's interval holds its own drift between
 // reruns, and the fixed argument's, which meets states a run cannot sample, is the wider.
 TEST(Ranking, EachMeasureHoldsItsOwnDriftBetweenReruns) {
-  TRankTrials trials;
-  trials.runs = {Measured("RoundDoubleRTL", TSweepWidth::Double, 4), Measured("Dear", TSweepWidth::Double, 8)};
-  trials.runs[0].reference = true;
-  trials.steps = {{TSweepWidth::Double, 40000}};
-  trials.rounds = 10;
-  trials.processes = 2;
+  TRankTrials trials = DoubleTrials("Dear");
   trials.roundProcess = {{TSweepWidth::Double, {0, 0, 0, 0, 0, 1, 1, 1, 1, 1}}};
   const TRankRecord record = RankRecordOf({"double", "up"}, FixedRunContext(), trials);
   ASSERT_EQ(record.rankings.size(), 2u);
