@@ -54,9 +54,13 @@ std::vector<std::string> TLoadedRoutines::NamedLabels() const {
   std::vector<std::string> named;
   for (const CLI::App* command : commands_) {
     if (!command->parsed()) continue;
-    for (const char* name : {"LABEL", "--baseline"})
-      if (const CLI::Option* option = command->get_option_no_throw(name))
-        for (const std::string& label : option->results()) named.push_back(label);
+    // Without a LABEL every loaded routine runs, whatever --baseline names; with LABELs the
+    // baseline runs beside them.
+    const CLI::Option* labels = command->get_option_no_throw("LABEL");
+    if (labels == nullptr || labels->results().empty()) continue;
+    named.insert(named.end(), labels->results().begin(), labels->results().end());
+    if (const CLI::Option* baseline = command->get_option_no_throw("--baseline"))
+      named.insert(named.end(), baseline->results().begin(), baseline->results().end());
   }
   return named;
 }

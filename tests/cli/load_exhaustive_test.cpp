@@ -210,7 +210,7 @@ TEST(CliLoad, UnusableLoadsAreRefusedWithExitStatusTwo) {
 }
 
 // A loaded routine that the LABELs given leave out does not run: a warning says so, once per
-// routine; one that a LABEL (or --baseline) names gets none.
+// routine; one that a LABEL (or --baseline) names gets none, nor any when no LABEL is given.
 TEST(CliLoad, ALoadedRoutineNoLabelNamesIsWarnedAbout) {
   const std::string mine = Example + ":RoundSingleExample:single:mine";
   const TProcessResult left = Cli({"validate", "--load", mine, "RoundSingleTern2"});
@@ -223,6 +223,12 @@ TEST(CliLoad, ALoadedRoutineNoLabelNamesIsWarnedAbout) {
     EXPECT_EQ(run.exitStatus, 0) << run.err;
     EXPECT_EQ(run.err, "");
   }
+  // --baseline with no LABEL: every loaded routine runs, so none is warned about.
+  const std::string old = Example + ":RoundSingleExample:single:old";
+  const TProcessResult paired = Cli({"rank", "--rounds", "12", "--baseline", "old", "--load", old, "--load", mine});
+  EXPECT_EQ(paired.exitStatus, 0) << paired.err;
+  EXPECT_EQ(paired.err.find("so it does not run"), std::string::npos) << paired.err;
+  EXPECT_NE(paired.out.find("\n  mine\t"), std::string::npos) << paired.out;
 }
 
 // ---- --exhaustive ----------------------------------------------------------------------------
